@@ -2,7 +2,9 @@
 #
 # One package per folder: every *.cpp that is not a *_test.cpp goes into the library
 # bx_<name> (namespace brendolax::<name>), every *_test.cpp into the test binary
-# <name>_test, registered with CTest under the label <name>.
+# <name>_test, registered with CTest under the label <name>. Sources in the folder's
+# testing/ subfolder form bx_<name>_testing: fakes and fixtures that this package's
+# tests and the tests of later packages share.
 function(bx_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -18,6 +20,13 @@ function(bx_package name)
     add_library(bx_${name} INTERFACE)
     target_include_directories(bx_${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(bx_${name} INTERFACE ${PKG_DEPS})
+  endif()
+
+  file(GLOB testing_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
+  if(testing_sources)
+    add_library(bx_${name}_testing STATIC ${testing_sources})
+    target_link_libraries(bx_${name}_testing PUBLIC bx_${name} ${PKG_TEST_DEPS} GTest::gmock)
+    list(APPEND PKG_TEST_DEPS bx_${name}_testing)
   endif()
 
   if(tests)

@@ -1,0 +1,56 @@
+#include "core/logging/redact.h"
+
+#include <gtest/gtest.h>
+
+namespace brendolax::logging {
+namespace {
+
+struct Case {
+  std::string key;
+  std::string in;
+  std::string out;
+};
+
+class SanitizeLogValueTest : public testing::TestWithParam<Case> {};
+
+TEST_P(SanitizeLogValueTest, CleansValue) {
+  const Case& c = GetParam();
+  EXPECT_EQ(SanitizeLogValue(c.key, c.in), c.out) << "key " << c.key;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SanitizeLogValueTest,
+    testing::Values(
+        // Whole values under sensitive keys, compared after normalisation.
+        Case{"password", "hunter2", "redacted"}, Case{"X-API-KEY", "k", "redacted"},
+        Case{"api_key", "k", "redacted"}, Case{"API Key", "k", "redacted"},
+        Case{"x.api.key", "k", "redacted"}, Case{"qr", "otpauth://x", "redacted"},
+        Case{"qrcode", "data", "redacted"}, Case{"password", "", "redacted"},
+        Case{"Headers", "map[A:b]", "redacted"}, Case{"ARGS", "[1 2]", "redacted"},
+        Case{"token", "abc", "redacted"},
+        // Names inside longer keys do not count; request_headers is not "headers".
+        Case{"passwordHint", "none", "none"}, Case{"request_headers", "x", "x"},
+        // URL fragments.
+        Case{"url", "https://example.org/s/abc?x=1#secretpw", "https://example.org/s/abc?x=1#redacted"},
+        Case{"link", "https://example.org/a b#pw", "https://example.org/a%20b#redacted"},
+        Case{"note", "open https://example.org/s/1#pw now", "open https://example.org/s/1#redacted now"},
+        Case{"note", "see (https://a.example/x#frag) end", "see (https://a.example/x#redacted) end"},
+        Case{"url", "https://example.org/%zz#pw", "https://example.org/%zz#redacted"},
+        Case{"note", "no fragment # here", "no fragment # here"},
+        // key=value pairs inside values and messages.
+        Case{"query", "password=secret&user=anna", "password=redacted&user=anna"},
+        Case{"h", "Authorization: Bearer abc, Accept: */*", "Authorization: redacted, Accept: */*"},
+        Case{"body", R"({"password":"p w","user":"anna"})", R"({"password":redacted,"user":"anna"})"},
+        Case{"message", "verifying code=123456", "verifying code=redacted"},
+        Case{"q", "qrcode=1 zipcode=2", "qrcode=1 zipcode=2"},
+        Case{"path", "/api/v1/hls/rep?id=5&token=abcdef", "/api/v1/hls/rep?id=5&token=redacted"},
+        Case{"h", "cookie=a; b=c, x=1", "cookie=redacted, x=1"},
+        // A list value is removed up to its closing bracket, quoted brackets included.
+        Case{"body", "uploadUrls=[https://s/a?sig=1, https://s/b?sig=2] done",
+             "uploadUrls=redacted done"},
+        Case{"body", R"({"urls":["https://s/a]", "https://s/b"],"n":2})",
+             R"({"urls":redacted,"n":2})"},
+        Case{"body", "urls=[never closed, x", "urls=redacted"}));
+
+}  // namespace
+}  // namespace brendolax::logging
