@@ -29,6 +29,11 @@ function(bx_package name)
     list(APPEND PKG_TEST_DEPS bx_${name}_testing)
   endif()
 
+  # Every test binary may use the shared test support of the base layer.
+  if(TARGET bx_base_testing AND NOT name STREQUAL "base")
+    list(APPEND PKG_TEST_DEPS bx_base_testing)
+  endif()
+
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE bx_${name} ${PKG_TEST_DEPS} GTest::gmock_main)

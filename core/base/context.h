@@ -23,8 +23,9 @@ using CancelFunc = std::function<void()>;
 
 class Context {
  public:
-  // A context that never ends.
+  // A context that never ends; also what a default-constructed Context is.
   static Context Background();
+  Context() : Context(Background()) {}
 
   bool Done() const;
   // Why the context ended, or nothing while it is active.

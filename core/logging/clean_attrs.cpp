@@ -1,0 +1,43 @@
+#include "core/logging/clean_attrs.h"
+
+#include "core/logging/redact.h"
+
+namespace brendolax::logging {
+
+base::Attr SanitizeAttr(const base::Attr& attr) {
+  if (attr.value.kind() != base::Value::Kind::kGroup) {
+    return base::Attr{attr.key, base::Value(SanitizeLogValue(attr.key, attr.value.Text()))};
+  }
+  base::AttrList members;
+  members.reserve(attr.value.group().size());
+  for (const base::Attr& m : attr.value.group()) members.push_back(SanitizeAttr(m));
+  return base::Attr{attr.key, base::Value(std::move(members))};
+}
+
+namespace {
+
+void AppendPair(std::string& out, const base::Attr& a) {
+  out += a.key;
+  out += '=';
+  if (a.value.kind() != base::Value::Kind::kGroup) {
+    out += a.value.str();
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const base::Attr& m : a.value.group()) {
+    if (!first) out += ' ';
+    first = false;
+    AppendPair(out, m);
+  }
+  out += ']';
+}
+
+}  // namespace
+
+void AppendConsoleAttr(std::string& out, const base::Attr& cleaned) {
+  out += ' ';
+  AppendPair(out, cleaned);
+}
+
+}  // namespace brendolax::logging

@@ -1,0 +1,203 @@
+#include "core/logging/log_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "core/base/format.h"
+#include "core/base/time.h"
+#include "core/base/unicode.h"
+
+namespace brendolax::logging {
+
+namespace {
+
+std::string_view TokenValue(std::string_view line, std::string_view key) {
+  const size_t at = line.find(key);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = line.substr(at + key.size());
+  return rest.substr(0, rest.find(' '));
+}
+
+base::Level ParseLevelOffset(std::string_view text) {
+  if (text.empty()) return 0;
+  if (text.front() == '+') text.remove_prefix(1);
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+int HexValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+// Reads `digits` digits of `base` at `s[pos]`; -1 when they are not all there.
+int64_t ReadDigits(std::string_view s, size_t pos, int digits, int base) {
+  if (pos + static_cast<size_t>(digits) > s.size()) return -1;
+  int64_t v = 0;
+  for (int i = 0; i < digits; ++i) {
+    const int d = HexValue(s[pos + static_cast<size_t>(i)]);
+    if (d < 0 || d >= base) return -1;
+    v = v * base + d;
+  }
+  return v;
+}
+
+// The inside of a double-quoted string with backslash escapes, unquoted; false when an
+// escape is invalid.
+bool Unquote(std::string_view body, std::string& out) {
+  out.clear();
+  out.reserve(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    const char ch = body[i];
+    if (ch != '\\') {
+      out.push_back(ch);
+      continue;
+    }
+    if (++i >= body.size()) return false;
+    const char e = body[i];
+    static constexpr std::string_view kSimple = "abfnrtv\\\"";
+    static constexpr std::string_view kValues = "\a\b\f\n\r\t\v\\\"";
+    if (const size_t k = kSimple.find(e); k != std::string_view::npos) {
+      out.push_back(kValues[k]);
+      continue;
+    }
+    int64_t v;
+    switch (e) {
+      case 'x':
+        if ((v = ReadDigits(body, i + 1, 2, 16)) < 0) return false;
+        out.push_back(static_cast<char>(v));
+        i += 2;
+        continue;
+      case 'u':
+      case 'U': {
+        const int n = e == 'u' ? 4 : 8;
+        if ((v = ReadDigits(body, i + 1, n, 16)) < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+          return false;
+        }
+        base::AppendRune(out, static_cast<char32_t>(v));
+        i += static_cast<size_t>(n);
+        continue;
+      }
+      default:
+        if ((v = ReadDigits(body, i, 3, 8)) < 0 || v > 255) return false;
+        out.push_back(static_cast<char>(v));
+        i += 2;
+        continue;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+base::Level ParseLogLevel(std::string_view line) {
+  const std::string_view v = TokenValue(line, "level=");
+  static constexpr std::pair<std::string_view, base::Level> kNames[] = {
+      {"DEBUG", base::kLevelDebug}, {"INFO", base::kLevelInfo},
+      {"WARN", base::kLevelWarn}, {"ERROR", base::kLevelError}};
+  for (const auto& [name, level] : kNames) {
+    if (v.starts_with(name)) return level + ParseLevelOffset(v.substr(name.size()));
+  }
+  return 0;
+}
+
+std::string ParseLogTime(std::string_view line) {
+  std::string_view v = TokenValue(line, "time=");
+  while (!v.empty() && v.front() == '"') v.remove_prefix(1);
+  while (!v.empty() && v.back() == '"') v.remove_suffix(1);
+  auto t = base::Time::ParseRFC3339(v);
+  if (!t) return {};
+  const base::CivilTime c = t->Civil();
+  return fmt::format("{:02}:{:02}:{:02}.{:03}", c.hour, c.minute, c.second, c.nanosecond / 1'000'000);
+}
+
+std::string ParseLogMessage(std::string_view line) {
+  const size_t at = line.find("msg=");
+  if (at == std::string_view::npos) return std::string(line);
+  const std::string_view rest = line.substr(at + 4);
+  if (rest.empty() || rest.front() != '"') return std::string(rest);
+  // A complete quoted string can only end at the first unescaped quote, so that is the
+  // one prefix worth trying.
+  size_t end = 1;
+  while (end < rest.size() && rest[end] != '"') end += rest[end] == '\\' ? 2 : 1;
+  std::string message;
+  if (end >= rest.size() || !Unquote(rest.substr(1, end - 1), message)) return std::string(rest);
+  message.append(rest.substr(end + 1));
+  return message;
+}
+
+base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Level min_level) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::vector<Message>{};
+    return base::Errorf("failed to open log file %s: %s", path, std::strerror(errno));
+  }
+  std::vector<Message> messages;
+  const auto take_line = [&](std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const base::Level level = ParseLogLevel(line);
+    if (level < min_level) return;
+    messages.push_back(Message{ParseLogTime(line), level, ParseLogMessage(line)});
+  };
+  std::string buffer(size_t{1} << 20, '\0');
+  std::string partial;  // the start of a line that continues in the next chunk
+  base::Result<> result;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = base::Errorf("failed to read log file %s: %s", path, std::strerror(errno));
+      break;
+    }
+    if (n == 0) {
+      if (!partial.empty()) take_line(partial);
+      break;
+    }
+    std::string_view chunk(buffer.data(), static_cast<size_t>(n));
+    while (!chunk.empty()) {
+      const size_t nl = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, nl);
+      if (partial.size() + piece.size() > kMaxLogLineBytes) {
+        result = base::Errorf("failed to read log file %s: line too long", path);
+        break;
+      }
+      if (nl == std::string_view::npos) {
+        partial.append(piece);
+        break;
+      }
+      if (partial.empty()) {
+        take_line(piece);
+      } else {
+        partial.append(piece);
+        take_line(partial);
+        partial.clear();
+      }
+      chunk.remove_prefix(nl + 1);
+    }
+    if (!result) break;
+  }
+  ::close(fd);
+  if (!result) return result.error();
+  std::reverse(messages.begin(), messages.end());
+  return messages;
+}
+
+base::Result<> ClearLogFiles(const std::string& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    return base::Errorf("failed to remove log file %s: %s", path, std::strerror(errno));
+  }
+  return {};
+}
+
+}  // namespace brendolax::logging

@@ -1,0 +1,163 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+
+#include "core/base/fake_clock.h"
+#include "core/base/format.h"
+#include "core/base/stop.h"
+#include "core/base/testing/log_capture.h"
+#include "core/utils/debouncer.h"
+#include "core/utils/recover.h"
+#include "core/utils/reentrant_guard.h"
+#include "core/utils/retry.h"
+#include "core/utils/sync_value.h"
+
+namespace brendolax::utils {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+TEST(ReentrantGuardTest, SecondStartWhileRunningIsDropped) {
+  std::atomic<int> runs = 0;
+  std::latch release(1);
+  ReentrantGuard guard([&](const base::Context&) {
+    ++runs;
+    release.wait();
+  });
+  guard.Start(base::Context::Background());
+  guard.Start(base::Context::Background());
+  EXPECT_TRUE(guard.IsRunning());
+  release.count_down();
+  guard.Wait();
+  EXPECT_FALSE(guard.IsRunning());
+  EXPECT_EQ(runs, 1);
+
+  guard.Start(base::Context::Background());
+  guard.Wait();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(ReentrantGuardTest, CancelEndsTheRunThatWatchesItsContext) {
+  ReentrantGuard guard([](const base::Context& ctx) { ctx.Wait(); });
+  guard.Cancel();  // idle: nothing happens
+  guard.Start(base::Context::Background());
+  guard.Cancel();
+  guard.Wait();
+  EXPECT_FALSE(guard.IsRunning());
+}
+
+TEST(ReentrantGuardTest, CancellingTheParentCancelsTheRun) {
+  auto [parent, cancel] = base::WithCancel(base::Context::Background());
+  ReentrantGuard guard([](const base::Context& ctx) { ctx.Wait(); });
+  guard.Start(parent);
+  cancel();
+  guard.Wait();
+  EXPECT_FALSE(guard.IsRunning());
+}
+
+TEST(ReentrantGuardTest, StopInsideTheRunLeavesTheGuardIdle) {
+  base::LogCapture log;
+  base::SetDefaultLogger(log.logger());
+  ReentrantGuard guard([](const base::Context&) { base::StopProgram("boom"); });
+  guard.Start(base::Context::Background());
+  guard.Wait();
+  EXPECT_FALSE(guard.IsRunning());
+  EXPECT_THAT(log.Text(), HasSubstr("recovering from panic"));
+}
+
+TEST(DebouncerTest, OnlyTheLastOfABurstRunsAfterTheQuietTime) {
+  base::FakeClock clock;
+  Debouncer debouncer(base::milliseconds(300), clock);
+  std::vector<int> ran;
+  for (int i = 1; i <= 3; ++i) {
+    debouncer.Debounce([&ran, i](const base::Context&) { ran.push_back(i); });
+    clock.Advance(base::milliseconds(100));
+  }
+  clock.Advance(base::milliseconds(199));
+  EXPECT_TRUE(ran.empty());
+  clock.Advance(base::milliseconds(1));
+  EXPECT_THAT(ran, ElementsAre(3));
+}
+
+TEST(DebouncerTest, NewCallCancelsARunAlreadyStarted) {
+  base::FakeClock clock;
+  Debouncer debouncer(base::milliseconds(300), clock);
+  std::optional<base::Context> first;
+  debouncer.Debounce([&](const base::Context& ctx) { first = ctx; });
+  clock.Advance(base::milliseconds(300));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(first->Done());
+  debouncer.Debounce([](const base::Context&) {});
+  EXPECT_TRUE(first->Done());
+}
+
+TEST(DebouncerTest, CancelDropsThePendingCall) {
+  base::FakeClock clock;
+  Debouncer debouncer(base::milliseconds(300), clock);
+  bool ran = false;
+  debouncer.Debounce([&](const base::Context&) { ran = true; });
+  debouncer.Cancel();
+  clock.Advance(base::seconds(1));
+  EXPECT_FALSE(ran);
+}
+
+TEST(RetryTest, PausesGrowFromTheThirdFailedTry) {
+  struct Case {
+    int tries;
+    int succeed_on;  // 0 never
+    int want_calls;
+    std::vector<base::Duration> want_sleeps;
+  };
+  const Case cases[] = {
+      {3, 0, 3, {base::milliseconds(200)}},
+      {5, 0, 5, {base::milliseconds(200), base::milliseconds(300), base::milliseconds(400)}},
+      {5, 2, 2, {}},
+      {0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    base::FakeClock clock;
+    int calls = 0;
+    base::Result<> r = Retry(
+        [&]() -> base::Result<> {
+          ++calls;
+          if (calls == c.succeed_on) return {};
+          return base::Errorf("try %d failed", calls);
+        },
+        c.tries, clock);
+    EXPECT_EQ(calls, c.want_calls) << c.tries;
+    EXPECT_EQ(clock.Sleeps(), c.want_sleeps) << c.tries;
+    if (c.succeed_on == 0 && c.tries > 0) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().Message(), base::Sprintf("try %d failed", c.tries));
+    } else {
+      EXPECT_TRUE(r);
+    }
+  }
+}
+
+TEST(RecoverFunctionTest, StoppedOperationReportsAnErrorNotSuccess) {
+  base::LogCapture log;
+  base::SetDefaultLogger(log.logger());
+  base::Result<int> r = RecoverFunction([]() -> base::Result<int> { base::StopProgram("invalid backup mode"); });
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error().Message(), HasSubstr("invalid backup mode"));
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_THAT(log.Lines()[0], HasSubstr("level=ERROR"));
+  EXPECT_THAT(log.Lines()[0], HasSubstr("err=\"invalid backup mode\""));
+
+  EXPECT_EQ(RecoverFunction([]() -> int { throw std::runtime_error("x"); }), 0);
+  RecoverFunction([] {});
+}
+
+TEST(SyncValueTest, ReadsWhatWasSet) {
+  SyncValue<std::string> v("idle");
+  EXPECT_EQ(v.Value(), "idle");
+  v.SetValue("syncing");
+  EXPECT_EQ(v.Value(), "syncing");
+}
+
+}  // namespace
+}  // namespace brendolax::utils
