@@ -1,0 +1,72 @@
+#include "core/base/time.h"
+
+#include <gtest/gtest.h>
+
+namespace brendolax::base {
+namespace {
+
+TEST(FormatDurationTest, UnitsAndFractions) {
+  struct Case {
+    Duration d;
+    const char* want;
+  };
+  const Case cases[] = {
+      {Duration(0), "0s"},
+      {nanoseconds(12), "12ns"},
+      {microseconds(1500), "1.5ms"},
+      {nanoseconds(350'250'000), "350.25ms"},
+      {nanoseconds(1500), "1.5µs"},
+      {seconds(3) + milliseconds(250), "3.25s"},
+      {minutes(1) + milliseconds(2500), "1m2.5s"},
+      {hours(2), "2h0m0s"},
+      {-milliseconds(5), "-5ms"},
+      {Duration(INT64_MIN), "-2562047h47m16.854775808s"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatDuration(c.d), c.want) << c.d.count();
+}
+
+TEST(TimeTest, Rfc3339RoundTripsWithItsOffset) {
+  struct Case {
+    const char* in;
+    int digits;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"2026-01-02T15:04:05Z", -1, "2026-01-02T15:04:05Z"},
+      {"2026-01-02T15:04:05.123456789+01:00", -1, "2026-01-02T15:04:05.123456789+01:00"},
+      {"2026-01-02T15:04:05.1-05:30", 3, "2026-01-02T15:04:05.100-05:30"},
+      {"2024-02-29T00:00:00.120Z", -1, "2024-02-29T00:00:00.12Z"},
+      {"1969-12-31T23:59:59.5Z", 0, "1969-12-31T23:59:59Z"},
+  };
+  for (const Case& c : cases) {
+    auto t = Time::ParseRFC3339(c.in);
+    ASSERT_TRUE(t) << c.in;
+    EXPECT_EQ(t->FormatRFC3339(c.digits), c.out);
+  }
+  auto t = Time::ParseRFC3339("2026-01-02T15:04:05+01:00");
+  EXPECT_EQ(t->Unix(), 1767362645);
+  EXPECT_EQ(t->OffsetSeconds(), 3600);
+  EXPECT_EQ(t->UTC().FormatRFC3339(), "2026-01-02T14:04:05Z");
+}
+
+TEST(TimeTest, RejectsMalformedAndImpossibleTimes) {
+  for (const char* bad : {"", "2026-01-02", "2026-01-02 15:04:05Z", "2026-02-30T00:00:00Z",
+                          "2026-01-02T24:00:00Z", "2026-01-02T15:04:05.Z", "2026-01-02T15:04:05.1234567891Z",
+                          "2026-01-02T15:04:05+1:00", "2026-01-02T15:04:05Zjunk", "2025-02-29T00:00:00Z"}) {
+    EXPECT_FALSE(Time::ParseRFC3339(bad)) << bad;
+  }
+}
+
+TEST(TimeTest, ZeroValueAndCivilFields) {
+  EXPECT_TRUE(Time().IsZero());
+  EXPECT_EQ(Time().FormatRFC3339(), "0001-01-01T00:00:00Z");
+  const CivilTime c = Time::FromCivil(2026, 12, 31, 23, 30, 0, 0, -3600).Civil();
+  EXPECT_EQ(c.year, 2026);
+  EXPECT_EQ(c.day, 31);
+  EXPECT_EQ(c.hour, 23);
+  EXPECT_EQ(c.weekday, 4);  // Thursday
+  EXPECT_EQ(c.yearday, 365);
+}
+
+}  // namespace
+}  // namespace brendolax::base
