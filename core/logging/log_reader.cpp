@@ -1,6 +1,7 @@
 #include "core/logging/log_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,10 +117,18 @@ std::string ParseLogTime(std::string_view line) {
   std::string_view v = TokenValue(line, "time=");
   while (!v.empty() && v.front() == '"') v.remove_prefix(1);
   while (!v.empty() && v.back() == '"') v.remove_suffix(1);
-  auto t = base::Time::ParseRFC3339(v);
-  if (!t) return {};
-  const base::CivilTime c = t->Civil();
-  return fmt::format("{:02}:{:02}:{:02}.{:03}", c.hour, c.minute, c.second, c.nanosecond / 1'000'000);
+  if (!base::Time::ParseRFC3339(v)) return {};
+  // A valid RFC 3339 text holds the time of day in its own offset at a fixed place:
+  // "HH:MM:SS" at 11, then an optional fraction, truncated to milliseconds.
+  std::string out(v.substr(11, 8));
+  out += '.';
+  size_t i = 19;
+  const bool has_fraction = i < v.size() && v[i] == '.';
+  for (int digits = 0; digits < 3; ++digits) {
+    const bool digit = has_fraction && i + 1 < v.size() && v[i + 1] >= '0' && v[i + 1] <= '9';
+    out += digit ? v[++i] : '0';
+  }
+  return out;
 }
 
 std::string ParseLogMessage(std::string_view line) {
@@ -144,6 +153,8 @@ base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Le
     return base::Errorf("failed to open log file %s: %s", path, std::strerror(errno));
   }
   std::vector<Message> messages;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) messages.reserve(static_cast<size_t>(st.st_size) / 128);
   const auto take_line = [&](std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const base::Level level = ParseLogLevel(line);

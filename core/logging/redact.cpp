@@ -161,6 +161,8 @@ std::string SanitizeLogValue(std::string_view key, std::string_view text) {
     return std::string(kRedacted);
   }
   std::string out = SanitizeUrlFragments(key, text);
+  // Both pair patterns need a ":" or "=" between name and value.
+  if (out.find_first_of(":=") == std::string::npos) return out;
   out = RedactPairs(HeaderPattern(), out);
   return RedactPairs(SecretPattern(), out);
 }

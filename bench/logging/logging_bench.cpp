@@ -1,0 +1,74 @@
+// Costs of the logging path: a record below the level, a cleaned record, cleaning a
+// large value, and reading a large log file back.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/logging/handler.h"
+#include "core/logging/log_reader.h"
+#include "core/logging/redact.h"
+
+namespace brendolax::logging {
+namespace {
+
+class DiscardLogger : public Logger {
+ public:
+  void Log(base::Level, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
+};
+
+base::Logger MakeLogger(base::Level level) {
+  return base::Logger(NewLogHandler(std::make_shared<DiscardLogger>(), NewDefaultLeveler(level)));
+}
+
+void BM_DisabledRecord(benchmark::State& state) {
+  const base::Logger logger = MakeLogger(base::kLevelError);
+  const std::string path = "/library/photos/2026/IMG_0001.HEIC";
+  for (auto _ : state) logger.Debug("⏱️ started", "name", "Login", "path", path, "size", 12345);
+}
+BENCHMARK(BM_DisabledRecord);
+
+void BM_EnabledRecordFourAttributes(benchmark::State& state) {
+  const base::Logger logger = MakeLogger(base::kLevelDebug);
+  const std::string path = "/library/photos/2026/IMG_0001.HEIC";
+  for (auto _ : state) {
+    logger.Info("uploaded", "name", "ProcessUploadItem", "path", path, "size", 12345, "duration",
+                base::milliseconds(250));
+  }
+}
+BENCHMARK(BM_EnabledRecordFourAttributes);
+
+void BM_Redact2KBJson(benchmark::State& state) {
+  std::string json = R"({"email":"anna@example.org","password":"hunter2","authToken":"abc","items":[)";
+  while (json.size() < 2000) json += R"({"id":"1234567890","state":1,"cryMeta":"c2VjcmV0"},)";
+  json.back() = ']';
+  json += "}";
+  for (auto _ : state) benchmark::DoNotOptimize(SanitizeLogValue("body", json));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_Redact2KBJson);
+
+void BM_ReadLogFile50MB(benchmark::State& state) {
+  const std::string path = std::filesystem::temp_directory_path() / ("bench_log_" + std::to_string(getpid()) + ".txt");
+  {
+    std::ofstream out(path);
+    const std::string line =
+        "time=2026-01-02T14:05:09.042+01:00 level=INFO msg=\"sync page pulled\" stream=media count=100 "
+        "cursor=1767362645 duration=120.5ms\n";
+    for (size_t written = 0; written < (size_t{50} << 20); written += line.size()) out << line;
+  }
+  const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+  for (auto _ : state) {
+    auto lines = ReadLogFile(path, base::kLevelInfo);
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * size);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadLogFile50MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brendolax::logging
