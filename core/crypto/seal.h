@@ -1,0 +1,34 @@
+// The sealed blob: the one format of every encrypted byte array the system stores or
+// sends, and the one every client of an account or a share must read.
+//
+//   nonce (12 random bytes) | AES-GCM ciphertext (as long as the plain data) | tag (16)
+//
+// No header, version, key id or length; no additional authenticated data. The key's
+// length picks AES-128, -192 or -256 (every key the system makes is 32 bytes).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/error.h"
+#include "core/base/io.h"
+#include "core/crypto/aes_gcm.h"
+#include "core/crypto/bytes.h"
+
+namespace brendolax::crypto {
+
+// How much longer a sealed blob is than its plain data.
+inline constexpr size_t kSealOverhead = kNonceSize + kTagSize;
+
+// Seals `plain` under a fresh nonce.
+base::Result<Bytes> Encrypt(ByteView plain, ByteView key);
+
+// Opens a sealed blob; never returns bytes whose tag did not match.
+base::Result<Bytes> Decrypt(ByteView sealed, ByteView key);
+
+// Seals exactly `size` bytes of `source`, which must then be at its end. The blob is
+// one allocation of size + 28 bytes that the plain bytes are read into and sealed in
+// place, so a whole file is held in memory once.
+base::Result<Bytes> EncryptReaderWithSize(base::Reader& source, int64_t size, ByteView key);
+
+}  // namespace brendolax::crypto
