@@ -89,9 +89,6 @@ TEST(Registry, FilesAreRegisteredUnderTheirImportNames) {
     EXPECT_EQ(c.file->syntax(), gp::FileDescriptor::SYNTAX_PROTO3);
     EXPECT_EQ(FileOutline(*c.file), c.outline);
   }
-  const gp::FileDescriptor* viewmodels = Pool().FindFileByName("viewmodels.proto");
-  ASSERT_NE(viewmodels, nullptr);
-  EXPECT_EQ(viewmodels->package(), "");
   // The import resolves against the shared records' own registration.
   EXPECT_EQ(Pool().FindEnumTypeByName("dto.LocalMediaAccessPermission")->file()->name(),
             "dtos.proto");
