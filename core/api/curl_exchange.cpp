@@ -1,0 +1,229 @@
+#include "core/api/curl_exchange.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "core/api/curl_share.h"
+#include "core/api/url.h"
+#include "core/base/format.h"
+
+namespace brendolax::api {
+
+namespace {
+
+struct EasyDeleter {
+  void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
+};
+struct ListDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What the callbacks of one transfer write into. curl calls them from C: each catches
+// everything and reports failure through its return value.
+struct Transfer {
+  const base::Context* ctx;
+  const HttpRequest* request;
+  HttpResponse response;
+  bool too_large = false;
+  std::optional<base::Error> sink_error;
+};
+
+size_t OnBody(char* data, size_t, size_t size, void* user) noexcept {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    const std::string_view piece(data, size);
+    if (t->request->body_sink) {
+      if (auto r = t->request->body_sink(piece); !r) {
+        t->sink_error = r.error();
+        return 0;
+      }
+      return size;
+    }
+    if (t->response.body.size() + size > t->request->max_body_bytes) {
+      t->too_large = true;
+      return 0;
+    }
+    t->response.body.append(piece);
+    return size;
+  } catch (...) {
+    t->sink_error = base::Error("failed to keep the reply body");
+    return 0;
+  }
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
+                        s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+size_t OnHeader(char* data, size_t, size_t size, void* user) noexcept {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    const std::string_view line(data, size);
+    if (line.starts_with("HTTP/")) {
+      // A new reply begins (after an interim 1xx): only the last one's headers count.
+      t->response.headers.clear();
+    } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+      t->response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
+                                       std::string(Trim(line.substr(colon + 1))));
+    }
+    return size;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto* t = static_cast<Transfer*>(user);
+  try {
+    return t->ctx->Done() ? 1 : 0;
+  } catch (...) {
+    return 1;
+  }
+}
+
+HeaderList BuildHeaders(const HttpRequest& request) {
+  curl_slist* list = nullptr;
+  auto add = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is curl's way of sending a header with an empty value ("Name:" would
+    // remove it).
+    add(value.empty() ? name + ";" : name + ": " + value);
+  }
+  // Headers curl would add on its own; an empty "Name:" suppresses them.
+  add("Expect:");
+  if (!FindHeader(request.headers, "Accept")) add("Accept:");
+  if (request.body && !FindHeader(request.headers, "Content-Type")) add("Content-Type:");
+  return HeaderList(list);
+}
+
+// Lets a cancelled context interrupt curl's wait at once. The context may run its
+// callback on another thread even after the exchange has ended, so the callback
+// reaches the multi handle only while the exchange still holds it.
+struct Wakeup {
+  std::mutex mu;
+  CURLM* multi = nullptr;
+
+  void Wake() {
+    std::lock_guard lock(mu);
+    if (multi) curl_multi_wakeup(multi);
+  }
+  void Detach() {
+    std::lock_guard lock(mu);
+    multi = nullptr;
+  }
+};
+
+void SetMethodAndBody(CURL* easy, const HttpRequest& request) {
+  const std::string& method = request.method;
+  if (request.body) {
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body->size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "GET") {
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+    // These methods announce an empty body ("Content-Length: 0") rather than none.
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else {
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+}
+
+}  // namespace
+
+base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpRequest& request,
+                                           base::Duration timeout) {
+  const std::string shown_url = RedactUrl(request.url);
+  if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
+
+  CURLSH* share = SharedCurl();
+  Easy easy(curl_easy_init());
+  Multi multi(curl_multi_init());
+  if (!easy || !multi) return base::Error("failed to create a curl handle");
+
+  Transfer transfer{&ctx, &request, {}, false, std::nullopt};
+  HeaderList headers = BuildHeaders(request);
+  char error_text[CURL_ERROR_SIZE] = {};
+  CURL* h = easy.get();
+  curl_easy_setopt(h, CURLOPT_SHARE, share);
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  const long timeout_ms = static_cast<long>(
+      std::max<int64_t>(1, std::chrono::duration_cast<base::milliseconds>(timeout).count()));
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+  SetMethodAndBody(h, request);
+
+  curl_multi_add_handle(multi.get(), h);
+  auto wakeup = std::make_shared<Wakeup>();
+  wakeup->multi = multi.get();
+  CURLcode result = CURLE_OK;
+  {
+    const auto registration = ctx.OnDone([wakeup] { wakeup->Wake(); });
+    for (int running = 1; running && !ctx.Done();) {
+      if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
+        wakeup->Detach();
+        curl_multi_remove_handle(multi.get(), h);
+        return base::Errorf("%s %q: %s", request.method, shown_url, curl_multi_strerror(mc));
+      }
+      if (running) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+    }
+    wakeup->Detach();
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+      if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+    }
+  }
+  curl_multi_remove_handle(multi.get(), h);
+
+  if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
+  if (transfer.too_large) {
+    return base::Errorf("reply body of %s %s exceeds the limit of %d bytes", request.method,
+                        shown_url, request.max_body_bytes);
+  }
+  if (transfer.sink_error) return *transfer.sink_error;
+  if (result == CURLE_OPERATION_TIMEDOUT) {
+    return base::Errorf("%s %q: %w (client time-out of %s exceeded)", request.method, shown_url,
+                        base::ErrDeadlineExceeded(), base::FormatDuration(timeout));
+  }
+  if (result != CURLE_OK) {
+    return base::Errorf("%s %q: %s", request.method, shown_url,
+                        error_text[0] ? error_text : curl_easy_strerror(result));
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  transfer.response.status = static_cast<int>(status);
+  return std::move(transfer.response);
+}
+
+}  // namespace brendolax::api

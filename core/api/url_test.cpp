@@ -1,0 +1,46 @@
+#include "core/api/url.h"
+
+#include <gtest/gtest.h>
+
+namespace brendolax::api {
+namespace {
+
+TEST(QueryEscapeTest, EscapesEverythingThatCouldChangeTheQuery) {
+  EXPECT_EQ(QueryEscape("abc-_.~XYZ019"), "abc-_.~XYZ019");
+  EXPECT_EQ(QueryEscape("a+b/c="), "a%2Bb%2Fc%3D");
+  EXPECT_EQ(QueryEscape("x&count=1#frag"), "x%26count%3D1%23frag");
+  EXPECT_EQ(QueryEscape("a b?%"), "a+b%3F%25");
+  EXPECT_EQ(QueryEscape("\xC3\xA4"), "%C3%A4");
+  EXPECT_EQ(QueryEscape(""), "");
+}
+
+TEST(OriginTest, SameServiceOnlyForSameSchemeHostAndPort) {
+  auto origin = [](std::string_view url) { return OriginOf(url).value(); };
+  EXPECT_EQ(origin("https://API.example.com/api/v1/x?y=1"), origin("https://api.example.com"));
+  EXPECT_EQ(origin("https://api.example.com:443/a"), origin("https://api.example.com/b"));
+  EXPECT_EQ(origin("http://localhost:8383/a"), origin("HTTP://localhost:8383"));
+  EXPECT_NE(origin("http://api.example.com"), origin("https://api.example.com"));
+  EXPECT_NE(origin("https://api.example.com:8443"), origin("https://api.example.com"));
+  EXPECT_NE(origin("https://storage.example.com"), origin("https://api.example.com"));
+  // A user part cannot pass one host off as another.
+  EXPECT_NE(origin("https://api.example.com@evil.example.org/"), origin("https://api.example.com"));
+  EXPECT_FALSE(OriginOf("not an address").has_value());
+}
+
+TEST(PathOfTest, GivesThePathWithoutQuery) {
+  EXPECT_EQ(PathOf("http://127.0.0.1:1/api/v1/account/login?x=1"), "/api/v1/account/login");
+  EXPECT_EQ(PathOf("https://example.com"), "/");
+}
+
+TEST(RedactUrlTest, HidesSecretQueryValuesAndFragments) {
+  EXPECT_EQ(RedactUrl("https://h/api/v1/share?shareId=5&accessKey=a%2Bb%3D"),
+            "https://h/api/v1/share?shareId=5&accessKey=redacted");
+  EXPECT_EQ(RedactUrl("https://h/p?ACCESSKEY=x&apiKey=y&id=3"),
+            "https://h/p?ACCESSKEY=redacted&apiKey=redacted&id=3");
+  EXPECT_EQ(RedactUrl("https://h/s/123#the-password"), "https://h/s/123#redacted");
+  EXPECT_EQ(RedactUrl("https://h/p?cursor=&count=2000&"), "https://h/p?cursor=&count=2000&");
+  EXPECT_EQ(RedactUrl("/api/v1/sync/media?cursor=abc"), "/api/v1/sync/media?cursor=abc");
+}
+
+}  // namespace
+}  // namespace brendolax::api
