@@ -120,15 +120,14 @@ std::string ParseLogTime(std::string_view line) {
   if (!base::Time::ParseRFC3339(v)) return {};
   // A valid RFC 3339 text holds the time of day in its own offset at a fixed place:
   // "HH:MM:SS" at 11, then an optional fraction, truncated to milliseconds.
-  std::string out(v.substr(11, 8));
-  out += '.';
-  size_t i = 19;
-  const bool has_fraction = i < v.size() && v[i] == '.';
-  for (int digits = 0; digits < 3; ++digits) {
-    const bool digit = has_fraction && i + 1 < v.size() && v[i + 1] >= '0' && v[i + 1] <= '9';
-    out += digit ? v[++i] : '0';
+  char out[12] = {0, 0, 0, 0, 0, 0, 0, 0, '.', '0', '0', '0'};
+  v.copy(out, 8, 11);
+  if (v.size() > 19 && v[19] == '.') {
+    for (size_t i = 0; i < 3 && 20 + i < v.size() && v[20 + i] >= '0' && v[20 + i] <= '9'; ++i) {
+      out[9 + i] = v[20 + i];
+    }
   }
-  return out;
+  return std::string(out, sizeof out);
 }
 
 std::string ParseLogMessage(std::string_view line) {
@@ -154,7 +153,7 @@ base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Le
   }
   std::vector<Message> messages;
   struct stat st {};
-  if (::fstat(fd, &st) == 0) messages.reserve(static_cast<size_t>(st.st_size) / 128);
+  if (::fstat(fd, &st) == 0) messages.reserve(static_cast<size_t>(st.st_size) / 64);  // lines are rarely shorter
   const auto take_line = [&](std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const base::Level level = ParseLogLevel(line);
