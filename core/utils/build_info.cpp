@@ -1,8 +1,8 @@
 #include "core/utils/build_info.h"
 
-#include <mutex>
-
 #include <fmt/format.h>
+
+#include <mutex>
 
 #include "core/utils/system_info.h"
 

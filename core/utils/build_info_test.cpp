@@ -39,9 +39,10 @@ TEST(BuildInfoTest, StringListsTheSixValuesInOrder) {
                        .toolchain_version = "12.2.0",
                        .operating_system = "linux",
                        .architecture = "amd64"};
-  EXPECT_EQ(info.String(), "os: linux, arch: amd64, version: 1.5.1, commit: 0123456, built on: "
-                           "2025-01-02T03:04:05Z, with " +
-                               std::string(ToolchainName()) + " version: 12.2.0");
+  EXPECT_EQ(info.String(),
+            "os: linux, arch: amd64, version: 1.5.1, commit: 0123456, built on: "
+            "2025-01-02T03:04:05Z, with " +
+                std::string(ToolchainName()) + " version: 12.2.0");
 }
 
 TEST(BuildInfoTest, TheProcessRecordCanBeReplacedWhole) {

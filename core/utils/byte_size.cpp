@@ -1,9 +1,9 @@
 #include "core/utils/byte_size.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 namespace brendolax::utils {
 

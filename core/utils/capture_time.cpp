@@ -34,7 +34,8 @@ base::Time EnforceTimestamp(const base::Time& t, std::string_view date_text,
     return FixTimeZoneForGivenTime(*from_name, offset_minutes);
   }
   if (!date_text.empty()) {
-    if (const auto parsed = base::Time::ParseRFC3339(date_text); parsed && IsValidTimestamp(*parsed)) {
+    if (const auto parsed = base::Time::ParseRFC3339(date_text);
+        parsed && IsValidTimestamp(*parsed)) {
       return *parsed;
     }
   }

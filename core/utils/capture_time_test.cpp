@@ -54,7 +54,8 @@ TEST(EnforceTimestampTest, TakesTheFirstRuleThatApplies) {
       {"date text", Time(), "2020-02-03T04:05:06Z", "holiday.jpg", 60, "2020-02-03T04:05:06Z"},
       {"date text with zone and fraction", Time(), "2020-02-03T04:05:06.123456789+05:30", "", 60,
        "2020-02-03T04:05:06.123456789+05:30"},
-      {"date text before 1900", Time(), "1899-12-31T00:00:00Z", "", 60, "2026-01-01T01:00:00+01:00"},
+      {"date text before 1900", Time(), "1899-12-31T00:00:00Z", "", 60,
+       "2026-01-01T01:00:00+01:00"},
       {"unreadable date text", Time(), "3 Feb 2020", "", -60, "2025-12-31T23:00:00-01:00"},
   };
   for (const auto& c : cases) {

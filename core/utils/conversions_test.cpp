@@ -67,7 +67,8 @@ TEST(IDListFromStringTest, FailsOnTheFirstPartThatIsNoNumber) {
       {"1,x", "could not parse id x: parsing \"x\": invalid syntax"},
       {"+-1", "could not parse id +-1: parsing \"+-1\": invalid syntax"},
       {"9223372036854775808",
-       "could not parse id 9223372036854775808: parsing \"9223372036854775808\": value out of range"},
+       "could not parse id 9223372036854775808: parsing \"9223372036854775808\": value out of "
+       "range"},
   };
   for (const auto& c : cases) {
     const auto ids = IDListFromString(c.text);

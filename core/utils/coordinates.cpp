@@ -1,8 +1,8 @@
 #include "core/utils/coordinates.h"
 
-#include <cmath>
-
 #include <fmt/format.h>
+
+#include <cmath>
 
 namespace brendolax::utils {
 

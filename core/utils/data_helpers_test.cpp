@@ -69,8 +69,9 @@ TEST(CollectionsTest, MapsListsAndMaps) {
   });
   ASSERT_FALSE(halves);
   EXPECT_EQ(halves.error().Message(), "odd 1");
-  EXPECT_EQ(MapError(std::vector<int>{2, 4}, [](int v) -> base::Result<int> { return v / 2; }).value(),
-            (std::vector<int>{1, 2}));
+  EXPECT_EQ(
+      MapError(std::vector<int>{2, 4}, [](int v) -> base::Result<int> { return v / 2; }).value(),
+      (std::vector<int>{1, 2}));
 
   const std::map<std::string, int> m{{"a", 1}, {"b", 2}};
   EXPECT_EQ(MapMap(m, [](int v) { return std::to_string(v); }),

@@ -1,8 +1,8 @@
 #include "core/utils/date_query.h"
 
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "core/utils/calendar.h"
 

@@ -11,11 +11,14 @@ namespace brendolax::utils {
 
 namespace {
 
-base::Time FromStatx(const struct statx_timestamp& ts) { return base::Time::FromUnix(ts.tv_sec, ts.tv_nsec); }
+base::Time FromStatx(const struct statx_timestamp& ts) {
+  return base::Time::FromUnix(ts.tv_sec, ts.tv_nsec);
+}
 
 std::optional<FileTimes> StatxTimes(const std::string& path) {
   struct statx stx {};
-  if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) {
+  if (statx(AT_FDCWD, path.c_str(), AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &stx) !=
+      0) {
     return std::nullopt;
   }
   FileTimes times{.changed = FromStatx(stx.stx_ctime), .modified = FromStatx(stx.stx_mtime)};

@@ -1,10 +1,9 @@
 #include "core/utils/file_times.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,9 +38,9 @@ class FileTimesOnDiskTest : public testing::Test {
     const struct timespec times[2] = {{unix_seconds, 0}, {unix_seconds, 500}};
     ASSERT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
   }
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("file_times_test_" + std::to_string(getpid())))
-                          .string();
+  std::string path_ =
+      (std::filesystem::temp_directory_path() / ("file_times_test_" + std::to_string(getpid())))
+          .string();
 };
 
 TEST_F(FileTimesOnDiskTest, AnOldModificationTimeIsTheOldest) {

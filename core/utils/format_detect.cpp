@@ -42,7 +42,8 @@ std::string_view SniffImage(Bytes head) {
 }
 
 bool IsTiff(Bytes head) {
-  return HasAt(head, 0, std::string_view("II*\0", 4)) || HasAt(head, 0, std::string_view("MM\0*", 4));
+  return HasAt(head, 0, std::string_view("II*\0", 4)) ||
+         HasAt(head, 0, std::string_view("MM\0*", 4));
 }
 
 // Raw formats that are TIFF inside; only their extension tells them apart.
@@ -110,13 +111,13 @@ base::Result<std::string> DetectFormat(std::string_view extension, std::istream&
 
 base::Result<ImageMetaFormat> MapImageFormatToImageMeta(std::string_view name) {
   static const std::map<std::string, ImageMetaFormat, std::less<>> kKinds = {
-      {"jpg", ImageMetaFormat::kJPEG}, {"jpeg", ImageMetaFormat::kJPEG},
-      {"tif", ImageMetaFormat::kTIFF}, {"tiff", ImageMetaFormat::kTIFF},
-      {"png", ImageMetaFormat::kPNG},  {"webp", ImageMetaFormat::kWebP},
+      {"jpg", ImageMetaFormat::kJPEG},  {"jpeg", ImageMetaFormat::kJPEG},
+      {"tif", ImageMetaFormat::kTIFF},  {"tiff", ImageMetaFormat::kTIFF},
+      {"png", ImageMetaFormat::kPNG},   {"webp", ImageMetaFormat::kWebP},
       {"heic", ImageMetaFormat::kHEIF}, {"heif", ImageMetaFormat::kHEIF},
       {"avif", ImageMetaFormat::kAVIF}, {"dng", ImageMetaFormat::kDNG},
-      {"cr2", ImageMetaFormat::kCR2},  {"nef", ImageMetaFormat::kNEF},
-      {"raw", ImageMetaFormat::kARW},  {"pef", ImageMetaFormat::kPEF},
+      {"cr2", ImageMetaFormat::kCR2},   {"nef", ImageMetaFormat::kNEF},
+      {"raw", ImageMetaFormat::kARW},   {"pef", ImageMetaFormat::kPEF},
   };
   const std::string lowered = LowerWithoutDot(name);
   const auto it = kKinds.find(lowered);

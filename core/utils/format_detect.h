@@ -32,7 +32,19 @@ std::string DetectFormatFromHead(std::string_view extension, std::span<const uin
 std::string DetectISOImageFormat(std::span<const uint8_t> head);
 
 // The format kinds of the image-metadata reader.
-enum class ImageMetaFormat { kJPEG, kTIFF, kPNG, kWebP, kHEIF, kAVIF, kDNG, kCR2, kNEF, kARW, kPEF };
+enum class ImageMetaFormat {
+  kJPEG,
+  kTIFF,
+  kPNG,
+  kWebP,
+  kHEIF,
+  kAVIF,
+  kDNG,
+  kCR2,
+  kNEF,
+  kARW,
+  kPEF
+};
 
 // The metadata reader's kind of a format name or extension ("jpg", ".HEIF", "raw");
 // other names fail with "unsupported image format: %s".

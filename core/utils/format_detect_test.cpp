@@ -17,7 +17,8 @@ std::string Bytes(std::initializer_list<int> bytes) {
 // An "ftyp" box of the given size field with the major brand, a minor version and
 // further compatible brands.
 std::string Ftyp(uint32_t size, std::initializer_list<std::string_view> brands) {
-  std::string s = Bytes({int(size >> 24), int(size >> 16 & 0xFF), int(size >> 8 & 0xFF), int(size & 0xFF)});
+  std::string s =
+      Bytes({int(size >> 24), int(size >> 16 & 0xFF), int(size >> 8 & 0xFF), int(size & 0xFF)});
   s += "ftyp";
   bool first = true;
   for (const auto brand : brands) {
@@ -119,7 +120,8 @@ TEST(DetectISOImageFormatTest, ChoosesByBrand) {
       {"0000moov00000000", ""},
   };
   for (const auto& c : cases) {
-    const std::span<const uint8_t> head(reinterpret_cast<const uint8_t*>(c.head.data()), c.head.size());
+    const std::span<const uint8_t> head(reinterpret_cast<const uint8_t*>(c.head.data()),
+                                        c.head.size());
     EXPECT_EQ(DetectISOImageFormat(head), c.format) << testing::PrintToString(c.head);
   }
 }
@@ -137,7 +139,8 @@ TEST(MapImageFormatToImageMetaTest, MapsNamesAndRefusesOthers) {
       {"nef", ImageMetaFormat::kNEF},   {"raw", ImageMetaFormat::kARW},
       {"pef", ImageMetaFormat::kPEF},
   };
-  for (const auto& c : cases) EXPECT_EQ(MapImageFormatToImageMeta(c.name).value(), c.kind) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(MapImageFormatToImageMeta(c.name).value(), c.kind) << c.name;
 
   const auto gif = MapImageFormatToImageMeta(".GIF");
   ASSERT_FALSE(gif);

@@ -31,7 +31,8 @@ base::Result<std::vector<int64_t>> IDListFromString(std::string_view text) {
   // Every "," starts a new part, so the empty text is one empty part.
   for (size_t start = 0;;) {
     const size_t comma = text.find(',', start);
-    const std::string_view s = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    const std::string_view s =
+        text.substr(start, comma == std::string_view::npos ? comma : comma - start);
     auto id = ParseInt64(s);
     if (!id) return base::Errorf("could not parse id %s: %w", s, id.error());
     ids.push_back(*id);

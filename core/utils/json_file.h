@@ -3,9 +3,8 @@
 
 #include <cerrno>
 #include <fstream>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "core/base/error.h"
 #include "core/utils/path_error.h"

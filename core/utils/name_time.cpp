@@ -1,13 +1,13 @@
 #include "core/utils/name_time.h"
 
+#include <re2/re2.h>
+
 #include <array>
 #include <charconv>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <re2/re2.h>
 
 #include "core/utils/calendar.h"
 
@@ -66,7 +66,7 @@ std::optional<Fields> Match(const RE2& re, std::string_view name) {
     const auto it = names.find(key);
     return it == names.end() ? 0 : ToInt(groups[static_cast<size_t>(it->second)]);
   };
-  return Fields{field("year"), field("month"), field("day"),
+  return Fields{field("year"), field("month"),   field("day"),
                 field("hour"), field("minutes"), field("seconds")};
 }
 
@@ -84,7 +84,8 @@ std::optional<base::Time> ExtractTimeFromName(std::string_view name) {
     if (!f) continue;
     if (kPatterns[i].year == YearDigits::kTwo) f->year += f->year >= 50 ? 1900 : 2000;
     if (Valid(*f)) {
-      return base::Time::FromCivil(f->year, f->month, f->day, f->hour, f->minutes, f->seconds, 0, 0);
+      return base::Time::FromCivil(f->year, f->month, f->day, f->hour, f->minutes, f->seconds, 0,
+                                   0);
     }
   }
   return std::nullopt;

@@ -43,9 +43,9 @@ constexpr std::string_view kBuiltForMachine =
 #elif defined(__i386__)
     "386";
 #elif defined(__arm__)
-    "arm";
+        "arm";
 #else
-    "unknown";
+        "unknown";
 #endif
 
 // One os-release value: unquoted, or quoted with backslash escapes inside "…".

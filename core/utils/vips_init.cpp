@@ -1,0 +1,30 @@
+#include "core/utils/vips_init.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/base/format.h"
+
+namespace brendolax::utils {
+
+base::Result<> InitVips() {
+  static std::once_flag once;
+  static std::optional<base::Error> failure;
+  std::call_once(once, [] {
+    if (VIPS_INIT("brendolax") != 0) {
+      failure = base::Errorf("failed to start libvips: %s", vips_error_buffer());
+      vips_error_clear();
+    }
+  });
+  if (failure) return *failure;
+  return base::Ok();
+}
+
+base::Error VipsError(std::string_view what, const vips::VError& e) {
+  std::string message = e.what();
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return base::Errorf("%s: %s", what, message);
+}
+
+}  // namespace brendolax::utils

@@ -1,0 +1,17 @@
+// Starting libvips once per process, from whichever thread needs it first.
+#pragma once
+
+#include <string_view>
+#include <vips/vips8>
+
+#include "core/base/error.h"
+
+namespace brendolax::utils {
+
+// Starts libvips on the first call; later calls return the first call's outcome.
+base::Result<> InitVips();
+
+// The error of a failed libvips operation: "<what>: <libvips's message>".
+base::Error VipsError(std::string_view what, const vips::VError& e);
+
+}  // namespace brendolax::utils
