@@ -53,4 +53,16 @@ std::string DescribeCurrentException() {
   }
 }
 
+CaughtFailure DescribeFailure(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const Stop& stop) {
+    return {stop.Message(), stop.Stack()};
+  } catch (...) {
+    return {DescribeCurrentException(), CurrentStack(2)};
+  }
+}
+
+CaughtFailure DescribeCaughtFailure() { return DescribeFailure(std::current_exception()); }
+
 }  // namespace brendolax::base

@@ -33,4 +33,14 @@ std::string CurrentStack(int skip = 0);
 // message, or "unknown exception".
 std::string DescribeCurrentException();
 
+struct CaughtFailure {
+  std::string message;
+  std::string stack;  // where a Stop was thrown; for other exceptions, where it was caught
+};
+
+// What the exception being handled says and where it came from; call inside a catch
+// block (or with an exception_ptr to rethrow).
+CaughtFailure DescribeCaughtFailure();
+CaughtFailure DescribeFailure(std::exception_ptr failure);
+
 }  // namespace brendolax::base

@@ -181,21 +181,11 @@ bool CrashHandler::Recover(std::exception_ptr failure) {
 }
 
 std::string CrashHandler::TakeOver(std::exception_ptr failure) {
-  std::string what;
-  std::string stack;
-  try {
-    std::rethrow_exception(std::move(failure));
-  } catch (const base::Stop& stop) {
-    what = stop.Message();
-    stack = stop.Stack();
-  } catch (...) {
-    what = base::DescribeCurrentException();
-    stack = base::CurrentStack(1);
-  }
-  const std::string text = base::Sprintf("panic: %s", what);
+  const base::CaughtFailure caught = base::DescribeFailure(std::move(failure));
+  const std::string text = base::Sprintf("panic: %s", caught.message);
   logger_.Error("recovering from panic", "err", text);
-  logger_.Error(stack);
-  CaptureCrashWithTrace(text, stack);
+  logger_.Error(caught.stack);
+  CaptureCrashWithTrace(text, caught.stack);
   return text;
 }
 

@@ -7,20 +7,10 @@
 namespace brendolax::utils::detail {
 
 std::string ReportCaughtStop() {
-  std::string what;
-  std::string stack;
-  try {
-    throw;
-  } catch (const base::Stop& stop) {
-    what = stop.Message();
-    stack = stop.Stack();
-  } catch (...) {
-    what = base::DescribeCurrentException();
-    stack = base::CurrentStack(1);
-  }
-  base::DefaultLogger().Error("💥💥💥 recovering from panic", "err", what);
-  base::FdLineWriter(STDERR_FILENO)(stack);
-  return what;
+  base::CaughtFailure failure = base::DescribeCaughtFailure();
+  base::DefaultLogger().Error("💥💥💥 recovering from panic", "err", failure.message);
+  base::FdLineWriter(STDERR_FILENO)(failure.stack);
+  return failure.message;
 }
 
 }  // namespace brendolax::utils::detail
