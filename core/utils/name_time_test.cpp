@@ -30,6 +30,7 @@ TEST(ExtractTimeFromNameTest, ReadsTheThreePatterns) {
       {"WhatsApp Image 01.02.50_10.11.12.jpeg", "1950-02-01T10:11:12Z"},
       {"01.02.49 10.11", "2049-02-01T10:11:00Z"},
       {"Screenshot 2023-12-24 at 18.30.05.png", nullptr},
+      {"\xff\xfe IMG_20210315_142530.jpg", "2021-03-15T14:25:30Z"},  // not UTF-8
       {"holiday.jpg", nullptr},
       {"", nullptr},
   };
