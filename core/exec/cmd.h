@@ -38,7 +38,7 @@ class Cmd {
   std::optional<std::string> standard_input;
   // Where the child's output and error output are collected; both may name the same
   // text, which then gets them interleaved as written. Unset (and no pipe): /dev/null.
-  // The texts must outlive Wait.
+  // The texts must outlive Wait, or the command when it is never waited for.
   std::string* standard_output = nullptr;
   std::string* standard_error = nullptr;
 
