@@ -50,6 +50,17 @@ struct Context::Registration::Impl {
   std::list<std::function<void()>>::iterator it;
 };
 
+Context::Registration::Registration() = default;
+Context::Registration::Registration(Registration&&) noexcept = default;
+
+Context::Registration& Context::Registration::operator=(Registration&& other) noexcept {
+  if (this != &other) {
+    Registration old(std::move(*this));
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
 Context::Registration::~Registration() {
   if (!impl_) return;
   if (auto state = impl_->state.lock()) {

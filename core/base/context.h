@@ -38,12 +38,13 @@ class Context {
   void Wait() const;
 
   // Runs `f` once when the context ends (at once, on this thread, when it already has).
-  // The registration lasts as long as the returned handle; dropping it unregisters.
+  // The registration lasts as long as the returned handle; dropping it unregisters, but
+  // does not wait for a call already under way: `f` must own what it touches.
   class Registration {
    public:
-    Registration() = default;
-    Registration(Registration&&) = default;
-    Registration& operator=(Registration&&) = default;
+    Registration();
+    Registration(Registration&&) noexcept;
+    Registration& operator=(Registration&&) noexcept;
     ~Registration();
 
    private:

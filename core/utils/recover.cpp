@@ -4,7 +4,14 @@
 
 #include "core/base/text_handler.h"
 
-namespace brendolax::utils::detail {
+namespace brendolax::utils {
+
+const base::Error& ErrStopped() {
+  static const base::Error e("operation stopped");
+  return e;
+}
+
+namespace detail {
 
 std::string ReportCaughtStop() {
   base::CaughtFailure failure = base::DescribeCaughtFailure();
@@ -13,4 +20,5 @@ std::string ReportCaughtStop() {
   return failure.message;
 }
 
-}  // namespace brendolax::utils::detail
+}  // namespace detail
+}  // namespace brendolax::utils

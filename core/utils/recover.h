@@ -13,6 +13,9 @@
 
 namespace brendolax::utils {
 
+// The cause of every error that says an operation stopped; test with Is.
+const base::Error& ErrStopped();
+
 namespace detail {
 template <class T>
 struct IsResult : std::false_type {};
@@ -36,7 +39,7 @@ auto RecoverFunction(F&& f) -> std::invoke_result_t<F> {
   } catch (...) {
     const std::string what = detail::ReportCaughtStop();
     if constexpr (detail::IsResult<R>::value) {
-      return base::Errorf("operation stopped: %s", what);
+      return base::Error::Wrap(base::Sprintf("operation stopped: %s", what), ErrStopped());
     } else if constexpr (!std::is_void_v<R>) {
       return R{};
     }

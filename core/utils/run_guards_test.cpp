@@ -143,7 +143,8 @@ TEST(RecoverFunctionTest, StoppedOperationReportsAnErrorNotSuccess) {
   base::SetDefaultLogger(log.logger());
   base::Result<int> r = RecoverFunction([]() -> base::Result<int> { base::StopProgram("invalid backup mode"); });
   ASSERT_FALSE(r);
-  EXPECT_THAT(r.error().Message(), HasSubstr("invalid backup mode"));
+  EXPECT_EQ(r.error().Message(), "operation stopped: invalid backup mode");
+  EXPECT_TRUE(r.error().Is(ErrStopped()));
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_THAT(log.Lines()[0], HasSubstr("level=ERROR"));
   EXPECT_THAT(log.Lines()[0], HasSubstr("err=\"invalid backup mode\""));
