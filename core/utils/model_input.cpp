@@ -12,6 +12,12 @@ using vips::VImage;
 // The image as 8-bit sRGB, with or without alpha (bands beyond the fourth dropped).
 VImage ToSRGB8(const VImage& image) {
   VImage out = image;
+  // Raw pixels handed over by a decoder declare no colour space: three or four bands
+  // are RGB(A), fewer are grey (with alpha).
+  if (out.interpretation() == VIPS_INTERPRETATION_MULTIBAND) {
+    const auto meaning = out.bands() >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+    out = out.copy(VImage::option()->set("interpretation", meaning));
+  }
   if (out.interpretation() != VIPS_INTERPRETATION_sRGB || out.bands() < 3) {
     out = out.colourspace(VIPS_INTERPRETATION_sRGB);
   }

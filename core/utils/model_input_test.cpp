@@ -94,6 +94,20 @@ TEST_F(ImageTest, ResizeForMLTakesGreyscaleAndThinImages) {
   EXPECT_EQ(Pixel(*thin, 0, 0), kGrey);
 }
 
+TEST_F(ImageTest, ResizeForMLTakesRawDecodedPixels) {
+  // RGBA bytes as a decoder hands them over, with no colour space declared.
+  std::vector<uint8_t> rgba(size_t{100} * 50 * 4);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = 250, rgba[i + 3] = 255;
+  const VImage image =
+      VImage::new_from_memory(rgba.data(), rgba.size(), 100, 50, 4, VIPS_FORMAT_UCHAR);
+  const auto input = ResizeForML(image, 64);
+  ASSERT_TRUE(input);
+  EXPECT_EQ(input->bands(), 4);
+  EXPECT_EQ(Pixel(*input, 63, 31), (std::vector<double>{250, 0, 0, 255}));
+  EXPECT_EQ(Pixel(*input, 63, 32), kGrey);
+  EXPECT_EQ(ImgToRGBBytes(image).value().size(), 3u * 100 * 50);
+}
+
 TEST_F(ImageTest, ResizeForMLRefusesAnEmptyImage) {
   const auto input = ResizeForML(VImage(), 640);
   ASSERT_FALSE(input);
