@@ -7,8 +7,13 @@ namespace {
 
 TEST(Base64Test, RfcVectorsBothWays) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},          {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
       {"\xff\xfe\xfd", "//79"},
   };
   for (const auto& [plain, encoded] : cases) {
@@ -21,16 +26,16 @@ TEST(Base64Test, RfcVectorsBothWays) {
 
 TEST(Base64Test, RefusesEverythingButTheCanonicalForm) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Zg", "illegal base64 data at input byte 0"},     // padding missing
-      {"Zg=", "illegal base64 data at input byte 0"},    // padding short
-      {"Zh==", "illegal base64 data at input byte 1"},   // bits under the padding
+      {"Zg", "illegal base64 data at input byte 0"},    // padding missing
+      {"Zg=", "illegal base64 data at input byte 0"},   // padding short
+      {"Zh==", "illegal base64 data at input byte 1"},  // bits under the padding
       {"Zm9=", "illegal base64 data at input byte 2"},
-      {"Z===", "illegal base64 data at input byte 1"},   // too much padding
+      {"Z===", "illegal base64 data at input byte 1"},  // too much padding
       {"====", "illegal base64 data at input byte 0"},
       {"Zg==Zg==", "illegal base64 data at input byte 2"},  // padding inside
       {"Zm 9", "illegal base64 data at input byte 2"},
       {"Zm9v\n", "illegal base64 data at input byte 4"},
-      {"-_8=", "illegal base64 data at input byte 0"},   // URL alphabet
+      {"-_8=", "illegal base64 data at input byte 0"},  // URL alphabet
   };
   for (const auto& [text, error] : cases) {
     const auto decoded = Base64Decode(text);

@@ -72,9 +72,8 @@ base::Result<Bytes> XxHash3Reader(base::Reader& source) {
   const std::unique_ptr<XXH3_state_t, Xxh3StateFree> state(XXH3_createState());
   if (!state) return base::Error("xxh3: could not allocate the hash state");
   XXH3_64bits_reset(state.get());
-  BX_TRY(ForEachChunk(source, [&](const uint8_t* data, size_t n) {
-    XXH3_64bits_update(state.get(), data, n);
-  }));
+  BX_TRY(ForEachChunk(
+      source, [&](const uint8_t* data, size_t n) { XXH3_64bits_update(state.get(), data, n); }));
   const XXH64_hash_t value = XXH3_64bits_digest(state.get());
   XXH64_canonical_t big_endian;
   XXH64_canonicalFromHash(&big_endian, value);

@@ -54,8 +54,7 @@ TEST(HashTest, FileDigestAndItsErrors) {
   EXPECT_EQ(ToHex(Sha1HashFile(path).value()), kPatternSha1);
   std::remove(path.c_str());
 
-  EXPECT_EQ(Sha1HashFile(path).error().Message(),
-            "open " + path + ": No such file or directory");
+  EXPECT_EQ(Sha1HashFile(path).error().Message(), "open " + path + ": No such file or directory");
   EXPECT_EQ(Sha1HashFile("/").error().Message(), "read /: Is a directory");
 }
 

@@ -86,20 +86,20 @@ TEST_F(LiveInteropTest, OurBlobsOpenThere) {
     blobs += (blobs.empty() ? "" : " ") + ToHex(Encrypt(plain, key_).value());
     expected += (expected.empty() ? "" : " ") + ToHex(plain);
   }
-  const auto opened = Run(
-      "print(\" \".join(AESGCM(k).decrypt(b[:12], b[12:], None).hex() "
-      "for b in map(bytes.fromhex, sys.argv[2:])))",
-      blobs);
+  const auto opened =
+      Run("print(\" \".join(AESGCM(k).decrypt(b[:12], b[12:], None).hex() "
+          "for b in map(bytes.fromhex, sys.argv[2:])))",
+          blobs);
   ASSERT_TRUE(opened) << "python could not open our blobs";
   EXPECT_EQ(*opened, expected);
 }
 
 TEST_F(LiveInteropTest, TheirBlobsOpenHere) {
   const Bytes plain = ToBytes("a metadata record sealed with a medium key");
-  const auto sealed = Run(
-      "import os; n = os.urandom(12); d = bytes.fromhex(sys.argv[2]); "
-      "print((n + AESGCM(k).encrypt(n, d, None)).hex())",
-      ToHex(plain));
+  const auto sealed =
+      Run("import os; n = os.urandom(12); d = bytes.fromhex(sys.argv[2]); "
+          "print((n + AESGCM(k).encrypt(n, d, None)).hex())",
+          ToHex(plain));
   ASSERT_TRUE(sealed);
   EXPECT_EQ(Decrypt(FromHex(*sealed), key_).value(), plain);
 }

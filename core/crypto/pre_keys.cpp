@@ -17,8 +17,8 @@ base::Result<PreKeys> DerivePreKeys(std::string_view email, std::string_view pas
   SHA512(AsBytes(email).data(), email.size(), salt.data());
   PreKeys keys;
   keys.pre_key = BX_TRY(Pbkdf2Sha512(AsBytes(password), salt, iterations, kKeySize));
-  keys.encryption_key = BX_TRY(Hkdf(keys.pre_key, "encryptionKey", kKeySize));
-  keys.auth_token = BX_TRY(Hkdf(keys.pre_key, "authToken", kKeySize));
+  keys.encryption_key = BX_TRY(Hkdf(keys.pre_key, kEncryptionKeyLabel, kKeySize));
+  keys.auth_token = BX_TRY(Hkdf(keys.pre_key, kAuthTokenLabel, kKeySize));
   return keys;
 }
 

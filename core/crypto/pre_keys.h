@@ -11,6 +11,11 @@
 
 namespace brendolax::crypto {
 
+// HKDF labels under which the pre key gives the other two values. A share's base key
+// gives its access key under the auth token's label.
+inline constexpr std::string_view kEncryptionKeyLabel = "encryptionKey";
+inline constexpr std::string_view kAuthTokenLabel = "authToken";
+
 struct PreKeys {
   Bytes pre_key;         // PBKDF2 of the password; the base of the other two
   Bytes encryption_key;  // opens the main key that the service hands out sealed

@@ -44,9 +44,8 @@ base::Result<Bytes> Decrypt(ByteView sealed, ByteView key) {
   if (rest.size() < kTagSize) return ErrAuthentication();
   const size_t size = rest.size() - kTagSize;
   Bytes plain(size);
-  BX_TRY(gcm.Open(std::span<const uint8_t, kNonceSize>(sealed.data(), kNonceSize),
-                  rest.first(size), std::span<const uint8_t, kTagSize>(rest.data() + size, kTagSize),
-                  plain));
+  BX_TRY(gcm.Open(std::span<const uint8_t, kNonceSize>(sealed.data(), kNonceSize), rest.first(size),
+                  std::span<const uint8_t, kTagSize>(rest.data() + size, kTagSize), plain));
   return plain;
 }
 
