@@ -18,6 +18,9 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(NCURSES REQUIRED IMPORTED_TARGET ncursesw formw)
 
-# cpp-httplib is header-only; the local servers and the test fakes speak plain HTTP.
+# cpp-httplib: Debian ships it split into a header and libcpp-httplib.so, whose
+# compile flags (OpenSSL, zlib, Brotli support) the header must see; the local servers
+# and the test fakes speak plain HTTP.
+pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(httplib INTERFACE)
-target_link_libraries(httplib INTERFACE Threads::Threads)
+target_link_libraries(httplib INTERFACE PkgConfig::CPP_HTTPLIB Threads::Threads)
