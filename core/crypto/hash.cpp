@@ -2,6 +2,10 @@
 
 #include <openssl/evp.h>
 #include <xxhash.h>
+#if defined(__x86_64__)
+#define XXH_DISPATCH_DISABLE_REPLACE
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <iterator>
 #include <memory>
@@ -41,6 +45,14 @@ const EVP_MD* Sha1() {
   return md;
 }
 
+// On x86-64 the library picks the widest vector unit of the running processor; its
+// plain update is built for SSE2 only and runs at half the speed.
+#if defined(__x86_64__)
+constexpr auto kXxh3Update = XXH3_64bits_update_dispatch;
+#else
+constexpr auto kXxh3Update = XXH3_64bits_update;
+#endif
+
 struct Xxh3StateFree {
   void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
 };
@@ -72,8 +84,8 @@ base::Result<Bytes> XxHash3Reader(base::Reader& source) {
   const std::unique_ptr<XXH3_state_t, Xxh3StateFree> state(XXH3_createState());
   if (!state) return base::Error("xxh3: could not allocate the hash state");
   XXH3_64bits_reset(state.get());
-  BX_TRY(ForEachChunk(
-      source, [&](const uint8_t* data, size_t n) { XXH3_64bits_update(state.get(), data, n); }));
+  BX_TRY(ForEachChunk(source,
+                      [&](const uint8_t* data, size_t n) { kXxh3Update(state.get(), data, n); }));
   const XXH64_hash_t value = XXH3_64bits_digest(state.get());
   XXH64_canonical_t big_endian;
   XXH64_canonicalFromHash(&big_endian, value);

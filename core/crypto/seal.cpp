@@ -3,7 +3,7 @@
 #include <span>
 
 #include "core/base/format.h"
-#include "core/crypto/random.h"
+#include "core/crypto/nonce.h"
 
 namespace brendolax::crypto {
 
@@ -14,11 +14,11 @@ base::Error EmptyData() { return base::Error("must not encrypt empty data"); }
 // Draws the nonce into the blob's first bytes and seals the `size` bytes behind it,
 // which are already in place, appending the tag inside the reserved capacity.
 base::Result<> SealBehindNonce(const AesGcm& gcm, Bytes& blob, size_t size) {
-  const std::span<uint8_t> nonce(blob.data(), kNonceSize);
-  BX_TRY(FillRandom(nonce));
+  const std::span<uint8_t, kNonceSize> nonce(blob.data(), kNonceSize);
+  BX_TRY(DrawNonce(nonce));
   blob.resize(kNonceSize + size + kTagSize);
   const std::span<uint8_t> body(blob.data() + kNonceSize, size);
-  BX_TRY(gcm.Seal(std::span<const uint8_t, kNonceSize>(nonce), body, body,
+  BX_TRY(gcm.Seal(nonce, body, body,
                   std::span<uint8_t, kTagSize>(blob.data() + kNonceSize + size, kTagSize)));
   return base::Ok();
 }
