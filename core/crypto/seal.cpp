@@ -52,6 +52,10 @@ base::Result<Bytes> Decrypt(ByteView sealed, ByteView key) {
 base::Result<Bytes> EncryptReaderWithSize(base::Reader& source, int64_t size, ByteView key) {
   if (size <= 0) return EmptyData();
   const AesGcm gcm = BX_TRY(AesGcm::New(key));
+  // Checked before the allocation, which would otherwise fail or be refused later.
+  if (size > kMaxSealSize) {
+    return base::Errorf("cannot seal %d bytes: AES-GCM seals at most %d", size, kMaxSealSize);
+  }
   const auto plain_size = static_cast<size_t>(size);
   Bytes blob;
   blob.reserve(plain_size + kSealOverhead);

@@ -20,6 +20,9 @@ namespace brendolax::crypto {
 // How much longer a sealed blob is than its plain data.
 inline constexpr size_t kSealOverhead = kNonceSize + kTagSize;
 
+// GCM's limit on the data sealed under one nonce: 2^32 - 2 blocks of 16 bytes.
+inline constexpr int64_t kMaxSealSize = (int64_t{1} << 36) - 32;
+
 // Seals `plain` under a fresh nonce.
 base::Result<Bytes> Encrypt(ByteView plain, ByteView key);
 

@@ -95,6 +95,7 @@ TEST_F(ReaderSealTest, RefusesStreamsOfAnotherSize) {
       {-1, "must not encrypt empty data"},
       {11, "could not read 11 plaintext bytes: unexpected EOF"},
       {9, "source larger than expected 9 bytes"},
+      {int64_t{1} << 40, "cannot seal 1099511627776 bytes: AES-GCM seals at most 68719476704"},
   };
   for (const Case& c : cases) {
     ChunkedReader source(plain_, 4);
