@@ -174,6 +174,11 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  if (!request.body_sink) {
+    // Refuses an announced oversized body before reading any of it.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(request.max_body_bytes));
+  }
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -207,7 +212,7 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   curl_multi_remove_handle(multi.get(), h);
 
   if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
-  if (transfer.too_large) {
+  if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
     return base::Errorf("reply body of %s %s exceeds the limit of %d bytes", request.method,
                         shown_url, request.max_body_bytes);
   }
