@@ -95,6 +95,13 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexc
   }
 }
 
+// POST, PUT and PATCH without a body still announce an empty one ("Content-Length:
+// 0"), as servers expect of these methods.
+bool SendsFields(const HttpRequest& request) {
+  const std::string& m = request.method;
+  return request.body || m == "POST" || m == "PUT" || m == "PATCH";
+}
+
 HeaderList BuildHeaders(const HttpRequest& request) {
   curl_slist* list = nullptr;
   auto add = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
@@ -106,7 +113,7 @@ HeaderList BuildHeaders(const HttpRequest& request) {
   // Headers curl would add on its own; an empty "Name:" suppresses them.
   add("Expect:");
   if (!FindHeader(request.headers, "Accept")) add("Accept:");
-  if (request.body && !FindHeader(request.headers, "Content-Type")) add("Content-Type:");
+  if (SendsFields(request) && !FindHeader(request.headers, "Content-Type")) add("Content-Type:");
   return HeaderList(list);
 }
 
@@ -128,23 +135,17 @@ struct Wakeup {
 };
 
 void SetMethodAndBody(CURL* easy, const HttpRequest& request) {
-  const std::string& method = request.method;
-  if (request.body) {
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
-  } else if (method == "GET") {
+  if (SendsFields(request)) {
+    const std::string_view body = request.body ? std::string_view(*request.body) : "";
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  } else if (request.method == "GET") {
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD") {
+  } else if (request.method == "HEAD") {
     curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
-    // These methods announce an empty body ("Content-Length: 0") rather than none.
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, "");
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   } else {
-    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
 }
 
