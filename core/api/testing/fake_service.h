@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/api/http_message.h"
+#include "core/api/wire_codec.h"
 #include "core/base/time.h"
 
 namespace brendolax::api::testing {
@@ -82,6 +83,13 @@ class FakeService {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The wire JSON of a record (or a list or page of them), for scripted replies.
+template <class T>
+std::string WireJson(const T& value) {
+  wire::EncodeState state;
+  return wire::Encode(value, state).dump();
+}
 
 // The standing replies the fake starts with: every endpoint's success status and a
 // minimal body.
