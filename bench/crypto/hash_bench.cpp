@@ -1,8 +1,6 @@
 // The content hashes of a 1 GiB file against sha1sum and xxhsum -H3 on the same file.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "core/base/io.h"
 #include "core/crypto/hash.h"
 #include "peer.h"
@@ -15,14 +13,13 @@ template <class Hash>
 void HashFile(benchmark::State& state, const std::string& peer, Hash hash) {
   const std::string& path = LargeFile();
   const double peer_seconds = SecondsOfCommand(peer + " " + path);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(hash(path));
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  state.SetBytesProcessed(state.iterations() * kLargeFileSize);
-  if (peer_seconds > 0) {
-    state.counters["vs_" + peer.substr(0, peer.find(' '))] =
-        peer_seconds / (elapsed.count() / static_cast<double>(state.iterations()));
+  double shortest = 0;
+  for (auto _ : state) {
+    shortest = ShortestRun(shortest, [&] { benchmark::DoNotOptimize(hash(path)); });
   }
+  state.SetBytesProcessed(state.iterations() * kLargeFileSize);
+  if (peer_seconds > 0)
+    state.counters["vs_" + peer.substr(0, peer.find(' '))] = peer_seconds / shortest;
 }
 
 void BM_Sha1File(benchmark::State& state) {

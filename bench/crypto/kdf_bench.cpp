@@ -2,8 +2,6 @@
 // same (whose time includes its own start, a few milliseconds).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 #include "core/crypto/kdf.h"
 #include "core/crypto/random.h"
 #include "peer.h"
@@ -16,16 +14,14 @@ void BM_Pbkdf2Sha512(benchmark::State& state) {
   const double peer_seconds = SecondsOfCommand(
       "openssl kdf -keylen 32 -kdfopt digest:SHA512 -kdfopt pass:password -kdfopt hexsalt:" +
       std::string(128, '1') + " -kdfopt iter:1000000 PBKDF2");
-  const auto start = std::chrono::steady_clock::now();
+  double shortest = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        crypto::Pbkdf2Sha512(crypto::AsBytes("password"), salt, 1'000'000, crypto::kKeySize));
+    shortest = ShortestRun(shortest, [&] {
+      benchmark::DoNotOptimize(
+          crypto::Pbkdf2Sha512(crypto::AsBytes("password"), salt, 1'000'000, crypto::kKeySize));
+    });
   }
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (peer_seconds > 0) {
-    state.counters["vs_openssl_kdf"] =
-        peer_seconds / (elapsed.count() / static_cast<double>(state.iterations()));
-  }
+  if (peer_seconds > 0) state.counters["vs_openssl_kdf"] = peer_seconds / shortest;
 }
 BENCHMARK(BM_Pbkdf2Sha512)->Iterations(3)->Unit(benchmark::kMillisecond);
 

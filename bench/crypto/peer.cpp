@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -51,10 +52,15 @@ class TempFile {
 }  // namespace
 
 double SecondsOfCommand(const std::string& command) {
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system((command + " >/dev/null 2>&1").c_str());
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  return status == 0 ? elapsed.count() : -1;
+  double shortest = -1;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (status != 0) return -1;
+    if (shortest < 0 || elapsed.count() < shortest) shortest = elapsed.count();
+  }
+  return shortest;
 }
 
 std::string OutputOfCommand(const std::string& command) {
