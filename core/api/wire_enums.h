@@ -32,4 +32,7 @@ enum class AccountStatus : int {};
 inline constexpr std::string_view kVideoRepOrig = "orig";
 inline constexpr std::string_view kVideoRep1920le = "1920le";
 
+// The sort direction the sync pulls ask for.
+inline constexpr std::string_view kSortAscending = "asc";
+
 }  // namespace brendolax::api

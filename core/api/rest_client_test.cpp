@@ -1,0 +1,282 @@
+#include "core/api/rest_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/api/account_records.h"
+#include "core/api/api_client.h"
+#include "core/api/rest_client_error.h"
+#include "core/api/rest_requests.h"
+#include "core/api/testing/fake_service.h"
+#include "core/api/testing/log_capture.h"
+
+namespace brendolax::api {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::FakeReply;
+using testing::FakeService;
+
+constexpr std::string_view kAgent = "brendolax/cli (1.5.1) (core os: linux)";
+
+class CountingObserver : public ApiClientObserver {
+ public:
+  void SessionInvalidated() override { ++calls; }
+  std::atomic<int> calls{0};
+};
+
+struct Fixture {
+  FakeService service;
+  testing::LogCapture log;
+  ApiClient client{service.BaseUrl(), std::string(kAgent), log.logger()};
+  std::shared_ptr<CountingObserver> observer = std::make_shared<CountingObserver>();
+  base::Context ctx = base::Context::Background();
+
+  Fixture() { client.SetObserver(observer); }
+};
+
+TEST(RestClientTest, EveryCallCarriesTheKeyAndUserAgentAndNoHeadersOfCurl) {
+  Fixture f;
+  ASSERT_TRUE(f.client.AccountInfo(f.ctx));
+  f.client.SetApiKey("key-1");
+  ASSERT_TRUE(f.client.Login(f.ctx, LoginRequest{"a@b.c", "token", ""}));
+  ASSERT_TRUE(f.client.ServerInfo(f.ctx));
+  ASSERT_TRUE(f.client.GetHLSRep(f.ctx, ID(7), "1920le"));
+  f.client.SetApiKey(std::nullopt);
+  ASSERT_TRUE(f.client.ResetAccount(f.ctx));
+
+  const auto requests = f.service.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  struct Want {
+    std::string_view api_key;
+    bool json_content_type;
+  };
+  const Want want[] = {{"", true}, {"key-1", true}, {"key-1", false}, {"key-1", false}, {"", true}};
+  for (size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE(requests[i].method + " " + requests[i].path);
+    // Sent even while empty.
+    EXPECT_TRUE(requests[i].HasHeader("X-API-KEY"));
+    EXPECT_EQ(requests[i].Header("X-API-KEY"), want[i].api_key);
+    EXPECT_EQ(requests[i].Header("User-Agent"), kAgent);
+    EXPECT_EQ(requests[i].HasHeader("Content-Type"), want[i].json_content_type);
+    if (want[i].json_content_type) {
+      EXPECT_EQ(requests[i].Header("Content-Type"), "application/json");
+    }
+    EXPECT_FALSE(requests[i].HasHeader("Expect"));
+    EXPECT_FALSE(requests[i].HasHeader("Accept"));
+    EXPECT_FALSE(requests[i].HasHeader("Cookie"));
+  }
+  EXPECT_EQ(requests[1].body, R"({"authToken":"token","email":"a@b.c","secondFactor":""})");
+}
+
+TEST(RestClientTest, BorrowedRequestsCarryNoContentTypeOfTheirOwn) {
+  Fixture f;
+  ASSERT_TRUE(f.client.GetHttpClient().Do(
+      f.ctx, HttpRequest{.method = "POST", .url = f.service.BaseUrl() + "/api/v1/crash"}));
+  ASSERT_TRUE(f.client.GetHttpClient().Do(
+      f.ctx, HttpRequest{.method = "PUT", .url = f.service.BaseUrl() + "/x", .body = "raw"}));
+  const auto requests = f.service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].HasHeader("Content-Type"));
+  EXPECT_EQ(requests[0].Header("Content-Length"), "0");
+  EXPECT_FALSE(requests[1].HasHeader("Content-Type"));
+  EXPECT_EQ(requests[1].body, "raw");
+}
+
+TEST(RestClientTest, LargeBodiesGoWithoutWaitingForContinue) {
+  Fixture f;
+  std::vector<CollectionAddMediaRequestItem> items(20000, {ID(1), ID(2), Bytes(16, 7)});
+  ASSERT_TRUE(f.client.AddToCollection(f.ctx, items));
+  const auto request = f.service.LastRequest();
+  EXPECT_GT(request->body.size(), size_t{1} << 20);
+  EXPECT_FALSE(request->HasHeader("Expect"));
+}
+
+TEST(RestClientTest, RedirectIsNeverFollowed) {
+  Fixture f;
+  f.service.SetReply("GET", "/api/v1/account",
+                     FakeReply{302, "", {{"Location", f.service.BaseUrl() + "/elsewhere"}}});
+  auto account = f.client.AccountInfo(f.ctx);
+  ASSERT_FALSE(account);
+  const auto* status = account.error().As<RestClientError>();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->status_code, 302);
+  EXPECT_EQ(f.service.RequestCount(), 1u);
+
+  // The borrowed client hands the 302 to its user, who follows it by hand.
+  f.service.SetReply("GET", "/api/v1/media/url",
+                     FakeReply{302, "", {{"Location", "https://storage.example/x"}}});
+  auto reply = f.client.GetHttpClient().Do(
+      f.ctx, HttpRequest{.url = f.service.BaseUrl() + "/api/v1/media/url?id=1&rep=orig"});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 302);
+  EXPECT_EQ(FindHeader(reply->headers, "location"), "https://storage.example/x");
+  EXPECT_EQ(f.service.RequestCount(), 2u);
+}
+
+TEST(RestClientTest, UnauthorizedInvalidatesTheSessionExceptAtLogin) {
+  Fixture f;
+  f.service.SetReply("POST", "/api/v1/account/login", FakeReply{401, "bad password"});
+  f.service.SetReply("POST", "/api/v1/account/logout", FakeReply{401, ""});
+  f.service.SetReply("GET", "/api/v1/sync/media", FakeReply{401, ""});
+
+  auto login = f.client.Login(f.ctx, LoginRequest{"a@b.c", "t", ""});
+  ASSERT_FALSE(login);
+  EXPECT_EQ(login.error().As<RestClientError>()->status_code, 401);
+  EXPECT_EQ(f.observer->calls, 0);
+
+  EXPECT_FALSE(f.client.Logout(f.ctx));
+  EXPECT_EQ(f.observer->calls, 1);
+  // Every such reply is reported again.
+  EXPECT_FALSE(f.client.SyncMedia(f.ctx, PageRequest{}));
+  EXPECT_FALSE(f.client.SyncMedia(f.ctx, PageRequest{}));
+  EXPECT_EQ(f.observer->calls, 3);
+  EXPECT_THAT(f.log.Text(), HasSubstr("msg=\"got 401, invalidating session\" url=/api/v1/sync/media"));
+}
+
+TEST(RestClientTest, UnauthorizedWithoutObserverIsOnlyAnError) {
+  FakeService service;
+  testing::LogCapture log;
+  ApiClient client(service.BaseUrl(), "agent", log.logger());
+  service.SetReply("GET", "/api/v1/account", FakeReply{401, ""});
+  auto account = client.AccountInfo(base::Context::Background());
+  ASSERT_FALSE(account);
+  EXPECT_EQ(account.error().As<RestClientError>()->status_code, 401);
+  EXPECT_THAT(log.Text(), Not(HasSubstr("got 401")));
+}
+
+TEST(RestClientTest, OtherHostsGetNoKeyAndTheir401SaysNothingOfTheSession) {
+  Fixture f;
+  FakeService storage;  // another port: another origin
+  storage.SetReply("GET", "/blob", FakeReply{401, ""});
+  f.client.SetApiKey("key-1");
+
+  auto reply = f.client.GetHttpClient().Do(f.ctx, HttpRequest{.url = storage.BaseUrl() + "/blob"});
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 401);
+  EXPECT_EQ(f.observer->calls, 0);
+  EXPECT_FALSE(storage.LastRequest()->HasHeader("X-API-KEY"));
+  EXPECT_EQ(storage.LastRequest()->Header("User-Agent"), kAgent);
+
+  // The same client still reports the service's own 401 on a borrowed request.
+  f.service.SetReply("GET", "/api/v1/media/url", FakeReply{401, ""});
+  ASSERT_TRUE(f.client.GetHttpClient().Do(
+      f.ctx, HttpRequest{.url = f.service.BaseUrl() + "/api/v1/media/url?id=1"}));
+  EXPECT_EQ(f.service.LastRequest()->Header("X-API-KEY"), "key-1");
+  EXPECT_EQ(f.observer->calls, 1);
+}
+
+TEST(RestClientTest, LogoutClearsTheKeyWhateverTheServiceAnswers) {
+  for (int status : {204, 500}) {
+    SCOPED_TRACE(status);
+    Fixture f;
+    f.service.SetReply("POST", "/api/v1/account/logout", FakeReply{status, ""});
+    f.client.SetApiKey("key-1");
+    EXPECT_EQ(f.client.Logout(f.ctx).has_value(), status == 204);
+    EXPECT_EQ(f.service.LastRequest()->Header("X-API-KEY"), "key-1");
+    ASSERT_TRUE(f.client.AccountInfo(f.ctx));
+    EXPECT_TRUE(f.service.LastRequest()->HasHeader("X-API-KEY"));
+    EXPECT_EQ(f.service.LastRequest()->Header("X-API-KEY"), "");
+  }
+}
+
+TEST(RestClientTest, UnexpectedStatusErrorHasTheServiceText) {
+  Fixture f;
+  f.service.SetReply("PUT", "/api/v1/media/trash", FakeReply{200, R"({"ok":true})"});
+  auto trashed = f.client.TrashMedias(f.ctx, TrashMediasRequest{{ID(1)}});
+  ASSERT_FALSE(trashed);
+  EXPECT_EQ(trashed.error().Message(), "unexpected status code from PUT " + f.service.BaseUrl() +
+                                           "/api/v1/media/trash: 200, {\"ok\":true}");
+  const auto* status = trashed.error().As<RestClientError>();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->method, "PUT");
+  EXPECT_EQ(status->url, f.service.BaseUrl() + "/api/v1/media/trash");
+  EXPECT_EQ(status->body, R"({"ok":true})");
+}
+
+TEST(RestClientTest, ReplyBodiesAreCapped) {
+  Fixture f;
+  f.service.SetReply("GET", "/api/v1/account",
+                     FakeReply{200, std::string(kMaxReplyBodyBytes + 1, ' ')});
+  auto account = f.client.AccountInfo(f.ctx);
+  ASSERT_FALSE(account);
+  EXPECT_EQ(account.error().Message(), "reply body of GET " + f.service.BaseUrl() +
+                                           "/api/v1/account exceeds the limit of 67108864 bytes");
+}
+
+TEST(RestClientTest, TransportFailureNamesTheCall) {
+  // Nothing listens on port 1.
+  ApiClient nowhere("http://127.0.0.1:1", "agent", base::DefaultLogger());
+  auto account = nowhere.AccountInfo(base::Context::Background());
+  ASSERT_FALSE(account);
+  EXPECT_THAT(account.error().Message(), HasSubstr("GET \"http://127.0.0.1:1/api/v1/account\": "));
+  EXPECT_EQ(account.error().As<RestClientError>(), nullptr);
+}
+
+TEST(RestClientTest, CallsAreCutAtTheirTimeOutButTheConfirmationWaitsLonger) {
+  FakeService service;
+  // The client's own time-out, shortened for the test; the confirmation keeps 120 s.
+  ApiClient client(service.BaseUrl(), "agent", base::DefaultLogger(),
+                   std::chrono::milliseconds(100));
+  service.SetReply("POST", "/api/v1/media", FakeReply{200, "{}", {}, "application/json",
+                                                      std::chrono::milliseconds(400)});
+  service.SetReply("PUT", "/api/v1/media/confirm-upload",
+                   FakeReply{200, R"({"i":"9"})", {}, "application/json",
+                             std::chrono::milliseconds(400)});
+  const auto ctx = base::Context::Background();
+
+  auto created = client.CreatePhotoMediaRequest(ctx, CreateMediaRequest{});
+  ASSERT_TRUE(created.error);
+  EXPECT_TRUE(created.error->Is(base::ErrDeadlineExceeded()));
+  EXPECT_EQ(created.status, 200);
+
+  auto confirmed = client.ConfirmUpload(ctx, ID(9), {});
+  EXPECT_FALSE(confirmed.error) << confirmed.error->Message();
+  ASSERT_TRUE(confirmed.reply);
+  EXPECT_EQ(confirmed.reply->default_fields.id.Value(), 9);
+}
+
+TEST(RestClientTest, CancellingTheContextEndsTheCallAtOnce) {
+  FakeService service;
+  ApiClient client(service.BaseUrl(), "agent", base::DefaultLogger());
+  service.SetReply("GET", "/api/v1/account",
+                   FakeReply{200, "{}", {}, "application/json", std::chrono::seconds(10)});
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  std::thread canceller([&, cancel = cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel();
+  });
+  const auto started = std::chrono::steady_clock::now();
+  auto account = client.AccountInfo(ctx);
+  const auto took = std::chrono::steady_clock::now() - started;
+  canceller.join();
+  ASSERT_FALSE(account);
+  EXPECT_TRUE(account.error().Is(base::ErrCanceled()));
+  EXPECT_THAT(account.error().Message(), HasSubstr("context canceled"));
+  EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+TEST(RestClientTest, ThreadsShareOneConnectionPool) {
+  Fixture f;
+  ASSERT_TRUE(f.client.AccountInfo(f.ctx));
+  std::thread other([&] { ASSERT_TRUE(f.client.AccountInfo(f.ctx)); });
+  other.join();
+  const auto requests = f.service.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
+
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      for (int j = 0; j < 5; ++j) EXPECT_TRUE(f.client.AccountInfo(f.ctx));
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(f.service.RequestCount(), 42u);
+}
+
+}  // namespace
+}  // namespace brendolax::api
