@@ -1,0 +1,59 @@
+// A migrated library in a temporary folder for the tests of the media statements, with
+// a hand-written insert that stores a Medium exactly as given (its id too, when set),
+// so that fixtures do not depend on the statements they test.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include "core/base/testing/log_capture.h"
+#include "core/db/db.h"
+#include "core/db/generated_queries.h"
+#include "core/db/medium.h"
+#include "core/db/testing/temp_library.h"
+
+namespace brendolax::db::testing {
+
+class MediaLibrary {
+ public:
+  MediaLibrary();
+
+  const Db& db() const { return db_; }
+  // The generated statements on the main handle (logged).
+  const GeneratedQueries& q() const { return queries_; }
+  const base::LogCapture& log() const { return log_; }
+
+  // Stores every column of `m` (the id only when it is not 0) and returns the row id.
+  int64_t Insert(const Medium& m) const;
+  std::vector<int64_t> Insert(std::initializer_list<Medium> media) const;
+
+  // The stored row of `id`, read with a hand-written statement.
+  Medium Stored(int64_t id) const;
+
+ private:
+  // The statements over a runner of the caller's choosing.
+  class Over : public GeneratedQueries {
+   public:
+    explicit Over(const DBTX& runner) : runner_(runner) {}
+
+   private:
+    const DBTX& Runner() const override { return runner_; }
+    const DBTX& runner_;
+  };
+
+  base::LogCapture log_;
+  TempLibrary library_;
+  Db db_;
+  Over queries_;
+};
+
+// The ids of `rows` (media or any row record with an id), in their order.
+template <class Row>
+std::vector<int64_t> Ids(const std::vector<Row>& rows) {
+  std::vector<int64_t> ids;
+  for (const Row& row : rows) ids.push_back(row.id);
+  return ids;
+}
+
+}  // namespace brendolax::db::testing
