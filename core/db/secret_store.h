@@ -1,0 +1,55 @@
+// Where the repository keeps the settings that are secrets (the API key and the
+// account's keys): named text entries outside the library's tables, so that a copy of
+// the database file or a dump of its settings holds none of them.
+//
+// Values never appear in an error's text.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+
+namespace brendolax::db {
+
+class SecretStore {
+ public:
+  virtual ~SecretStore() = default;
+  // The entry's text, or nothing when there is no entry of that name.
+  virtual base::Result<std::optional<std::string>> Get(std::string_view name) = 0;
+  // Creates or replaces the entry.
+  virtual base::Result<> Set(std::string_view name, std::string_view value) = 0;
+  // Removing an entry that does not exist is no error.
+  virtual base::Result<> Remove(std::string_view name) = 0;
+};
+
+// The entries as one JSON object in a file that only the owner may read (mode 0600, in
+// the owner's data directory). Every change writes a new file beside it, syncs it and
+// renames it over the old one, so a crash leaves either the old entries or the new.
+// Stores of the same path within one process serialise their changes.
+class FileSecretStore : public SecretStore {
+ public:
+  explicit FileSecretStore(std::string path) : path_(std::move(path)) {}
+
+  base::Result<std::optional<std::string>> Get(std::string_view name) override;
+  base::Result<> Set(std::string_view name, std::string_view value) override;
+  base::Result<> Remove(std::string_view name) override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  using Entries = std::map<std::string, std::string, std::less<>>;
+  base::Result<Entries> Load() const;
+  base::Result<> Save(const Entries& entries) const;
+
+  std::string path_;
+};
+
+// The secret store of the library whose database file is `database_path`: the file
+// "secrets.json" in the same directory.
+std::shared_ptr<SecretStore> LibrarySecretStore(const std::string& database_path);
+
+}  // namespace brendolax::db
