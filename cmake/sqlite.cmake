@@ -29,18 +29,19 @@ target_compile_definitions(bx_sqlite3
     SQLITE_THREADSAFE=1
     SQLITE_DQS=0
     SQLITE_DEFAULT_MEMSTATUS=0
-    SQLITE_DEFAULT_WAL_SYNCHRONOUS=1
     # New database, journal, WAL and shared-memory files are readable by their owner alone.
     SQLITE_DEFAULT_FILE_PERMISSIONS=0600
     SQLITE_LIKE_DOESNT_MATCH_BLOBS
-    SQLITE_MAX_EXPR_DEPTH=0
     SQLITE_OMIT_SHARED_CACHE
     SQLITE_USE_ALLOCA
     SQLITE_ENABLE_MATH_FUNCTIONS
+    # Thread-safe time conversions for the 'localtime' modifier.
     HAVE_LOCALTIME_R=1
     HAVE_GMTIME_R=1
-    HAVE_FDATASYNC=1
-    HAVE_USLEEP=1)
+    HAVE_FDATASYNC=1)
+# Extension loading stays compiled in: automatic extensions receive its routine table.
+# Loading from SQL (load_extension()) stays off, as it is by default.
+
 # The amalgamation is third-party code: its warnings are not ours to fix.
 target_compile_options(bx_sqlite3 PRIVATE -w)
 target_link_libraries(bx_sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS} m)

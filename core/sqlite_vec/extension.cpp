@@ -6,8 +6,7 @@
 
 // The entry point of vec0.so. It reaches SQLite only through the routine table it is
 // handed, so the extension needs none of the (hidden) SQLite symbols of our binaries.
-extern "C" int sqlite3_vec_init(sqlite3* db, char** error_message,
-                                const sqlite3_api_routines* api);
+extern "C" int sqlite3_vec_init(sqlite3* db, char** error_message, const sqlite3_api_routines* api);
 
 namespace brendolax::sqlite_vec {
 

@@ -1,13 +1,12 @@
 #include "core/sqlite_vec/extension.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/sqlite_vec/serialize.h"
 
@@ -32,9 +31,9 @@ TEST(ExtensionTest, ConnectionsOpenedAfterRegistrationKnowVec0) {
       << sqlite3_errmsg(db.get());
 
   sqlite3_stmt* insert = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db.get(), "INSERT INTO v(rowid, e) VALUES (1, ?)", -1, &insert,
-                               nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db.get(), "INSERT INTO v(rowid, e) VALUES (1, ?)", -1, &insert, nullptr),
+      SQLITE_OK);
   const std::vector<float> vector{1.5f, -3.0f};
   const std::vector<uint8_t> blob = SerializeFloat32(vector);
   sqlite3_bind_blob(insert, 1, blob.data(), static_cast<int>(blob.size()), SQLITE_STATIC);

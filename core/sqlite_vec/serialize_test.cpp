@@ -1,9 +1,9 @@
 #include "core/sqlite_vec/serialize.h"
 
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace brendolax::sqlite_vec {
 namespace {

@@ -1,0 +1,24 @@
+// The time bucket of the timeline grid, and the SQL function bx_grid_bucket(time,
+// grouping) that every connection of the library knows.
+//
+// Buckets are taken in the process's local time zone. The function is registered as
+// deterministic all the same: the zone does not change while the program runs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+
+struct sqlite3;
+
+namespace brendolax::db {
+
+// "day": YYYY-MM-DD; "week": the ISO 8601 week-numbering year and week, "2025-W01";
+// anything else ("month" included, matched case-sensitively): YYYY-MM. The time is a
+// stored time (ParseSqliteTime).
+base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping);
+
+base::Result<> RegisterGridBucket(sqlite3* db);
+
+}  // namespace brendolax::db
