@@ -12,6 +12,7 @@ constexpr std::string_view kInsertAll =
     "INSERT INTO media (" BX_MEDIUM_COLUMNS
     ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 constexpr std::string_view kSelectById = BX_MEDIUM_SELECT " FROM media WHERE id = ?";
+constexpr std::string_view kSelectAll = BX_MEDIUM_SELECT " FROM media";
 
 }  // namespace
 
@@ -40,6 +41,21 @@ Medium MediaLibrary::Stored(int64_t id) const {
   auto read = db_.QueryRowContext(base::Context::Background(), kSelectById, id).ScanRecord(m);
   if (!read) ADD_FAILURE() << "fixture read of " << id << ": " << read.error().Message();
   return m;
+}
+
+std::map<int64_t, Medium> MediaLibrary::All() const {
+  std::map<int64_t, Medium> rows;
+  auto read = [&]() -> base::Result<> {
+    auto all = BX_TRY(db_.QueryContext(base::Context::Background(), kSelectAll));
+    while (BX_TRY(all.Next())) {
+      Medium m;
+      BX_TRY(all.ScanRecord(m));
+      rows[m.id] = std::move(m);
+    }
+    return base::Ok();
+  }();
+  if (!read) ADD_FAILURE() << "fixture read: " << read.error().Message();
+  return rows;
 }
 
 }  // namespace brendolax::db::testing

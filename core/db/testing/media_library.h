@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "core/base/testing/log_capture.h"
@@ -28,8 +29,10 @@ class MediaLibrary {
   int64_t Insert(const Medium& m) const;
   std::vector<int64_t> Insert(std::initializer_list<Medium> media) const;
 
-  // The stored row of `id`, read with a hand-written statement.
+  // The stored row of `id`, and every stored row by id, read with hand-written
+  // statements.
   Medium Stored(int64_t id) const;
+  std::map<int64_t, Medium> All() const;
 
  private:
   // The statements over a runner of the caller's choosing.
