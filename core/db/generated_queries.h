@@ -3,10 +3,14 @@
 // here once.
 #pragma once
 
+#include "core/db/grid_queries.h"
 #include "core/db/media_lookup_queries.h"
+#include "core/db/media_write_queries.h"
 
 namespace brendolax::db {
 
-class GeneratedQueries : public MediaLookupQueries {};
+class GeneratedQueries : public MediaLookupQueries,
+                         public MediaWriteQueries,
+                         public GridQueries {};
 
 }  // namespace brendolax::db
