@@ -1,7 +1,7 @@
 // The service environments and their base addresses.
 //
-// The production and test addresses are build settings: this header is the one place
-// that defines them.
+// The production and test addresses are build settings (BX_PROD_BASE_URL and
+// BX_TEST_BASE_URL in core/api/CMakeLists.txt).
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@
 
 namespace brendolax::api {
 
-inline constexpr std::string_view kProdBaseUrl = "https://api.brendolax.com";
-inline constexpr std::string_view kTestBaseUrl = "https://api.test.brendolax.com";
+inline constexpr std::string_view kProdBaseUrl = BX_PROD_BASE_URL;
+inline constexpr std::string_view kTestBaseUrl = BX_TEST_BASE_URL;
 // A service run on this machine, over plain HTTP.
 inline constexpr std::string_view kLocalBaseUrl = "http://localhost:8383";
 
