@@ -6,7 +6,8 @@ namespace {
 
 using Ctx = base::Context;
 
-#define BX_MEMBERSHIP_COLUMNS "media_id, collection_id, remote_id, dirty, state, updated_at, version"
+#define BX_MEMBERSHIP_COLUMNS \
+  "media_id, collection_id, remote_id, dirty, state, updated_at, version"
 
 constexpr query::One<CollectionMedium, CollectionMediaPair>
     kFindCollectionMediaByCollectionIdMediaId{

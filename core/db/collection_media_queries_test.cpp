@@ -36,8 +36,9 @@ class CollectionMediaQueriesTest : public ::testing::Test {
   void SetUp() override {
     const int64_t states[] = {1, 1, 2, 3, -5, -6, 1, 1, 1};
     for (int64_t id = 1; id <= 9; ++id) {
-      lib_.Insert({.id = id, .remote_id = id == 5 || id == 6 ? std::nullopt
-                                                             : std::optional("m" + std::to_string(id)),
+      const bool on_service = id != 5 && id != 6;
+      lib_.Insert({.id = id,
+                   .remote_id = on_service ? std::optional("m" + std::to_string(id)) : std::nullopt,
                    .key = Bytes(4, static_cast<uint8_t>(id)), .state = states[id - 1],
                    .hidden = id == 2 ? 1 : 0});
     }
@@ -121,7 +122,9 @@ TEST_F(CollectionMediaQueriesTest, AllCoversGiveFourVisibleMembersPerCollection)
   auto rows = lib_.q().GetAllCoverMediaIds(Bg());
   ASSERT_TRUE(rows);
   std::map<int64_t, std::vector<int64_t>> by_collection;
-  for (const GetAllCoverMediaIdsRow& r : *rows) by_collection[r.collection_id].push_back(r.media_id);
+  for (const GetAllCoverMediaIdsRow& r : *rows) {
+    by_collection[r.collection_id].push_back(r.media_id);
+  }
   // Collection 1 without the removed 8, trashed 3, tombstoned 4 and hidden 2.
   EXPECT_EQ(by_collection[1], (std::vector<int64_t>{9, 7, 6, 5}));
   EXPECT_EQ(by_collection[2], (std::vector<int64_t>{5}));
@@ -132,7 +135,9 @@ TEST_F(CollectionMediaQueriesTest, CountsLeaveOutRemovedTrashedAndTombstonedMemb
   auto counts = lib_.q().GetCollectionMediaCount(Bg());
   ASSERT_TRUE(counts);
   std::vector<std::pair<int64_t, int64_t>> got;
-  for (const GetCollectionMediaCountRow& r : *counts) got.emplace_back(r.collection_id, r.media_count);
+  for (const GetCollectionMediaCountRow& r : *counts) {
+    got.emplace_back(r.collection_id, r.media_count);
+  }
   // Collection 1: 1, 2 (hidden counts), 5, 6, 7, 9.
   EXPECT_THAT(got, UnorderedElementsAre(std::pair{1, 6}, std::pair{2, 1}));
 

@@ -172,8 +172,8 @@ TEST_F(CollectionQueriesTest, ListsChooseAndOrderTheirRows) {
        [&](Q q) { return ids(q.FindCollectionByName(Bg(), "HOLIDAY")); }, {1}, false},
       {"FindCollectionByName any state or kind",
        [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Gone")); }, {3}, false},
-      {"FindCollectionByName ad hoc", [&](Q q) { return ids(q.FindCollectionByName(Bg(), "adhoc")); },
-       {4}, false},
+      {"FindCollectionByName ad hoc",
+       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "adhoc")); }, {4}, false},
       {"FindCollectionByName none", [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Holi")); },
        {}, false},
   };

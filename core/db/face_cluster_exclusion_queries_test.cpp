@@ -22,7 +22,8 @@ class FaceClusterExclusionQueriesTest : public ::testing::Test {
   void SetUp() override {
     // Face 1 is kept out of clusters 10 and 20, face 2 out of 10. No face or cluster
     // rows exist: the pairs do not depend on them.
-    for (auto [face, cluster] : std::vector<std::pair<int64_t, int64_t>>{{1, 10}, {1, 20}, {2, 10}}) {
+    const std::vector<std::pair<int64_t, int64_t>> pairs = {{1, 10}, {1, 20}, {2, 10}};
+    for (auto [face, cluster] : pairs) {
       ASSERT_TRUE(lib_.q().ExcludeFaceFromCluster(Bg(), {.face_id = face, .cluster_id = cluster}));
     }
   }

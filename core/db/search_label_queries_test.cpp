@@ -64,20 +64,20 @@ TEST_F(SearchLabelQueriesTest, ListsChooseAndOrderTheirLabels) {
        true},
       {"suggestions ignore visibility and state",
        [](Q q) {
-         return q.GetAutoCompleteForCategory(Bg(),
-                                             {.label_type = kLabelThings, .language = 1, .limit = 5});
+         return q.GetAutoCompleteForCategory(
+             Bg(), {.label_type = kLabelThings, .language = 1, .limit = 5});
        },
        {8, 14, 11, 13}, true},
       {"suggestions up to the limit",
        [](Q q) {
-         return q.GetAutoCompleteForCategory(Bg(),
-                                             {.label_type = kLabelThings, .language = 1, .limit = 2});
+         return q.GetAutoCompleteForCategory(
+             Bg(), {.label_type = kLabelThings, .language = 1, .limit = 2});
        },
        {8, 14}, true},
       {"suggestions include placeholders",
        [](Q q) {
-         return q.GetAutoCompleteForCategory(Bg(),
-                                             {.label_type = kLabelText, .language = 1, .limit = 5});
+         return q.GetAutoCompleteForCategory(
+             Bg(), {.label_type = kLabelText, .language = 1, .limit = 5});
        },
        {10}, true},
       {"new local labels, never time labels",

@@ -23,7 +23,8 @@ TEST(UserQueriesTest, AUserIsInsertedOnceAndRenamedAfterwards) {
   EXPECT_EQ(first->first_name, "Ann");
   EXPECT_EQ(first->last_name, "Lee");
 
-  auto renamed = lib.q().InsertUser(Bg(), {.remote_id = 77, .first_name = "Anna", .last_name = "Li"});
+  auto renamed =
+      lib.q().InsertUser(Bg(), {.remote_id = 77, .first_name = "Anna", .last_name = "Li"});
   ASSERT_TRUE(renamed);
   EXPECT_EQ(renamed->first_name, "Anna");
   EXPECT_EQ(renamed->last_name, "Li");

@@ -41,7 +41,8 @@ SearchLabel SearchLabelLibrary::Label(int64_t id) const {
   SearchLabel label;
   auto read = db().QueryRowContext(base::Context::Background(),
                                    "SELECT id, language, label_type, text, autocomplete_order, "
-                                   "dirty, state, remote_id, visible FROM search_label WHERE id = ?",
+                                   "dirty, state, remote_id, visible FROM search_label "
+                                   "WHERE id = ?",
                                    id)
                   .ScanRecord(label);
   if (!read) ADD_FAILURE() << "label " << id << ": " << read.error().Message();
@@ -51,8 +52,8 @@ SearchLabel SearchLabelLibrary::Label(int64_t id) const {
 SearchLabelMedium SearchLabelLibrary::Relation(int64_t media_id, int64_t label_id) const {
   SearchLabelMedium relation;
   auto read = db().QueryRowContext(base::Context::Background(),
-                                   "SELECT media_id, label_id, dirty, state FROM search_label_media "
-                                   "WHERE media_id = ? AND label_id = ?",
+                                   "SELECT media_id, label_id, dirty, state "
+                                   "FROM search_label_media WHERE media_id = ? AND label_id = ?",
                                    media_id, label_id)
                   .ScanRecord(relation);
   if (!read) {
