@@ -5,18 +5,19 @@
 #include <memory>
 
 #include "core/db/dbtx.h"
+#include "core/db/generated_queries.h"
 #include "core/db/sql_tx.h"
 
 namespace brendolax::db {
 
-class Queries {
+class Queries : public GeneratedQueries {
  public:
   explicit Queries(std::shared_ptr<const DBTX> db) : db_(std::move(db)) {}
 
   // The same statements, run on `tx`.
   Queries WithTx(std::shared_ptr<SqlTx> tx) const { return Queries(std::move(tx)); }
 
-  const DBTX& Runner() const { return *db_; }
+  const DBTX& Runner() const override { return *db_; }
 
  private:
   std::shared_ptr<const DBTX> db_;
