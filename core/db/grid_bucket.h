@@ -2,7 +2,9 @@
 // grouping) that every connection of the library knows.
 //
 // Buckets are taken in the process's local time zone. The function is registered as
-// deterministic all the same: the zone does not change while the program runs.
+// deterministic all the same: the zone does not change while the program runs. It runs
+// once per row of every grid statement, so it reads the stored forms by hand and asks
+// the zone through ZoneOffsetCache.
 #pragma once
 
 #include <string>
@@ -19,6 +21,9 @@ namespace brendolax::db {
 // stored time (ParseSqliteTime).
 base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping);
 
+// In SQL a NULL time (a medium without a capture time) gives NULL, which the grid turns
+// into a section of its own; any other value that is not a stored time fails the
+// statement.
 base::Result<> RegisterGridBucket(sqlite3* db);
 
 }  // namespace brendolax::db

@@ -1,12 +1,14 @@
 #include "core/db/grid_bucket.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <time.h>
 
+#include <optional>
 #include <string>
 
 #include "core/base/testing/log_capture.h"
+#include "core/db/sqlite_time.h"
+#include "core/db/testing/pinned_zone.h"
 #include "core/db/testing/temp_library.h"
 
 namespace brendolax::db {
@@ -14,11 +16,7 @@ namespace {
 
 // Buckets are local dates: the zone is pinned (UTC+9, no daylight saving) before any
 // thread starts, for every test of this binary.
-const bool kZonePinned = [] {
-  setenv("TZ", "XST-9", 1);
-  tzset();
-  return true;
-}();
+const bool kZonePinned = testing::PinZone();
 
 TEST(GridBucketTest, KeysByGrouping) {
   ASSERT_TRUE(kZonePinned);
@@ -83,13 +81,51 @@ TEST_F(GridBucketSqlTest, EveryConnectionHasTheFunction) {
   EXPECT_EQ(*blob, "2024-01-02");
 }
 
+TEST_F(GridBucketSqlTest, NoTimeGivesNoKey) {
+  std::optional<std::string> key = "unset";
+  ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(NULL, 'day')")
+                  .Scan(key));
+  EXPECT_EQ(key, std::nullopt);
+}
+
 TEST_F(GridBucketSqlTest, BadArgumentsFailTheStatement) {
-  EXPECT_EQ(Bucket(nullptr, "day").error().Message(), "argument must be BLOB or TEXT");
   EXPECT_EQ(Bucket(20240501, "day").error().Message(), "argument must be BLOB or TEXT");
   EXPECT_EQ(Bucket("2024-05-01 00:00:00", nullptr).error().Message(),
             "argument must be BLOB or TEXT");
   EXPECT_EQ(Bucket("2024-05-01", "day").error().Message(),
             "failed to parse sqlite time \"2024-05-01\"");
+}
+
+// The hand reader of the common stored forms must agree with the full one, on the texts
+// it takes and on those it leaves to it.
+TEST(GridBucketTest, AgreesWithTheFullTimeReader) {
+  ASSERT_TRUE(kZonePinned);
+  const char* texts[] = {
+      "2024-02-29 23:30:00+00:00", "2023-02-29 10:00:00+00:00", "2024-12-31 15:00:00.5+00:00",
+      "2024-12-31 14:59:59.999999999+00:00", "2024-12-31 14:59:59.9999999999+00:00",
+      "2024-12-31T15:00:00Z", "2024-12-31T15:00:00", "2024-12-31t15:00:00z",
+      "2024-06-01 00:00:00-11:30", "2024-06-01 00:00:00+14:00", "2024-06-01 24:00:00",
+      "2024-06-01 23:60:00", "2024-06-01 23:59:60", "2024-13-01 00:00:00", "2024-00-10 00:00:00",
+      "2024-06-01 00:00:00.", "2024-06-01 00:00:00Z", "2024-06-01 00:00:00 +01:00",
+      "2024-06-01 00:00:00+0100", "2024-6-01 00:00:00", "0001-01-01 00:00:00+00:00",
+      "1969-12-31 23:59:59+00:00", "2024-06-01T00:00:00.123-02:00", "",
+  };
+  for (const char* text : texts) {
+    for (const char* grouping : {"day", "week", "month"}) {
+      auto got = GridBucket(text, grouping);
+      auto parsed = ParseSqliteTime(text);
+      ASSERT_EQ(got.has_value(), parsed.has_value()) << text;
+      if (!parsed) {
+        EXPECT_EQ(got.error().Message(), parsed.error().Message());
+        continue;
+      }
+      const base::CivilTime c = parsed->Local().Civil();
+      std::string want = std::string(grouping) == "day"
+                             ? fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day)
+                             : fmt::format("{:04}-{:02}", c.year, c.month);
+      if (std::string(grouping) != "week") EXPECT_EQ(*got, want) << text << " " << grouping;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// The texts of the timeline grid's statements, around a grid source (GridSource): each
+// binds the source's values first, then its own, as its comment lists them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brendolax::db {
+
+// The columns each statement needs of its source.
+inline constexpr std::string_view kGridStructureColumns = "m.id, m.ts, m.sort_order";
+inline constexpr std::string_view kGridAllColumns = "m.*";
+inline constexpr std::string_view kGridMediaPageColumns =
+    "m.id, m.ts, m.type, m.state, m.liked, m.hidden, m.meta_data, m.owner_id, m.sort_order, "
+    "m.local_size";
+inline constexpr std::string_view kGridCandidateColumns = "m.id, m.local_reference, m.ts, m.type";
+inline constexpr std::string_view kGridIdColumns = "m.id, m.sort_order";
+
+// One row per section, newest key first: visual_index, anchor_ts, total_count.
+std::string GridStructureStatement(std::string_view source, std::string_view bucket);
+
+// Over the head numbered with the leading columns id, ts, type, state, liked, hidden,
+// meta_data: headers and media with first <= visual index < end; binds first, end.
+std::string GridEntriesPageStatement(std::string_view head);
+// Over the head numbered with the leading column id: ids of the media with first <=
+// visual index < end; binds first, end.
+std::string GridVisualRangeIdsStatement(std::string_view head);
+// The same head: the visual index of one medium; binds its id.
+std::string GridVisualIndexStatement(std::string_view head);
+
+// Media-page columns in `order`; binds limit, offset.
+std::string GridMediaPageStatement(std::string_view source, std::string_view order);
+// Media-page columns with from <= sort key < to, newest first; binds from, to, limit,
+// offset.
+std::string GridSortRangePageStatement(std::string_view source);
+// Ids with from <= sort key < to, newest first; binds from, to.
+std::string GridSortRangeIdsStatement(std::string_view source);
+// The plain collection's sort-key pages, walking the sort key index: bind from, to, the
+// collection id, then (the page) limit and offset.
+extern const std::string_view kPlainCollectionSortRangePage;
+extern const std::string_view kPlainCollectionSortRangeIds;
+// Photos and live photos in random order: id, local_reference, ts; binds n.
+std::string GridRandomCandidatesStatement(std::string_view source);
+
+}  // namespace brendolax::db
