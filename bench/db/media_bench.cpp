@@ -13,7 +13,6 @@
 
 #include "core/base/text_handler.h"
 #include "core/db/db.h"
-#include "core/db/generated_queries.h"
 #include "core/db/media_data_steps.h"
 #include "core/db/migration_repo.h"
 #include "core/db/open.h"
@@ -29,17 +28,6 @@ base::Logger Quiet() {
   return base::Logger(std::make_shared<base::TextHandler>(
       [](std::string_view) {}, std::make_shared<base::LevelVar>(base::kLevelError + 1)));
 }
-
-// The generated statements on a runner: the logging one of the main handle, or a
-// transaction's.
-class On : public GeneratedQueries {
- public:
-  explicit On(const DBTX& runner) : runner_(runner) {}
-
- private:
-  const DBTX& Runner() const override { return runner_; }
-  const DBTX& runner_;
-};
 
 Bytes Sha1Of(int i) {
   Bytes sha1(20, 0x5c);
@@ -63,10 +51,10 @@ Bytes RecordOf(int i) {
 }
 
 // Medium i as an import stores it: hashes, size, record, capture time, and its sort key.
-base::Result<> InsertMedium(const GeneratedQueries& q, int i) {
+base::Result<> InsertMedium(const Db& db, int i) {
   const base::Context ctx = base::Context::Background();
   const base::Time ts = CaptureTimeOf(i);
-  const Medium m = BX_TRY(q.InsertMediaUpload(
+  const Medium m = BX_TRY(db.InsertMediaUpload(
       ctx, {.local_reference = "content://media/" + std::to_string(i),
             .local_size = 3'000'000 + i,
             .file_name = "IMG_" + std::to_string(i) + ".jpg",
@@ -76,13 +64,12 @@ base::Result<> InsertMedium(const GeneratedQueries& q, int i) {
             .xxh3 = Xxh3Of(i),
             .ts = ts,
             .meta_data = RecordOf(i)}));
-  return q.SetSortOrder(ctx, {.sort_order = utils::CalculateOrder(ts, m.id), .id = m.id});
+  return db.SetSortOrder(ctx, {.sort_order = utils::CalculateOrder(ts, m.id), .id = m.id});
 }
 
 base::Result<> InsertMedia(const Db& db) {
   return Tx(db, [](const Db& tx) -> base::Result<> {
-    const On q(tx);
-    for (int i = 0; i < kMedia; ++i) BX_TRY(InsertMedium(q, i));
+    for (int i = 0; i < kMedia; ++i) BX_TRY(InsertMedium(tx, i));
     return base::Ok();
   });
 }
@@ -184,10 +171,9 @@ BENCHMARK(BM_InsertMediaInOneTransaction)->Unit(benchmark::kMillisecond)->Iterat
 void BM_FindDuplicateBySha1(benchmark::State& state) {
   const Db* db = FullLibrary(state);
   if (!db) return;
-  const On q(db->Runner());
   const std::optional<Bytes> sha1 = Sha1Of(kMedia / 2);
   for (auto _ : state) {
-    auto found = q.FindMediaBySha1(base::Context::Background(), sha1);
+    auto found = db->FindMediaBySha1(base::Context::Background(), sha1);
     if (!found || found->size() != 1) state.SkipWithError("expected one duplicate");
   }
 }
@@ -196,10 +182,9 @@ BENCHMARK(BM_FindDuplicateBySha1)->Unit(benchmark::kMillisecond);
 void BM_FindDuplicateByXxh3(benchmark::State& state) {
   const Db* db = FullLibrary(state);
   if (!db) return;
-  const On q(db->Runner());
   const std::optional<int64_t> xxh3 = Xxh3Of(kMedia / 2);
   for (auto _ : state) {
-    auto found = q.FindMediaByXXH3(base::Context::Background(), xxh3);
+    auto found = db->FindMediaByXXH3(base::Context::Background(), xxh3);
     if (!found || found->size() != 1) state.SkipWithError("expected one duplicate");
   }
 }
@@ -210,13 +195,12 @@ BENCHMARK(BM_FindDuplicateByXxh3)->Unit(benchmark::kMillisecond);
 void BM_DataStepsAtStart(benchmark::State& state) {
   const Db* db = FullLibrary(state);
   if (!db) return;
-  const On q(db->Runner());
   MigrationRepo repo = NewRepo(*db, Quiet());
   const int64_t step = state.range(0);
   for (auto _ : state) {
-    if (step == 0 || step == 17) Check(MigrateMissingSortOrder(q), state);
-    if (step == 0 || step == 18) Check(ExtractXxh3FromMetadata(q, Quiet()), state);
-    if (step == 0 || step == 20) Check(BackfillSortOrder(q), state);
+    if (step == 0 || step == 17) Check(MigrateMissingSortOrder(*db), state);
+    if (step == 0 || step == 18) Check(ExtractXxh3FromMetadata(*db, Quiet()), state);
+    if (step == 0 || step == 20) Check(BackfillSortOrder(*db), state);
     if (step == 0 || step == 28) Check(repo.BackfillMediaSizes(base::Context::Background()), state);
   }
 }

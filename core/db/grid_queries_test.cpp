@@ -60,12 +60,12 @@ void AddLibrary(const MediaLibrary& lib) {
 
 struct ViewCase {
   const char* name;
-  std::function<base::Result<std::vector<Medium>>(const GeneratedQueries&)> run;
+  std::function<base::Result<std::vector<Medium>>(const Db&)> run;
   std::vector<int64_t> want;  // in the order the view lists them
 };
 
 std::vector<ViewCase> ViewCases() {
-  using Q = const GeneratedQueries&;
+  using Q = const Db&;
   return {
       {"timeline", [](Q q) { return q.GetMediaGridMedia(Bg()); }, {2, 1, 3, 9}},
       {"timeline page",
@@ -119,7 +119,7 @@ TEST(GridQueriesTest, ViewsListTheirMediaInOrder) {
   MediaLibrary lib;
   AddLibrary(lib);
   for (const ViewCase& c : ViewCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_THAT(Ids(*got), ElementsAreArray(c.want)) << c.name;
   }
@@ -128,7 +128,7 @@ TEST(GridQueriesTest, ViewsListTheirMediaInOrder) {
 TEST(GridQueriesTest, ViewsOfAnEmptyLibraryAreEmpty) {
   MediaLibrary lib;
   for (const ViewCase& c : ViewCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_THAT(*got, IsEmpty()) << c.name;
   }
@@ -142,7 +142,7 @@ TEST(GridQueriesTest, MediaWithoutACaptureTimeComeLastByTime) {
         VALUES (1, 0, 3, 'dog', 0);
       INSERT INTO search_label_media (media_id, label_id, dirty, state)
         VALUES (1, 1, 0, 0), (2, 1, 0, 0);)sql"));
-  auto got = lib.q().GetMediaForLabelId(Bg(), 1);
+  auto got = lib.db().GetMediaForLabelId(Bg(), 1);
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_THAT(Ids(*got), ElementsAreArray({2, 1}));
 }
@@ -150,7 +150,7 @@ TEST(GridQueriesTest, MediaWithoutACaptureTimeComeLastByTime) {
 TEST(GridQueriesTest, ExportListsPairMediaWithTheirCollections) {
   MediaLibrary lib;
   AddLibrary(lib);
-  auto pairs = lib.q().GetCollectionMediaAssociations(Bg());
+  auto pairs = lib.db().GetCollectionMediaAssociations(Bg());
   ASSERT_TRUE(pairs) << pairs.error().Message();
   std::vector<std::string> got;
   for (const auto& row : *pairs) {
@@ -161,7 +161,7 @@ TEST(GridQueriesTest, ExportListsPairMediaWithTheirCollections) {
   EXPECT_THAT(got, UnorderedElementsAre("1 r1 1 1 Trip", "4 r4 2 1 Trip", "6 r6 1 1 Trip",
                                         "7 r7 1 1 Trip"));
 
-  auto alone = lib.q().GetMediaWithoutCollection(Bg());
+  auto alone = lib.db().GetMediaWithoutCollection(Bg());
   ASSERT_TRUE(alone) << alone.error().Message();
   ASSERT_EQ(alone->size(), 1u);
   EXPECT_EQ((*alone)[0].id, 10);
@@ -172,7 +172,7 @@ TEST(GridQueriesTest, ExportListsPairMediaWithTheirCollections) {
 TEST(GridQueriesTest, GetMediaIdAndSortOrderListsEveryMedium) {
   MediaLibrary lib;
   AddLibrary(lib);
-  auto rows = lib.q().GetMediaIdAndSortOrder(Bg());
+  auto rows = lib.db().GetMediaIdAndSortOrder(Bg());
   ASSERT_TRUE(rows) << rows.error().Message();
   EXPECT_THAT(Ids(*rows), UnorderedElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
   for (const auto& row : *rows) {

@@ -57,7 +57,7 @@ void AddSortKeys(const MediaLibrary& lib) {
 TEST(MediaDataStepsTest, SortKeyStepsRepairWhatTheyCoverAndWriteNothingElse) {
   const struct {
     const char* name;
-    std::function<base::Result<>(const GeneratedQueries&)> step;
+    std::function<base::Result<>(const Db&)> step;
     std::map<int64_t, int64_t> want;  // id -> sort key after the step
   } cases[] = {
       {"missing sort orders", MigrateMissingSortOrder,
@@ -70,7 +70,7 @@ TEST(MediaDataStepsTest, SortKeyStepsRepairWhatTheyCoverAndWriteNothingElse) {
     MediaLibrary lib;
     AddSortKeys(lib);
     const auto before = lib.All();
-    ASSERT_TRUE(c.step(lib.q())) << c.name;
+    ASSERT_TRUE(c.step(lib.db())) << c.name;
     int changed = 0;
     for (const auto& [id, key] : c.want) {
       EXPECT_EQ(lib.Stored(id).sort_order, key) << c.name << ": medium " << id;
@@ -79,7 +79,7 @@ TEST(MediaDataStepsTest, SortKeyStepsRepairWhatTheyCoverAndWriteNothingElse) {
     EXPECT_EQ(Updates(lib, "sort_order"), changed) << c.name;
 
     // A second run finds nothing to repair.
-    ASSERT_TRUE(c.step(lib.q())) << c.name;
+    ASSERT_TRUE(c.step(lib.db())) << c.name;
     EXPECT_EQ(Updates(lib, "sort_order"), changed) << c.name;
   }
 }
@@ -93,7 +93,7 @@ TEST(MediaDataStepsTest, SortKeyStepsStopAtAFailedUpdateAndKeepWhatTheyWrote) {
     ASSERT_TRUE(lib.db().ExecContext(Bg(), R"sql(
         CREATE TRIGGER refuse_two BEFORE UPDATE OF sort_order ON media WHEN NEW.id = 2
         BEGIN SELECT RAISE(ABORT, 'refused'); END;)sql"));
-    auto done = step(lib.q());
+    auto done = step(lib.db());
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().Message(), "refused");
     EXPECT_EQ(lib.Stored(1).sort_order, Key(1));
@@ -103,9 +103,9 @@ TEST(MediaDataStepsTest, SortKeyStepsStopAtAFailedUpdateAndKeepWhatTheyWrote) {
 
 TEST(MediaDataStepsTest, SortKeyStepsOnAnEmptyLibrarySucceed) {
   MediaLibrary lib;
-  EXPECT_TRUE(MigrateMissingSortOrder(lib.q()));
-  EXPECT_TRUE(BackfillSortOrder(lib.q()));
-  EXPECT_TRUE(ExtractXxh3FromMetadata(lib.q(), lib.log().logger()));
+  EXPECT_TRUE(MigrateMissingSortOrder(lib.db()));
+  EXPECT_TRUE(BackfillSortOrder(lib.db()));
+  EXPECT_TRUE(ExtractXxh3FromMetadata(lib.db(), lib.log().logger()));
 }
 
 TEST(MediaDataStepsTest, Xxh3StepTakesTheHashOfUploadedAndTrashedMediaFromTheirRecords) {
@@ -120,7 +120,7 @@ TEST(MediaDataStepsTest, Xxh3StepTakesTheHashOfUploadedAndTrashedMediaFromTheirR
       {.id = 6, .meta_data = Record(9), .state = 1, .xxh3 = 10},
       {.id = 7, .state = 1},
   });
-  ASSERT_TRUE(ExtractXxh3FromMetadata(lib.q(), lib.log().logger()));
+  ASSERT_TRUE(ExtractXxh3FromMetadata(lib.db(), lib.log().logger()));
   const std::map<int64_t, std::optional<int64_t>> want = {
       {1, static_cast<int64_t>(high)}, {2, 7}, {3, std::nullopt}, {4, std::nullopt},
       {5, std::nullopt}, {6, 10}, {7, std::nullopt}};
@@ -145,12 +145,12 @@ TEST(MediaDataStepsTest, Xxh3StepErrorsNameWhatFailed) {
   ASSERT_TRUE(lib.db().ExecContext(Bg(), R"sql(
       CREATE TRIGGER refuse BEFORE UPDATE OF xxh3 ON media
       BEGIN SELECT RAISE(ABORT, 'refused'); END;)sql"));
-  auto set = ExtractXxh3FromMetadata(lib.q(), lib.log().logger());
+  auto set = ExtractXxh3FromMetadata(lib.db(), lib.log().logger());
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().Message(), "failed to set xxh3 for item 4: refused");
 
   ASSERT_TRUE(lib.db().Close());
-  auto read = ExtractXxh3FromMetadata(lib.q(), lib.log().logger());
+  auto read = ExtractXxh3FromMetadata(lib.db(), lib.log().logger());
   ASSERT_FALSE(read);
   EXPECT_THAT(read.error().Message(), ::testing::StartsWith("failed to get items without xxh3: "));
   EXPECT_TRUE(read.error().Is(ErrDatabaseClosed()));

@@ -56,12 +56,12 @@ void AddMixedMedia(const MediaLibrary& lib) {
   });
 }
 
-using IdsOf = std::function<base::Result<std::vector<int64_t>>(const GeneratedQueries&)>;
+using IdsOf = std::function<base::Result<std::vector<int64_t>>(const Db&)>;
 
 // The ids of the media a list operation returns.
 template <class Call>
 IdsOf MediaIds(Call call) {
-  return [call](const GeneratedQueries& q) -> base::Result<std::vector<int64_t>> {
+  return [call](const Db& q) -> base::Result<std::vector<int64_t>> {
     auto media = call(q);
     if (!media) return media.error();
     return Ids(*media);
@@ -76,7 +76,7 @@ struct ListCase {
 };
 
 std::vector<ListCase> ListCases() {
-  using Q = const GeneratedQueries&;
+  using Q = const Db&;
   return {
       {"GetAllMedia", MediaIds([](Q q) { return q.GetAllMedia(Bg()); }),
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
@@ -161,7 +161,7 @@ TEST(MediaLookupQueriesTest, ListsSelectAndOrderTheirMedia) {
   MediaLibrary lib;
   AddMixedMedia(lib);
   for (const ListCase& c : ListCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     if (c.ordered) {
       EXPECT_THAT(*got, ElementsAreArray(c.want)) << c.name;
@@ -174,7 +174,7 @@ TEST(MediaLookupQueriesTest, ListsSelectAndOrderTheirMedia) {
 TEST(MediaLookupQueriesTest, ListsOnAnEmptyLibraryAreEmpty) {
   MediaLibrary lib;
   for (const ListCase& c : ListCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_THAT(*got, IsEmpty()) << c.name;
   }
@@ -182,12 +182,12 @@ TEST(MediaLookupQueriesTest, ListsOnAnEmptyLibraryAreEmpty) {
 
 struct CountCase {
   const char* name;
-  std::function<base::Result<int64_t>(const GeneratedQueries&)> run;
+  std::function<base::Result<int64_t>(const Db&)> run;
   int64_t want;
 };
 
 std::vector<CountCase> CountCases() {
-  using Q = const GeneratedQueries&;
+  using Q = const Db&;
   return {
       {"CountMediaGridMedia", [](Q q) { return q.CountMediaGridMedia(Bg()); }, 7},
       {"CountLikedMedia", [](Q q) { return q.CountLikedMedia(Bg()); }, 2},
@@ -210,7 +210,7 @@ TEST(MediaLookupQueriesTest, CountsCountTheirMedia) {
   MediaLibrary lib;
   AddMixedMedia(lib);
   for (const CountCase& c : CountCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, c.want) << c.name;
   }
@@ -219,7 +219,7 @@ TEST(MediaLookupQueriesTest, CountsCountTheirMedia) {
 TEST(MediaLookupQueriesTest, CountsOnAnEmptyLibraryAreZero) {
   MediaLibrary lib;
   for (const CountCase& c : CountCases()) {
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, 0) << c.name;
   }
@@ -251,7 +251,7 @@ TEST(MediaLookupQueriesTest, FindMediaByIdReadsEveryColumn) {
                     .xxh3 = -5,
                     .from_share = true};
   lib.Insert(full);
-  auto got = lib.q().FindMediaById(Bg(), 42);
+  auto got = lib.db().FindMediaById(Bg(), 42);
   ASSERT_TRUE(got) << got.error().Message();
   Medium want = full;
   EXPECT_EQ(got->Columns(), want.Columns());
@@ -264,7 +264,7 @@ TEST(MediaLookupQueriesTest, FindMediaByIdReadsEveryColumn) {
 TEST(MediaLookupQueriesTest, OneRowLookupsFindTheirMediumOrReportNoRows) {
   MediaLibrary lib;
   AddMixedMedia(lib);
-  const GeneratedQueries& q = lib.q();
+  const Db& q = lib.db();
   const struct {
     const char* name;
     base::Result<Medium> got;
@@ -292,9 +292,9 @@ TEST(MediaLookupQueriesTest, OneRowLookupsFindTheirMediumOrReportNoRows) {
 TEST(MediaLookupQueriesTest, GetMetaDataGivesEmptyBytesForNullAndNoRowsForMissing) {
   MediaLibrary lib;
   AddMixedMedia(lib);
-  EXPECT_EQ(lib.q().GetMetaData(Bg(), 1).value(), kMeta);
-  EXPECT_THAT(lib.q().GetMetaData(Bg(), 4).value(), IsEmpty());
-  auto missing = lib.q().GetMetaData(Bg(), 99);
+  EXPECT_EQ(lib.db().GetMetaData(Bg(), 1).value(), kMeta);
+  EXPECT_THAT(lib.db().GetMetaData(Bg(), 4).value(), IsEmpty());
+  auto missing = lib.db().GetMetaData(Bg(), 99);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().Is(ErrNoRows()));
 }
@@ -302,7 +302,7 @@ TEST(MediaLookupQueriesTest, GetMetaDataGivesEmptyBytesForNullAndNoRowsForMissin
 TEST(MediaLookupQueriesTest, GetAllLocalIdentifiersListsEachReferenceOnce) {
   MediaLibrary lib;
   AddMixedMedia(lib);
-  auto got = lib.q().GetAllLocalIdentifiers(Bg());
+  auto got = lib.db().GetAllLocalIdentifiers(Bg());
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_THAT(*got, UnorderedElementsAre("l1", "l3", "l5", "l6", "l7", "l10", "l12"));
 }
@@ -310,7 +310,7 @@ TEST(MediaLookupQueriesTest, GetAllLocalIdentifiersListsEachReferenceOnce) {
 TEST(MediaLookupQueriesTest, HashRowsCarryTheirHashes) {
   MediaLibrary lib;
   AddMixedMedia(lib);
-  auto hashes = lib.q().GetMediaHashes(Bg());
+  auto hashes = lib.db().GetMediaHashes(Bg());
   ASSERT_TRUE(hashes) << hashes.error().Message();
   for (const GetMediaHashesRow& row : *hashes) {
     EXPECT_TRUE(row.sha1 || row.xxh3) << row.id;
@@ -319,7 +319,7 @@ TEST(MediaLookupQueriesTest, HashRowsCarryTheirHashes) {
       EXPECT_EQ(row.xxh3, 14);
     }
   }
-  auto without = lib.q().GetItemsWithoutXxh3(Bg());
+  auto without = lib.db().GetItemsWithoutXxh3(Bg());
   ASSERT_TRUE(without) << without.error().Message();
   ASSERT_EQ(without->size(), 1u);
   EXPECT_FALSE((*without)[0].xxh3.has_value());
@@ -337,14 +337,14 @@ TEST(MediaLookupQueriesTest, GetNotIndexedMediaItemsCountsOnlyActiveRelationsOfT
         VALUES (1, 1, 0, 0), (2, 1, 0, 1), (3, 2, 0, 0);)sql"));
   // With metadata, neither ignored, tombstoned nor from a share: 1, 2, 3. Medium 2's only
   // relation to a things label is deleted, medium 3's label is of another type.
-  auto got = lib.q().GetNotIndexedMediaItems(Bg(), 3);
+  auto got = lib.db().GetNotIndexedMediaItems(Bg(), 3);
   ASSERT_TRUE(got) << got.error().Message();
   EXPECT_THAT(Ids(*got), UnorderedElementsAre(2, 3));
 }
 
 TEST(MediaLookupQueriesTest, LogsTheStatementWithoutItsNameLine) {
   MediaLibrary lib;
-  ASSERT_FALSE(lib.q().FindMediaById(Bg(), 1));
+  ASSERT_FALSE(lib.db().FindMediaById(Bg(), 1));
   EXPECT_THAT(lib.log().Text(),
               HasSubstr("SELECT id, sha1, ts, remote_id, local_reference, local_size, \\\"key\\\", "
                         "meta_data, type, state, updated_at, file_name, sort_order, error_count, "

@@ -21,7 +21,7 @@ using testing::MediaLibrary;
 base::Context Bg() { return base::Context::Background(); }
 
 using Rows = std::map<int64_t, Medium>;
-using Q = const GeneratedQueries&;
+using Q = const Db&;
 
 const Bytes kMeta = {0x12, 0x05, 'b', '.', 'j', 'p', 'g'};
 const Bytes kSha(20, 0x5a);
@@ -296,7 +296,7 @@ TEST(MediaWriteQueriesTest, EachWriteChangesExactlyItsRows) {
     AddLibrary(lib);
     Rows want = lib.All();
     c.change(want);
-    auto got = c.run(lib.q());
+    auto got = c.run(lib.db());
     ASSERT_TRUE(got) << c.name << ": " << got.error().Message();
     EXPECT_EQ(*got, c.count) << c.name;
     ExpectRows(lib.All(), want, c.name);
@@ -306,9 +306,9 @@ TEST(MediaWriteQueriesTest, EachWriteChangesExactlyItsRows) {
 TEST(MediaWriteQueriesTest, RunTwiceTheBackupSwapChangesNothingMore) {
   MediaLibrary lib;
   AddLibrary(lib);
-  ASSERT_TRUE(lib.q().SwapNotUploadedBackupState(Bg(), {.state = -6, .state_2 = -5}));
+  ASSERT_TRUE(lib.db().SwapNotUploadedBackupState(Bg(), {.state = -6, .state_2 = -5}));
   const Rows once = lib.All();
-  ASSERT_TRUE(lib.q().SwapNotUploadedBackupState(Bg(), {.state = -6, .state_2 = -5}));
+  ASSERT_TRUE(lib.db().SwapNotUploadedBackupState(Bg(), {.state = -6, .state_2 = -5}));
   ExpectRows(lib.All(), once, "second swap");
 }
 
@@ -325,11 +325,11 @@ TEST(MediaWriteQueriesTest, UniqueColumnsRefuseASecondMediumAndChangeNothing) {
     base::Result<> result;
   } cases[] = {
       {"local reference of another medium",
-       lib.q().SetMediaLocalReference(Bg(), {.local_reference = "l1", .id = 3})},
+       lib.db().SetMediaLocalReference(Bg(), {.local_reference = "l1", .id = 3})},
       {"insert with a known remote id",
-       status(lib.q().InsertRemoteMedia(Bg(), {.file_name = "x", .remote_id = "r3", .state = 1}))},
+       status(lib.db().InsertRemoteMedia(Bg(), {.file_name = "x", .remote_id = "r3", .state = 1}))},
       {"insert with a known local reference",
-       status(lib.q().InsertNotImportedItem(
+       status(lib.db().InsertNotImportedItem(
            Bg(), {.local_reference = "l2", .file_name = "y", .state = -5}))},
   };
   for (const auto& c : cases) {
@@ -355,18 +355,18 @@ TEST(MediaWriteQueriesTest, InsertsReturnTheStoredRowWithTheTablesDefaults) {
     bool from_share;
   } cases[] = {
       {"InsertMediaUpload",
-       lib.q().InsertMediaUpload(Bg(), {.local_reference = "u", .local_size = 10,
+       lib.db().InsertMediaUpload(Bg(), {.local_reference = "u", .local_size = 10,
                                         .file_name = "u.jpg", .local_bucket = "Camera",
                                         .state = -5, .sha1 = kSha, .xxh3 = 1, .ts = kT,
                                         .meta_data = kMeta, .liked = 1}),
        false},
       {"InsertNotImportedItem",
-       lib.q().InsertNotImportedItem(Bg(), {.local_reference = "n", .file_name = "n.mov",
+       lib.db().InsertNotImportedItem(Bg(), {.local_reference = "n", .file_name = "n.mov",
                                             .type = 1, .state = -6, .ts = kT, .hidden = 1}),
        false},
-      {"InsertRemoteMedia", lib.q().InsertRemoteMedia(Bg(), remote), false},
+      {"InsertRemoteMedia", lib.db().InsertRemoteMedia(Bg(), remote), false},
       {"InsertReceivedShareMedia",
-       lib.q().InsertReceivedShareMedia(
+       lib.db().InsertReceivedShareMedia(
            Bg(), {.remote = {.file_name = "s.jpg", .remote_id = "901", .state = 1},
                   .sort_order = 0, .owner_id = 55}),
        true},
@@ -392,7 +392,7 @@ TEST(MediaWriteQueriesTest, InsertsReturnTheStoredRowWithTheTablesDefaults) {
 
 TEST(MediaWriteQueriesTest, ASharedMediumNeedsAKnownOwner) {
   MediaLibrary lib;
-  auto got = lib.q().InsertReceivedShareMedia(
+  auto got = lib.db().InsertReceivedShareMedia(
       Bg(), {.remote = {.file_name = "s.jpg", .remote_id = "901", .state = 1}, .owner_id = 77});
   ASSERT_FALSE(got);
   const auto* sqlite = got.error().As<SqliteError>();
@@ -412,7 +412,7 @@ TEST(MediaWriteQueriesTest, DeletingAMediumDropsItsMembershipsAndLabelRelations)
       INSERT INTO search_label (id, language, label_type, text, autocomplete_order, dirty, state)
         VALUES (1, 0, 3, 'cat', 0, 0, 0);
       INSERT INTO search_label_media (media_id, label_id, dirty, state) VALUES (3, 1, 0, 0);)sql"));
-  ASSERT_TRUE(lib.q().DeleteMediaById(Bg(), 3));
+  ASSERT_TRUE(lib.db().DeleteMediaById(Bg(), 3));
   int64_t memberships = -1, relations = -1;
   std::optional<int64_t> cover = 0;
   ASSERT_TRUE(lib.db()
@@ -429,7 +429,7 @@ TEST(MediaWriteQueriesTest, DeletingAMediumDropsItsMembershipsAndLabelRelations)
 TEST(MediaWriteQueriesTest, TimesAreStoredInOneFormAndReadInEvery) {
   MediaLibrary lib;
   AddLibrary(lib);
-  ASSERT_TRUE(lib.q().SetImportData(Bg(), {.ts = kT, .updated_at = base::Time::FromUnix(0),
+  ASSERT_TRUE(lib.db().SetImportData(Bg(), {.ts = kT, .updated_at = base::Time::FromUnix(0),
                                            .id = 9}));
   std::string ts, updated_at;
   ASSERT_TRUE(lib.db()
@@ -453,7 +453,7 @@ TEST(MediaWriteQueriesTest, TimesAreStoredInOneFormAndReadInEvery) {
   for (const auto& form : forms) {
     ASSERT_TRUE(
         lib.db().ExecContext(Bg(), "UPDATE media SET ts = ? WHERE id = 9", form.stored));
-    auto got = lib.q().FindMediaById(Bg(), 9);
+    auto got = lib.db().FindMediaById(Bg(), 9);
     ASSERT_TRUE(got) << form.stored << ": " << got.error().Message();
     EXPECT_EQ(got->ts, form.want) << form.stored;
     EXPECT_EQ(got->ts->OffsetSeconds(), form.want.OffsetSeconds()) << form.stored;

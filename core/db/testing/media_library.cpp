@@ -17,7 +17,7 @@ constexpr std::string_view kSelectAll = BX_MEDIUM_SELECT " FROM media";
 }  // namespace
 
 MediaLibrary::MediaLibrary()
-    : log_(base::kLevelDebug), db_(library_.OpenMigrated(log_.logger())), queries_(db_.Runner()) {}
+    : log_(base::kLevelDebug), db_(library_.OpenMigrated(log_.logger())) {}
 
 int64_t MediaLibrary::Insert(const Medium& m) const {
   const std::optional<int64_t> id = m.id == 0 ? std::nullopt : std::optional(m.id);

@@ -10,7 +10,6 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/db/db.h"
-#include "core/db/generated_queries.h"
 #include "core/db/medium.h"
 #include "core/db/testing/temp_library.h"
 
@@ -20,9 +19,10 @@ class MediaLibrary {
  public:
   MediaLibrary();
 
+  // The main handle: its generated statements are logged.
   const Db& db() const { return db_; }
-  // The generated statements on the main handle (logged).
-  const GeneratedQueries& q() const { return queries_; }
+  // The same handle as its set of generated statements.
+  const GeneratedQueries& q() const { return db_; }
   const base::LogCapture& log() const { return log_; }
 
   // Stores every column of `m` (the id only when it is not 0) and returns the row id.
@@ -35,20 +35,9 @@ class MediaLibrary {
   std::map<int64_t, Medium> All() const;
 
  private:
-  // The statements over a runner of the caller's choosing.
-  class Over : public GeneratedQueries {
-   public:
-    explicit Over(const DBTX& runner) : runner_(runner) {}
-
-   private:
-    const DBTX& Runner() const override { return runner_; }
-    const DBTX& runner_;
-  };
-
   base::LogCapture log_;
   TempLibrary library_;
   Db db_;
-  Over queries_;
 };
 
 // The ids of `rows` (media or any row record with an id), in their order.
