@@ -42,7 +42,7 @@ inline constexpr std::string_view kLabelKey = "labelKey";
 inline constexpr std::string_view kDefaultCollectionKey = "defaultCollectionKey";
 
 inline constexpr std::array<std::string_view, 5> kSecrets = {kApiKey, kMainKey, kIndexKey,
-                                                              kLabelKey, kDefaultCollectionKey};
+                                                             kLabelKey, kDefaultCollectionKey};
 
 constexpr bool IsSecret(std::string_view key) {
   for (std::string_view secret : kSecrets) {
@@ -52,9 +52,7 @@ constexpr bool IsSecret(std::string_view key) {
 }
 
 // The setting of a feature flag: "feature_" and the flag's name.
-inline std::string FeatureKey(std::string_view flag) {
-  return "feature_" + std::string(flag);
-}
+inline std::string FeatureKey(std::string_view flag) { return "feature_" + std::string(flag); }
 
 // The flags the service's account record carries, by the names it uses.
 inline constexpr std::string_view kFaceRecognitionFlag = "face_recognition";
