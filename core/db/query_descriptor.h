@@ -194,12 +194,8 @@ class Statement {
   consteval Statement(const char* text)  // NOLINT: descriptors are written as literals
       : text_(internal::CheckedText(text, K, internal::kBound<P...>)) {}
 
+  // The whole text, name line included, for callers that run it themselves.
   std::string_view text() const { return text_; }
-  // The operation's name, as the name line gives it.
-  std::string_view name() const {
-    const std::string_view rest = text_.substr(std::string_view("-- name: ").size());
-    return rest.substr(0, rest.find(' '));
-  }
 
   Result operator()(const DBTX& db, const base::Context& ctx, const P&... params) const {
     const auto bound = internal::Bind(params...);
