@@ -23,9 +23,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/api/account_records.h"
@@ -397,6 +397,8 @@ class Repo : public MigrationRepository {
   // A medium the service knows and the library does not, with its size and sort key; a
   // remote id already stored fails with a constraint error and writes nothing.
   base::Result<Medium> InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium);
+  base::Result<Medium> InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+                                           const RemoteMedium& medium);
   // Overwrites row `id` with the service's fields, keeping the search labels and faces
   // the library's metadata has and the service's lacks.
   base::Result<> SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,

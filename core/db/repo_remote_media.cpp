@@ -69,16 +69,19 @@ base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) 
 
 base::Result<Medium> Repo::InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium) {
   auto lock = WriteLock();
-  return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
-    Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
-    // Metadata that does not decode leaves the size unknown; the medium is kept.
-    if (const auto size = RecordedSize(medium.meta_data)) {
-      BX_TRY(kSetLocalSize(tx, ctx, *size, row.id));
-      row.local_size = size;
-    }
-    BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
-    return row;
-  });
+  return TxR(q_, [&](const Db& tx) { return InsertRemoteMediaTx(ctx, tx, medium); });
+}
+
+base::Result<Medium> Repo::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+                                               const RemoteMedium& medium) {
+  Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
+  // Metadata that does not decode leaves the size unknown; the medium is kept.
+  if (const auto size = RecordedSize(medium.meta_data)) {
+    BX_TRY(kSetLocalSize(tx, ctx, *size, row.id));
+    row.local_size = size;
+  }
+  BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
+  return row;
 }
 
 base::Result<> Repo::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,

@@ -214,5 +214,20 @@ TEST_F(RepoRemoteMediaTest, InsertMediasStopsAtTheFirstMediumItCannotInsert) {
   EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(3)), std::nullopt);
 }
 
+TEST(RepoMigrationRunTest, EveryStartFillsMissingSizesAgain) {
+  testing::TempLibrary library;
+  base::LogCapture log;
+  Db db = library.OpenMigrated(log.logger());
+  ASSERT_TRUE(db.ExecContext(base::Context::Background(),
+                             "INSERT INTO media (id, type, state, meta_data) VALUES (1, 0, 1, ?)",
+                             Encoded(Record(4321))));
+  ASSERT_TRUE(library.Open(log.logger()).Migrate());
+  std::optional<int64_t> size;
+  ASSERT_TRUE(db.QueryRowContext(base::Context::Background(),
+                                 "SELECT local_size FROM media WHERE id = 1")
+                  .Scan(size));
+  EXPECT_EQ(size, 4321);
+}
+
 }  // namespace
 }  // namespace brendolax::db
