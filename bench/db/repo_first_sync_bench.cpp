@@ -37,7 +37,9 @@ std::vector<RemoteMedium> Page() {
   return page;
 }
 
-void BM_FirstSyncInsertPerMedium(benchmark::State& state) {
+// Inserts page after page into a new library with `insert`, timing only the inserts.
+template <class Insert>
+void InsertPages(benchmark::State& state, Insert insert) {
   RepoBenchLibrary library;
   if (!library.repo()) return state.SkipWithError("no library");
   const base::Context ctx;
@@ -45,30 +47,34 @@ void BM_FirstSyncInsertPerMedium(benchmark::State& state) {
     state.PauseTiming();
     const std::vector<RemoteMedium> page = Page();
     state.ResumeTiming();
-    for (const RemoteMedium& medium : page) {
-      if (!library.repo()->InsertRemoteMedia(ctx, medium)) return state.SkipWithError("insert");
-    }
+    if (!insert(ctx, library, page)) return state.SkipWithError("insert failed");
   }
   state.SetItemsProcessed(state.iterations() * kPage);
+}
+
+void BM_FirstSyncInsertPerMedium(benchmark::State& state) {
+  InsertPages(state, [](const base::Context& ctx, const RepoBenchLibrary& library,
+                        const std::vector<RemoteMedium>& page) {
+    for (const RemoteMedium& medium : page) {
+      if (!library.repo()->InsertRemoteMedia(ctx, medium)) return false;
+    }
+    return true;
+  });
 }
 BENCHMARK(BM_FirstSyncInsertPerMedium)->Unit(benchmark::kMillisecond);
 
 void BM_FirstSyncInsertBatched(benchmark::State& state) {
-  RepoBenchLibrary library;
-  if (!library.repo()) return state.SkipWithError("no library");
-  const base::Context ctx;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const std::vector<RemoteMedium> page = Page();
-    state.ResumeTiming();
-    auto done = Tx(library.db(), [&](const Db& tx) -> base::Result<> {
-      for (const RemoteMedium& medium : page)
-        BX_TRY(library.repo()->InsertRemoteMediaTx(ctx, tx, medium));
-      return base::Ok();
-    });
-    if (!done) return state.SkipWithError("insert");
-  }
-  state.SetItemsProcessed(state.iterations() * kPage);
+  InsertPages(state, [](const base::Context& ctx, const RepoBenchLibrary& library,
+                        const std::vector<RemoteMedium>& page) {
+    return Tx(library.db(),
+              [&](const Db& tx) -> base::Result<> {
+                for (const RemoteMedium& medium : page) {
+                  BX_TRY(library.repo()->InsertRemoteMediaTx(ctx, tx, medium));
+                }
+                return base::Ok();
+              })
+        .has_value();
+  });
 }
 BENCHMARK(BM_FirstSyncInsertBatched)->Unit(benchmark::kMillisecond);
 
