@@ -184,14 +184,16 @@ base::Result<int64_t> ParseGridQueryID(std::string_view query, std::string_view 
 
 std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
                            std::string_view time_expr) {
-  if (Trim(grid.query) == kGridQueryLargest) return "0";
+  if (IsGridOrderedBySize(grid)) return "0";
   const std::string_view known =
       grouping == kGridGroupingDay || grouping == kGridGroupingWeek ? grouping : kGridGroupingMonth;
   return fmt::format("COALESCE(bx_grid_bucket({}, '{}'), '')", time_expr, known);
 }
 
+bool IsGridOrderedBySize(const GridContext& grid) { return Trim(grid.query) == kGridQueryLargest; }
+
 std::string_view GridDisplayOrder(const GridContext& grid) {
-  if (Trim(grid.query) == kGridQueryLargest) return "local_size DESC, sort_order DESC";
+  if (IsGridOrderedBySize(grid)) return "local_size DESC, sort_order DESC";
   return "ts IS NULL, sort_order DESC";
 }
 

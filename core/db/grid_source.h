@@ -76,6 +76,10 @@ std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
 // The order the grid shows `grid`'s media in: the largest first for the largest media,
 // else newest sort key first with the media without a capture time after all others.
 std::string_view GridDisplayOrder(const GridContext& grid);
+// True when the display order is by size, not time (the largest media).
+bool IsGridOrderedBySize(const GridContext& grid);
+// The order within the dated and within the undated media of a grid ordered by time.
+inline constexpr std::string_view kGridTimeOrder = "sort_order DESC";
 
 // The column list of the numbering CTE: `leading` columns, then media_row, bucket and
 // prev_bucket by `order` and `bucket`.

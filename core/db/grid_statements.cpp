@@ -83,9 +83,15 @@ std::string GridVisualIndexStatement(std::string_view head) {
                      head);
 }
 
-std::string GridMediaPageStatement(std::string_view source, std::string_view order) {
-  return fmt::format("{}{}FROM source\nORDER BY {}\nLIMIT ? OFFSET ?", WithSource(source),
-                     kMediaPageSelect, order);
+std::string GridMediaPageStatement(std::string_view source, std::string_view condition,
+                                   std::string_view order) {
+  return fmt::format("{}{}FROM source\n{}{}{}ORDER BY {}\nLIMIT ? OFFSET ?", WithSource(source),
+                     kMediaPageSelect, condition.empty() ? "" : "WHERE ", condition,
+                     condition.empty() ? "" : "\n", order);
+}
+
+std::string GridDatedCountStatement(std::string_view source) {
+  return fmt::format("{}SELECT COUNT(*)\nFROM source\nWHERE ts IS NOT NULL", WithSource(source));
 }
 
 std::string GridSortRangePageStatement(std::string_view source) {

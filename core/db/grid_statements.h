@@ -28,8 +28,12 @@ std::string GridVisualRangeIdsStatement(std::string_view head);
 // The same head: the visual index of one medium; binds its id.
 std::string GridVisualIndexStatement(std::string_view head);
 
-// Media-page columns in `order`; binds limit, offset.
-std::string GridMediaPageStatement(std::string_view source, std::string_view order);
+// Media-page columns of the media that meet `condition` ("" for all), in `order`; binds
+// limit, offset.
+std::string GridMediaPageStatement(std::string_view source, std::string_view condition,
+                                   std::string_view order);
+// The number of media with a capture time; binds nothing.
+std::string GridDatedCountStatement(std::string_view source);
 // Media-page columns with from <= sort key < to, newest first; binds from, to, limit,
 // offset.
 std::string GridSortRangePageStatement(std::string_view source);
