@@ -168,27 +168,22 @@ void BM_InsertMediaInOneTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_InsertMediaInOneTransaction)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FindDuplicateBySha1(benchmark::State& state) {
+// A lookup of the one medium in the middle of the library that carries a hash.
+template <class Find>
+void BM_FindDuplicate(benchmark::State& state, Find find) {
   const Db* db = FullLibrary(state);
   if (!db) return;
-  const std::optional<Bytes> sha1 = Sha1Of(kMedia / 2);
   for (auto _ : state) {
-    auto found = db->FindMediaBySha1(base::Context::Background(), sha1);
+    auto found = find(*db, base::Context::Background());
     if (!found || found->size() != 1) state.SkipWithError("expected one duplicate");
   }
 }
-BENCHMARK(BM_FindDuplicateBySha1)->Unit(benchmark::kMillisecond);
-
-void BM_FindDuplicateByXxh3(benchmark::State& state) {
-  const Db* db = FullLibrary(state);
-  if (!db) return;
-  const std::optional<int64_t> xxh3 = Xxh3Of(kMedia / 2);
-  for (auto _ : state) {
-    auto found = db->FindMediaByXXH3(base::Context::Background(), xxh3);
-    if (!found || found->size() != 1) state.SkipWithError("expected one duplicate");
-  }
-}
-BENCHMARK(BM_FindDuplicateByXxh3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindDuplicate, BySha1, [](const Db& db, const base::Context& ctx) {
+  return db.FindMediaBySha1(ctx, Sha1Of(kMedia / 2));
+})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindDuplicate, ByXxh3, [](const Db& db, const base::Context& ctx) {
+  return db.FindMediaByXXH3(ctx, Xxh3Of(kMedia / 2));
+})->Unit(benchmark::kMillisecond);
 
 // The repository work of one data step (by its number), or of all four (0), as each start
 // repeats it.
