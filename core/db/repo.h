@@ -397,6 +397,7 @@ class Repo : public MigrationRepository {
   // A medium the service knows and the library does not, with its size and sort key; a
   // remote id already stored fails with a constraint error and writes nothing.
   base::Result<Medium> InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium);
+  // The same on the caller's transaction, for inserting many media in one.
   base::Result<Medium> InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                            const RemoteMedium& medium);
   // Overwrites row `id` with the service's fields, keeping the search labels and faces
