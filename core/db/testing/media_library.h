@@ -1,4 +1,4 @@
-// A migrated library in a temporary folder for the tests of the media statements, with
+// A migrated library in a temporary folder for the tests of the generated statements, with
 // a hand-written insert that stores a Medium exactly as given (its id too, when set),
 // so that fixtures do not depend on the statements they test.
 #pragma once
