@@ -35,6 +35,9 @@ target_compile_definitions(bx_sqlite3
     SQLITE_OMIT_SHARED_CACHE
     SQLITE_USE_ALLOCA
     SQLITE_ENABLE_MATH_FUNCTIONS
+    # A media insert journals just over the default 64 KiB; keeping statement
+    # journals in memory up to 1 MiB spares a temporary file per statement.
+    SQLITE_STMTJRNL_SPILL=1048576
     # Thread-safe time conversions for the 'localtime' modifier.
     HAVE_LOCALTIME_R=1
     HAVE_GMTIME_R=1
