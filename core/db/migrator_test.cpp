@@ -106,8 +106,9 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(31));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
-  // The default settings cannot be written before the first step: logged, not fatal.
-  EXPECT_THAT(Matching(lines, "level=ERROR"), SizeIs(5));
+  // The default settings (and the look-up of secrets left in plain rows) cannot run
+  // before the first step: logged, not fatal.
+  EXPECT_THAT(Matching(lines, "level=ERROR"), SizeIs(6));
   EXPECT_THAT(Matching(lines, "level=ERROR")[0], HasSubstr("no such table: settings"));
 }
 
@@ -121,7 +122,7 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
   EXPECT_THAT(Records(), SizeIs(31));
   const auto lines = second.Lines();
   EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(31));
-  EXPECT_THAT(Matching(lines, "level=DEBUG")[0],
+  EXPECT_THAT(Matching(lines, "dbolve: ")[0],
               HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
   EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
   EXPECT_THAT(Matching(lines, "level=ERROR"), IsEmpty());
