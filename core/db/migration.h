@@ -8,6 +8,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
+#include "core/base/log.h"
 
 namespace brendolax::db {
 
@@ -24,12 +25,20 @@ class Transaction {
   virtual base::Result<> Repair(std::string_view statement) = 0;
 };
 
+class GeneratedQueries;
+
+// Repair work on media rows: runs on the repository's own statements, outside the step's
+// transaction, which has written nothing yet when a step's code runs.
+using MediaRepair = std::function<base::Result<>(const GeneratedQueries&, const base::Logger&)>;
+
 // What the steps that run code need of the repository.
 class MigrationRepository {
  public:
   virtual ~MigrationRepository() = default;
   // Fills missing media sizes from the media's metadata records.
   virtual base::Result<> BackfillMediaSizes(const base::Context& ctx) = 0;
+  // Runs `repair` on the repository's statements, with nothing else using them.
+  virtual base::Result<> RepairMedia(const MediaRepair& repair) = 0;
 };
 
 using MigrationCode = std::function<base::Result<>(Transaction&, MigrationRepository&)>;

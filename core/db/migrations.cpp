@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/db/media_data_steps.h"
+
 namespace brendolax::db {
 
 namespace {
@@ -34,7 +36,12 @@ MigrationCode BackfillMediaSizesFirst(std::string_view text) {
 
 // Steps whose work on the media rows runs through the repository; they pass no statement,
 // so their records carry the hash of the empty text.
-base::Result<> RecordsNothing(Transaction&, MigrationRepository&) { return base::Ok(); }
+// A step that records no statement and repairs media rows through the repository.
+MigrationCode RepairsMedia(MediaRepair repair) {
+  return [repair = std::move(repair)](Transaction&, MigrationRepository& repo) {
+    return repo.RepairMedia(repair);
+  };
+}
 
 }  // namespace
 
@@ -254,12 +261,16 @@ std::vector<Migration> LibraryMigrations() {
           UPDATE media SET local_reference = 'content://media/external_primary/file/' || local_reference
             WHERE local_reference != '' AND local_reference GLOB '[0-9][0-9]*';
           )sql")},
-      {"Migrate missing sort order for imported media", RecordsNothing},
-      {"Extract xxh3 from metadata for items with null xxh3", RecordsNothing},
+      {"Migrate missing sort order for imported media",
+       RepairsMedia([](const GeneratedQueries& q, const base::Logger&) {
+         return MigrateMissingSortOrder(q);
+       })},
+      {"Extract xxh3 from metadata for items with null xxh3", RepairsMedia(ExtractXxh3FromMetadata)},
       {"Syncable settings/feature flags", Statements(R"sql(
           ALTER TABLE settings ADD COLUMN dirty boolean NOT NULL DEFAULT FALSE;
           )sql")},
-      {"Backfill sort order for items with incorrect or missing values", RecordsNothing},
+      {"Backfill sort order for items with incorrect or missing values",
+       RepairsMedia([](const GeneratedQueries& q, const base::Logger&) { return BackfillSortOrder(q); })},
       {"add state/deleted flag to search label media relations", Statements(R"sql(
           ALTER TABLE search_label_media ADD COLUMN state INTEGER NOT NULL DEFAULT 0;
           )sql")},

@@ -406,6 +406,7 @@ class Repo : public MigrationRepository {
                                     int64_t id);
   // Fills the missing sizes from the media's metadata records.
   base::Result<> BackfillMediaSizes(const base::Context& ctx) override;
+  base::Result<> RepairMedia(const MediaRepair& repair) override;
 
   // ---- The other areas of the repository, declared in their own files ----
 #include "core/db/repo_grid_collections.inc"

@@ -116,4 +116,9 @@ base::Result<> Repo::BackfillMediaSizes(const base::Context& ctx) {
   });
 }
 
+base::Result<> Repo::RepairMedia(const MediaRepair& repair) {
+  auto lock = WriteLock();
+  return repair(q_, logger_);
+}
+
 }  // namespace brendolax::db

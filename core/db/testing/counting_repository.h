@@ -1,5 +1,5 @@
-// A migration repository for tests that counts the size backfills it is asked for and
-// answers each with a chosen result.
+// A migration repository for tests that counts the size backfills and media repairs it
+// is asked for and answers each backfill with a chosen result.
 #pragma once
 
 #include "core/db/migration.h"
@@ -13,7 +13,14 @@ class CountingRepository : public MigrationRepository {
     return backfill_result;
   }
 
+  // Counts the repairs without running them: the tests' libraries need none.
+  base::Result<> RepairMedia(const MediaRepair&) override {
+    ++repairs;
+    return base::Ok();
+  }
+
   int backfills = 0;
+  int repairs = 0;
   base::Result<> backfill_result;
 };
 
