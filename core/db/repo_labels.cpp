@@ -51,6 +51,25 @@ base::Result<> ForEachId(const Ctx& ctx, const Db& db, const Statement& statemen
   });
 }
 
+// Runs `statement` per relation in one transaction; a relation that fails is logged as
+// `failure` and skipped, the others stay.
+template <class Run>
+base::Result<> EachRelation(const Ctx& ctx, const Db& db, const base::Logger& logger,
+                            std::string_view statement,
+                            std::span<const LabelMediumRelation> relations, const char* failure,
+                            Run run) {
+  return Tx(db, [&](const Db& tx) -> base::Result<> {
+    const Stmt prepared = BX_TRY(tx.PrepareContext(ctx, statement));
+    for (const LabelMediumRelation& r : relations) {
+      if (auto done = run(prepared, ctx, r); !done) {
+        logger.Error(failure, "labelId", r.label_id, "mediaId", r.media_id, "error",
+                     done.error().Message());
+      }
+    }
+    return base::Ok();
+  });
+}
+
 }  // namespace
 
 base::Result<SearchLabel> Repo::InsertSearchLabel(const Ctx& ctx, int64_t language,
@@ -149,32 +168,22 @@ base::Result<> Repo::InsertSearchLabelMediaBulk(const Ctx& ctx,
                                                 std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    const Stmt insert = BX_TRY(tx.PrepareContext(ctx, kInsertRemoteSearchLabelMedia.text()));
-    for (const LabelMediumRelation& r : relations) {
-      if (auto done = insert.ExecContext(ctx, r.label_id, r.media_id); !done) {
-        logger_.Error("error inserting search label media", "labelId", r.label_id, "mediaId",
-                      r.media_id, "error", done.error().Message());
-      }
-    }
-    return base::Ok();
-  });
+  return EachRelation(ctx, q_, logger_, kInsertRemoteSearchLabelMedia.text(), relations,
+                      "error inserting search label media",
+                      [](const Stmt& insert, const Ctx& c, const LabelMediumRelation& r) {
+                        return insert.ExecContext(c, r.label_id, r.media_id);
+                      });
 }
 
 base::Result<> Repo::DeleteSearchLabelMediaBulk(const Ctx& ctx,
                                                 std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    const Stmt remove = BX_TRY(tx.PrepareContext(ctx, kDeleteSearchLabelMedia.text()));
-    for (const LabelMediumRelation& r : relations) {
-      if (auto done = remove.ExecContext(ctx, r.media_id, r.label_id); !done) {
-        logger_.Error("error removing search label media", "labelId", r.label_id, "mediaId",
-                      r.media_id, "error", done.error().Message());
-      }
-    }
-    return base::Ok();
-  });
+  return EachRelation(ctx, q_, logger_, kDeleteSearchLabelMedia.text(), relations,
+                      "error removing search label media",
+                      [](const Stmt& remove, const Ctx& c, const LabelMediumRelation& r) {
+                        return remove.ExecContext(c, r.media_id, r.label_id);
+                      });
 }
 
 base::Result<> Repo::RemoveSearchLabelForMedia(const Ctx& ctx, int64_t media_id,

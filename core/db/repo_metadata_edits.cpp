@@ -68,12 +68,23 @@ base::Result<> WriteTimestamp(const Ctx& ctx, const Db& tx, int64_t id, const ba
   return base::Ok();
 }
 
-// The row's record; "media has no metadata" for a row without one.
-base::Result<api::MediaMetaData> ReadRecord(const Ctx& ctx, const Db& tx, int64_t id) {
-  const Medium medium = BX_TRY(tx.FindMediaById(ctx, id));
-  std::optional<api::MediaMetaData> record = BX_TRY(medium.GetMetaData());
-  if (!record) return base::Error("media has no metadata");
-  return std::move(*record);
+// The row's record; "media has no metadata" for a row without one. With `read_failure`
+// a failed read is wrapped in it and a failed decode named; without, both come back as
+// they are.
+base::Result<api::MediaMetaData> ReadRecord(const Ctx& ctx, const Db& tx, int64_t id,
+                                            const char* read_failure = nullptr) {
+  auto medium = tx.FindMediaById(ctx, id);
+  if (!medium) {
+    if (!read_failure) return std::move(medium).error();
+    return base::Errorf(read_failure, medium.error());
+  }
+  if (!medium->meta_data) return base::Error("media has no metadata");
+  auto record = medium->GetMetaData();
+  if (!record) {
+    if (!read_failure) return std::move(record).error();
+    return base::Errorf("failed to decode metadata: %w", record.error());
+  }
+  return std::move(**record);
 }
 
 bool SameVector(const api::FaceEmbedding& a, const api::FaceEmbedding& b) {
@@ -85,16 +96,12 @@ bool SameVector(const api::FaceEmbedding& a, const api::FaceEmbedding& b) {
 base::Result<> Repo::SetSearchLabelsMetadata(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    auto medium = tx.FindMediaById(ctx, id);
-    if (!medium) return base::Errorf("failed to get meta data: %w", medium.error());
-    if (!medium->meta_data) return base::Error("media has no metadata");
-    auto record = medium->GetMetaData();
-    if (!record) return base::Errorf("failed to decode metadata: %w", record.error());
+    api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id, "failed to get meta data: %w"));
     auto pending = tx.GetPendingSearchLabelsForMedia(ctx, id);
     if (!pending) return base::Errorf("failed to get pending search labels: %w", pending.error());
     if (pending->empty()) return base::Ok();
 
-    std::vector<api::ID>& labels = (*record)->search_labels;
+    std::vector<api::ID>& labels = record.search_labels;
     const std::vector<api::ID> before = labels;
     for (const GetPendingSearchLabelsForMediaRow& row : *pending) {
       const SearchLabel& label = row.label;
@@ -121,7 +128,7 @@ base::Result<> Repo::SetSearchLabelsMetadata(const Ctx& ctx, int64_t id) {
       }
     }
     if (labels == before) return base::Ok();
-    return WriteMetaData(ctx, tx, id, **record);
+    return WriteMetaData(ctx, tx, id, record);
   });
 }
 
@@ -129,13 +136,8 @@ base::Result<> Repo::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
                                               std::span<const api::FaceEmbedding> faces) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    auto medium = tx.FindMediaById(ctx, id);
-    if (!medium) return base::Errorf("failed to get metadata: %w", medium.error());
-    if (!medium->meta_data) return base::Error("media has no metadata");
-    auto record = medium->GetMetaData();
-    if (!record) return base::Errorf("failed to decode metadata: %w", record.error());
-
-    std::vector<api::FaceEmbedding>& stored = (*record)->face_embeddings;
+    api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id, "failed to get metadata: %w"));
+    std::vector<api::FaceEmbedding>& stored = record.face_embeddings;
     for (const api::FaceEmbedding& face : faces) {
       auto same = std::find_if(stored.begin(), stored.end(), [&](const api::FaceEmbedding& s) {
         return s.id == face.id || SameVector(s, face);
@@ -150,7 +152,7 @@ base::Result<> Repo::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
                     static_cast<int64_t>(face.embedding.size()));
       *same = face;
     }
-    BX_TRY(WriteMetaData(ctx, tx, id, **record));
+    BX_TRY(WriteMetaData(ctx, tx, id, record));
     // Only the faces written: one changed since it was read stays pending.
     for (const api::FaceEmbedding& face : faces) {
       if (auto done = kSetFaceEmbeddingClean(tx, ctx, face.id, id); !done) {
@@ -214,7 +216,9 @@ base::Result<> Repo::BulkUpdateMetadata(const Ctx& ctx, std::span<const int64_t>
         record.gps_coords = gps;
         auto marked = tx.MarkDeletedMediaSearchTagsForCategory(
             ctx, {.media_id = id, .label_type = kLabelTypeLocation});
-        if (!marked) return base::Errorf("failed to mark deleted media search tags: %w", marked.error());
+        if (!marked) {
+          return base::Errorf("failed to mark deleted media search tags: %w", marked.error());
+        }
       }
       if (!ts) {
         BX_TRY(WriteMetaData(ctx, tx, id, record));

@@ -44,7 +44,9 @@ class RepoMetadataEditsTest : public ::testing::Test {
                        int64_t state = 0) {
     auto label = repo().InsertSearchLabel(ctx_, 1, type, text, 1, true);
     EXPECT_TRUE(label);
-    if (remote) EXPECT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, std::to_string(remote), label->id));
+    if (remote) {
+      EXPECT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, std::to_string(remote), label->id));
+    }
     EXPECT_TRUE(repo().InsertSearchLabelMedia(ctx_, label->id, medium));
     f_.Exec("UPDATE search_label_media SET state = " + std::to_string(state) +
             " WHERE label_id = " + std::to_string(label->id));

@@ -74,8 +74,8 @@ class RepoSamplesTest : public ::testing::Test {
   int64_t AddMedium(std::initializer_list<int64_t> labels, int64_t type = kPhoto,
                   int64_t state = 1, int64_t hidden = 0) {
     ++sort_;
-    const int64_t id = f_.library().Insert(
-        Medium{.type = type, .state = state, .file_name = "m", .sort_order = sort_, .hidden = hidden});
+    const int64_t id = f_.library().Insert(Medium{
+        .type = type, .state = state, .file_name = "m", .sort_order = sort_, .hidden = hidden});
     for (int64_t label : labels) EXPECT_TRUE(repo().InsertSearchLabelMedia(ctx_, label, id));
     return id;
   }
