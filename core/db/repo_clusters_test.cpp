@@ -1,0 +1,106 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/db/repo.h"
+#include "core/db/testing/repo_fixture.h"
+#include "core/sqlite_vec/serialize.h"
+
+namespace brendolax::db {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+class RepoClustersTest : public ::testing::Test {
+ protected:
+  int64_t AddMedium(int64_t state, int64_t hidden = 0) {
+    return f_.library().Insert(Medium{.state = state, .hidden = hidden});
+  }
+  void AddFace(int64_t id, int64_t media_id, int64_t cluster_id) {
+    auto done = f_.db().ExecContext(
+        ctx_,
+        "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y,"
+        " width, height, representation, cluster_id, state, dirty, core)"
+        " VALUES (?,?,?,1,0.0,0.0,0.0,0.0,'',?,0,0,0)",
+        id, media_id, sqlite_vec::SerializeFloat32(std::vector<float>(128, 0.5f)),
+        cluster_id);
+    ASSERT_TRUE(done) << done.error().Message();
+  }
+  std::vector<std::pair<std::string, int64_t>> Counts(int64_t limit = -1) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    const std::vector<ClusterWithCount> rows = repo_.GetClustersWithCount(ctx_, limit).value();
+    for (const ClusterWithCount& row : rows) out.emplace_back(row.cluster.name, row.count);
+    return out;
+  }
+  std::vector<std::string> Names(const base::Result<std::vector<Cluster>>& clusters) {
+    std::vector<std::string> names;
+    for (const Cluster& c : clusters.value()) names.push_back(c.name);
+    return names;
+  }
+
+  const base::Context ctx_;
+  testing::RepoFixture f_;
+  Repo& repo_ = f_.repo();
+};
+
+TEST_F(RepoClustersTest, CountsLeaveOutHiddenPersonsAndMediaNotShown) {
+  const int64_t ada = repo_.InsertCluster(ctx_, "Ada").value().id;
+  const int64_t bo = repo_.InsertCluster(ctx_, "Bo").value().id;
+  const int64_t hidden = repo_.InsertCluster(ctx_, "Cy").value().id;
+  const int64_t gone = repo_.InsertCluster(ctx_, "Dee").value().id;
+  const int64_t shown = AddMedium(1), other = AddMedium(0);
+  AddFace(1, shown, ada);
+  AddFace(2, shown, ada);  // the same medium counts once
+  AddFace(3, other, ada);
+  AddFace(4, shown, bo);
+  AddFace(5, shown, hidden);
+  AddFace(6, AddMedium(2), gone);     // trashed
+  AddFace(7, AddMedium(1, 1), gone);  // hidden medium
+  ASSERT_TRUE(repo_.SetHideCluster(ctx_, hidden, true, true));
+
+  EXPECT_THAT(Counts(), ElementsAre(std::pair<std::string, int64_t>{"Ada", 2},
+                                    std::pair<std::string, int64_t>{"Bo", 1}));
+  EXPECT_THAT(Counts(0), IsEmpty());
+  EXPECT_THAT(Counts(1), ElementsAre(std::pair<std::string, int64_t>{"Ada", 2}));
+  auto like = repo_.GetClustersWithCountWhereLike(ctx_, "b", 5).value();
+  ASSERT_EQ(like.size(), 1u);
+  EXPECT_EQ(like[0].cluster.name, "Bo");
+  EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), UnorderedElementsAre("Ada", "Bo", "Cy", "Dee"));
+  EXPECT_THAT(repo_.GetMediaForCluster(ctx_, gone).value(), IsEmpty());
+  EXPECT_EQ(repo_.GetMediaForCluster(ctx_, ada).value().size(), 2u);
+  EXPECT_TRUE(repo_.FindClusterById(ctx_, hidden).value()->hidden);
+  EXPECT_EQ(repo_.FindClusterById(ctx_, 999).value(), std::nullopt);
+}
+
+TEST_F(RepoClustersTest, APushMarksCleanOnlyClustersUnchangedSinceItReadThem) {
+  const int64_t ada = repo_.InsertCluster(ctx_, "Ada").value().id;
+  const int64_t bo = repo_.InsertCluster(ctx_, "Bo").value().id;
+  EXPECT_THAT(Names(repo_.GetNewClusters(ctx_)), UnorderedElementsAre("Ada", "Bo"));
+  ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, "501", ada));
+  ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, "502", bo));
+  EXPECT_THAT(Names(repo_.GetNewClusters(ctx_)), IsEmpty());
+
+  const std::vector<Cluster> pushed = repo_.GetLocallyUpdatedClusters(ctx_).value();
+  ASSERT_EQ(pushed.size(), 2u);
+  ASSERT_TRUE(repo_.RenameCluster(ctx_, "Bob", bo, true));  // while the push is on its way
+  ASSERT_TRUE(repo_.MarkClustersClean(ctx_, pushed));
+  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), ElementsAre("Bob"));
+  EXPECT_THAT(repo_.GetRemoteClusters(ctx_).value(), UnorderedElementsAre(501, 502));
+  EXPECT_EQ(repo_.FindClusterByRemoteId(ctx_, "502").value()->name, "Bob");
+  EXPECT_EQ(repo_.FindClusterByRemoteId(ctx_, "").value(), std::nullopt);
+}
+
+TEST_F(RepoClustersTest, PersonsFromTheServiceAreStoredClean) {
+  ASSERT_TRUE(repo_.InsertClustersBulk(
+      ctx_, std::vector<Cluster>{{.name = "Eve", .remote_id = "77"}, {.name = "Flo"}}));
+  EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), UnorderedElementsAre("Eve", "Flo"));
+  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), IsEmpty());
+  EXPECT_EQ(repo_.CountFaceClusters(ctx_).value(), 2);
+}
+
+}  // namespace
+}  // namespace brendolax::db
