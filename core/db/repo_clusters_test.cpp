@@ -102,5 +102,80 @@ TEST_F(RepoClustersTest, PersonsFromTheServiceAreStoredClean) {
   EXPECT_EQ(repo_.CountFaceClusters(ctx_).value(), 2);
 }
 
+int64_t FaceCluster(const testing::RepoFixture& f, int64_t face) {
+  return f.Count("SELECT cluster_id FROM face_embeddings WHERE id = " + std::to_string(face));
+}
+
+TEST_F(RepoClustersTest, MergeChainsEndInTheLastTargetAndExclusionsSurvive) {
+  const int64_t a = repo_.InsertCluster(ctx_, "A").value().id;
+  const int64_t b = repo_.InsertCluster(ctx_, "B").value().id;
+  const int64_t c = repo_.InsertCluster(ctx_, "C").value().id;
+  const int64_t medium = AddMedium(1);
+  AddFace(1, medium, a);
+  AddFace(2, medium, b);
+  ASSERT_TRUE(repo_.ExcludeFaceFromCluster(ctx_, 9, a));
+  ASSERT_TRUE(repo_.ExcludeFaceFromCluster(ctx_, 9, a));
+  ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, "11", a));
+
+  ASSERT_TRUE(repo_.MergeClusters(ctx_, b, a));
+  ASSERT_TRUE(repo_.MergeClustersMultiple(ctx_, std::vector<int64_t>{b}, c));
+  EXPECT_EQ(FaceCluster(f_, 1), c);
+  EXPECT_EQ(FaceCluster(f_, 2), c);
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM face_embeddings WHERE dirty = 1"), 2);
+  EXPECT_EQ(repo_.FindClusterById(ctx_, a).value()->merged_with, b);
+  EXPECT_EQ(repo_.FindClusterById(ctx_, b).value()->state, 2);
+  EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), ElementsAre("C"));
+  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), ElementsAre("A"));
+  EXPECT_THAT(Counts(), ElementsAre(std::pair<std::string, int64_t>{"C", 1}));
+  EXPECT_THAT(repo_.GetExcludedFaceClusters(ctx_, 9).value(), ElementsAre(a));
+  EXPECT_THAT(repo_.GetExcludedFaceClusters(ctx_, 1).value(), IsEmpty());
+
+  // The acknowledged merge removes the row and keeps the exclusion; the service's
+  // deletion removes both.
+  ASSERT_TRUE(repo_.RemoveClusters(ctx_, std::vector<int64_t>{a}));
+  EXPECT_THAT(repo_.GetExcludedFaceClusters(ctx_, 9).value(), ElementsAre(a));
+  ASSERT_TRUE(repo_.ExcludeFacesFromClusterBulk(ctx_, {{9, {c}}, {8, {c, b}}}));
+  ASSERT_TRUE(repo_.RemoveCluster(ctx_, c));
+  EXPECT_THAT(repo_.GetExcludedFaceClusters(ctx_, 8).value(), ElementsAre(b));
+  EXPECT_EQ(FaceCluster(f_, 1), c);
+  EXPECT_THAT(Counts(), IsEmpty());
+}
+
+TEST_F(RepoClustersTest, RemoteMergeDeletesTheSourceAndResetMarksEverythingDeleted) {
+  const int64_t a = repo_.InsertCluster(ctx_, "A").value().id;
+  const int64_t b = repo_.InsertCluster(ctx_, "B").value().id;
+  AddFace(1, AddMedium(1), a);
+  ASSERT_TRUE(repo_.MergeClustersRemote(ctx_, b, a));
+  EXPECT_EQ(repo_.FindClusterById(ctx_, a).value(), std::nullopt);
+  EXPECT_EQ(FaceCluster(f_, 1), b);
+
+  ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, "12", b));
+  ASSERT_TRUE(repo_.ExcludeFaceFromCluster(ctx_, 1, b));
+  ASSERT_TRUE(repo_.ResetFaceClusters(ctx_));
+  EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), IsEmpty());
+  EXPECT_EQ(repo_.CountFaceClusters(ctx_).value(), 1);
+  EXPECT_EQ(FaceCluster(f_, 1), 0);
+  EXPECT_THAT(repo_.GetAllFaceClusterExclusions(ctx_).value(), IsEmpty());
+  auto pending = repo_.GetLocallyUpdatedClusters(ctx_).value();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].state, 1);
+}
+
+TEST_F(RepoClustersTest, CorePointsPromoteOnlyFacesStillInTheirClusterAndNeverExcluded) {
+  ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, std::vector<Cluster>{{.name = "P"}, {.name = "Q"}}));
+  EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(),
+              UnorderedElementsAre(1, 2));
+  const int64_t medium = AddMedium(1);
+  AddFace(1, medium, 1);
+  AddFace(2, medium, 1);  // excluded from another cluster
+  AddFace(3, medium, 2);  // now in another cluster
+  ASSERT_TRUE(repo_.ExcludeFaceFromCluster(ctx_, 2, 5));
+  ASSERT_TRUE(repo_.MigrateFaceCorePoints(
+      ctx_, std::vector<CorePointMigration>{{1, 1}, {2, 1}, {3, 1}}, std::vector<int64_t>{1}));
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM face_embeddings WHERE core = 1 AND dirty = 1"), 1);
+  EXPECT_EQ(f_.Count("SELECT core FROM face_embeddings WHERE id = 1"), 1);
+  EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(), ElementsAre(2));
+}
+
 }  // namespace
 }  // namespace brendolax::db
