@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/db/face_rows.h"
 #include "core/db/medium_columns.h"
 #include "core/db/query_descriptor.h"
 #include "core/db/repo.h"
@@ -114,6 +115,14 @@ constexpr query::Many<Medium, int64_t> kGetMediaForCluster{
     "SELECT DISTINCT " BX_MEDIUM_M_COLUMNS
     " FROM media m INNER JOIN face_embeddings fe ON fe.media_id = m.id"
     " WHERE fe.cluster_id = ? AND m.state <= 1 AND m.hidden = 0 ORDER BY m.ts DESC\n"};
+
+constexpr std::string_view kGetFacesForCluster =
+    "SELECT f.embedding, f.id, f.media_id, f.model, f.topleft_x, f.topleft_y, f.width,"
+    " f.height, f.representation, f.cluster_id, f.state, f.core FROM face_embeddings f"
+    " JOIN media m ON f.media_id = m.id WHERE f.cluster_id = ? AND m.state <= 1"
+    " AND m.hidden = 0";
+
+FaceEmbedding ToFace(StoredFace& row) { return std::move(row).ToFaceEmbedding(); }
 
 template <class Row>
 std::vector<Cluster> Plain(std::vector<Row> rows) {
@@ -260,6 +269,15 @@ base::Result<std::vector<int64_t>> Repo::GetClustersWhereMediumIsThumbnail(const
     return base::Errorf("failed to get clusters where medium is thumbnail: %w", ids.error());
   }
   return ids;
+}
+
+base::Result<std::vector<FaceEmbedding>> Repo::GetFacesForCluster(const Ctx& ctx, int64_t id) {
+  auto lock = ReadLock();
+  return ReadEach(q_.QueryContext(ctx, kGetFacesForCluster, id),
+                  Wrapping({"failed to get faces for cluster: %w",
+                            "failed to scan face embedding: %w",
+                            "error iterating over face embeddings: %w"}),
+                  &ToFace);
 }
 
 base::Result<std::vector<Medium>> Repo::GetMediaForCluster(const Ctx& ctx, int64_t id) {

@@ -71,6 +71,10 @@ TEST_F(RepoClustersTest, CountsLeaveOutHiddenPersonsAndMediaNotShown) {
   EXPECT_EQ(like[0].cluster.name, "Bo");
   EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), UnorderedElementsAre("Ada", "Bo", "Cy", "Dee"));
   EXPECT_THAT(repo_.GetMediaForCluster(ctx_, gone).value(), IsEmpty());
+  EXPECT_THAT(repo_.GetFacesForCluster(ctx_, gone).value(), IsEmpty());
+  const std::vector<FaceEmbedding> faces = repo_.GetFacesForCluster(ctx_, ada).value();
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(faces[0].embedding, std::vector<float>(128, 0.5f));
   EXPECT_EQ(repo_.GetMediaForCluster(ctx_, ada).value().size(), 2u);
   EXPECT_TRUE(repo_.FindClusterById(ctx_, hidden).value()->hidden);
   EXPECT_EQ(repo_.FindClusterById(ctx_, 999).value(), std::nullopt);
