@@ -98,7 +98,9 @@ TEST_F(RepoAccountTest, LoggedInNeedsAllFourSettingsAndTakesEmptyTexts) {
   for (const std::string& missing : keys) {
     testing::RepoFixture f;
     for (const std::string& key : keys) {
-      if (key != missing) ASSERT_TRUE(f.repo().SetSetting(ctx_, key, ""));
+      if (key != missing) {
+        ASSERT_TRUE(f.repo().SetSetting(ctx_, key, ""));
+      }
     }
     EXPECT_FALSE(f.repo().IsLoggedIn(ctx_)) << "without " << missing;
     ASSERT_TRUE(f.repo().SetSetting(ctx_, missing, ""));

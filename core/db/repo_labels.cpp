@@ -36,6 +36,13 @@ constexpr query::Exec<int64_t, int64_t> kDeleteSearchLabelMedia{
     "-- name: DeleteSearchLabelMedia :exec\n"
     "DELETE FROM search_label_media WHERE media_id = ? AND label_id = ?\n"};
 
+// Clears the dirty mark only while the label still holds what the push sent, so that a
+// change made during the push (a rename, a deletion) is sent by the next one.
+constexpr query::Exec<int64_t, int64_t, int64_t, std::string, int64_t> kSetSearchLabelCleanIfUnchanged{
+    "-- name: SetSearchLabelCleanIfUnchanged :exec\n"
+    "UPDATE search_label SET dirty = 0 WHERE id = ? AND language = ? AND label_type = ? AND text = ? "
+    "AND state = ?\n"};
+
 // Runs `statement` once per id in one transaction; the first failure rolls all back.
 template <class Statement>
 base::Result<> ForEachId(const Ctx& ctx, const Db& db, const Statement& statement,
@@ -123,9 +130,18 @@ base::Result<> Repo::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id) {
   return q_.MarkSearchLabelForDeletion(ctx, id);
 }
 
-base::Result<> Repo::SetSearchLabelsClean(const Ctx& ctx, std::span<const int64_t> ids) {
+base::Result<> Repo::SetSearchLabelsClean(const Ctx& ctx, std::span<const SearchLabel> pushed) {
   auto lock = WriteLock();
-  return ForEachId(ctx, q_, kSetSearchLabelClean, ids, "error setting search label %d clean: %w");
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const SearchLabel& l : pushed) {
+      if (auto done = kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type,
+                                                      l.text, l.state);
+          !done) {
+        return base::Errorf("error setting search label %d clean: %w", l.id, done.error());
+      }
+    }
+    return base::Ok();
+  });
 }
 
 base::Result<> Repo::DeleteSearchLabel(const Ctx& ctx, int64_t id) {

@@ -124,10 +124,22 @@ TEST_F(RepoLabelsTest, BulkDeletesRollBackOnTheFirstLabelStillInUse) {
   EXPECT_EQ(Count("search_label"), 2);
   EXPECT_FALSE(repo().DeleteSearchLabel(ctx_, used.id));
 
-  ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, ids));
+  const std::vector<SearchLabel> pushed{free, used};
+  ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, pushed));
   EXPECT_EQ(Count("search_label WHERE dirty = 0"), 2);
   EXPECT_TRUE(repo().SetSearchLabelsClean(ctx_, {}));
   EXPECT_TRUE(repo().DeleteSearchLabels(ctx_, {}));
+}
+
+TEST_F(RepoLabelsTest, ARenameDuringThePushStaysDirty) {
+  const SearchLabel sent = Label("beach");
+  const SearchLabel other = Label("sea");
+  f_.Exec("UPDATE search_label SET dirty = 1");
+  f_.Exec("UPDATE search_label SET text = 'beach party' WHERE text = 'beach'");  // after the push read it
+  const std::vector<SearchLabel> pushed{sent, other};
+  ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, pushed));
+  EXPECT_EQ(Count("search_label WHERE dirty = 1 AND text = 'beach party'"), 1);
+  EXPECT_EQ(Count("search_label WHERE dirty = 0 AND text = 'sea'"), 1);
 }
 
 TEST_F(RepoLabelsTest, RelationUpsertsFollowTheirState) {
