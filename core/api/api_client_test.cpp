@@ -7,7 +7,7 @@
 
 #include "core/api/rest_client_error.h"
 #include "core/api/testing/fake_service.h"
-#include "core/api/testing/log_capture.h"
+#include "core/base/testing/log_capture.h"
 #include "core/crypto/base64.h"
 
 namespace brendolax::api {
@@ -326,7 +326,7 @@ TEST(ApiClientTest, RepliesAreDecodedAndTextRepliesKeptAsSent) {
 
 TEST(ApiClientTest, SecretsNeverReachTheLog) {
   FakeService service;
-  testing::LogCapture log;
+  base::LogCapture log;
   ApiClient client(service.BaseUrl(), "agent", log.logger());
   const std::string auth_token = "c2VjcmV0LWF1dGgtdG9rZW4tMTIz";
   const std::string api_key = "api-key-5f1c2d";

@@ -10,7 +10,7 @@
 #include "core/api/rest_client_error.h"
 #include "core/api/rest_requests.h"
 #include "core/api/testing/fake_service.h"
-#include "core/api/testing/log_capture.h"
+#include "core/base/testing/log_capture.h"
 
 namespace brendolax::api {
 namespace {
@@ -30,7 +30,7 @@ class CountingObserver : public ApiClientObserver {
 
 struct Fixture {
   FakeService service;
-  testing::LogCapture log;
+  base::LogCapture log;
   ApiClient client{service.BaseUrl(), std::string(kAgent), log.logger()};
   std::shared_ptr<CountingObserver> observer = std::make_shared<CountingObserver>();
   base::Context ctx = base::Context::Background();
@@ -139,7 +139,7 @@ TEST(RestClientTest, UnauthorizedInvalidatesTheSessionExceptAtLogin) {
 
 TEST(RestClientTest, UnauthorizedWithoutObserverIsOnlyAnError) {
   FakeService service;
-  testing::LogCapture log;
+  base::LogCapture log;
   ApiClient client(service.BaseUrl(), "agent", log.logger());
   service.SetReply("GET", "/api/v1/account", FakeReply{401, ""});
   auto account = client.AccountInfo(base::Context::Background());
