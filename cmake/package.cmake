@@ -1,14 +1,28 @@
 # bx_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
-# One package per folder: every *.cpp that is not a *_test.cpp goes into the library
-# bx_<name> (namespace brendolax::<name>), every *_test.cpp into the test binary
-# <name>_test, registered with CTest under the label <name>. Sources in the folder's
-# testing/ subfolder form bx_<name>_testing: fakes and fixtures that this package's
-# tests and the tests of later packages share.
+# One package per folder: every *.cpp below the folder that is not a *_test.cpp goes into
+# the library bx_<name> (namespace brendolax::<name>), every *_test.cpp into the test
+# binary <name>_test, registered with CTest under the label <name>. A large package keeps
+# its layers in subfolders; a subfolder with a CMakeLists.txt of its own is a separate
+# package and is left out. Sources in any testing/ subfolder form bx_<name>_testing:
+# fakes and fixtures that this package's tests and the tests of later packages share.
 function(bx_package name)
   cmake_parse_arguments(PKG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set(tests ${sources})
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS ${here}/*.cpp)
+
+  # Folders of nested packages.
+  file(GLOB_RECURSE nested_lists CONFIGURE_DEPENDS ${here}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS nested_lists)
+    get_filename_component(nested_dir ${list_file} DIRECTORY)
+    list(FILTER all_sources EXCLUDE REGEX "^${nested_dir}/")
+  endforeach()
+
+  set(testing_sources ${all_sources})
+  list(FILTER testing_sources INCLUDE REGEX "/testing/[^/]*\\.cpp$")
+  list(FILTER all_sources EXCLUDE REGEX "/testing/[^/]*\\.cpp$")
+  set(sources ${all_sources})
+  set(tests ${all_sources})
   list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
 
@@ -22,7 +36,6 @@ function(bx_package name)
     target_link_libraries(bx_${name} INTERFACE ${PKG_DEPS})
   endif()
 
-  file(GLOB testing_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/testing/*.cpp)
   if(testing_sources)
     add_library(bx_${name}_testing STATIC ${testing_sources})
     target_link_libraries(bx_${name}_testing PUBLIC bx_${name} ${PKG_TEST_DEPS} GTest::gmock)
