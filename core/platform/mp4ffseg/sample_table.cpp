@@ -84,9 +84,11 @@ Result<SampleTable> SampleTable::New(const Stbl& stbl, int64_t file_size) {
   if (stbl.sdtp) t.dependencies_ = *stbl.sdtp;
 
   // Chunks: a run per stsc entry, up to the next entry's first chunk or the last chunk.
-  if (stbl.chunk_offsets) t.chunk_offsets_ = *stbl.chunk_offsets;
+  // A track without samples reads no chunk, so its tables are not looked at.
+  if (!has_samples) return t;
+  t.chunk_offsets_ = *stbl.chunk_offsets;
   const auto chunk_count = static_cast<uint64_t>(t.chunk_offsets_.size());
-  const auto& stsc = stbl.stsc.value_or(std::vector<StscEntry>{});
+  const std::vector<StscEntry>& stsc = *stbl.stsc;
   uint64_t covered = 0;
   for (size_t i = 0; i < stsc.size(); ++i) {
     const StscEntry& e = stsc[i];

@@ -37,7 +37,9 @@ Result<bool> FindMoov(ReadSeeker& stream, int64_t stream_size) {
     uint64_t size = c.U32();
     if (c.Type() == "moov") return true;
     if (size == 1) size = BX_TRY(ReadLargeSize(stream));
-    if (size <= 8 || size > static_cast<uint64_t>(stream_size - pos)) return false;
+    // An empty box (a free box of 8 bytes stands before ffmpeg's mdat) is skipped like
+    // any other; a size below its header or past the end ends the walk.
+    if (size < 8 || size > static_cast<uint64_t>(stream_size - pos)) return false;
     if (auto r = stream.Seek(pos + static_cast<int64_t>(size), Whence::kStart); !r) {
       return Errorf("cannot skip box: %w", r.error());
     }
