@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/platform/tools/tool_path.h"
 
 namespace brendolax::platform::testing {
@@ -30,6 +33,14 @@ std::vector<std::string> FakeTools::Args(const std::string& name) const {
 
 bool FakeTools::Ran(const std::string& name) const {
   return access((PathOf(name) + ".args").c_str(), F_OK) == 0;
+}
+
+bool FakeTools::WaitUntilReady(const std::string& name) const {
+  const std::string marker = PathOf(name) + ".ready";
+  for (int i = 0; i < 10000 && access(marker.c_str(), F_OK) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return access(marker.c_str(), F_OK) == 0;
 }
 
 }  // namespace brendolax::platform::testing

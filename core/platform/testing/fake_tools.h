@@ -13,6 +13,9 @@ namespace brendolax::platform::testing {
 
 class FakeTools {
  public:
+  // A line of a fake's body that announces that it runs.
+  static constexpr std::string_view kReady = "touch \"$0.ready\"";
+
   // Points the tool lookup at an empty folder: every tool is missing until installed.
   FakeTools();
   ~FakeTools();
@@ -24,6 +27,9 @@ class FakeTools {
   // The arguments of the fake's last run; empty when it never ran.
   std::vector<std::string> Args(const std::string& name) const;
   bool Ran(const std::string& name) const;
+  // Blocks until the fake has run kReady, for tests that act while a tool runs; false
+  // after ten seconds.
+  bool WaitUntilReady(const std::string& name) const;
   // The full path of the fake.
   std::string PathOf(const std::string& name) const { return folder_.Join(name); }
   const TempFolder& folder() const { return folder_; }
