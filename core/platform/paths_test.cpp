@@ -1,0 +1,50 @@
+#include "core/platform/paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "core/platform/testing/temp_folder.h"
+
+namespace brendolax::platform {
+namespace {
+
+TEST(CleanPath, IsLexical) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"", "."}, Case{"/", "/"}, Case{"a//b/./c/", "a/b/c"},
+                        Case{"/a/b/../c", "/a/c"}, Case{"/../x", "/x"}, Case{"../a/..", ".."},
+                        Case{"a/../..", ".."}, Case{"./", "."},
+                        Case{"/in/t.zip/../../etc/x", "/etc/x"}}) {
+    EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
+  }
+}
+
+TEST(AbsolutePath, RelativePathsStartAtTheWorkingFolder) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(AbsolutePath("-i.mp4").value(), CleanPath(std::string(cwd) + "/-i.mp4"));
+  EXPECT_EQ(AbsolutePath("http:/x.mp4").value(), CleanPath(std::string(cwd) + "/http:/x.mp4"));
+  EXPECT_EQ(AbsolutePath("/a//b/").value(), "/a/b");
+}
+
+TEST(MakeDirectories, MakesMissingParentsWithTheMode) {
+  const testing::TempFolder folder;
+  const std::string deep = folder.Join("a/b/c");
+  ASSERT_TRUE(MakeDirectories(deep, 0700));
+  ASSERT_TRUE(MakeDirectories(deep, 0700));  // existing: no failure
+  struct stat st {};
+  ASSERT_EQ(stat(folder.Join("a/b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const std::string file = folder.Write("f", "x");
+  const base::Result<> under_file = MakeDirectories(file + "/sub", 0755);
+  ASSERT_FALSE(under_file);
+  EXPECT_EQ(under_file.error().Message(), "mkdir " + file + ": not a directory");
+}
+
+}  // namespace
+}  // namespace brendolax::platform

@@ -1,0 +1,137 @@
+#include "core/platform/readers/zip_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/platform/testing/temp_folder.h"
+#include "core/platform/testing/zip_fixture.h"
+
+namespace brendolax::platform {
+namespace {
+
+std::string ReadAll(base::Reader& r) {
+  std::string out;
+  uint8_t buf[5];
+  for (;;) {
+    base::Result<size_t> n = r.Read(buf);
+    if (!n) return "error: " + n.error().Message();
+    if (*n == 0) return out;
+    out.append(reinterpret_cast<char*>(buf), *n);
+  }
+}
+
+int OpenFdCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+
+class ZipReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    archive_ = folder_.Join("takeout-1.zip");
+    testing::WriteZip(archive_, {{"Takeout/a.jpg", "first a"},
+                                 {"Takeout/b.jpg", "bee"},
+                                 {"Takeout/a.jpg", "second a"},
+                                 {"Takeout/Photos from 2024/c d.mov", "movie bytes"}});
+  }
+  std::string Member(const std::string& name) const { return archive_ + name; }
+
+  testing::TempFolder folder_;
+  std::string archive_;
+};
+
+TEST_F(ZipReaderTest, ReadsSizesAndResetsAMember) {
+  auto reader = NewZipFileReader(Member("/Takeout/Photos from 2024/c d.mov"));
+  ASSERT_TRUE(reader) << reader.error().Message();
+  ZipFileReader& r = **reader;
+  EXPECT_EQ(r.Size(), 11);
+  EXPECT_EQ(r.FilePath(), "Takeout/Photos from 2024/c d.mov");
+  EXPECT_EQ(r.ZipPath(), archive_);
+  uint8_t half[5];
+  ASSERT_TRUE(base::ReadFull(r, half));
+  ASSERT_TRUE(r.Reset());
+  EXPECT_EQ(ReadAll(r), "movie bytes");
+  EXPECT_EQ(r.Size(), 11);
+  ASSERT_TRUE(r.Close());
+  EXPECT_TRUE(r.Release());
+}
+
+TEST_F(ZipReaderTest, MemberNamesMatchExactlyAndTheFirstOfTwinsWins) {
+  struct Case {
+    std::string path;
+    std::string read;  // or the error
+  };
+  for (const Case& c : {
+           Case{Member("/Takeout/a.jpg"), "first a"},
+           Case{Member("\\Takeout\\b.jpg"), "bee"},
+           Case{Member("/Takeout/./x/../b.jpg"), "bee"},
+           Case{Member("/Takeout/A.jpg"), "file Takeout/A.jpg not found in zip"},
+           Case{Member(""), "file  not found in zip"},
+           Case{folder_.Join("a.jpg"), "invalid file path: " + folder_.Join("a.jpg")},
+       }) {
+    SCOPED_TRACE(c.path);
+    auto reader = NewZipFileReader(c.path);
+    EXPECT_EQ(reader ? ReadAll(**reader) : reader.error().Message(), c.read);
+  }
+}
+
+TEST_F(ZipReaderTest, FailedOpenLeavesNoArchiveOpen) {
+  const int before = OpenFdCount();
+  ASSERT_FALSE(NewZipFileReader(Member("/Takeout/missing.jpg")));
+  EXPECT_EQ(OpenFdCount(), before);
+  {
+    auto reader = NewZipFileReader(Member("/Takeout/a.jpg"));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE((*reader)->Close());
+    EXPECT_EQ(OpenFdCount(), before);
+  }
+}
+
+TEST_F(ZipReaderTest, DamagedArchivesAndMembersAreErrors) {
+  const std::string not_zip = folder_.Write("broken.zip", "PK but not really an archive");
+  auto broken = NewZipFileReader(not_zip + "/a.jpg");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().Message(), "open " + not_zip + ": Not a zip archive");
+
+  // The member's bytes no longer match the checksum the directory records.
+  std::string bytes = testing::ReadFile(archive_);
+  bytes.replace(bytes.find("bee"), 3, "BEE");
+  folder_.Write("takeout-1.zip", bytes);
+  auto damaged = NewZipFileReader(Member("/Takeout/b.jpg"));
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(ReadAll(**damaged), "error: read Takeout/b.jpg: CRC error");
+}
+
+TEST_F(ZipReaderTest, ReadersOverACallersArchiveLeaveItOpen) {
+  auto archive = ZipArchive::Open(archive_);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ((*archive)->Names().size(), 4u);
+  {
+    auto a = NewZipFileReaderFromZipReader(*archive, "/Takeout\\a.jpg");
+    ASSERT_TRUE(a) << a.error().Message();
+    EXPECT_EQ((*a)->FilePath(), "Takeout/a.jpg");
+    EXPECT_EQ((*a)->ZipPath(), "");
+    ASSERT_TRUE((*a)->Close());
+  }
+  auto b = NewZipFileReaderFromZipReader(*archive, "Takeout/b.jpg");
+  ASSERT_TRUE(b);
+  uint8_t one[1];
+  ASSERT_TRUE(base::ReadFull(**b, one));
+  ASSERT_TRUE((*b)->Reset());
+  EXPECT_EQ(ReadAll(**b), "bee");
+
+  EXPECT_EQ(NewZipFileReaderFromZipReader(nullptr, "a.jpg").error().Message(),
+            "zip reader is nil");
+  for (const char* invalid : {"", ".", "/"}) {
+    EXPECT_EQ(NewZipFileReaderFromZipReader(*archive, invalid).error().Message(),
+              std::string("invalid file path: ") + invalid);
+  }
+  EXPECT_EQ(NewZipFileReaderFromZipReader(*archive, "b.jpg").error().Message(),
+            "file b.jpg not found in zip");
+}
+
+}  // namespace
+}  // namespace brendolax::platform

@@ -1,0 +1,18 @@
+// Zip archives written byte by byte for tests, so that a test controls what a zip
+// library would refuse to write: duplicate names, backslashes in names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brendolax::platform::testing {
+
+struct ZipEntry {
+  std::string name;
+  std::string content;
+};
+
+// Writes the entries, stored uncompressed and in this order, as a zip archive at `path`.
+void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+}  // namespace brendolax::platform::testing

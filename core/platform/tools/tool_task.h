@@ -1,0 +1,44 @@
+// Tool runs as platform tasks: nothing runs until StartTask, CancelTask from any thread
+// kills a running tool, and the result keeps the tool's output also after a failure.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/utils/async_task.h"
+
+namespace brendolax::platform {
+
+class ToolTask final : public utils::AsyncTask {
+ public:
+  struct Outcome {
+    std::string result;
+    base::Result<> error;
+  };
+  // Runs under the task's own context, which only CancelTask ends.
+  using Work = std::function<Outcome(const base::Context&)>;
+
+  explicit ToolTask(Work work);
+
+  void CancelTask() override { cancel_(); }
+  std::string Result() const override;
+  base::Result<> StartTask() override;
+
+ private:
+  base::Context ctx_;
+  base::CancelFunc cancel_;
+  Work work_;
+  mutable std::mutex mu_;  // guards result_: set by the running thread, read by others
+  std::string result_;
+};
+
+// A task that keeps `hold` until its first run has ended, or until it goes unstarted:
+// the extracted copy that a tool reads lives exactly as long as it is needed.
+std::unique_ptr<utils::AsyncTask> HoldUntilRun(std::unique_ptr<utils::AsyncTask> task,
+                                               std::shared_ptr<const void> hold);
+
+}  // namespace brendolax::platform

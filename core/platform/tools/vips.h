@@ -1,0 +1,32 @@
+// The vipsthumbnail runner: which formats the installed tool loads, and one scaled or
+// attention-cropped output image per call.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/platform/tools/tool_run.h"
+
+namespace brendolax::platform {
+
+// Runs the tool once. A start failure comes back unchanged; any other failure is
+// described with WrapCommandOutputError.
+ToolRun CallVips(const base::Context& ctx, const std::string& name,
+                 const std::vector<std::string>& args);
+
+// The short names of the formats that "--vips-config" reports as loadable, in a fixed
+// order: png, heic, gif, jpeg, jxl, jp2, webp, tiff.
+base::Result<std::vector<std::string>> VipsGetSupportedFormats(const base::Context& ctx);
+
+// Writes the source scaled to width × height (a side of 0 or less is left to the tool)
+// at `target` with the encoder's `quality`, cropping to the most interesting part when
+// `crop` is set. The target's folder is created (mode 0700).
+base::Result<> VIPSResize(const base::Context& ctx, const std::string& source, int width,
+                          int height, bool crop, const std::string& target, int quality);
+
+// "WxH" with a side of 0 or less left out: 250x250, x250, 1920x, x.
+std::string FormatSize(int width, int height);
+
+}  // namespace brendolax::platform
