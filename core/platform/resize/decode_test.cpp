@@ -115,13 +115,29 @@ TEST_F(ReadAndDecodeTest, OnlyJpegsAreTurnedByTheGeneralDecoder) {
   }
 }
 
-TEST_F(ReadAndDecodeTest, KeepsTheAlphaOfAPng) {
-  testing::Save(MarkedPhoto(40, 30, /*alpha=*/true), dir_.File("alpha.png"));
-  const auto image = Decode(dir_.File("alpha.png"), "png");
-  ASSERT_TRUE(image) << image.error().Message();
-  EXPECT_EQ(image->bands(), 4);
-  EXPECT_EQ(image->width(), 40);
-  EXPECT_EQ(image->format(), VIPS_FORMAT_UCHAR);
+TEST_F(ReadAndDecodeTest, GivesEightBitSrgbOfEveryPixelLayout) {
+  const VImage rgb = MarkedPhoto(40, 30);
+  const VImage grey = rgb.colourspace(VIPS_INTERPRETATION_B_W);
+  const struct {
+    const char* file;
+    VImage image;
+    int bands;  // alpha kept as a fourth band
+  } cases[] = {
+      {"alpha.png", MarkedPhoto(40, 30, /*alpha=*/true), 4},
+      {"deep.png", rgb.colourspace(VIPS_INTERPRETATION_RGB16), 3},
+      {"grey.jpg", grey, 3},
+      {"grey-alpha.png", grey.bandjoin_const({128}), 4},
+      {"cmyk.jpg", rgb.colourspace(VIPS_INTERPRETATION_CMYK), 3},
+  };
+  for (const auto& c : cases) {
+    testing::Save(c.image, dir_.File(c.file));
+    const auto image = Decode(dir_.File(c.file), "");
+    ASSERT_TRUE(image) << c.file << ": " << image.error().Message();
+    EXPECT_EQ(image->bands(), c.bands) << c.file;
+    EXPECT_EQ(image->format(), VIPS_FORMAT_UCHAR) << c.file;
+    EXPECT_EQ(image->interpretation(), VIPS_INTERPRETATION_sRGB) << c.file;
+    EXPECT_EQ(image->width(), 40) << c.file;
+  }
 }
 
 TEST_F(ReadAndDecodeTest, TheContentDecidesTheFormat) {
@@ -138,6 +154,7 @@ TEST_F(ReadAndDecodeTest, RefusesWhatItCannotDecode) {
   testing::Save(MarkedPhoto(32, 24), dir_.File("src.png"));
   ASSERT_TRUE(testing::EncodeHeif(dir_.File("src.png"), dir_.File("a.avif"), /*avif=*/true));
   testing::Save(MarkedPhoto(32, 24), dir_.File("raw.tif"));
+  testing::Save(MarkedPhoto(32, 24), dir_.File("old.bmp"));
   const std::string text = dir_.File("notes.txt");
   testing::WriteBytes(text, {'h', 'e', 'l', 'l', 'o'});
   const std::string svg = dir_.File("drawing.png");
@@ -153,6 +170,7 @@ TEST_F(ReadAndDecodeTest, RefusesWhatItCannotDecode) {
       {dir_.File("a.avif"), "avif", "unsupported image format: avif"},
       {text, "txt", "unsupported image format: txt"},
       {text, "jpg", "image: unknown format"},
+      {dir_.File("old.bmp"), "bmp", "image: unknown format"},
       // The name would hand the bytes to the general decoder, which knows no SVG.
       {svg, "png", "image: unknown format"},
   };

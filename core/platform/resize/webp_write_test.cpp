@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/base/testing/log_capture.h"
 #include "core/platform/resize/testing/image_fixtures.h"
@@ -55,6 +57,21 @@ TEST_F(WriteWebPTest, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(testing::ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
   // No half-written file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+}
+
+TEST_F(WriteWebPTest, WritersOfOneTargetLeaveOneWholeFile) {
+  const std::string path = dir_.File("shared/out.webp");
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&, side = 40 + 10 * i] {
+      EXPECT_TRUE(WriteWebP(path, MarkedPhoto(side, side), log_.logger(), 80));
+    });
+  }
+  for (auto& w : writers) w.join();
+  const auto info = testing::ReadWebPInfo(path);
+  EXPECT_TRUE(info.webp);
+  EXPECT_EQ(info.width, info.height);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("shared")), {}), 1);
 }
 
 TEST_F(WriteWebPTest, NamesTheFolderThatCouldNotBeMade) {
