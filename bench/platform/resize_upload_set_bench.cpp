@@ -55,7 +55,8 @@ struct Inputs {
 };
 
 base::Result<Inputs> EnsureInputs() {
-  const Inputs in{(BenchDir() / "photo-12mp.jpg").string(), (BenchDir() / "photo-12mp.heic").string()};
+  const Inputs in{(BenchDir() / "photo-12mp.jpg").string(),
+                  (BenchDir() / "photo-12mp.heic").string()};
   fs::create_directories(BenchDir());
   if (!fs::exists(in.jpeg)) BX_TRY(MakeJpeg(in.jpeg));
   if (!fs::exists(in.heic)) {
@@ -124,13 +125,17 @@ void BM_UploadSet(benchmark::State& state, Way way, bool heic) {
 }
 
 BENCHMARK_CAPTURE(BM_UploadSet, jpeg_in_process, Way::kInProcess, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_UploadSet, jpeg_vipsthumbnail, Way::kVipsthumbnail, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_UploadSet, heic_in_process, Way::kInProcess, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_UploadSet, heic_vipsthumbnail, Way::kVipsthumbnail, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace brendolax::platform

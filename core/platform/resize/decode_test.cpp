@@ -52,10 +52,10 @@ struct Upright {
   Corner corner;
 };
 constexpr Upright kOrientations[] = {
-    {1, false, Corner::kTopLeft},    {2, false, Corner::kTopRight},
+    {1, false, Corner::kTopLeft},     {2, false, Corner::kTopRight},
     {3, false, Corner::kBottomRight}, {4, false, Corner::kBottomLeft},
-    {5, true, Corner::kTopLeft},     {6, true, Corner::kTopRight},
-    {7, true, Corner::kBottomRight}, {8, true, Corner::kBottomLeft},
+    {5, true, Corner::kTopLeft},      {6, true, Corner::kTopRight},
+    {7, true, Corner::kBottomRight},  {8, true, Corner::kBottomLeft},
 };
 
 TEST_F(ReadAndDecodeTest, TurnsJpegsUprightByEachOrientation) {

@@ -99,15 +99,13 @@ TEST(GetExifOrientationTest, ReadsTheOrientationOfTheBlock) {
       {"the thumbnail's directory comes last", be.Build({{Orientation(6)}, {Orientation(1)}}), 1},
       {"a value that is not a short is skipped", le.Build({{{kOrientation, kLong, 1, 6}}}), 1},
       {"an empty value list is skipped", le.Build({{{kOrientation, kShort, 0, 6}}}), 1},
-      {"inside a JPEG segment", Concat({Text("\xFF\xD8\xFF\xE1"), kMarker,
-                                        be.Build({{Orientation(5)}})}),
-       5},
+      {"inside a JPEG segment",
+       Concat({Text("\xFF\xD8\xFF\xE1"), kMarker, be.Build({{Orientation(5)}})}), 5},
       {"bare, after other bytes", Concat({Text("RIFF....WEBPEXIF"), le.Build({{Orientation(7)}})}),
        7},
       // A chance header in compressed bytes ahead of the real, marked block.
-      {"the marked block wins", Concat({le.Build({{Orientation(2)}}), kMarker,
-                                        le.Build({{Orientation(8)}})}),
-       8},
+      {"the marked block wins",
+       Concat({le.Build({{Orientation(2)}}), kMarker, le.Build({{Orientation(8)}})}), 8},
   };
   for (const auto& c : cases) {
     const auto got = GetExifOrientation(c.data);
@@ -146,7 +144,7 @@ TEST(GetExifOrientationTest, BytesWithoutABlockAreNotFound) {
 TEST(GetExifOrientationTest, SurvivesDamagedBlocks) {
   const std::vector<uint8_t> valid =
       Concat({kMarker, TiffWriter(true).Build({{Orientation(6), {0x8769, kLong, 1, 26}},
-                                                {Orientation(1), {0x0100, kShort, 9, 4}}})});
+                                               {Orientation(1), {0x0100, kShort, 9, 4}}})});
   std::mt19937 random(20);
   for (int round = 0; round < 5000; ++round) {
     std::vector<uint8_t> damaged = valid;

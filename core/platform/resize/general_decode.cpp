@@ -16,9 +16,9 @@ using vips::VImage;
 
 // The loaders' type names, as libvips finds them by content.
 constexpr std::string_view kJpegLoader = "VipsForeignLoadJpegSource";
-constexpr std::array<std::string_view, 4> kLoaders = {
-    kJpegLoader, "VipsForeignLoadPngSource", "VipsForeignLoadNsgifSource",
-    "VipsForeignLoadTiffSource"};
+constexpr std::array<std::string_view, 4> kLoaders = {kJpegLoader, "VipsForeignLoadPngSource",
+                                                      "VipsForeignLoadNsgifSource",
+                                                      "VipsForeignLoadTiffSource"};
 
 struct Loaded {
   VImage image;  // header read, pixels still in the source

@@ -23,9 +23,8 @@ void ReleaseImage(heif_image* i) { heif_image_release(i); }
 using ContextPtr = std::unique_ptr<heif_context, Deleter<heif_context, heif_context_free>>;
 using HandlePtr = std::unique_ptr<heif_image_handle, Deleter<heif_image_handle, ReleaseHandle>>;
 using ImagePtr = std::unique_ptr<heif_image, Deleter<heif_image, ReleaseImage>>;
-using OptionsPtr =
-    std::unique_ptr<heif_decoding_options,
-                    Deleter<heif_decoding_options, heif_decoding_options_free>>;
+using OptionsPtr = std::unique_ptr<heif_decoding_options,
+                                   Deleter<heif_decoding_options, heif_decoding_options_free>>;
 
 base::Result<> Check(const heif_error& err) {
   if (err.code == heif_error_Ok) return base::Ok();
@@ -42,8 +41,8 @@ base::Result<Primary> OpenPrimary(std::span<const uint8_t> file) {
   static std::once_flag once;
   std::call_once(once, [] { heif_init(nullptr); });  // loads decoder plugins, if any
   Primary p{ContextPtr(heif_context_alloc()), nullptr};
-  BX_TRY(Check(heif_context_read_from_memory_without_copy(p.context.get(), file.data(),
-                                                          file.size(), nullptr)));
+  BX_TRY(Check(heif_context_read_from_memory_without_copy(p.context.get(), file.data(), file.size(),
+                                                          nullptr)));
   heif_image_handle* handle = nullptr;
   BX_TRY(Check(heif_context_get_primary_image_handle(p.context.get(), &handle)));
   p.handle.reset(handle);
@@ -52,7 +51,9 @@ base::Result<Primary> OpenPrimary(std::span<const uint8_t> file) {
 
 }  // namespace
 
-bool TurnsImage(uint16_t exif_orientation) { return exif_orientation >= 2 && exif_orientation <= 8; }
+bool TurnsImage(uint16_t exif_orientation) {
+  return exif_orientation >= 2 && exif_orientation <= 8;
+}
 
 base::Result<vips::VImage> DecodeHeif(std::span<const uint8_t> file, bool as_stored) {
   BX_TRY(utils::InitVips());
@@ -69,7 +70,8 @@ base::Result<vips::VImage> DecodeHeif(std::span<const uint8_t> file, bool as_sto
   const int width = heif_image_get_width(image.get(), heif_channel_interleaved);
   const int height = heif_image_get_height(image.get(), heif_channel_interleaved);
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  const uint8_t* plane =
+      heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (!plane || width <= 0 || height <= 0) return base::Error("heif: the decoder gave no pixels");
   const Raster raster = BX_TRY(NewRaster(width, height, alpha ? 4 : 3));
   const size_t row = std::min(raster.stride, static_cast<size_t>(stride));
@@ -82,9 +84,8 @@ base::Result<vips::VImage> DecodeHeif(std::span<const uint8_t> file, bool as_sto
 base::Result<HeifSizes> HeifImageSizes(std::span<const uint8_t> file) {
   const Primary primary = BX_TRY(OpenPrimary(file));
   const heif_image_handle* h = primary.handle.get();
-  return HeifSizes{
-      {heif_image_handle_get_ispe_width(h), heif_image_handle_get_ispe_height(h)},
-      {heif_image_handle_get_width(h), heif_image_handle_get_height(h)}};
+  return HeifSizes{{heif_image_handle_get_ispe_width(h), heif_image_handle_get_ispe_height(h)},
+                   {heif_image_handle_get_width(h), heif_image_handle_get_height(h)}};
 }
 
 }  // namespace brendolax::platform

@@ -22,7 +22,8 @@ base::Result<utils::ImageSize> HeifSize(base::Reader& stream) {
   auto sizes = HeifImageSizes(*file);
   if (!sizes) return base::Errorf("failed to read heic config: %w", sizes.error());
   auto orientation = GetExifOrientation(*file);
-  if (!orientation) return base::Errorf("failed to extract exif from heic file: %w", orientation.error());
+  if (!orientation)
+    return base::Errorf("failed to extract exif from heic file: %w", orientation.error());
   if (!TurnsImage(*orientation)) return sizes->shown;
   utils::ImageSize size = sizes->stored;
   if (*orientation >= 5) std::swap(size.width, size.height);

@@ -73,7 +73,8 @@ TEST_F(GetImageSizeTest, SeesOnlyTheExifWithinTheFirstRead) {
 TEST_F(GetImageSizeTest, FailsForWhatItCannotMeasure) {
   testing::Save(MarkedPhoto(32, 24), dir_.File("plain.png"));
   ASSERT_TRUE(testing::EncodeHeif(dir_.File("plain.png"), dir_.File("plain.heic")));
-  testing::WriteBytes(dir_.File("junk.heic"), {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'});
+  testing::WriteBytes(dir_.File("junk.heic"),
+                      {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c'});
   testing::WriteBytes(dir_.File("notes.txt"), {'h', 'i'});
   const struct {
     const char* file;

@@ -1,14 +1,13 @@
 #include "core/platform/resize/output_file.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "core/utils/path_error.h"
 
@@ -17,7 +16,7 @@ namespace brendolax::platform {
 namespace {
 
 bool IsDirectory(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

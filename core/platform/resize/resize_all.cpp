@@ -47,17 +47,6 @@ base::Result<VImage> Region(const VImage& image, const CropRect& crop) {
   }
 }
 
-// Computes a resampled image into memory, so that it is done once however often it is
-// read.
-base::Result<VImage> Materialise(const VImage& image) {
-  if (image.is_null()) return image;
-  try {
-    return image.copy_memory();
-  } catch (const vips::VError& e) {
-    return utils::VipsError("failed to resample the image", e);
-  }
-}
-
 base::Result<> Write(const ResizeSetting& setting, const VImage& image, int width, int height,
                      const base::Logger& logger) {
   auto written = WriteWebP(setting.TargetPath, image, logger, ClampedQuality(setting.Quality));
@@ -82,7 +71,7 @@ base::Result<VImage> MakeFirst(const base::Context& ctx, const VImage& image,
   const utils::ImageSize target =
       ComputeTargetSize(source.width(), source.height(), setting.Width, setting.Height);
   BX_TRY(Alive(ctx));
-  const VImage first = BX_TRY(Materialise(LanczosResize(source, target.width, target.height)));
+  const VImage first = BX_TRY(LanczosResize(source, target.width, target.height));
   logger.Debug("done first resize", "duration", Clock::now() - start);
   BX_TRY(Alive(ctx));
   BX_TRY(Write(setting, first, target.width, target.height, logger));
@@ -104,7 +93,7 @@ base::Result<> MakeLater(const base::Context& ctx, const VImage& first,
   }
   BX_TRY(Alive(ctx));
   const auto start = Clock::now();
-  const VImage scaled = BX_TRY(Materialise(ResizeToHeight(source, setting.Height)));
+  const VImage scaled = BX_TRY(ResizeToHeight(source, setting.Height));
   BX_TRY(Alive(ctx));
   logger.Debug("resize done", "duration", Clock::now() - start);
   return Write(setting, scaled, setting.Width, setting.Height, logger);
@@ -115,6 +104,7 @@ base::Result<> MakeLater(const base::Context& ctx, const VImage& first,
 base::Result<> ResizeAll(const base::Context& ctx, const VImage& image,
                          std::span<const ResizeSetting> settings, const base::Logger& logger) {
   BX_TRY(utils::InitVips());
+  if (image.is_null()) return base::Error("no image to resize");
   VImage first;
   for (size_t i = 0; i < settings.size(); ++i) {
     BX_TRY(Alive(ctx));

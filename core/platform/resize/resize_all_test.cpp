@@ -58,8 +58,8 @@ TEST_F(ResizeAllTest, ASquareFirstSettingIsCutNotSqueezed) {
 
 TEST_F(ResizeAllTest, ClampsTheQuality) {
   const auto write = [&](int quality, const std::string& name) {
-    ASSERT_TRUE(ResizeAll({}, MarkedPhoto(120, 90), {{Setting(60, 45, name, quality)}},
-                          log_.logger()));
+    ASSERT_TRUE(
+        ResizeAll({}, MarkedPhoto(120, 90), {{Setting(60, 45, name, quality)}}, log_.logger()));
   };
   write(-5, "low.webp");
   write(0, "zero.webp");

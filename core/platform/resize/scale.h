@@ -3,6 +3,7 @@
 
 #include <vips/vips8>
 
+#include "core/base/error.h"
 #include "core/utils/image_size.h"
 
 namespace brendolax::platform {
@@ -17,12 +18,12 @@ utils::ImageSize ComputeTargetSize(int source_width, int source_height, int targ
                                    int target_height);
 
 // `image` resampled with a three-lobe Lanczos kernel to exactly `width` × `height`
-// (both above 0), alpha resampled premultiplied and handed back straight. Lazy: the
-// pixels are computed when read.
-vips::VImage LanczosResize(const vips::VImage& image, int width, int height);
+// (both above 0), alpha resampled premultiplied and handed back straight, computed
+// into memory.
+base::Result<vips::VImage> LanczosResize(const vips::VImage& image, int width, int height);
 
 // `image` resampled to `height`, the width following the aspect (at least 1); a null
 // image, with nothing to encode, for a height of 0 or less.
-vips::VImage ResizeToHeight(const vips::VImage& image, int height);
+base::Result<vips::VImage> ResizeToHeight(const vips::VImage& image, int height);
 
 }  // namespace brendolax::platform

@@ -33,8 +33,10 @@ TEST(ComputeTargetSizeTest, FitsTheSourceIntoTheTarget) {
 
 TEST(LanczosResizeTest, GivesExactlyTheAskedSize) {
   const VImage photo = MarkedPhoto(401, 299, /*alpha=*/true);
-  for (const auto& [w, h] : {std::pair{200, 149}, {1, 1}, {333, 7}, {800, 600}}) {
-    const VImage out = LanczosResize(photo, w, h);
+  for (const auto& [w, h] : {std::pair{200, 149}, {1, 1}, {333, 7}, {800, 600}, {1, 299}}) {
+    const auto resized = LanczosResize(photo, w, h);
+    ASSERT_TRUE(resized) << resized.error().Message();
+    const VImage& out = *resized;
     EXPECT_EQ(out.width(), w);
     EXPECT_EQ(out.height(), h);
     EXPECT_EQ(out.bands(), 4);
@@ -44,11 +46,12 @@ TEST(LanczosResizeTest, GivesExactlyTheAskedSize) {
 
 TEST(ResizeToHeightTest, TheWidthFollowsTheAspect) {
   const VImage first = MarkedPhoto(192, 144);
-  const VImage out = ResizeToHeight(first, 25);
-  EXPECT_EQ(out.width(), 33);
-  EXPECT_EQ(out.height(), 25);
-  EXPECT_TRUE(ResizeToHeight(first, 0).is_null());
-  EXPECT_TRUE(ResizeToHeight(first, -3).is_null());
+  const auto out = ResizeToHeight(first, 25);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->width(), 33);
+  EXPECT_EQ(out->height(), 25);
+  EXPECT_TRUE(ResizeToHeight(first, 0)->is_null());
+  EXPECT_TRUE(ResizeToHeight(first, -3)->is_null());
 }
 
 }  // namespace

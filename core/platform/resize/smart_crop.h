@@ -18,7 +18,6 @@ struct CropRect {
 // The largest rectangle of aspect `aspect_width`:`aspect_height` inside `image`, placed
 // around the image's centre of attention (skin, saturated colour and edges, found on a
 // downscaled copy). Fails for an aspect with a side of 0 or less.
-base::Result<CropRect> FindBestCrop(const vips::VImage& image, int aspect_width,
-                                    int aspect_height);
+base::Result<CropRect> FindBestCrop(const vips::VImage& image, int aspect_width, int aspect_height);
 
 }  // namespace brendolax::platform

@@ -14,8 +14,8 @@ TEST(FindBestCropTest, TakesTheLargestRegionOfTheAspect) {
   const VImage photo = MarkedPhoto(400, 300);
   const struct {
     int aw, ah, w, h;
-  } cases[] = {{1, 1, 300, 300}, {250, 250, 300, 300}, {4, 1, 400, 100}, {1, 2, 150, 300},
-               {4, 3, 400, 300}};
+  } cases[] = {
+      {1, 1, 300, 300}, {250, 250, 300, 300}, {4, 1, 400, 100}, {1, 2, 150, 300}, {4, 3, 400, 300}};
   for (const auto& c : cases) {
     const auto crop = FindBestCrop(photo, c.aw, c.ah);
     ASSERT_TRUE(crop) << crop.error().Message();
@@ -31,9 +31,10 @@ TEST(FindBestCropTest, TakesTheLargestRegionOfTheAspect) {
 TEST(FindBestCropTest, CentresOnWhatDrawsTheEye) {
   // Flat grey with one saturated block near the right edge.
   VImage photo = VImage::black(400, 100).new_from_image(std::vector<double>{128, 128, 128});
-  photo = photo.insert(VImage::black(40, 40).new_from_image(std::vector<double>{250, 10, 10}), 330, 30)
-              .cast(VIPS_FORMAT_UCHAR)
-              .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  photo =
+      photo.insert(VImage::black(40, 40).new_from_image(std::vector<double>{250, 10, 10}), 330, 30)
+          .cast(VIPS_FORMAT_UCHAR)
+          .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
   const auto crop = FindBestCrop(photo, 1, 1);
   ASSERT_TRUE(crop);
   EXPECT_LE(crop->left, 330);

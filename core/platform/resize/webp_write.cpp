@@ -66,7 +66,8 @@ base::Result<> WriteWebP(const std::string& path, const vips::VImage& image,
   if (auto written = file->Write({encoded->data.get(), encoded->size}); !written) {
     return base::Errorf("webp encode: %w", written.error());
   }
-  if (auto placed = file->Commit(); !placed) return base::Errorf("create %s: %w", path, placed.error());
+  if (auto placed = file->Commit(); !placed)
+    return base::Errorf("create %s: %w", path, placed.error());
   logger.Debug("done webp encode", "path", path, "duration", Clock::now() - encode_start);
   return base::Ok();
 }

@@ -1,8 +1,7 @@
 #include "core/platform/resize/webp_write.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <thread>
@@ -17,7 +16,7 @@ namespace {
 using testing::MarkedPhoto;
 
 mode_t ModeOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
@@ -76,9 +75,11 @@ TEST_F(WriteWebPTest, WritersOfOneTargetLeaveOneWholeFile) {
 
 TEST_F(WriteWebPTest, NamesTheFolderThatCouldNotBeMade) {
   testing::WriteBytes(dir_.File("file"), {'x'});
-  const auto under_file = WriteWebP(dir_.File("file/out.webp"), MarkedPhoto(4, 4), log_.logger(), 80);
+  const auto under_file =
+      WriteWebP(dir_.File("file/out.webp"), MarkedPhoto(4, 4), log_.logger(), 80);
   ASSERT_FALSE(under_file);
-  EXPECT_EQ(under_file.error().Message(), "mkdir: mkdir " + dir_.File("file") + ": not a directory");
+  EXPECT_EQ(under_file.error().Message(),
+            "mkdir: mkdir " + dir_.File("file") + ": not a directory");
 }
 
 TEST_F(WriteWebPTest, NamesTheFileThatCouldNotBeCreated) {

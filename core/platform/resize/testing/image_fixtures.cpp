@@ -30,7 +30,8 @@ TempDir::~TempDir() {
 VImage MarkedPhoto(int width, int height, bool alpha) {
   if (!utils::InitVips()) throw std::runtime_error("libvips did not start");
   VImage photo = VImage::black(width, height).new_from_image(std::vector<double>{30, 60, 220});
-  photo = photo.insert(VImage::black(width / 2, height / 2).new_from_image(std::vector<double>{230, 20, 20}), 0, 0);
+  photo = photo.insert(
+      VImage::black(width / 2, height / 2).new_from_image(std::vector<double>{230, 20, 20}), 0, 0);
   photo = photo.cast(VIPS_FORMAT_UCHAR)
               .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
   if (alpha) {
@@ -83,7 +84,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 WebPInfo ReadWebPInfo(const std::string& path) {
