@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/log_capture.h"
+#include "core/platform/resize/head.h"
 #include "core/platform/resize/testing/image_fixtures.h"
 
 namespace brendolax::platform {
@@ -182,9 +183,14 @@ TEST_F(ReadAndDecodeTest, RefusesWhatItCannotDecode) {
 }
 
 TEST_F(ReadAndDecodeTest, ReportsAFailingStreamAndATruncatedFile) {
+  // Grain keeps the coded pixels long, so that both cuts fall inside them.
   const std::string path = dir_.File("photo.jpg");
-  testing::Save(MarkedPhoto(300, 200), path, 1);
+  const VImage grainy = (MarkedPhoto(600, 400) + VImage::gaussnoise(600, 400))
+                            .cast(VIPS_FORMAT_UCHAR)
+                            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  testing::Save(grainy, path, 1);
   std::vector<uint8_t> bytes = testing::ReadBytes(path);
+  ASSERT_GT(bytes.size(), 4 * kFirstReadSize);
   for (const size_t fail_at : {size_t{0}, bytes.size() / 2}) {
     TrickleReader broken(bytes, fail_at);
     const auto image = ReadAndDecode(broken, "jpg", log_.logger());
@@ -194,7 +200,11 @@ TEST_F(ReadAndDecodeTest, ReportsAFailingStreamAndATruncatedFile) {
   // A truncated file is an error, not a half-grey photo.
   bytes.resize(bytes.size() / 2);
   testing::WriteBytes(path, bytes);
-  EXPECT_FALSE(Decode(path, "jpg"));
+  const auto first = Decode(path, "jpg"), second = Decode(path, "jpg");
+  ASSERT_FALSE(first);
+  ASSERT_FALSE(second);
+  // Each failure tells its own story, not the ones before it too.
+  EXPECT_EQ(first.error().Message(), second.error().Message());
 }
 
 }  // namespace

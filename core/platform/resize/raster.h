@@ -3,11 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vips/vips8>
 
 #include "core/base/error.h"
 
 namespace brendolax::platform {
+
+// The error of a failed libvips call, "<what>: <libvips's message>". libvips keeps its
+// messages in one buffer for the whole process and only ever appends; it is emptied
+// here so that the next failure does not carry this one's text.
+base::Error VipsFailure(std::string_view what, const vips::VError& e);
 
 // `image` as 8-bit sRGB with three bands, or four with alpha: grey, CMYK and 16-bit
 // images are converted, further bands dropped.

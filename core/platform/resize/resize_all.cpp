@@ -7,6 +7,7 @@
 #include "core/platform/resize/scale.h"
 #include "core/platform/resize/smart_crop.h"
 #include "core/platform/resize/webp_write.h"
+#include "core/platform/resize/raster.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
@@ -43,7 +44,7 @@ base::Result<VImage> Region(const VImage& image, const CropRect& crop) {
   try {
     return image.extract_area(crop.left, crop.top, crop.width, crop.height);
   } catch (const vips::VError& e) {
-    return utils::VipsError("failed to cut the crop", e);
+    return VipsFailure("failed to cut the crop", e);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/utils/vips_init.h"
+#include "core/platform/resize/raster.h"
 
 namespace brendolax::platform {
 
@@ -63,7 +63,7 @@ base::Result<VImage> LanczosResize(const VImage& image, int width, int height) {
   try {
     return Resample(image, width, height).copy_memory();
   } catch (const vips::VError& e) {
-    return utils::VipsError("failed to resample the image", e);
+    return VipsFailure("failed to resample the image", e);
   }
 }
 

@@ -10,7 +10,6 @@
 #include "core/base/format.h"
 #include "core/platform/resize/output_file.h"
 #include "core/platform/resize/raster.h"
-#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -41,7 +40,7 @@ base::Result<WebPBytes> Encode(const vips::VImage& image, float quality) {
     }
     return out;
   } catch (const vips::VError& e) {
-    return utils::VipsError("failed to read the image's pixels", e);
+    return VipsFailure("failed to read the image's pixels", e);
   }
 }
 
