@@ -1,0 +1,75 @@
+#include "core/platform/resize/general_decode.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/platform/resize/orientation.h"
+#include "core/platform/resize/raster.h"
+#include "core/platform/resize/reader_source.h"
+#include "core/utils/vips_init.h"
+
+namespace brendolax::platform {
+
+namespace {
+
+using vips::VImage;
+
+// The loaders' type names, as libvips finds them by content.
+constexpr std::string_view kJpegLoader = "VipsForeignLoadJpegSource";
+constexpr std::array<std::string_view, 4> kLoaders = {kJpegLoader, "VipsForeignLoadPngSource",
+                                                      "VipsForeignLoadNsgifSource",
+                                                      "VipsForeignLoadTiffSource"};
+
+struct Loaded {
+  VImage image;  // header read, pixels still in the source
+  bool jpeg = false;
+};
+
+// Opens the image in `source` with the loader its content asks for, when that loader is
+// one of the general decoder's.
+base::Result<Loaded> Open(const ReaderSource& source) {
+  BX_TRY(utils::InitVips());
+  const base::Error unknown("image: unknown format");
+  const char* loader = vips_foreign_find_load_source(source.source().get_source());
+  if (!loader) {
+    vips_error_clear();
+    return source.Failure(unknown);
+  }
+  if (std::ranges::find(kLoaders, loader) == kLoaders.end()) return unknown;
+  try {
+    VImage image;
+    // Sequential: rows are decoded straight into their final place, in one pass.
+    VImage::call(loader, VImage::option()
+                             ->set("source", source.source())
+                             ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+                             ->set("out", &image));
+    return Loaded{image, loader == kJpegLoader};
+  } catch (const vips::VError& e) {
+    return source.Failure(VipsFailure("failed to read the image header", e));
+  }
+}
+
+}  // namespace
+
+base::Result<VImage> DecodeGeneral(base::Reader& stream) {
+  const ReaderSource source(stream);
+  const Loaded loaded = BX_TRY(Open(source));
+  try {
+    VImage image = ToSRGB8(loaded.image).copy_memory();
+    if (!loaded.jpeg) return image;
+    const int orientation = vips_image_get_orientation(image.get_image());
+    if (orientation < 2) return image;
+    return ApplyOrientation(image, static_cast<uint16_t>(orientation)).copy_memory();
+  } catch (const vips::VError& e) {
+    return source.Failure(VipsFailure("failed to decode the image", e));
+  }
+}
+
+base::Result<utils::ImageSize> GeneralImageSize(base::Reader& stream) {
+  const ReaderSource source(stream);
+  const Loaded loaded = BX_TRY(Open(source));
+  return utils::ImageSize{loaded.image.width(), loaded.image.height()};
+}
+
+}  // namespace brendolax::platform

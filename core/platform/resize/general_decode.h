@@ -1,0 +1,23 @@
+// The general image decoder: PNG, JPEG, GIF and TIFF through libvips, recognised by
+// their content.
+#pragma once
+
+#include <string_view>
+#include <vips/vips8>
+
+#include "core/base/error.h"
+#include "core/base/io.h"
+#include "core/utils/image_size.h"
+
+namespace brendolax::platform {
+
+// Decodes the stream into an 8-bit sRGB raster in memory. Only JPEG is turned upright
+// by its EXIF orientation; the other formats keep their stored orientation. Content of
+// any other kind fails with "image: unknown format", so that the file's name never
+// hands outside bytes to another of libvips's loaders (SVG, PDF, ImageMagick).
+base::Result<vips::VImage> DecodeGeneral(base::Reader& stream);
+
+// The stored width and height from the image's header, without decoding its pixels.
+base::Result<utils::ImageSize> GeneralImageSize(base::Reader& stream);
+
+}  // namespace brendolax::platform

@@ -1,0 +1,98 @@
+#include "core/platform/resize/testing/image_fixtures.h"
+
+#include <webp/decode.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "core/base/format.h"
+#include "core/exec/cmd.h"
+#include "core/utils/vips_init.h"
+
+namespace brendolax::platform::testing {
+
+using vips::VImage;
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "bx-resize-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+VImage MarkedPhoto(int width, int height, bool alpha) {
+  if (!utils::InitVips()) throw std::runtime_error("libvips did not start");
+  VImage photo = VImage::black(width, height).new_from_image(std::vector<double>{30, 60, 220});
+  photo = photo.insert(
+      VImage::black(width / 2, height / 2).new_from_image(std::vector<double>{230, 20, 20}), 0, 0);
+  photo = photo.cast(VIPS_FORMAT_UCHAR)
+              .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  if (alpha) {
+    const VImage ramp = (VImage::xyz(width, height)[0] * (255.0 / width)).cast(VIPS_FORMAT_UCHAR);
+    photo = photo.bandjoin(ramp);
+  }
+  return photo.copy_memory();
+}
+
+Corner MarkerCorner(const VImage& image) {
+  const int w = image.width(), h = image.height();
+  const struct {
+    Corner corner;
+    int left, top;
+  } quarters[] = {{Corner::kTopLeft, 0, 0},
+                  {Corner::kTopRight, w - w / 4, 0},
+                  {Corner::kBottomLeft, 0, h - h / 4},
+                  {Corner::kBottomRight, w - w / 4, h - h / 4}};
+  Corner found = Corner::kNone;
+  for (const auto& q : quarters) {
+    // The mean red and blue of the corner's patch, a quarter of each side.
+    const VImage patch = image.extract_area(q.left, q.top, w / 4, h / 4);
+    const double red = patch[0].avg(), blue = patch[2].avg();
+    if (red > 150 && blue < 100) {
+      if (found != Corner::kNone) return Corner::kNone;
+      found = q.corner;
+    }
+  }
+  return found;
+}
+
+void Save(const VImage& image, const std::string& path, int orientation) {
+  VImage out = image.copy();
+  if (orientation > 0) out.set(VIPS_META_ORIENTATION, orientation);
+  out.write_to_file(path.c_str());
+}
+
+base::Result<> EncodeHeif(const std::string& from, const std::string& to, bool avif) {
+  std::vector<std::string> args = {"-q", "60", from, "-o", to};
+  if (avif) args.insert(args.begin(), "-A");
+  auto out = exec::Command("heif-enc", args).CombinedOutput();
+  if (!out) return base::Errorf("heif-enc failed: %w", out.error());
+  return base::Ok();
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+WebPInfo ReadWebPInfo(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  WebPInfo info;
+  info.webp = WebPGetInfo(bytes.data(), bytes.size(), &info.width, &info.height) != 0;
+  return info;
+}
+
+}  // namespace brendolax::platform::testing

@@ -1,0 +1,57 @@
+// Image files made on the spot for the tests of the in-process scaling: photos with a
+// marker in one corner, written as JPEG with any EXIF orientation, PNG, TIFF, WebP and
+// HEIC.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <vips/vips8>
+
+#include "core/base/error.h"
+
+namespace brendolax::platform::testing {
+
+// A folder of its own under the temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A blue `width` × `height` photo whose top-left quarter is red, as stored; with an
+// opaque-to-transparent alpha ramp when `alpha`.
+vips::VImage MarkedPhoto(int width, int height, bool alpha = false);
+
+enum class Corner { kTopLeft, kTopRight, kBottomLeft, kBottomRight, kNone };
+
+// The corner where the red marker of a MarkedPhoto lies in `image`.
+Corner MarkerCorner(const vips::VImage& image);
+
+// Saves `image` to `path` in the format of its extension (".jpg", ".png", ".tif",
+// ".webp"), with an EXIF block that holds `orientation` when it is above 0.
+void Save(const vips::VImage& image, const std::string& path, int orientation = 0);
+
+// Encodes an image file as HEIC (or AVIF) with heif-enc, which keeps its EXIF block.
+base::Result<> EncodeHeif(const std::string& from, const std::string& to, bool avif = false);
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The width and height of a WebP file, and whether it is one.
+struct WebPInfo {
+  bool webp = false;
+  int width = 0;
+  int height = 0;
+};
+WebPInfo ReadWebPInfo(const std::string& path);
+
+}  // namespace brendolax::platform::testing
