@@ -12,9 +12,6 @@ namespace brendolax::geocoding {
 
 namespace {
 
-// The language code of the native file.
-constexpr std::string_view kNative = "native";
-
 std::string FileName(std::string_view language) { return base::Sprintf("values_%s.pb", language); }
 
 // A later entry of the same place replaces an earlier one.
@@ -54,11 +51,6 @@ base::Result<std::shared_ptr<const T>> LoadOnce(
 
 }  // namespace
 
-bool IsLanguageCode(std::string_view code) {
-  return code.size() >= 2 && code.size() <= 8 && code != kNative &&
-         std::ranges::all_of(code, [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
 base::Result<std::shared_ptr<NameRetrieverService>> NewNameRetrieverService(
     std::string directory, std::string remote_base_url, std::shared_ptr<const TileClient> client,
     std::shared_ptr<const LanguageValuesCodec> codec,
@@ -91,7 +83,7 @@ int64_t NameRetrieverService::CountryIsoCodeToGeoNameId(std::string_view country
 bool NameRetrieverService::NameDataInCache(std::string_view geohash,
                                            std::string_view language) const {
   return IsGeohash(geohash) && IsLanguageCode(language) &&
-         (files_.Known(geohash, FileName(language)) || files_.Known(geohash, FileName(kNative)));
+         (files_.Known(geohash, FileName(language)) || files_.Known(geohash, FileName(kNativeLanguage)));
 }
 
 base::Result<> NameRetrieverService::FetchDecoded(
@@ -130,7 +122,7 @@ base::Result<NameRetrieverService::NativeRef> NameRetrieverService::NativeLangua
       cache_mu_, native_cache_, std::string(geohash),
       [&]() -> base::Result<LanguageValuesMapByLang> {
         LanguageValuesMapByLang native;
-        BX_TRY(FetchDecoded(ctx, geohash, kNative, [&](std::string_view bytes) -> base::Result<> {
+        BX_TRY(FetchDecoded(ctx, geohash, kNativeLanguage, [&](std::string_view bytes) -> base::Result<> {
           native.clear();
           for (const auto& [language, values] : BX_TRY(native_codec_->Decode(bytes))) {
             native.emplace(language, ToMap(values));

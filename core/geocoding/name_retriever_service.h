@@ -16,10 +16,6 @@
 
 namespace brendolax::geocoding {
 
-// A language code a caller may ask for: 2 to 8 lower-case letters, and not the "native"
-// pseudo-language of the native file.
-bool IsLanguageCode(std::string_view code);
-
 class NameRetrieverService final : public NameRetriever {
  public:
   int64_t CountryIsoCodeToGeoNameId(std::string_view country_code) const override;

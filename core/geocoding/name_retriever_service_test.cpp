@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -120,6 +121,21 @@ TEST_F(NameRetrieverServiceTest, NamesAreDecodedOncePerProcessAndCachedOnDisk) {
   server_.Stop();
   EXPECT_EQ(Names("en", kVienna, "AT").size(), 2u);
   EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+TEST_F(NameRetrieverServiceTest, ConcurrentCallersOfOneUncachedCellAllGetTheNames) {
+  server_.PutNative("u2", {{"de", {{kVienna, {"Wien"}}}}});
+  server_.PutNames("u2", "en", {{kVienna, {"Vienna"}}});
+  std::atomic<int> ok = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 6; ++i) {
+    threads.emplace_back([&] {
+      const auto names = names_->GetNames({}, "u2", "en", kVienna, "AT", false);
+      if (names && names->size() == 2) ++ok;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 6);
 }
 
 TEST_F(NameRetrieverServiceTest, LanguageCodesAndGeohashesAreCheckedBeforeUse) {

@@ -13,6 +13,10 @@ namespace {
 constexpr uint64_t kCellsAtPrecision2 = 32 * 32;
 // Draws that may hit cached cells before one is taken anyway.
 constexpr int kRandomCellDraws = 10;
+// Decoy names are asked in this language when the interface's is none the endpoint can
+// serve (a "C" locale), since names in an unusable language would never count as cached
+// and every lookup would run a new batch.
+constexpr std::string_view kFallbackLanguage = "en";
 
 }  // namespace
 
@@ -23,7 +27,7 @@ PrivacyEnhancingGeoHashRetriever::PrivacyEnhancingGeoHashRetriever(
     : base_retriever_(std::move(base_retriever)),
       base_name_retriever_(std::move(base_name_retriever)),
       logger_(std::move(logger)),
-      lang_(std::move(lang)),
+      lang_(IsLanguageCode(lang) ? std::move(lang) : std::string(kFallbackLanguage)),
       random_(std::move(random)) {}
 
 base::Result<TileRef> PrivacyEnhancingGeoHashRetriever::GetGeoHashData(
@@ -35,6 +39,8 @@ base::Result<TileRef> PrivacyEnhancingGeoHashRetriever::GetGeoHashData(
 base::Result<std::vector<NameEntry>> PrivacyEnhancingGeoHashRetriever::GetNames(
     const base::Context& ctx, std::string_view geohash, std::string_view language,
     int64_t place_id, std::optional<std::string_view> country_code, bool is_country) const {
+  // Refused before any batch: such a request could never be answered from the caches.
+  if (!IsLanguageCode(language)) return base::Errorf("invalid language code %q", language);
   BX_TRY(MaskUnlessCached(ctx, geohash, language, {}));
   return base_name_retriever_->GetNames(ctx, geohash, language, place_id, country_code,
                                         is_country);

@@ -18,7 +18,7 @@ namespace brendolax::geocoding {
 class PrivacyEnhancingGeoHashRetriever final : public GeoHashDataRetriever, public NameRetriever {
  public:
   // `lang` is the language of the decoy name requests and of the name check before tile
-  // requests (the interface language).
+  // requests (the interface language; "en" when it is no language code).
   PrivacyEnhancingGeoHashRetriever(std::shared_ptr<const CachedGeoHashDataRetriever> base_retriever,
                                    std::shared_ptr<const NameRetriever> base_name_retriever,
                                    base::Logger logger, std::string lang,

@@ -212,6 +212,22 @@ TEST_F(PrivacyRetrieverTest, AFailingRandomSourceStopsBeforeAnyRequest) {
   EXPECT_THAT(names_->calls, IsEmpty());
 }
 
+TEST_F(PrivacyRetrieverTest, RequestsThatNoCacheCouldAnswerRunNoBatch) {
+  // A "C" locale gives no language code: the decoys ask in English instead.
+  *random_.draws = {0, 5};
+  PrivacyEnhancingGeoHashRetriever retriever(tiles_, names_, log_.logger(), "c",
+                                             random_.Source());
+  ASSERT_TRUE(retriever.GetGeoHashData({}, "u2"));
+  EXPECT_EQ(names_->calls.front().language, "en");
+
+  names_->calls.clear();
+  tiles_->fetched.clear();
+  EXPECT_FALSE(retriever.GetNames({}, "u2", "C", 1, std::nullopt, false));
+  EXPECT_FALSE(retriever.GetGeoHashData({}, "../u2"));
+  EXPECT_THAT(tiles_->fetched, IsEmpty());
+  EXPECT_THAT(names_->calls, IsEmpty());
+}
+
 TEST(SecureRandomBelowTest, DrawsStayBelowTheBoundAndReachEveryValue) {
   std::set<uint64_t> seen;
   for (int i = 0; i < 400; ++i) {

@@ -36,6 +36,13 @@ class CachedGeoHashDataRetriever : public GeoHashDataRetriever {
   virtual bool GeoHashDataInCache(std::string_view geohash) const = 0;
 };
 
+// The pseudo-language of a cell's name file of native names.
+inline constexpr std::string_view kNativeLanguage = "native";
+
+// A language code names may be asked in: 2 to 8 lower-case letters (it becomes part of
+// a file name), and not the native file's pseudo-language.
+bool IsLanguageCode(std::string_view code);
+
 // The error of a name file the endpoint does not have (404); callers test with Is.
 const base::Error& ErrLanguageMissing();
 
