@@ -41,7 +41,9 @@ class OneTile final : public GeoHashDataRetriever {
                                   {Polygon{{std::move(ring)}}}});
     for (int i = 0; i < 200; ++i) {
       tile.cities.push_back({{kCentre.lat + 0.01f * (i % 20), kCentre.lon + 0.01f * (i / 20)},
-                             i + 1, 2782113, LocationCategory::kCity});
+                             i + 1,
+                             2782113,
+                             LocationCategory::kCity});
     }
     tile_ = std::make_shared<const GeoHashData>(std::move(tile));
   }

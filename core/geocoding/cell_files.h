@@ -50,8 +50,7 @@ class CellFiles {
                       const CellFileErrors& errors) const;
 
  private:
-  base::Result<> Download(const base::Context& ctx, std::string_view geohash,
-                          std::string_view name,
+  base::Result<> Download(const base::Context& ctx, std::string_view geohash, std::string_view name,
                           const std::function<base::Result<>(std::string_view)>& accept,
                           const CellFileErrors& errors) const;
   bool KnownMissing(const std::string& path) const;

@@ -31,8 +31,8 @@ TEST(CodecsTest, TileReadsCountryPresenceAndCategories) {
   empty_code->set_regionid(2);
   empty_code->set_countryid("");
   wire.add_regionshapes()->set_countryid("AT");
-  const ::protobuf::LocationCategory categories[] = {
-      ::protobuf::CITY, ::protobuf::CITY_DISTRICT, static_cast<::protobuf::LocationCategory>(7)};
+  const ::protobuf::LocationCategory categories[] = {::protobuf::CITY, ::protobuf::CITY_DISTRICT,
+                                                     static_cast<::protobuf::LocationCategory>(7)};
   for (auto category : categories) wire.add_cities()->set_category(category);
 
   const GeoHashData tile = LocationCodec().Decode(wire.SerializeAsString()).value();
@@ -49,7 +49,9 @@ TEST(CodecsTest, TileReadsCountryPresenceAndCategories) {
 TEST(CodecsTest, TileRoundTripKeepsEverythingButUnknownCategories) {
   GeoHashData tile;
   tile.region_shapes.push_back(
-      {2782113, "AT", {{46.4f, 9.5f}, {49.0f, 17.2f}},
+      {2782113,
+       "AT",
+       {{46.4f, 9.5f}, {49.0f, 17.2f}},
        {{{{{46.4f, 9.5f}, {49.0f, 9.5f}, {49.0f, 17.2f}}, {{47.0f, 10.0f}, {47.5f, 10.5f}}}},
         {{{{48.1f, 16.2f}}}}}});
   tile.cities = {{{48.2f, 16.37f}, 2761369, 2782113, LocationCategory::kCity},

@@ -1,9 +1,9 @@
 #include "core/geocoding/country_table.h"
 
-#include <fstream>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace brendolax::geocoding {
 namespace {

@@ -1,13 +1,12 @@
 #include "core/geocoding/file_cache_retriever.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/geocoding/memory_cache_retriever.h"
 #include "core/geocoding/testing/temp_folder.h"
@@ -141,7 +140,8 @@ TEST_F(FileCacheRetrieverTest, TextsThatAreNoGeohashNeverReachAPath) {
 TEST_F(FileCacheRetrieverTest, TheCacheFolderMustBeCreatable) {
   std::ofstream(dir_.path() + "/file") << "x";
   EXPECT_FALSE(NewCacheRetriever(dir_.path() + "/file/cache", server_.BaseUrl(),
-                                 std::make_shared<TileClient>(), std::make_shared<LocationCodec>()));
+                                 std::make_shared<TileClient>(),
+                                 std::make_shared<LocationCodec>()));
 }
 
 TEST_F(FileCacheRetrieverTest, MemoryCacheKeepsDecodedTilesAndAsksTheFolderFirst) {

@@ -1,10 +1,10 @@
 #include "core/geocoding/geo_resolver.h"
 
-#include <map>
-#include <mutex>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/geo_tagger_service.h"
@@ -71,11 +71,10 @@ TEST_F(GeoResolverTest, APositionOfExactlyZeroZeroIsNone) {
 
 TEST_F(GeoResolverTest, RegionCityAndDistrictOfAPointInsideItsCell) {
   // Vienna, far from the edges of cell u2 (latitudes 45 to 50.625, longitudes 11.25 to 22.5).
-  retriever_->tiles["u2"] = {
-      {Square(2761367, "AT", 47.5f, 15.5f, 1.5f)},
-      {{{48.21f, 16.37f}, 2761369, 2761367, LocationCategory::kCity},
-       {{48.2f, 16.38f}, 2775259, 2761367, LocationCategory::kCityDistrict},
-       {{48.3f, 16.4f}, 7, 99, LocationCategory::kCity}}};
+  retriever_->tiles["u2"] = {{Square(2761367, "AT", 47.5f, 15.5f, 1.5f)},
+                             {{{48.21f, 16.37f}, 2761369, 2761367, LocationCategory::kCity},
+                              {{48.2f, 16.38f}, 2775259, 2761367, LocationCategory::kCityDistrict},
+                              {{48.3f, 16.4f}, 7, 99, LocationCategory::kCity}}};
   const LocationTag tag = Tag(api::GpsCoordinates{48.2082, 16.3738}).value();
   EXPECT_EQ(tag, (LocationTag{2761367, "AT", 2761369, 2775259, "u2"}));
   EXPECT_THAT(retriever_->reads, ElementsAre(Read{"u2", {}}));
@@ -84,7 +83,8 @@ TEST_F(GeoResolverTest, RegionCityAndDistrictOfAPointInsideItsCell) {
 TEST_F(GeoResolverTest, APointInAHoleBelongsToTheRegionThatFillsIt) {
   // An enclave: region 1 has a hole that region 2 fills.
   RegionShape outer = Square(1, "AA", 46, 12, 4);
-  outer.geometry[0].rings.push_back({{47.5f, 13.5f}, {47.5f, 14.5f}, {48.5f, 14.5f}, {48.5f, 13.5f}});
+  outer.geometry[0].rings.push_back(
+      {{47.5f, 13.5f}, {47.5f, 14.5f}, {48.5f, 14.5f}, {48.5f, 13.5f}});
   const RegionShape enclave = Square(2, "BB", 47.5f, 13.5f, 1);
   retriever_->tiles["u2"] = {{outer, enclave}, {}};
   EXPECT_EQ(Tag(api::GpsCoordinates{48, 14}).value().region_id, 2);
@@ -103,9 +103,9 @@ TEST_F(GeoResolverTest, NeighbourCellsNearACornerAddCitiesButNoShapes) {
 
   GeoResolver resolver(log_.logger(), retriever_);
   const LocationTag tag = resolver.Lookup({}, point).value();
-  EXPECT_THAT(retriever_->reads, ElementsAre(Read{"u2", {north_west, west, north}},
-                                             Read{north_west, {}}, Read{west, {}},
-                                             Read{north, {}}));
+  EXPECT_THAT(retriever_->reads,
+              ElementsAre(Read{"u2", {north_west, west, north}}, Read{north_west, {}},
+                          Read{west, {}}, Read{north, {}}));
   // The neighbour's shape is not searched; its nearer city is found, and names it.
   EXPECT_EQ(tag, (LocationTag{0, std::nullopt, 42, 0, north}));
   EXPECT_THAT(log_.Text(), HasSubstr("No shape found for point"));

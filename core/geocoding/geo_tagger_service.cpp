@@ -8,8 +8,8 @@ base::Result<LocationTag> GeoTaggerService::Tag(const base::Context& ctx,
   if (!gps || (gps->latitude == 0 && gps->longitude == 0)) {
     return base::Error("no GPS coordinates for medium");
   }
-  return resolver_->Lookup(
-      ctx, {static_cast<float>(gps->latitude), static_cast<float>(gps->longitude)});
+  return resolver_->Lookup(ctx,
+                           {static_cast<float>(gps->latitude), static_cast<float>(gps->longitude)});
 }
 
 }  // namespace brendolax::geocoding

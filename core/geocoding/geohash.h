@@ -27,7 +27,16 @@ struct GeohashBox {
 // The bounds of a cell; `geohash` must pass IsGeohash.
 GeohashBox DecodeGeohashBox(std::string_view geohash);
 
-enum class Direction { kNorth, kNorthEast, kEast, kSouthEast, kSouth, kSouthWest, kWest, kNorthWest };
+enum class Direction {
+  kNorth,
+  kNorthEast,
+  kEast,
+  kSouthEast,
+  kSouth,
+  kSouthWest,
+  kWest,
+  kNorthWest
+};
 
 // The cell whose centre lies one cell height north or south and one cell width east or
 // west of this cell's centre, at the same precision. Longitudes wrap around the 180th

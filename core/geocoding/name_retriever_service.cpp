@@ -61,7 +61,8 @@ base::Result<std::shared_ptr<NameRetrieverService>> NewNameRetrieverService(
   auto countries = GetCountryData();
   if (!countries) return base::Errorf("could not get country data: %w", countries.error());
   return std::shared_ptr<NameRetrieverService>(new NameRetrieverService(
-      std::move(directory), std::move(remote_base_url), std::move(client), std::move(codec), std::move(native_codec), std::move(log), std::move(*countries)));
+      std::move(directory), std::move(remote_base_url), std::move(client), std::move(codec),
+      std::move(native_codec), std::move(log), std::move(*countries)));
 }
 
 NameRetrieverService::NameRetrieverService(
@@ -83,7 +84,8 @@ int64_t NameRetrieverService::CountryIsoCodeToGeoNameId(std::string_view country
 bool NameRetrieverService::NameDataInCache(std::string_view geohash,
                                            std::string_view language) const {
   return IsGeohash(geohash) && IsLanguageCode(language) &&
-         (files_.Known(geohash, FileName(language)) || files_.Known(geohash, FileName(kNativeLanguage)));
+         (files_.Known(geohash, FileName(language)) ||
+          files_.Known(geohash, FileName(kNativeLanguage)));
 }
 
 base::Result<> NameRetrieverService::FetchDecoded(
@@ -93,8 +95,8 @@ base::Result<> NameRetrieverService::FetchDecoded(
       .read =
           [&](base::Error e) {
             return base::Errorf(
-                "could not read geo names data for geohash %s language %s from cache: %w",
-                geohash, language, e);
+                "could not read geo names data for geohash %s language %s from cache: %w", geohash,
+                language, e);
           },
       .fetch =
           [&](base::Error e) {
@@ -122,13 +124,14 @@ base::Result<NameRetrieverService::NativeRef> NameRetrieverService::NativeLangua
       cache_mu_, native_cache_, std::string(geohash),
       [&]() -> base::Result<LanguageValuesMapByLang> {
         LanguageValuesMapByLang native;
-        BX_TRY(FetchDecoded(ctx, geohash, kNativeLanguage, [&](std::string_view bytes) -> base::Result<> {
-          native.clear();
-          for (const auto& [language, values] : BX_TRY(native_codec_->Decode(bytes))) {
-            native.emplace(language, ToMap(values));
-          }
-          return base::Ok();
-        }));
+        BX_TRY(FetchDecoded(
+            ctx, geohash, kNativeLanguage, [&](std::string_view bytes) -> base::Result<> {
+              native.clear();
+              for (const auto& [language, values] : BX_TRY(native_codec_->Decode(bytes))) {
+                native.emplace(language, ToMap(values));
+              }
+              return base::Ok();
+            }));
         return native;
       });
 }
@@ -148,8 +151,8 @@ base::Result<NameRetrieverService::LanguageRef> NameRetrieverService::LanguageDa
 }
 
 base::Result<std::vector<NameEntry>> NameRetrieverService::GetNames(
-    const base::Context& ctx, std::string_view geohash, std::string_view language,
-    int64_t place_id, std::optional<std::string_view> country_code, bool) const {
+    const base::Context& ctx, std::string_view geohash, std::string_view language, int64_t place_id,
+    std::optional<std::string_view> country_code, bool) const {
   if (!IsGeohash(geohash)) return base::Errorf("invalid geohash %q", geohash);
   if (!IsLanguageCode(language)) return base::Errorf("invalid language code %q", language);
   const NativeRef native = BX_TRY(NativeLanguageData(ctx, geohash));

@@ -23,8 +23,7 @@ class NameRetrieverService final : public NameRetriever {
   // native file), then in the country's other languages, then the native names without
   // a language not listed yet; only the first native name is marked. A language the
   // endpoint lacks (404) is logged and skipped; the native file is required.
-  base::Result<std::vector<NameEntry>> GetNames(const base::Context& ctx,
-                                                std::string_view geohash,
+  base::Result<std::vector<NameEntry>> GetNames(const base::Context& ctx, std::string_view geohash,
                                                 std::string_view language, int64_t place_id,
                                                 std::optional<std::string_view> country_code,
                                                 bool is_country) const override;

@@ -1,11 +1,11 @@
 #include "core/geocoding/name_retriever_service.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/testing/temp_folder.h"
@@ -25,10 +25,9 @@ constexpr int64_t kVienna = 2761369;
 class NameRetrieverServiceTest : public ::testing::Test {
  protected:
   NameRetrieverServiceTest()
-      : names_(NewNameRetrieverService(dir_.path(), server_.BaseUrl(),
-                                       std::make_shared<TileClient>(),
-                                       std::make_shared<NameCodec>(),
-                                       std::make_shared<MultiLangCodec>(), log_.logger())
+      : names_(NewNameRetrieverService(
+                   dir_.path(), server_.BaseUrl(), std::make_shared<TileClient>(),
+                   std::make_shared<NameCodec>(), std::make_shared<MultiLangCodec>(), log_.logger())
                    .value()) {}
 
   std::vector<NameEntry> Names(std::string_view language, int64_t place,

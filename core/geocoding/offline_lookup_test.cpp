@@ -1,9 +1,9 @@
 // The whole stack over a loopback tile endpoint: what the endpoint learns and what works
 // offline.
-#include <algorithm>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/testing/geo_stack.h"
@@ -14,8 +14,8 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::GeoStack;
+using ::testing::IsEmpty;
 using testing::TileServer;
 
 constexpr int64_t kAustria = 2782113;
@@ -53,8 +53,8 @@ TEST(OfflineLookupTest, TheFirstLookupHidesItsCellAndLaterOnesAskNothing) {
   const LocationTag tag = stack.tagger->Tag({}, InVienna()).value();
   EXPECT_EQ(tag, (LocationTag{kAustria, "AT", kVienna, 0, "u2"}));
   const auto names = stack.privacy->GetNames({}, tag.geohash, "en", tag.city_id, "AT", false);
-  EXPECT_THAT(names.value(), ElementsAre(NameEntry{"Vienna", "en", false},
-                                         NameEntry{"Wien", "de", true}));
+  EXPECT_THAT(names.value(),
+              ElementsAre(NameEntry{"Vienna", "en", false}, NameEntry{"Wien", "de", true}));
 
   // The real cell was asked for once, among at least nine other cells, each once.
   const auto requests = server.Requests();

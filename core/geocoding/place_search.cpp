@@ -85,8 +85,8 @@ base::Result<const RegionShape*> FindShape(const base::Logger& logger, Point poi
 }
 
 NearestPlaces FindCity(Point point, std::span<const Location> cities, int64_t region_id) {
-  const bool in_region = std::ranges::any_of(
-      cities, [&](const Location& c) { return c.region_id == region_id; });
+  const bool in_region =
+      std::ranges::any_of(cities, [&](const Location& c) { return c.region_id == region_id; });
   NearestPlaces nearest;
   double city_km = kFar;
   double district_km = kFar;

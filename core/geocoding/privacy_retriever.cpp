@@ -22,8 +22,8 @@ constexpr std::string_view kFallbackLanguage = "en";
 
 PrivacyEnhancingGeoHashRetriever::PrivacyEnhancingGeoHashRetriever(
     std::shared_ptr<const CachedGeoHashDataRetriever> base_retriever,
-    std::shared_ptr<const NameRetriever> base_name_retriever, base::Logger logger,
-    std::string lang, RandomBelow random)
+    std::shared_ptr<const NameRetriever> base_name_retriever, base::Logger logger, std::string lang,
+    RandomBelow random)
     : base_retriever_(std::move(base_retriever)),
       base_name_retriever_(std::move(base_name_retriever)),
       logger_(std::move(logger)),
@@ -37,13 +37,12 @@ base::Result<TileRef> PrivacyEnhancingGeoHashRetriever::GetGeoHashData(
 }
 
 base::Result<std::vector<NameEntry>> PrivacyEnhancingGeoHashRetriever::GetNames(
-    const base::Context& ctx, std::string_view geohash, std::string_view language,
-    int64_t place_id, std::optional<std::string_view> country_code, bool is_country) const {
+    const base::Context& ctx, std::string_view geohash, std::string_view language, int64_t place_id,
+    std::optional<std::string_view> country_code, bool is_country) const {
   // Refused before any batch: such a request could never be answered from the caches.
   if (!IsLanguageCode(language)) return base::Errorf("invalid language code %q", language);
   BX_TRY(MaskUnlessCached(ctx, geohash, language, {}));
-  return base_name_retriever_->GetNames(ctx, geohash, language, place_id, country_code,
-                                        is_country);
+  return base_name_retriever_->GetNames(ctx, geohash, language, place_id, country_code, is_country);
 }
 
 int64_t PrivacyEnhancingGeoHashRetriever::CountryIsoCodeToGeoNameId(

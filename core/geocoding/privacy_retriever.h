@@ -28,8 +28,7 @@ class PrivacyEnhancingGeoHashRetriever final : public GeoHashDataRetriever, publ
   // cell or on extra[0] with equal chance; `extra` is not passed on.
   base::Result<TileRef> GetGeoHashData(const base::Context& ctx, std::string_view geohash,
                                        std::span<const std::string> extra = {}) const override;
-  base::Result<std::vector<NameEntry>> GetNames(const base::Context& ctx,
-                                                std::string_view geohash,
+  base::Result<std::vector<NameEntry>> GetNames(const base::Context& ctx, std::string_view geohash,
                                                 std::string_view language, int64_t place_id,
                                                 std::optional<std::string_view> country_code,
                                                 bool is_country) const override;

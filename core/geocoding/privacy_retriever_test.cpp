@@ -1,11 +1,11 @@
 #include "core/geocoding/privacy_retriever.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <mutex>
 #include <set>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/geohash.h"
@@ -215,8 +215,7 @@ TEST_F(PrivacyRetrieverTest, AFailingRandomSourceStopsBeforeAnyRequest) {
 TEST_F(PrivacyRetrieverTest, RequestsThatNoCacheCouldAnswerRunNoBatch) {
   // A "C" locale gives no language code: the decoys ask in English instead.
   *random_.draws = {0, 5};
-  PrivacyEnhancingGeoHashRetriever retriever(tiles_, names_, log_.logger(), "c",
-                                             random_.Source());
+  PrivacyEnhancingGeoHashRetriever retriever(tiles_, names_, log_.logger(), "c", random_.Source());
   ASSERT_TRUE(retriever.GetGeoHashData({}, "u2"));
   EXPECT_EQ(names_->calls.front().language, "en");
 

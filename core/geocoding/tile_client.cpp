@@ -46,14 +46,17 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexc
   return static_cast<Download*>(user)->ctx->Done() ? 1 : 0;
 }
 
+// curl's time settings, at least 1 (0 would mean "none").
 long Seconds(base::Duration d) {
   return std::max<long>(1, std::chrono::duration_cast<std::chrono::seconds>(d).count());
+}
+long Millis(base::Duration d) {
+  return std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
 }  // namespace
 
-base::Result<TileResponse> TileClient::Get(const base::Context& ctx,
-                                           const std::string& url) const {
+base::Result<TileResponse> TileClient::Get(const base::Context& ctx, const std::string& url) const {
   if (auto err = ctx.Err()) return base::Errorf("GET %s: %w", url, *err);
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   // "Accept:" keeps curl from adding a header of its own.
@@ -72,15 +75,11 @@ base::Result<TileResponse> TileClient::Get(const base::Context& ctx,
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         limits_.connect_timeout)
-                                         .count()));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, Millis(limits_.connect_timeout));
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, limits_.low_speed_bytes);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, Seconds(limits_.low_speed_time));
   // Refuses an announced oversized body before reading any of it; OnBody catches the rest.
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                   static_cast<curl_off_t>(limits_.max_body_bytes));
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits_.max_body_bytes));
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &download);
@@ -91,8 +90,7 @@ base::Result<TileResponse> TileClient::Get(const base::Context& ctx,
   const CURLcode code = curl_easy_perform(h);
   if (auto err = ctx.Err()) return base::Errorf("GET %s: %w", url, *err);
   if (download.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-    return base::Errorf("GET %s: body exceeds the limit of %d bytes", url,
-                        limits_.max_body_bytes);
+    return base::Errorf("GET %s: body exceeds the limit of %d bytes", url, limits_.max_body_bytes);
   }
   if (code != CURLE_OK) {
     return base::Errorf("GET %s: %s", url, error_text[0] ? error_text : curl_easy_strerror(code));
