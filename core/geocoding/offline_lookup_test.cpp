@@ -1,0 +1,102 @@
+// The whole stack over a loopback tile endpoint: what the endpoint learns and what works
+// offline.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/base/testing/log_capture.h"
+#include "core/geocoding/testing/geo_stack.h"
+#include "core/geocoding/testing/tile_server.h"
+
+namespace brendolax::geocoding {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using testing::GeoStack;
+using ::testing::IsEmpty;
+using testing::TileServer;
+
+constexpr int64_t kAustria = 2782113;
+constexpr int64_t kVienna = 2761369;
+
+api::MediaMetaData InVienna() {
+  api::MediaMetaData metadata;
+  metadata.gps_coords = api::GpsCoordinates{48.2082, 16.3738};
+  return metadata;
+}
+
+void ServeVienna(TileServer& server) {
+  const Ring austria = {{46.4f, 9.5f}, {46.4f, 17.2f}, {49.0f, 17.2f}, {49.0f, 9.5f}};
+  server.PutTile("u2", {{{kAustria, "AT", {{46.4f, 9.5f}, {49.0f, 17.2f}}, {Polygon{{austria}}}}},
+                        {{{48.21f, 16.37f}, kVienna, kAustria, LocationCategory::kCity}}});
+  server.PutNative("u2", {{"de", {{kVienna, {"Wien"}}, {kAustria, {"Österreich"}}}}});
+  server.PutNames("u2", "en", {{kVienna, {"Vienna"}}, {kAustria, {"Austria"}}});
+}
+
+// The cells whose tile was requested, in order.
+std::vector<std::string> TileCells(const std::vector<std::string>& paths) {
+  std::vector<std::string> cells;
+  for (const std::string& path : paths) {
+    if (path.ends_with("/location.pb")) cells.push_back(path.substr(12, 2));
+  }
+  return cells;
+}
+
+TEST(OfflineLookupTest, TheFirstLookupHidesItsCellAndLaterOnesAskNothing) {
+  TileServer server;
+  ServeVienna(server);
+  base::LogCapture log;
+  GeoStack stack(server.BaseUrl(), log.logger(), "en");
+
+  const LocationTag tag = stack.tagger->Tag({}, InVienna()).value();
+  EXPECT_EQ(tag, (LocationTag{kAustria, "AT", kVienna, 0, "u2"}));
+  const auto names = stack.privacy->GetNames({}, tag.geohash, "en", tag.city_id, "AT", false);
+  EXPECT_THAT(names.value(),
+              ElementsAre(NameEntry{"Vienna", "en", false}, NameEntry{"Wien", "de", true}));
+
+  // The real cell was asked for once, inside a batch of at least nine cells, each asked
+  // for once (the random block may repeat cells of the first).
+  const auto requests = server.Requests();
+  const auto cells = TileCells(requests);
+  EXPECT_EQ(std::ranges::count(cells, "u2"), 1);
+  std::vector<std::string> distinct = cells;
+  std::ranges::sort(distinct);
+  EXPECT_EQ(std::ranges::unique(distinct).begin(), distinct.end());
+  EXPECT_GE(cells.size(), 9u);
+  for (const char* file : {"values_native.pb", "values_en.pb"}) {
+    EXPECT_EQ(std::ranges::count(requests, TileServer::PathOf("u2", file)), 1) << file;
+  }
+
+  // Every later lookup and name request is answered from the caches, decoys included.
+  server.ClearRequests();
+  ASSERT_TRUE(stack.tagger->Tag({}, InVienna()));
+  ASSERT_TRUE(stack.privacy->GetNames({}, "u2", "en", kAustria, "AT", true));
+  for (const auto& decoy : cells) {
+    // Decoys the endpoint lacks fail, but are not asked for again.
+    (void)stack.privacy->GetNames({}, decoy, "en", 1, std::nullopt, false);
+  }
+  EXPECT_THAT(server.Requests(), IsEmpty());
+
+  // A later run reads the same cache folder without the network.
+  server.Stop();
+  GeoStack offline(server.BaseUrl(), log.logger(), "en", SecureRandomBelow, stack.cache_dir);
+  EXPECT_EQ(offline.tagger->Tag({}, InVienna()).value(), tag);
+  EXPECT_TRUE(offline.privacy->GetNames({}, "u2", "en", kVienna, "AT", false));
+}
+
+TEST(OfflineLookupTest, OfflineAnUncachedCellFailsAfterItsDecoysFail) {
+  TileServer server;
+  server.Stop();
+  base::LogCapture log;
+  GeoStack stack(server.BaseUrl(), log.logger());
+  const auto tag = stack.tagger->Tag({}, InVienna());
+  ASSERT_FALSE(tag);
+  EXPECT_THAT(tag.error().Message(),
+              ::testing::HasSubstr("could not retrieve geohash data for geoHash u2"));
+  EXPECT_THAT(log.Text(), ::testing::HasSubstr("could not get geohash data"));
+}
+
+}  // namespace
+}  // namespace brendolax::geocoding
