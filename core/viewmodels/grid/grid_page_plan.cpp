@@ -75,7 +75,9 @@ std::vector<GridMediaSectionPage> GridMediaSectionPagesForMediaRange(GridAnchors
   for (; i < anchors.size() && anchors[i].media_offset < end; ++i) {
     const int64_t page_start = std::max(anchors[i].media_offset, start);
     const int64_t page_end = std::min(section_end(i), end);
-    if (page_start < page_end) pages.push_back({anchors[i], page_start, page_end - page_start});
+    if (page_start < page_end) {
+      pages.push_back({anchors[i], page_start, page_end - page_start, section_end(i)});
+    }
   }
   return pages;
 }

@@ -40,6 +40,7 @@ struct GridMediaSectionPage {
   GridSectionAnchor anchor;
   int64_t media_offset = 0;  // absolute, not within the section
   int64_t limit = 0;
+  int64_t section_end = 0;   // the media offset where the section ends
 
   friend bool operator==(const GridMediaSectionPage&, const GridMediaSectionPage&) = default;
 };

@@ -59,29 +59,48 @@ class Gate {
 };
 
 TEST(GridPagingTest, InViewReportsCostOnlyTheMissingBlocks) {
+  // Two more media without a capture time: a last section of their own at 1240.
+  std::vector<db::Medium> with_undated = FortyDays();
+  with_undated.resize(with_undated.size() + 2);
   struct Case {
     const char* name;
+    std::vector<db::Medium> media;
     std::string query;
     int64_t start, end;
     std::vector<std::string> calls;
   };
   for (const Case& c : std::vector<Case>{
            // The first load already holds 0..49.
-           {"top", "", 0, 19, {}},
+           {"top", FortyDays(), "", 0, 19, {}},
            // 180..240 widens to the block 150..249: media offsets 145..240 over five days.
            {"middle",
+            FortyDays(),
             "",
             200,
             219,
             {"range 2024-05-27 +25 5", "range 2024-05-26 +0 30", "range 2024-05-25 +0 30",
              "range 2024-05-24 +0 30", "range 2024-05-23 +0 1"}},
-           {"end", "", 1230, 1239, {"range 2024-04-23 +21 9", "range 2024-04-22 +0 30"}},
+           {"end",
+            FortyDays(),
+            "",
+            1230,
+            1239,
+            {"range 2024-04-23 +21 9", "range 2024-04-22 +0 30"}},
            // Ordered by size, not time: by position among all media.
-           {"largest", "builtin:largest", 200, 219, {"page 145+96"}},
-           {"past the end", "", 5000, 5010, {}},
+           {"largest", FortyDays(), "builtin:largest", 200, 219, {"page 145+96"}},
+           {"past the end", FortyDays(), "", 5000, 5010, {}},
+           // Each day is first checked to hold only its own media; the undated ones are
+           // read by position.
+           {"undated",
+            with_undated,
+            "",
+            1235,
+            1242,
+            {"ids range 2024-04-23", "range 2024-04-23 +21 9", "ids range 2024-04-22",
+             "range 2024-04-22 +0 30", "page 1200+2"}},
        }) {
     GridHarness h;
-    h.library.SetMedia(FortyDays(), c.query);
+    h.library.SetMedia(c.media, c.query);
     h.grid->SetContext(base::Context::Background(), c.query, 0);
     h.library.TakeCalls();
     h.grid->SetInView(c.start, c.end);

@@ -14,6 +14,12 @@ namespace {
 
 int64_t Count(size_t n) { return static_cast<int64_t>(n); }
 
+// Media without a capture time form the last section, with the zero time as its anchor.
+// Their sort keys say nothing of time and may fall inside a dated section's range.
+bool HasUndatedSection(GridAnchors anchors) {
+  return !anchors.empty() && anchors.back().ts.IsZero();
+}
+
 }  // namespace
 
 base::Result<GridStructure> GridReader::LoadStructure(const base::Context& ctx,
@@ -61,12 +67,12 @@ base::Result<std::vector<db::GridEntryRow>> GridReader::EntriesPage(
 }
 
 base::Result<std::vector<db::Medium>> GridReader::MediaPageBySections(
-    const base::Context& ctx, const db::GridContext& grid,
-    std::string_view grouping, GridAnchors anchors, int64_t media_total, int64_t offset,
-    int64_t limit) const {
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t media_total, int64_t offset, int64_t limit) const {
   const std::vector<GridMediaSectionPage> pages =
       GridMediaSectionPagesForMediaRange(anchors, media_total, offset, offset + limit);
   if (pages.empty()) return std::vector<db::Medium>{};
+  const bool has_undated = HasUndatedSection(anchors);
   return MeasureGridQuery(
       logger_, clock_, "GetGridMediaPageBySection", grid, grouping,
       base::Attrs("media_offset", offset, "media_limit", limit, "sections", Count(pages.size())),
@@ -74,23 +80,39 @@ base::Result<std::vector<db::Medium>> GridReader::MediaPageBySections(
         std::vector<db::Medium> media;
         media.reserve(static_cast<size_t>(limit));
         for (const GridMediaSectionPage& page : pages) {
-          // Media without a capture time form the last section, and their sort keys say
-          // nothing about it: that section is paged by its position in the grid.
-          auto part = page.anchor.ts.IsZero()
-                          ? repo_.GetGridQueryMediaPage(ctx, grid, page.media_offset, page.limit)
-                          : [&] {
-                              const SortOrderRange range =
-                                  GridGroupingSortOrderRange(grouping, page.anchor.ts);
-                              return repo_.GetGridQueryMediaPageInSortOrderRange(
-                                  ctx, grid, range.low, range.high,
-                                  page.media_offset - page.anchor.media_offset, page.limit);
-                            }();
+          auto part = SectionPage(ctx, grid, grouping, page, has_undated);
           if (!part) return {std::move(part).error(), base::Attrs("rows", Count(media.size()))};
           std::ranges::move(*part, std::back_inserter(media));
         }
         const int64_t rows = Count(media.size());
         return {std::move(media), base::Attrs("rows", rows)};
       });
+}
+
+base::Result<std::vector<db::Medium>> GridReader::SectionPage(const base::Context& ctx,
+                                                              const db::GridContext& grid,
+                                                              std::string_view grouping,
+                                                              const GridMediaSectionPage& page,
+                                                              bool has_undated) const {
+  if (!page.anchor.ts.IsZero()) {
+    const SortOrderRange range = GridGroupingSortOrderRange(grouping, page.anchor.ts);
+    const int64_t size = page.section_end - page.anchor.media_offset;
+    if (!has_undated || BX_TRY(RangeHoldsOnlyItsSection(ctx, grid, range, size))) {
+      return repo_.GetGridQueryMediaPageInSortOrderRange(
+          ctx, grid, range.low, range.high, page.media_offset - page.anchor.media_offset,
+          page.limit);
+    }
+  }
+  return repo_.GetGridQueryMediaPage(ctx, grid, page.media_offset, page.limit);
+}
+
+base::Result<bool> GridReader::RangeHoldsOnlyItsSection(const base::Context& ctx,
+                                                        const db::GridContext& grid,
+                                                        const SortOrderRange& range,
+                                                        int64_t section_size) const {
+  const auto ids =
+      BX_TRY(repo_.GetGridQueryMediaIDsInSortOrderRange(ctx, grid, range.low, range.high));
+  return Count(ids.size()) == section_size;
 }
 
 base::Result<std::vector<db::Medium>> GridReader::MediaPage(const base::Context& ctx,
@@ -125,23 +147,34 @@ base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(
 }
 
 base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(
-    const base::Context& ctx, const db::GridContext& grid,
-    std::string_view grouping, GridAnchors anchors, int64_t total, size_t section) const {
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t total, size_t section) const {
   const GridSectionAnchor& anchor = anchors[section];
-  // The undated media have no time bucket: their section is found by its positions.
-  if (anchor.ts.IsZero()) {
-    const int64_t end = section + 1 < anchors.size() ? anchors[section + 1].index : total;
-    return MediaIDsInVisualRange(ctx, grid, grouping, anchor.index + 1, end);
-  }
-  const SortOrderRange range = GridGroupingSortOrderRange(grouping, anchor.ts);
-  return MeasureGridQuery(logger_, clock_, "GetGridMediaIDsBySection", grid, grouping,
-                          base::Attrs("section_media_offset", anchor.media_offset),
-                          [&]() -> MeasuredQuery<std::vector<int64_t>> {
-                            auto ids = repo_.GetGridQueryMediaIDsInSortOrderRange(
-                                ctx, grid, range.low, range.high);
-                            const int64_t n = ids ? Count(ids->size()) : 0;
-                            return {std::move(ids), base::Attrs("ids", n)};
-                          });
+  const int64_t media_end = section + 1 < anchors.size() ? anchors[section + 1].media_offset
+                                                         : total - Count(anchors.size());
+  const int64_t size = media_end - anchor.media_offset;
+  const bool has_undated = HasUndatedSection(anchors);
+  return MeasureGridQuery(
+      logger_, clock_, "GetGridMediaIDsBySection", grid, grouping,
+      base::Attrs("section_media_offset", anchor.media_offset),
+      [&]() -> MeasuredQuery<std::vector<int64_t>> {
+        auto ids = [&]() -> base::Result<std::vector<int64_t>> {
+          if (!anchor.ts.IsZero()) {
+            const SortOrderRange range = GridGroupingSortOrderRange(grouping, anchor.ts);
+            auto in_range =
+                BX_TRY(repo_.GetGridQueryMediaIDsInSortOrderRange(ctx, grid, range.low, range.high));
+            if (!has_undated || Count(in_range.size()) == size) return in_range;
+          }
+          std::vector<int64_t> by_position;
+          for (const db::Medium& m :
+               BX_TRY(repo_.GetGridQueryMediaPage(ctx, grid, anchor.media_offset, size))) {
+            by_position.push_back(m.id);
+          }
+          return by_position;
+        }();
+        const int64_t n = ids ? Count(ids->size()) : 0;
+        return {std::move(ids), base::Attrs("ids", n)};
+      });
 }
 
 }  // namespace brendolax::viewmodels

@@ -7,6 +7,12 @@
 // the media of the section's time bucket by sort-key range with an offset inside the
 // section, so that any page of a large library costs about as much as the first.
 //
+// Media without a capture time form the last section; their sort keys are arbitrary and
+// may fall inside a dated section's range, where the store would count them. While a
+// grid has such media, each dated section is first checked to hold only its own media
+// (one id query over the section's range) and is read by position when it does not;
+// the undated section itself is always read by position.
+//
 // Nothing here touches view-model state: callers pass copies of what they hold under
 // their lock.
 #pragma once
@@ -22,8 +28,10 @@
 #include "core/db/grid_rows.h"
 #include "core/db/grid_source.h"
 #include "core/i18n/translations.h"
+#include "core/viewmodels/grid/grid_page_plan.h"
 #include "core/viewmodels/grid/grid_repository.h"
 #include "core/viewmodels/grid/grid_sections.h"
+#include "core/viewmodels/grid/grid_time.h"
 
 namespace brendolax::viewmodels {
 
@@ -59,7 +67,8 @@ class GridReader {
                                                            int64_t end_exclusive) const;
 
   // The media ids of the section at position `section` of `anchors`, newest first: those
-  // of the time bucket that holds the anchor's time, by sort-key range.
+  // of the time bucket that holds the anchor's time, by sort-key range (by position when
+  // that range is not the section's alone).
   base::Result<std::vector<int64_t>> MediaIDsInSection(const base::Context& ctx,
                                                        const db::GridContext& grid,
                                                        std::string_view grouping,
@@ -71,6 +80,15 @@ class GridReader {
       const base::Context& ctx, const db::GridContext& grid,
       std::string_view grouping, GridAnchors anchors, int64_t media_total, int64_t offset,
       int64_t limit) const;
+  base::Result<std::vector<db::Medium>> SectionPage(const base::Context& ctx,
+                                                    const db::GridContext& grid,
+                                                    std::string_view grouping,
+                                                    const GridMediaSectionPage& page,
+                                                    bool has_undated) const;
+  base::Result<bool> RangeHoldsOnlyItsSection(const base::Context& ctx,
+                                              const db::GridContext& grid,
+                                              const SortOrderRange& range,
+                                              int64_t section_size) const;
   base::Result<std::vector<db::Medium>> MediaPage(const base::Context& ctx,
                                                   const db::GridContext& grid,
                                                   std::string_view grouping, int64_t visual_start,
