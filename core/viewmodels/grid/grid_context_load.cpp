@@ -1,0 +1,152 @@
+// Choosing and loading the context shown, switching the grouping, and the blur of hidden
+// media.
+#include <algorithm>
+#include <utility>
+
+#include "core/viewmodels/grid/grid_filters.h"
+#include "core/viewmodels/grid/grid_view_model.h"
+#include "core/viewmodels/grid/saturating.h"
+
+namespace brendolax::viewmodels {
+
+namespace {
+
+// Entering or leaving the timeline blurs hidden media again, unless the hidden media
+// themselves are shown; from one album to the next an unblur is kept.
+bool ShouldBlurHiddenOnNavigation(int64_t current_collection, const std::string& query,
+                                  int64_t collection_id, bool current_blur) {
+  if (current_collection == 0 || collection_id == 0) {
+    return TrimQuery(query) != db::kGridQueryHidden;
+  }
+  return current_blur;
+}
+
+}  // namespace
+
+void GridViewModel::SetFilter(const base::Context& ctx, std::string_view name) {
+  SetContext(ctx, LegacyFilterToQuery(name), 0);
+}
+
+bool GridViewModel::IsLatestContextLoad(const base::Context& ctx, int64_t seq) {
+  if (ctx.Done()) return false;
+  auto lock = vm_.Lock();
+  return seq == context_load_seq_;
+}
+
+void GridViewModel::SetContext(const base::Context& ctx, std::string query,
+                               int64_t collection_id) {
+  if (ctx.Done()) return;
+  int64_t seq = 0;
+  int64_t visible_count = 0;
+  bool blur = true;
+  std::shared_ptr<GridDelegate> delegate;
+  {
+    auto lock = vm_.Lock();
+    seq = ++context_load_seq_;
+    const bool has_data = total_count_ > 0 || !section_anchors_.empty() || !cache_.empty();
+    visible_count =
+        SaturatingAdd(SaturatingSub(visible_range_.end, visible_range_.start), 1);
+    if (visible_count <= 0) visible_count = column_count_ * 6;
+    if (visible_count <= 0) visible_count = 1;
+    blur = ShouldBlurHiddenOnNavigation(grid_context_.collection_id, query, collection_id,
+                                        blur_hidden_);
+    delegate = delegate_;
+    // Already shown; the sequence has moved on all the same, so older loads give way.
+    if (context_loaded_ && has_data && query == grid_context_.query &&
+        collection_id == grid_context_.collection_id) {
+      return;
+    }
+  }
+  const CollectionPermissions permissions = LoadCollectionPermissions(collection_id, delegate.get());
+  if (!IsLatestContextLoad(ctx, seq)) return;
+  const db::GridContext grid{query, collection_id};
+  const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
+  auto structure = reader_.LoadStructure(ctx, grid, grouping);
+  if (!structure || !IsLatestContextLoad(ctx, seq)) return;
+
+  const int64_t total = structure->total;
+  {
+    auto lock = vm_.Lock();
+    if (ctx.Done() || seq != context_load_seq_) return;
+    CancelInViewLoadLocked();
+    grid_context_ = grid;
+    blur_hidden_ = blur;
+    collection_can_modify_ = permissions.can_modify;
+    collection_received_ = permissions.is_received_share;
+    if (collection_id == 0) root_grid_context_ = grid;
+    grouping_ = ToProtoGridGrouping(grouping);
+    total_count_ = total;
+    section_anchors_ = std::move(structure->anchors);
+    ++structure_seq_;
+    context_loaded_ = true;
+    cache_.Clear();
+    visible_range_ = {};
+    selected_items_.clear();
+    ResetScrollbarStateLocked();
+    SyncScrollbarToVisibleStartLocked(0);
+    pending_scroll_index_ = 0;  // the shell scrolls to the top
+    ++pending_scroll_seq_;
+    vm_.NotifyChange(std::move(lock));
+  }
+  if (total == 0) {
+    RunAfterInitialGridLoad();
+    return;
+  }
+  SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
+}
+
+void GridViewModel::SetGrouping(const base::Context& ctx, ::GridGrouping grouping) {
+  if (ctx.Done()) return;
+  const std::string_view text = ToRepoGridGrouping(grouping);
+  if (!repo_.SetSetting(ctx, "gridGrouping", text)) return;
+  db::GridContext shown;
+  {
+    auto lock = vm_.Lock();
+    shown = grid_context_;
+  }
+  auto structure = reader_.LoadStructure(ctx, shown, text);
+  if (!structure || ctx.Done()) return;
+
+  const int64_t total = structure->total;
+  VisibleRange kept;
+  {
+    auto lock = vm_.Lock();
+    if (ctx.Done()) return;
+    CancelInViewLoadLocked();
+    grouping_ = grouping;
+    total_count_ = total;
+    section_anchors_ = std::move(structure->anchors);
+    ++structure_seq_;
+    cache_.Clear();
+    ResetScrollbarStateLocked();
+    kept = visible_range_;
+    vm_.NotifyChange(std::move(lock));
+  }
+  if (total == 0) return;
+  if (kept.end >= total) kept.end = total - 1;
+  if (kept.end < kept.start) kept.start = 0;
+  {
+    auto lock = vm_.Lock();
+    SyncScrollbarToVisibleStartLocked(kept.start);
+  }
+  SetInView(kept.start, kept.end);
+}
+
+void GridViewModel::UpdateBlurHidden(bool blur) {
+  std::shared_ptr<GridDelegate> delegate;
+  {
+    auto lock = vm_.Lock();
+    if (blur == blur_hidden_) return;
+    delegate = delegate_;
+    blur_hidden_ = blur;
+    for (auto& [index, entry] : cache_.entries()) {
+      if (entry.media) entry.media->set_blur(blur && entry.media->hidden());
+    }
+    vm_.NotifyChange(std::move(lock));
+  }
+  if (auto* listener = dynamic_cast<BlurHiddenChangedDelegate*>(delegate.get())) {
+    listener->BlurHiddenChanged();
+  }
+}
+
+}  // namespace brendolax::viewmodels
