@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/format.h"
+#include "core/db/like_pattern.h"
 #include "core/db/query_descriptor.h"
 #include "core/db/repo.h"
 #include "core/db/search_label_media_queries.h"
@@ -231,7 +232,7 @@ std::optional<SearchLabel> Repo::FindSearchLabelExactMatch(const Ctx& ctx, int64
 
 Labels Repo::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language, std::string_view text) {
   auto lock = ReadLock();
-  return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = text});
+  return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = EscapeLike(text)});
 }
 
 Labels Repo::GetAutocompletesForCategory(const Ctx& ctx, int64_t language, int64_t label_type,
@@ -279,14 +280,14 @@ base::Result<std::vector<GetPendingSearchTagMediaRow>> Repo::GetPendingSearchTag
 
 MediaList Repo::SearchMediaWhereLabelLike(const Ctx& ctx, std::string_view text) {
   auto lock = ReadLock();
-  return q_.GetMediaWhereLabelLike(ctx, Arg(text));
+  return q_.GetMediaWhereLabelLike(ctx, Arg(EscapeLike(text)));
 }
 
 MediaList Repo::SearchMediaWhereTypeAndLabelStartsWith(const Ctx& ctx, int64_t label_type,
                                                        std::string_view prefix) {
   auto lock = ReadLock();
   return q_.GetMediaWhereTypeAndLabelStartsWith(ctx,
-                                                {.label_type = label_type, .concat = prefix});
+                                                {.label_type = label_type, .concat = EscapeLike(prefix)});
 }
 
 MediaList Repo::SearchMediaWhereLabel(const Ctx& ctx, int64_t label_id) {

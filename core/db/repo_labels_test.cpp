@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/db/repo.h"
 #include "core/db/sql_error.h"
@@ -15,6 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 constexpr int64_t kEnglish = 1, kGerman = 2;
 constexpr int64_t kTime = 0, kLocation = 1, kText = 2;
@@ -217,6 +220,35 @@ TEST_F(RepoLabelsTest, MediaSearchesByLabel) {
   EXPECT_THAT(testing::Ids(*repo().SearchMediaWhereLabel(ctx_, rome.id)), ElementsAre(shown));
   EXPECT_TRUE(*repo().SearchLabelHasMedia(ctx_, rome.id));
   EXPECT_FALSE(*repo().SearchLabelHasMedia(ctx_, Label("none").id));
+}
+
+TEST_F(RepoLabelsTest, TypedWildcardsMatchOnlyThemselves) {
+  std::map<std::string, int64_t> media;  // by the text of its one label
+  for (const char* text : {"100%", "1000", "a_b", "axb", "a\\b", "ab"}) {
+    media[text] = f_.library().Insert(Medium{.file_name = text});
+    ASSERT_TRUE(repo().InsertSearchLabelMedia(ctx_, Label(text).id, media[text]));
+  }
+  const struct {
+    std::string typed;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"%", {"100%"}}, {"0%", {"100%"}}, {"_", {"a_b"}}, {"a_", {"a_b"}},
+      {"\\", {"a\\b"}}, {"a\\b", {"a\\b"}}, {"1", {"100%", "1000"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<SearchLabel> found =
+        repo().GetSearchLabelWhereLike(ctx_, kEnglish, c.typed).value();
+    std::vector<std::string> labels;
+    for (const SearchLabel& l : found) labels.push_back(l.text);
+    EXPECT_THAT(labels, UnorderedElementsAreArray(c.want)) << c.typed;
+    std::vector<int64_t> want_media;
+    for (const std::string& text : c.want) want_media.push_back(media[text]);
+    EXPECT_THAT(testing::Ids(repo().SearchMediaWhereLabelLike(ctx_, c.typed).value()),
+                UnorderedElementsAreArray(want_media))
+        << c.typed;
+  }
+  EXPECT_THAT(repo().SearchMediaWhereTypeAndLabelStartsWith(ctx_, kText, "a_").value(),
+              ElementsAre(::testing::Field(&Medium::id, media["a_b"])));
 }
 
 TEST_F(RepoLabelsTest, PendingMediaAndLocalLabelsForTheSync) {
