@@ -175,6 +175,26 @@ base::Result<> Repo::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id, in
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 1});
 }
 
+base::Result<> Repo::InsertSearchLabelsForMedium(const Ctx& ctx, int64_t media_id,
+                                                 std::span<const MediumLabel> labels) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const MediumLabel& l : labels) {
+      auto label = tx.InsertSearchLabel(ctx, {.language = l.language,
+                                              .label_type = l.label_type,
+                                              .text = l.text,
+                                              .autocomplete_order = l.autocomplete_order,
+                                              .visible = l.visible});
+      if (!label && IsConstraintError(label.error())) continue;
+      if (!label) return std::move(label).error();
+      auto related =
+          tx.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label->id, .dirty = 1});
+      if (!related && !IsConstraintError(related.error())) return related;
+    }
+    return base::Ok();
+  });
+}
+
 base::Result<> Repo::InsertSearchLabelMediaRemote(const Ctx& ctx, int64_t label_id,
                                                   int64_t media_id) {
   auto lock = WriteLock();

@@ -162,6 +162,33 @@ TEST_F(RepoLabelsTest, RelationUpsertsFollowTheirState) {
   EXPECT_TRUE(IsConstraintError(repo().InsertSearchLabelMedia(ctx_, a.id, 999).error()));
 }
 
+TEST_F(RepoLabelsTest, TheLabelsOfAMediumAreStoredTogether) {
+  const int64_t medium = AddMedium();
+  const MediumLabel march{kEnglish, kTime, "March", 3, false};
+  const MediumLabel date{kEnglish, kTime, "05.03.2023", 1678000000, false};
+  const MediumLabel labels[] = {march, date, date, {kEnglish, kTime, "March", 4, true}};
+  ASSERT_TRUE(repo().InsertSearchLabelsForMedium(ctx_, medium, labels));
+  EXPECT_EQ(Count("search_label"), 2);
+  EXPECT_EQ(Count("search_label_media"), 2);
+  const SearchLabel stored = *repo().FindSearchLabelExactMatch(ctx_, kEnglish, kTime, "March");
+  EXPECT_EQ(std::tie(stored.autocomplete_order, stored.visible), std::tuple(4, true));
+  EXPECT_EQ(StateDirty(medium, stored.id), (std::pair<int64_t, int64_t>(0, 1)));
+
+  // A medium gone meanwhile: its labels are kept, its relations refused without a failure.
+  ASSERT_TRUE(repo().InsertSearchLabelsForMedium(ctx_, medium + 100, labels));
+  EXPECT_EQ(Count("search_label_media"), 2);
+
+  // Any other failure leaves nothing of the call behind.
+  ASSERT_TRUE(f_.db().ExecContext(ctx_,
+                                  "CREATE TRIGGER boom BEFORE INSERT ON search_label"
+                                  " WHEN NEW.text = 'boom' BEGIN SELECT json('{'); END"));
+  const MediumLabel failing[] = {{kEnglish, kText, "kept out", 1, true},
+                                 {kEnglish, kText, "boom", 1, true}};
+  EXPECT_FALSE(repo().InsertSearchLabelsForMedium(ctx_, medium, failing));
+  EXPECT_EQ(Count("search_label"), 2);
+  EXPECT_EQ(Count("search_label_media"), 2);
+}
+
 TEST_F(RepoLabelsTest, BulkRelationsSkipFailingElementsAndKeepExistingOnes) {
   const int64_t medium = AddMedium();
   const SearchLabel a = Label("a"), b = Label("b"), c = Label("c");
