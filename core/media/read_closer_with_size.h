@@ -14,11 +14,11 @@ namespace brendolax::media {
 class ReadCloserWithSize : public base::Reader {
  public:
   // Closes the stream; reading afterwards fails.
-  virtual Result<> Close() = 0;
+  virtual base::Result<> Close() = 0;
   // Closes the stream and removes whatever the reader made for it.
-  virtual Result<> Release() = 0;
+  virtual base::Result<> Release() = 0;
   // Goes back to the first byte.
-  virtual Result<> Reset() = 0;
+  virtual base::Result<> Reset() = 0;
   // The total number of bytes of the stream.
   virtual int64_t Size() const = 0;
 };
