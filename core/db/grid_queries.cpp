@@ -49,7 +49,7 @@ constexpr query::Many<Medium, Arg> kGetMediaWhereLabelLike{
     "SELECT DISTINCT " BX_MEDIUM_M_COLUMNS
     " FROM media m INNER JOIN search_label_media stm ON m.id = stm.media_id"
     " INNER JOIN search_label st ON stm.label_id = st.id"
-    " WHERE st.text LIKE CONCAT('%%',?,'%%') and m.state <= 2 and m.hidden = 0"
+    " WHERE st.text LIKE CONCAT('%%',?,'%%') ESCAPE '\\' and m.state <= 2 and m.hidden = 0"
     " AND stm.state = 0 ORDER BY m.ts DESC\n"};
 constexpr query::Many<Medium, GetMediaWhereTypeAndLabelStartsWithParams>
     kGetMediaWhereTypeAndLabelStartsWith{
@@ -57,7 +57,7 @@ constexpr query::Many<Medium, GetMediaWhereTypeAndLabelStartsWithParams>
         "SELECT DISTINCT " BX_MEDIUM_M_COLUMNS
         " FROM media m INNER JOIN search_label_media stm ON m.id = stm.media_id"
         " INNER JOIN search_label st ON stm.label_id = st.id"
-        " WHERE st.label_type = ? AND st.text LIKE CONCAT(?,'%%') and m.state <= 2"
+        " WHERE st.label_type = ? AND st.text LIKE CONCAT(?,'%%') ESCAPE '\\' and m.state <= 2"
         " and m.hidden = 0 AND stm.state = 0 ORDER BY m.ts DESC\n"};
 
 constexpr query::Many<GetCollectionMediaAssociationsRow> kGetCollectionMediaAssociations{

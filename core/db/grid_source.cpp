@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/base/format.h"
+#include "core/db/like_pattern.h"
 #include "core/utils/date_query.h"
 
 namespace brendolax::db {
@@ -110,11 +111,12 @@ constexpr std::array kPrefixSources = {
 // File names as typed, label texts as the normal form of a typed date.
 constexpr std::string_view kFreeText =
     "FROM media m\n"
-    "WHERE (m.file_name LIKE CONCAT('%%',?,'%%') OR EXISTS (\n"
+    "WHERE (m.file_name LIKE CONCAT('%%',?,'%%') ESCAPE '\\' OR EXISTS (\n"
     "    SELECT 1\n"
     "    FROM search_label_media slm\n"
     "    INNER JOIN search_label sl ON slm.label_id = sl.id\n"
-    "    WHERE slm.media_id = m.id AND slm.state = 0 AND sl.text LIKE CONCAT('%%',?,'%%')\n"
+    "    WHERE slm.media_id = m.id AND slm.state = 0\n"
+    "    AND sl.text LIKE CONCAT('%%',?,'%%') ESCAPE '\\'\n"
     ")) AND m.state <= 2 AND m.hidden = 0";
 
 GridSource Select(bool distinct, std::string_view columns, std::string_view tail,
@@ -159,7 +161,7 @@ base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid,
     return Select(prefixed.distinct, columns, prefixed.tail, {id});
   }
   return Select(false, columns, kFreeText,
-                {std::string(query), utils::NormalizeDateQuery(query)});
+                {EscapeLike(query), EscapeLike(utils::NormalizeDateQuery(query))});
 }
 
 base::Result<int64_t> ParseGridQueryID(std::string_view query, std::string_view prefix) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/db/face_rows.h"
+#include "core/db/like_pattern.h"
 #include "core/db/medium_columns.h"
 #include "core/db/query_descriptor.h"
 #include "core/db/repo.h"
@@ -71,7 +72,7 @@ constexpr query::Many<ClusterCountRow, int64_t> kGetClustersWithCount{
     "-- name: GetClustersWithCount :many\n" BX_PERSON_COUNT("")};
 constexpr query::Many<ClusterCountRow, std::string, int64_t> kGetClustersWithCountWhereLike{
     "-- name: GetClustersWithCountWhereLike :many\n" BX_PERSON_COUNT(
-        " AND c.name LIKE CONCAT(?, '%')")};
+        " AND c.name LIKE CONCAT(?, '%') ESCAPE '\\'")};
 
 constexpr query::One<InsertedClusterRow, std::string> kInsertCluster{
     "-- name: InsertCluster :one\n"
@@ -190,7 +191,7 @@ base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCount(const Ctx
 base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCountWhereLike(
     const Ctx& ctx, std::string_view prefix, int64_t limit) {
   auto lock = ReadLock();
-  auto rows = kGetClustersWithCountWhereLike(q_, ctx, std::string(prefix), limit);
+  auto rows = kGetClustersWithCountWhereLike(q_, ctx, EscapeLike(prefix), limit);
   if (!rows) return base::Errorf("failed to get clusters: %w", rows.error());
   return std::vector<ClusterWithCount>(rows->begin(), rows->end());
 }

@@ -69,6 +69,8 @@ TEST_F(RepoClustersTest, CountsLeaveOutHiddenPersonsAndMediaNotShown) {
   auto like = repo_.GetClustersWithCountWhereLike(ctx_, "b", 5).value();
   ASSERT_EQ(like.size(), 1u);
   EXPECT_EQ(like[0].cluster.name, "Bo");
+  EXPECT_THAT(repo_.GetClustersWithCountWhereLike(ctx_, "_", 5).value(), IsEmpty());
+  EXPECT_THAT(repo_.GetClustersWithCountWhereLike(ctx_, "%", 5).value(), IsEmpty());
   EXPECT_THAT(Names(repo_.GetAllClusters(ctx_)), UnorderedElementsAre("Ada", "Bo", "Cy", "Dee"));
   EXPECT_THAT(repo_.GetMediaForCluster(ctx_, gone).value(), IsEmpty());
   EXPECT_THAT(repo_.GetFacesForCluster(ctx_, gone).value(), IsEmpty());

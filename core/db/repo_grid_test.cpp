@@ -348,6 +348,7 @@ TEST_F(GridSourcesTest, EveryQueryIdShowsItsMedia) {
       // Free text: the file name as typed, labels by the normal form of a date.
       {{"beach"}, {trashed_, local_}},
       {{"5.3"}, {video_, live_, local_}},
+      {{"%"}, {}},  // typed wildcards match only themselves
       {{"builtin:Videos"}, {}},
       {{"builtin:nothing"}, {}},
   };

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/format.h"
+#include "core/db/like_pattern.h"
 #include "core/db/query_descriptor.h"
 #include "core/db/repo.h"
 #include "core/db/search_label_media_queries.h"
@@ -174,6 +175,26 @@ base::Result<> Repo::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id, in
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 1});
 }
 
+base::Result<> Repo::InsertSearchLabelsForMedium(const Ctx& ctx, int64_t media_id,
+                                                 std::span<const MediumLabel> labels) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const MediumLabel& l : labels) {
+      auto label = tx.InsertSearchLabel(ctx, {.language = l.language,
+                                              .label_type = l.label_type,
+                                              .text = l.text,
+                                              .autocomplete_order = l.autocomplete_order,
+                                              .visible = l.visible});
+      if (!label && IsConstraintError(label.error())) continue;
+      if (!label) return std::move(label).error();
+      auto related =
+          tx.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label->id, .dirty = 1});
+      if (!related && !IsConstraintError(related.error())) return related;
+    }
+    return base::Ok();
+  });
+}
+
 base::Result<> Repo::InsertSearchLabelMediaRemote(const Ctx& ctx, int64_t label_id,
                                                   int64_t media_id) {
   auto lock = WriteLock();
@@ -231,7 +252,7 @@ std::optional<SearchLabel> Repo::FindSearchLabelExactMatch(const Ctx& ctx, int64
 
 Labels Repo::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language, std::string_view text) {
   auto lock = ReadLock();
-  return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = text});
+  return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = EscapeLike(text)});
 }
 
 Labels Repo::GetAutocompletesForCategory(const Ctx& ctx, int64_t language, int64_t label_type,
@@ -279,14 +300,14 @@ base::Result<std::vector<GetPendingSearchTagMediaRow>> Repo::GetPendingSearchTag
 
 MediaList Repo::SearchMediaWhereLabelLike(const Ctx& ctx, std::string_view text) {
   auto lock = ReadLock();
-  return q_.GetMediaWhereLabelLike(ctx, Arg(text));
+  return q_.GetMediaWhereLabelLike(ctx, Arg(EscapeLike(text)));
 }
 
 MediaList Repo::SearchMediaWhereTypeAndLabelStartsWith(const Ctx& ctx, int64_t label_type,
                                                        std::string_view prefix) {
   auto lock = ReadLock();
   return q_.GetMediaWhereTypeAndLabelStartsWith(ctx,
-                                                {.label_type = label_type, .concat = prefix});
+                                                {.label_type = label_type, .concat = EscapeLike(prefix)});
 }
 
 MediaList Repo::SearchMediaWhereLabel(const Ctx& ctx, int64_t label_id) {

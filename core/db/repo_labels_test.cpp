@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "core/db/repo.h"
 #include "core/db/sql_error.h"
@@ -15,6 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 constexpr int64_t kEnglish = 1, kGerman = 2;
 constexpr int64_t kTime = 0, kLocation = 1, kText = 2;
@@ -159,6 +162,33 @@ TEST_F(RepoLabelsTest, RelationUpsertsFollowTheirState) {
   EXPECT_TRUE(IsConstraintError(repo().InsertSearchLabelMedia(ctx_, a.id, 999).error()));
 }
 
+TEST_F(RepoLabelsTest, TheLabelsOfAMediumAreStoredTogether) {
+  const int64_t medium = AddMedium();
+  const MediumLabel march{kEnglish, kTime, "March", 3, false};
+  const MediumLabel date{kEnglish, kTime, "05.03.2023", 1678000000, false};
+  const MediumLabel labels[] = {march, date, date, {kEnglish, kTime, "March", 4, true}};
+  ASSERT_TRUE(repo().InsertSearchLabelsForMedium(ctx_, medium, labels));
+  EXPECT_EQ(Count("search_label"), 2);
+  EXPECT_EQ(Count("search_label_media"), 2);
+  const SearchLabel stored = *repo().FindSearchLabelExactMatch(ctx_, kEnglish, kTime, "March");
+  EXPECT_EQ(std::tie(stored.autocomplete_order, stored.visible), std::tuple(4, true));
+  EXPECT_EQ(StateDirty(medium, stored.id), (std::pair<int64_t, int64_t>(0, 1)));
+
+  // A medium gone meanwhile: its labels are kept, its relations refused without a failure.
+  ASSERT_TRUE(repo().InsertSearchLabelsForMedium(ctx_, medium + 100, labels));
+  EXPECT_EQ(Count("search_label_media"), 2);
+
+  // Any other failure leaves nothing of the call behind.
+  ASSERT_TRUE(f_.db().ExecContext(ctx_,
+                                  "CREATE TRIGGER boom BEFORE INSERT ON search_label"
+                                  " WHEN NEW.text = 'boom' BEGIN SELECT json('{'); END"));
+  const MediumLabel failing[] = {{kEnglish, kText, "kept out", 1, true},
+                                 {kEnglish, kText, "boom", 1, true}};
+  EXPECT_FALSE(repo().InsertSearchLabelsForMedium(ctx_, medium, failing));
+  EXPECT_EQ(Count("search_label"), 2);
+  EXPECT_EQ(Count("search_label_media"), 2);
+}
+
 TEST_F(RepoLabelsTest, BulkRelationsSkipFailingElementsAndKeepExistingOnes) {
   const int64_t medium = AddMedium();
   const SearchLabel a = Label("a"), b = Label("b"), c = Label("c");
@@ -217,6 +247,35 @@ TEST_F(RepoLabelsTest, MediaSearchesByLabel) {
   EXPECT_THAT(testing::Ids(*repo().SearchMediaWhereLabel(ctx_, rome.id)), ElementsAre(shown));
   EXPECT_TRUE(*repo().SearchLabelHasMedia(ctx_, rome.id));
   EXPECT_FALSE(*repo().SearchLabelHasMedia(ctx_, Label("none").id));
+}
+
+TEST_F(RepoLabelsTest, TypedWildcardsMatchOnlyThemselves) {
+  std::map<std::string, int64_t> media;  // by the text of its one label
+  for (const char* text : {"100%", "1000", "a_b", "axb", "a\\b", "ab"}) {
+    media[text] = f_.library().Insert(Medium{.file_name = text});
+    ASSERT_TRUE(repo().InsertSearchLabelMedia(ctx_, Label(text).id, media[text]));
+  }
+  const struct {
+    std::string typed;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"%", {"100%"}}, {"0%", {"100%"}}, {"_", {"a_b"}}, {"a_", {"a_b"}},
+      {"\\", {"a\\b"}}, {"a\\b", {"a\\b"}}, {"1", {"100%", "1000"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<SearchLabel> found =
+        repo().GetSearchLabelWhereLike(ctx_, kEnglish, c.typed).value();
+    std::vector<std::string> labels;
+    for (const SearchLabel& l : found) labels.push_back(l.text);
+    EXPECT_THAT(labels, UnorderedElementsAreArray(c.want)) << c.typed;
+    std::vector<int64_t> want_media;
+    for (const std::string& text : c.want) want_media.push_back(media[text]);
+    EXPECT_THAT(testing::Ids(repo().SearchMediaWhereLabelLike(ctx_, c.typed).value()),
+                UnorderedElementsAreArray(want_media))
+        << c.typed;
+  }
+  EXPECT_THAT(repo().SearchMediaWhereTypeAndLabelStartsWith(ctx_, kText, "a_").value(),
+              ElementsAre(::testing::Field(&Medium::id, media["a_b"])));
 }
 
 TEST_F(RepoLabelsTest, PendingMediaAndLocalLabelsForTheSync) {

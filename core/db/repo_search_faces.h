@@ -25,6 +25,15 @@ struct LabelMediumRelation {
   int64_t media_id = 0;
 };
 
+// One label of a medium as an indexer found it.
+struct MediumLabel {
+  int64_t language = 0;
+  int64_t label_type = 0;
+  std::string text;
+  int64_t autocomplete_order = 0;
+  bool visible = false;
+};
+
 // One label as the service sends it.
 struct InsertRemoteSearchLabelParams {
   int64_t language = 0;

@@ -50,7 +50,7 @@ struct GetAutoCompleteForCategoryParams {
 
 struct GetSearchLabelsLikeParams {
   int64_t language = 0;
-  // Bound as it is; callers pass the typed text. Its '%' and '_' act as wildcards.
+  // Bound as it is into a LIKE with ESCAPE '\': callers escape typed text (EscapeLike).
   Arg concat = nullptr;
 
   auto Fields() const { return std::tie(language, concat); }

@@ -1,0 +1,47 @@
+#include "core/photo/extract_tags.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/photo/testing/photo_files.h"
+
+namespace brendolax::photo {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+base::Result<std::vector<std::string>> Tags(const std::string& bytes, std::string_view hint) {
+  std::istringstream in(bytes);
+  return ExtractPhotoTags(in, hint);
+}
+
+TEST(ExtractPhotoTagsTest, KeywordsOfEverySourceInTheReadersOrder) {
+  const std::string jpeg =
+      testing::MakeJpeg(8, 8,
+                        {.iptc = {{"Iptc.Application2.Keywords", "a, b,,c"},
+                                  {"Iptc.Application2.Keywords", "dog"},
+                                  {"Iptc.Application2.Caption", "not a keyword"}},
+                         .xmp = {{"Xmp.dc.subject", "dog"}, {"Xmp.dc.subject", " sea, sand "}}});
+  // A single text splits at its commas, a list keeps each of its texts whole.
+  EXPECT_THAT(Tags(jpeg, "jpg").value(), ElementsAre("a", "b", "", "c", "dog", "dog", "sea, sand"));
+
+  const std::string heic =
+      testing::MakeHeic(16, 16, {.xmp = {{"Xmp.dc.subject", "lake"}, {"Xmp.pdf.Keywords", "x,y"}}});
+  EXPECT_THAT(Tags(heic, "heic").value(), ::testing::UnorderedElementsAre("lake", "x", "y"));
+  EXPECT_THAT(Tags(testing::MakePng(8, 8), "png").value(), IsEmpty());
+}
+
+TEST(ExtractPhotoTagsTest, UnknownFormatsAndUnreadableFilesFail) {
+  auto tags = Tags("plain text", "txt");
+  ASSERT_FALSE(tags);
+  EXPECT_EQ(tags.error().Message(), "unsupported image format: txt");
+  tags = Tags(std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "cut short", "jpg");
+  ASSERT_FALSE(tags);
+  EXPECT_THAT(tags.error().Message(), ::testing::StartsWith("failed to read image metadata: "));
+}
+
+}  // namespace
+}  // namespace brendolax::photo

@@ -1,0 +1,35 @@
+#include "core/search/testing/memory_original.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace brendolax::search::testing {
+
+base::Result<size_t> MemoryOriginal::Read(std::span<uint8_t> buffer) {
+  const size_t n = std::min(buffer.size(), bytes_.size() - at_);
+  std::memcpy(buffer.data(), bytes_.data() + at_, n);
+  at_ += n;
+  read_ += static_cast<int64_t>(n);
+  return n;
+}
+
+base::Result<> MemoryOriginal::Release() {
+  released_ = true;
+  return base::Ok();
+}
+
+base::Result<> MemoryOriginal::Reset() {
+  at_ = 0;
+  ++resets_;
+  return base::Ok();
+}
+
+base::Result<media::ReadCloserWithSizePtr> MemoryOriginals::GetOriginalReader(
+    std::string_view path) {
+  const auto it = files.find(std::string(path));
+  if (it == files.end()) return base::Error("no such file");
+  released = false;
+  return std::make_unique<MemoryOriginal>(it->second, read, resets, released);
+}
+
+}  // namespace brendolax::search::testing
