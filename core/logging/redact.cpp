@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/base/clean_handler.h"
+
 namespace brendolax::logging {
 
 namespace {
@@ -150,6 +152,11 @@ std::string SanitizeUrlFragments(std::string_view key, std::string_view text) {
   RE2::GlobalReplace(&out, UrlFragmentPattern(), "\\1#redacted");
   return out;
 }
+
+// The process's default logger cleans with these rules from its first line on. Every
+// program that logs through the core links this file (the handlers below use it).
+[[maybe_unused]] const bool kDefaultLoggerCleans =
+    (base::SetDefaultValueCleaner(&SanitizeLogValue), true);
 
 }  // namespace
 
