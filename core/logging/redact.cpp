@@ -153,8 +153,9 @@ std::string SanitizeUrlFragments(std::string_view key, std::string_view text) {
   return out;
 }
 
-// The process's default logger cleans with these rules from its first line on. Every
-// program that logs through the core links this file (the handlers below use it).
+// The process's default logger cleans with these rules from its first line on: this
+// runs as the program starts, and every program that logs through the core links this
+// file (each handler of this package and the crash handler use it).
 [[maybe_unused]] const bool kDefaultLoggerCleans =
     (base::SetDefaultValueCleaner(&SanitizeLogValue), true);
 
