@@ -142,11 +142,13 @@ class ApiClient {
       const Body& body = {}) const {
     std::string path = std::string(endpoint.path) + std::string(query);
     if constexpr (std::is_same_v<Reply, None>) {
-      return Request(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body,
-                     static_cast<None*>(nullptr));
+      return RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status,
+                                body, static_cast<None*>(nullptr), base::Duration::zero(),
+                                endpoint.max_reply_bytes);
     } else {
       Reply reply{};
-      BX_TRY(Request(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body, &reply));
+      BX_TRY(RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status,
+                                body, &reply, base::Duration::zero(), endpoint.max_reply_bytes));
       return reply;
     }
   }
@@ -157,7 +159,8 @@ class ApiClient {
                                      base::Duration timeout = {}) const {
     return RequestWithBodyStatusTimeout<Reply>(ctx, rest_, endpoint.method,
                                                std::string(endpoint.path) + std::string(query),
-                                               body, endpoint.status, timeout);
+                                               body, endpoint.status, timeout,
+                                               endpoint.max_reply_bytes);
   }
 
   RestClient rest_;

@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
-#include "core/api/curl_share.h"
+#include "core/api/curl_sessions.h"
 #include "core/api/url.h"
 #include "core/base/format.h"
 
@@ -14,17 +16,9 @@ namespace brendolax::api {
 
 namespace {
 
-struct EasyDeleter {
-  void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* h) const { curl_multi_cleanup(h); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // What the callbacks of one transfer write into. curl calls them from C: each catches
@@ -32,22 +26,43 @@ using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 struct Transfer {
   const base::Context* ctx;
   const HttpRequest* request;
+  CURL* easy;
   HttpResponse response;
   bool too_large = false;
+  bool error_body_cut = false;  // an error body reached kMaxErrorBodyBytes
   std::optional<base::Error> sink_error;
 };
+
+bool IsSuccess(long status) { return status >= 200 && status <= 299; }
+
+// With a sink: a 2xx body goes to the sink; any other is the error text of the reply (a
+// redirect or error page must never become the content the sink waits for), kept up to
+// its cap, where the transfer stops.
+size_t SinkOrKeepErrorText(Transfer& t, std::string_view piece) {
+  if (t.response.status == 0) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    t.response.status = static_cast<int>(status);
+  }
+  if (IsSuccess(t.response.status)) {
+    if (auto r = t.request->body_sink(piece); !r) {
+      t.sink_error = r.error();
+      return 0;
+    }
+    return piece.size();
+  }
+  const size_t room = kMaxErrorBodyBytes - t.response.body.size();
+  t.response.body.append(piece.substr(0, room));
+  if (piece.size() <= room) return piece.size();
+  t.error_body_cut = true;
+  return 0;
+}
 
 size_t OnBody(char* data, size_t, size_t size, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   try {
     const std::string_view piece(data, size);
-    if (t->request->body_sink) {
-      if (auto r = t->request->body_sink(piece); !r) {
-        t->sink_error = r.error();
-        return 0;
-      }
-      return size;
-    }
+    if (t->request->body_sink) return SinkOrKeepErrorText(*t, piece);
     if (t->response.body.size() + size > t->request->max_body_bytes) {
       t->too_large = true;
       return 0;
@@ -149,6 +164,24 @@ void SetMethodAndBody(CURL* easy, const HttpRequest& request) {
   }
 }
 
+// The failure in words, without the numbers in curl's own texts ("after 403 ms"), which
+// callers reading the text could take for a status: curl's fixed text for the code and,
+// when a connection failed, the operating system's reason in lower case ("connection
+// refused", "no route to host", "network is unreachable").
+std::string TransportFailureText(CURL* easy, CURLcode result) {
+  std::string text = curl_easy_strerror(result);
+  long os_errno = 0;
+  const bool connection = result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
+                          result == CURLE_RECV_ERROR;
+  if (connection && curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK &&
+      os_errno != 0) {
+    std::string reason = std::error_code(static_cast<int>(os_errno), std::system_category()).message();
+    for (char& ch : reason) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    text += ": " + reason;
+  }
+  return text;
+}
+
 }  // namespace
 
 base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpRequest& request,
@@ -156,16 +189,13 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   const std::string shown_url = RedactUrl(request.url);
   if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
 
-  CURLSH* share = SharedCurl();
-  Easy easy(curl_easy_init());
-  Multi multi(curl_multi_init());
-  if (!easy || !multi) return base::Error("failed to create a curl handle");
+  const CurlSessionLease session = LeaseCurlSession();
+  if (!session) return base::Error("failed to create a curl handle");
+  CURL* h = session.easy();
+  CURLM* multi = session.multi();
 
-  Transfer transfer{&ctx, &request, {}, false, std::nullopt};
+  Transfer transfer{&ctx, &request, h};
   HeaderList headers = BuildHeaders(request);
-  char error_text[CURL_ERROR_SIZE] = {};
-  CURL* h = easy.get();
-  curl_easy_setopt(h, CURLOPT_SHARE, share);
   curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -180,7 +210,6 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
                      static_cast<curl_off_t>(request.max_body_bytes));
   }
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -190,29 +219,30 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   SetMethodAndBody(h, request);
 
-  curl_multi_add_handle(multi.get(), h);
+  curl_multi_add_handle(multi, h);
   auto wakeup = std::make_shared<Wakeup>();
-  wakeup->multi = multi.get();
+  wakeup->multi = multi;
   CURLcode result = CURLE_OK;
   {
     const auto registration = ctx.OnDone([wakeup] { wakeup->Wake(); });
     for (int running = 1; running && !ctx.Done();) {
-      if (CURLMcode mc = curl_multi_perform(multi.get(), &running); mc != CURLM_OK) {
+      if (CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
         wakeup->Detach();
-        curl_multi_remove_handle(multi.get(), h);
+        curl_multi_remove_handle(multi, h);
         return base::Errorf("%s %q: %s", request.method, shown_url, curl_multi_strerror(mc));
       }
-      if (running) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+      if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     wakeup->Detach();
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
       if (msg->msg == CURLMSG_DONE) result = msg->data.result;
     }
   }
-  curl_multi_remove_handle(multi.get(), h);
+  curl_multi_remove_handle(multi, h);
 
   if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
+  if (result == CURLE_WRITE_ERROR && transfer.error_body_cut) result = CURLE_OK;
   if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
     return base::Errorf("reply body of %s %s exceeds the limit of %d bytes", request.method,
                         shown_url, request.max_body_bytes);
@@ -223,8 +253,7 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
                         base::ErrDeadlineExceeded(), base::FormatDuration(timeout));
   }
   if (result != CURLE_OK) {
-    return base::Errorf("%s %q: %s", request.method, shown_url,
-                        error_text[0] ? error_text : curl_easy_strerror(result));
+    return base::Errorf("%s %q: %s", request.method, shown_url, TransportFailureText(h, result));
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -1,4 +1,4 @@
-// One HTTP exchange on the process-wide connection pool.
+// One HTTP exchange on a curl session lent from the idle ones (curl_sessions.h).
 //
 // Redirects are never followed (a 3xx comes back as the reply), no cookie store is
 // kept, only http and https are spoken, curl adds none of its own headers ("Accept",

@@ -28,8 +28,7 @@ CURLSH* MakeShare() {
   if (!share) base::StopProgram("failed to create the shared curl handle");
   curl_share_setopt(share, CURLSHOPT_LOCKFUNC, LockShare);
   curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-  for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS,
-                              CURL_LOCK_DATA_SSL_SESSION}) {
+  for (curl_lock_data data : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
     curl_share_setopt(share, CURLSHOPT_SHARE, data);
   }
   return share;

@@ -1,5 +1,6 @@
-// The process-wide curl share handle: one pool of connections, one DNS cache and one
-// TLS session cache for every request of every thread.
+// The process-wide curl share handle: one DNS cache and one TLS session cache for every
+// request of every thread. Connections are not shared: libcurl does not support one
+// connection cache across threads (see curl_sessions.h).
 #pragma once
 
 #include <curl/curl.h>

@@ -3,7 +3,10 @@
 // endpoint takes one, follows the path.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+
+#include "core/api/http_message.h"
 
 namespace brendolax::api {
 
@@ -11,7 +14,12 @@ struct Endpoint {
   std::string_view method;
   std::string_view path;
   int status;
+  size_t max_reply_bytes = kMaxReplyBodyBytes;
 };
+
+// Opening a share returns every medium of it with its download addresses (a few
+// kilobytes each), so a large share's reply outgrows the usual cap by far.
+inline constexpr size_t kMaxShareReplyBytes = size_t{1} << 30;
 
 namespace endpoint {
 
@@ -51,7 +59,7 @@ inline constexpr Endpoint kSyncCollectionMedia{"GET", "/api/v1/sync/collection/m
 inline constexpr Endpoint kCreateAdHocShare{"POST", "/api/v1/share/adhoc", 200};
 inline constexpr Endpoint kCreateCollectionShare{"POST", "/api/v1/share", 200};
 inline constexpr Endpoint kShareKdfParams{"GET", "/api/v1/share/kdf", 200};
-inline constexpr Endpoint kGetShare{"GET", "/api/v1/share", 200};
+inline constexpr Endpoint kGetShare{"GET", "/api/v1/share", 200, kMaxShareReplyBytes};
 inline constexpr Endpoint kUpdateShare{"PUT", "/api/v1/share", 204};
 inline constexpr Endpoint kDeleteShare{"DELETE", "/api/v1/share", 204};
 inline constexpr Endpoint kLeaveShare{"DELETE", "/api/v1/share", 204};

@@ -1,6 +1,6 @@
 // The service client's HTTP client, lent to code that talks to the service outside
 // the JSON calls (media downloads, playlists): same key and user agent, same 401
-// reporting, same shared connection pool, never follows a redirect (a 302 comes
+// reporting, same idle connections, never follows a redirect (a 302 comes
 // back as the reply, for the caller to follow by hand).
 #pragma once
 

@@ -15,9 +15,13 @@
 
 namespace brendolax::api {
 
-// Reply bodies collected in memory are refused beyond this size, so that a broken or
-// hostile service cannot exhaust the memory of the machine.
+// Reply bodies collected in memory are refused beyond this size unless a call sets its
+// own, so that a broken or hostile service cannot exhaust the memory of the machine.
 inline constexpr size_t kMaxReplyBodyBytes = size_t{64} << 20;
+
+// A request with a body sink keeps the body of a reply outside 2xx as the error text,
+// up to this size (the transfer stops there).
+inline constexpr size_t kMaxErrorBodyBytes = size_t{64} << 10;
 
 // Header lines in the order they are sent or were received.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -34,8 +38,9 @@ struct HttpRequest {
   // The time-out of the whole exchange, reading the reply included; zero means the
   // client's own.
   base::Duration timeout{};
-  // When set, receives the reply body piece by piece instead of collecting it (large
-  // downloads); an error stops the transfer and is returned.
+  // When set, receives the body of a 2xx reply piece by piece instead of collecting it
+  // (large downloads); an error stops the transfer and is returned. The body of any
+  // other reply never reaches it.
   std::function<base::Result<>(std::string_view)> body_sink;
   // The largest body collected in memory when there is no sink.
   size_t max_body_bytes = kMaxReplyBodyBytes;
@@ -44,7 +49,9 @@ struct HttpRequest {
 struct HttpResponse {
   int status = 0;
   HttpHeaders headers;
-  std::string body;  // empty when the request had a body sink
+  // With a body sink: empty for a 2xx reply, otherwise the start of the body (at most
+  // kMaxErrorBodyBytes).
+  std::string body;
 };
 
 }  // namespace brendolax::api

@@ -92,7 +92,9 @@ base::Time DecodeTimeInfo(const pb::TimeInfo* info) {
   if (!info) return base::Time();
   const auto seconds =
       static_cast<int64_t>(std::min<uint64_t>(info->secondssinceepochutc(), kMaxSecondsSinceEpoch));
-  return base::Time::FromUnix(Epoch().Unix() + seconds, 0, info->secondsutcoffset());
+  const int32_t offset = info->secondsutcoffset();
+  return base::Time::FromUnix(Epoch().Unix() + seconds, 0,
+                              base::IsRepresentableOffset(offset) ? offset : 0);
 }
 
 base::Result<crypto::Bytes> Codec::Encode(const MediaMetaData& record) const {

@@ -35,7 +35,10 @@ class Codec : public MetaDataCodec {
 // gives 0 seconds; the count saturates at 9223372036 (2192-04-10T23:47:16Z).
 std::optional<::protobuf::TimeInfo> EncodeTimeInfo(const base::Time& time);
 
-// The zero time for nothing; otherwise the instant shown at the message's offset.
+// The zero time for nothing; otherwise the instant shown at the message's offset. A
+// peer may write any 32-bit offset: one that no time text can carry (seconds in it, or
+// beyond ±18 h) gives the same instant in UTC, so that the time can be stored as text
+// and read back.
 base::Time DecodeTimeInfo(const ::protobuf::TimeInfo* info);
 
 }  // namespace brendolax::api

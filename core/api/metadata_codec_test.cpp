@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <vector>
+
 #include <fmt/format.h>
 
 namespace brendolax::api {
@@ -148,6 +151,33 @@ TEST(MetadataCodecTest, TimeRules) {
   ::protobuf::TimeInfo beyond;
   beyond.set_secondssinceepochutc(UINT64_MAX);
   EXPECT_EQ(DecodeTimeInfo(&beyond).FormatRFC3339(), "2192-04-10T23:47:16Z");
+}
+
+TEST(MetadataCodecTest, EveryDecodedTimeReadsBackFromItsText) {
+  // The edges of the offset range and a spread of values between them.
+  std::vector<int32_t> offsets = {0,          60,        -60,       30,        -1,
+                                  18 * 3600,  -18 * 3600, 18 * 3600 + 60, 25 * 3600,
+                                  -86400,     INT32_MIN, INT32_MAX, 5 * 3600 + 45 * 60};
+  uint32_t state = 12345;
+  for (int i = 0; i < 500; ++i) {
+    state = state * 1664525u + 1013904223u;  // a fixed sequence, the same every run
+    offsets.push_back(static_cast<int32_t>(state));
+    offsets.push_back(static_cast<int32_t>(state % (40 * 3600)) - 20 * 3600);
+  }
+  for (const int32_t offset : offsets) {
+    SCOPED_TRACE(offset);
+    ::protobuf::TimeInfo info;
+    info.set_secondssinceepochutc(3831530400);  // 2021-06-01T10:00:00Z
+    info.set_secondsutcoffset(offset);
+    const base::Time decoded = DecodeTimeInfo(&info);
+    EXPECT_EQ(decoded.Unix(), base::Time::FromCivil(2021, 6, 1, 10, 0, 0, 0, 0).Unix());
+    const bool kept = offset % 60 == 0 && offset >= -18 * 3600 && offset <= 18 * 3600;
+    EXPECT_EQ(decoded.OffsetSeconds(), kept ? offset : 0);
+    const auto back = base::Time::ParseRFC3339(decoded.FormatRFC3339());
+    ASSERT_TRUE(back) << decoded.FormatRFC3339();
+    EXPECT_EQ(*back, decoded);
+    EXPECT_EQ(back->OffsetSeconds(), decoded.OffsetSeconds());
+  }
 }
 
 TEST(MetadataCodecTest, NarrowedAndWidenedNumbers) {

@@ -37,6 +37,7 @@ base::Result<std::string> RestClient::Exchange(const base::Context& ctx,
   request.method = std::string(call.method);
   request.url = GetBaseUrl() + call.path;
   request.body = call.json_body;
+  request.max_body_bytes = call.max_reply_bytes;
   if (call.json_content_type) request.headers.emplace_back("Content-Type", "application/json");
   const std::string shown_url = RedactUrl(request.url);
   if (debug) {

@@ -25,6 +25,7 @@ struct RestCall {
   std::optional<std::string> json_body;  // the encoded request record, when one is given
   base::Duration timeout{};              // zero: the client's
   bool json_content_type = true;         // "Content-Type: application/json"
+  size_t max_reply_bytes = kMaxReplyBodyBytes;
 };
 
 class RestClient {

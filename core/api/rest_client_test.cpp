@@ -197,23 +197,88 @@ TEST(RestClientTest, UnexpectedStatusErrorHasTheServiceText) {
   EXPECT_EQ(status->body, R"({"ok":true})");
 }
 
-TEST(RestClientTest, ReplyBodiesAreCapped) {
-  Fixture f;
-  f.service.SetReply("GET", "/api/v1/account",
-                     FakeReply{200, std::string(kMaxReplyBodyBytes + 1, ' ')});
-  auto account = f.client.AccountInfo(f.ctx);
+TEST(RestClientTest, ReplyCapsAreSetPerCall) {
+  FakeService service;
+  // Without debug lines, which would copy the large reply once more.
+  ApiClient client(service.BaseUrl(), "agent", base::LogCapture(base::kLevelInfo).logger());
+  const auto ctx = base::Context::Background();
+  // Opening a large share may take more than the usual cap.
+  service.SetReply("GET", "/api/v1/share",
+                   FakeReply{200, R"({"id":"5")" + std::string(kMaxReplyBodyBytes + 1, ' ') + "}"});
+  auto share = client.GetShare(ctx, ID(5), Bytes{1, 2});
+  ASSERT_TRUE(share) << share.error().Message();
+  EXPECT_EQ(share->id.Value(), 5);
+  // Every other call keeps the usual cap, and its error names the call.
+  service.SetReply("GET", "/api/v1/account",
+                   FakeReply{200, std::string(kMaxReplyBodyBytes + 1, ' ')});
+  auto large = client.AccountInfo(ctx);
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().Message(), "reply body of GET " + service.BaseUrl() +
+                                         "/api/v1/account exceeds the limit of 67108864 bytes");
+
+  RestCall small{"GET", "/api/v1/account"};
+  small.max_reply_bytes = 1;
+  auto account = client.rest().Exchange(ctx, small);
   ASSERT_FALSE(account);
-  EXPECT_EQ(account.error().Message(), "reply body of GET " + f.service.BaseUrl() +
-                                           "/api/v1/account exceeds the limit of 67108864 bytes");
+  EXPECT_EQ(account.error().Message(), "reply body of GET " + service.BaseUrl() +
+                                           "/api/v1/account exceeds the limit of 1 bytes");
 }
 
-TEST(RestClientTest, TransportFailureNamesTheCall) {
+TEST(RestClientTest, OnlySuccessfulBodiesReachTheSink) {
+  Fixture f;
+  f.service.SetReply("GET", "/blob", FakeReply{200, "medium bytes"});
+  f.service.SetReply("GET", "/moved", FakeReply{302, "<a href=x>moved</a>", {{"Location", "/x"}}});
+  f.service.SetReply("GET", "/huge-error", FakeReply{500, std::string(kMaxErrorBodyBytes * 3, 'e')});
+  struct Case {
+    std::string path;
+    int status;
+    std::string sunk;
+    size_t error_text_size;
+  };
+  const Case cases[] = {
+      {"/blob", 200, "medium bytes", 0},
+      {"/moved", 302, "", 19},
+      {"/nowhere", 404, "", std::string_view(R"({"error":"not found"})").size()},
+      {"/huge-error", 500, "", kMaxErrorBodyBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string sunk;
+    HttpRequest request{.url = f.service.BaseUrl() + c.path};
+    request.body_sink = [&](std::string_view piece) -> base::Result<> {
+      sunk += piece;
+      return base::Ok();
+    };
+    auto reply = f.client.GetHttpClient().Do(f.ctx, std::move(request));
+    ASSERT_TRUE(reply) << reply.error().Message();
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(sunk, c.sunk);
+    EXPECT_EQ(reply->body.size(), c.error_text_size);
+  }
+}
+
+TEST(RestClientTest, TransportFailureGivesTheSystemsReasonWithoutTimings) {
   // Nothing listens on port 1.
   ApiClient nowhere("http://127.0.0.1:1", "agent", base::DefaultLogger());
   auto account = nowhere.AccountInfo(base::Context::Background());
   ASSERT_FALSE(account);
-  EXPECT_THAT(account.error().Message(), HasSubstr("GET \"http://127.0.0.1:1/api/v1/account\": "));
+  const std::string& text = account.error().Message();
+  EXPECT_THAT(text, ::testing::StartsWith("GET \"http://127.0.0.1:1/api/v1/account\": "));
+  EXPECT_THAT(text, HasSubstr("connection refused"));
+  // Callers read the text for status digits: curl's "after 0 ms" must not be in it.
+  EXPECT_THAT(text.substr(text.find("\": ")), Not(::testing::ContainsRegex("[0-9]")));
   EXPECT_EQ(account.error().As<RestClientError>(), nullptr);
+}
+
+TEST(RestClientTest, TheStatusStaysReachableThroughWrapping) {
+  Fixture f;
+  f.service.SetReply("POST", "/api/v1/account/login", FakeReply{403, "second factor required"});
+  auto login = f.client.Login(f.ctx, LoginRequest{"a@b.c", "t", ""});
+  ASSERT_FALSE(login);
+  const base::Error wrapped = base::Errorf("failed to login: %w", login.error());
+  const auto* status = wrapped.As<RestClientError>();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->status_code, 403);
 }
 
 TEST(RestClientTest, CallsAreCutAtTheirTimeOutButTheConfirmationWaitsLonger) {
@@ -259,7 +324,7 @@ TEST(RestClientTest, CancellingTheContextEndsTheCallAtOnce) {
   EXPECT_LT(took, std::chrono::seconds(2));
 }
 
-TEST(RestClientTest, ThreadsShareOneConnectionPool) {
+TEST(RestClientTest, AThreadReusesTheConnectionAnotherLeftIdle) {
   Fixture f;
   ASSERT_TRUE(f.client.AccountInfo(f.ctx));
   std::thread other([&] { ASSERT_TRUE(f.client.AccountInfo(f.ctx)); });
@@ -268,14 +333,15 @@ TEST(RestClientTest, ThreadsShareOneConnectionPool) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
 
+  // Many threads at once: each exchange in flight has a connection of its own.
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < 16; ++i) {
     threads.emplace_back([&] {
-      for (int j = 0; j < 5; ++j) EXPECT_TRUE(f.client.AccountInfo(f.ctx));
+      for (int j = 0; j < 10; ++j) EXPECT_TRUE(f.client.AccountInfo(f.ctx));
     });
   }
   for (auto& t : threads) t.join();
-  EXPECT_EQ(f.service.RequestCount(), 42u);
+  EXPECT_EQ(f.service.RequestCount(), 162u);
 }
 
 }  // namespace

@@ -57,12 +57,15 @@ struct None {};
 }  // namespace rest_internal
 
 // Sends `body` (unless it is rest_internal::None) and decodes the reply into `reply`
-// (unless it is null). A time-out of zero means the client's.
+// (unless it is null). A time-out of zero means the client's; a reply body longer than
+// `max_reply_bytes` fails the call.
 template <class Body, class Reply>
 base::Result<> RequestWithTimeout(const base::Context& ctx, const RestClient& client,
                                   std::string_view method, std::string path, int expected_status,
-                                  const Body& body, Reply* reply, base::Duration timeout) {
-  RestCall call{method, std::move(path), expected_status, std::nullopt, timeout, true};
+                                  const Body& body, Reply* reply, base::Duration timeout,
+                                  size_t max_reply_bytes = kMaxReplyBodyBytes) {
+  RestCall call{method, std::move(path), expected_status, std::nullopt, timeout, true,
+                max_reply_bytes};
   if constexpr (!std::is_same_v<Body, rest_internal::None>) {
     call.json_body = BX_TRY(rest_internal::EncodeBody(body));
   }
@@ -116,10 +119,12 @@ StatusResult<Reply> RequestWithBodyStatusTimeout(const base::Context& ctx,
                                                  const RestClient& client,
                                                  std::string_view method, std::string path,
                                                  const Body& body, int expected_status,
-                                                 base::Duration timeout) {
+                                                 base::Duration timeout,
+                                                 size_t max_reply_bytes = kMaxReplyBodyBytes) {
   Reply reply{};
   base::Result<> sent = RequestWithTimeout(ctx, client, method, std::move(path),
-                                           expected_status, body, &reply, timeout);
+                                           expected_status, body, &reply, timeout,
+                                           max_reply_bytes);
   if (sent) return {std::move(reply), 200, std::nullopt};
   const RestClientError* status_error = sent.error().As<RestClientError>();
   if (!status_error) return {std::move(reply), 200, sent.error()};

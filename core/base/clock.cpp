@@ -87,10 +87,7 @@ class RealClock : public Clock {
   Time Now() override { return Time::Now(); }
   void Sleep(Duration d) override { std::this_thread::sleep_for(d); }
   std::unique_ptr<Timer> AfterFunc(Duration d, std::function<void()> f) override {
-    // The timer thread only starts the call, so a slow function delays no other timer.
-    return ScheduleOnTimerThread(SteadyNow() + d, [f = std::move(f)]() mutable {
-      std::thread(std::move(f)).detach();
-    });
+    return ScheduleOnTimerThread(SteadyNow() + d, std::move(f));
   }
 };
 

@@ -28,7 +28,9 @@ class Clock {
   virtual SteadyTime SteadyNow() = 0;
   virtual Time Now() = 0;
   virtual void Sleep(Duration d) = 0;
-  // Calls `f` once, `d` from now, on a thread of its own.
+  // Calls `f` once, `d` from now, on the clock's timer thread (a fake clock: on the
+  // thread that advances it). `f` must be short and must not block; longer work goes
+  // to a thread that the caller owns.
   virtual std::unique_ptr<Timer> AfterFunc(Duration d, std::function<void()> f) = 0;
 };
 

@@ -10,6 +10,10 @@ namespace brendolax::base {
 
 namespace {
 
+// The largest width or precision a verb may ask for: beyond it the text would only
+// be padding, and a format from outside could ask for gigabytes.
+constexpr int kMaxWidth = 1'000'000;
+
 struct Spec {
   bool minus = false, plus = false, space = false, zero = false, sharp = false;
   int width = -1;
@@ -243,19 +247,31 @@ std::string VSprintf(std::string_view format, std::span<const FormatArg> args,
       else if (ch == '#') spec.sharp = true;
       else break;
     }
+    // Reads the digits at `i`; false when they exceed kMaxWidth (they are consumed
+    // either way, so the verb after them is still found).
     auto number = [&](int& target) {
+      bool within = true;
       if (i < format.size() && format[i] >= '0' && format[i] <= '9') {
         target = 0;
         while (i < format.size() && format[i] >= '0' && format[i] <= '9') {
-          target = target * 10 + (format[i++] - '0');
+          if (within) target = target * 10 + (format[i] - '0');
+          if (target > kMaxWidth) within = false;
+          ++i;
         }
       }
+      return within;
     };
-    number(spec.width);
+    if (!number(spec.width)) {
+      out += "%!(BADWIDTH)";
+      spec.width = -1;
+    }
     if (i < format.size() && format[i] == '.') {
       ++i;
       spec.precision = 0;
-      number(spec.precision);
+      if (!number(spec.precision)) {
+        out += "%!(BADPREC)";
+        spec.precision = -1;
+      }
     }
     if (i >= format.size()) {
       out += "%!(NOVERB)";

@@ -6,7 +6,8 @@
 //   %w         an Error's message; Errorf keeps that Error as the cause
 //   %%         a percent sign
 // with the flags "-+ 0#", a width and a precision. A verb without its argument shows
-// "%!d(MISSING)", unused arguments "%!(EXTRA …)".
+// "%!d(MISSING)", unused arguments "%!(EXTRA …)". A width or precision above 1000000
+// shows "%!(BADWIDTH)" or "%!(BADPREC)" and the verb goes on without it.
 #pragma once
 
 #include <concepts>

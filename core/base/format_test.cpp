@@ -33,6 +33,20 @@ TEST(SprintfTest, VerbsFlagsAndWidths) {
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
+TEST(SprintfTest, HugeWidthsAndPrecisionsAreRefusedNotBuilt) {
+  struct Case {
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {Sprintf("%999999999s|%d", "a", 1), "%!(BADWIDTH)a|1"},
+      {Sprintf("%99999999999999999999d", 7), "%!(BADWIDTH)7"},
+      {Sprintf("%.4294967297f", 1.5), "%!(BADPREC)1.500000"},
+      {Sprintf("%-5.1000001s|", "abc"), "%!(BADPREC)abc  |"},
+      {std::to_string(Sprintf("%1000000d", 1).size()), "1000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
 TEST(ErrorfTest, FirstWrappedErrorBecomesTheCause) {
   const Error a("a failed"), b("b failed");
   const Error e = Errorf("x: %w, %v", a, b);

@@ -1,11 +1,9 @@
 #include "core/base/log.h"
 
-#include <unistd.h>
-
 #include <mutex>
 
+#include "core/base/clean_handler.h"
 #include "core/base/format.h"
-#include "core/base/text_handler.h"
 
 namespace brendolax::base {
 
@@ -43,8 +41,7 @@ std::mutex& DefaultMutex() {
 }
 
 std::shared_ptr<Handler>& DefaultHandler() {
-  static std::shared_ptr<Handler> handler = std::make_shared<TextHandler>(
-      FdLineWriter(STDERR_FILENO), std::make_shared<LevelVar>(kLevelInfo));
+  static std::shared_ptr<Handler> handler = NewStandardErrorLogger().handler();
   return handler;
 }
 

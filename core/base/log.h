@@ -198,7 +198,8 @@ class Logger {
 };
 
 // The process's logger for code that is handed none (stopped threads, start-up).
-// Until set, it writes key=value lines at INFO and above to standard error.
+// Until set, it writes key=value lines at INFO and above to standard error, cleaned of
+// secrets (see clean_handler.h).
 Logger DefaultLogger();
 void SetDefaultLogger(Logger logger);
 

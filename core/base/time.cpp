@@ -144,7 +144,13 @@ CivilTime Time::Civil() const {
   return c;
 }
 
+bool IsRepresentableOffset(int64_t offset_seconds) {
+  return offset_seconds % 60 == 0 && offset_seconds >= -kMaxOffsetSeconds &&
+         offset_seconds <= kMaxOffsetSeconds;
+}
+
 std::string Time::FormatRFC3339(int fraction_digits) const {
+  if (!IsRepresentableOffset(offset_)) return UTC().FormatRFC3339(fraction_digits);
   const CivilTime c = Civil();
   std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day,
                                 c.hour, c.minute, c.second);

@@ -66,7 +66,8 @@ class Time {
   CivilTime Civil() const;
 
   // RFC 3339. `fraction_digits` -1 writes up to nine digits without trailing zeros,
-  // 0 none, 1 to 9 exactly that many.
+  // 0 none, 1 to 9 exactly that many. A time whose offset is not representable is
+  // written in UTC, so that the text still reads back as the same instant.
   std::string FormatRFC3339(int fraction_digits = -1) const;
 
   Time Add(Duration d) const;
@@ -86,6 +87,14 @@ class Time {
   int32_t nanos_ = 0;
   int32_t offset_ = 0;
 };
+
+// The widest UTC offset written in a text: no zone in use lies further from UTC.
+inline constexpr int kMaxOffsetSeconds = 18 * 3600;
+
+// Whole minutes within ±18 h: the offsets that RFC 3339 texts carry. Other offsets
+// (with seconds, a day or more, as a peer's metadata record may hold any 32-bit value)
+// cannot be written and read back.
+bool IsRepresentableOffset(int64_t offset_seconds);
 
 // The machine's UTC offset in seconds at the given Unix second.
 int LocalOffsetAt(int64_t unix_seconds);

@@ -49,6 +49,34 @@ TEST(TimeTest, Rfc3339RoundTripsWithItsOffset) {
   EXPECT_EQ(t->UTC().FormatRFC3339(), "2026-01-02T14:04:05Z");
 }
 
+TEST(TimeTest, OffsetsThatNoTextCarriesAreWrittenInUtc) {
+  const Time instant = Time::FromUnix(1767362645);  // 2026-01-02T14:04:05Z
+  struct Case {
+    int offset;
+    const char* out;
+  };
+  const Case cases[] = {
+      {18 * 3600, "2026-01-03T08:04:05+18:00"},
+      {-18 * 3600, "2026-01-01T20:04:05-18:00"},
+      {18 * 3600 + 60, "2026-01-02T14:04:05Z"},
+      {25 * 3600, "2026-01-02T14:04:05Z"},
+      {3600 + 30, "2026-01-02T14:04:05Z"},
+      {INT32_MIN, "2026-01-02T14:04:05Z"},
+      {INT32_MAX, "2026-01-02T14:04:05Z"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = instant.In(c.offset).FormatRFC3339();
+    EXPECT_EQ(text, c.out) << c.offset;
+    auto back = Time::ParseRFC3339(text);
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(*back, instant) << text;
+  }
+  // Reading stays as lenient as before: an offset up to 23:59 is still accepted.
+  auto wide = Time::ParseRFC3339("2026-01-02T15:04:05+23:59");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->OffsetSeconds(), 23 * 3600 + 59 * 60);
+}
+
 TEST(TimeTest, RejectsMalformedAndImpossibleTimes) {
   for (const char* bad : {"", "2026-01-02", "2026-01-02 15:04:05Z", "2026-02-30T00:00:00Z",
                           "2026-01-02T24:00:00Z", "2026-01-02T15:04:05.Z", "2026-01-02T15:04:05.1234567891Z",

@@ -41,7 +41,8 @@ CrashHandler::CrashHandler(std::filesystem::path log_directory, std::string endp
       app_version_(std::move(app_version)),
       device_(std::move(device)),
       runtime_(RuntimeText()),
-      endpoint_(std::move(endpoint)) {}
+      endpoint_(std::move(endpoint)),
+      pool_failures_([this](std::exception_ptr failure) { Recover(std::move(failure)); }) {}
 
 base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(std::filesystem::path log_directory,
                                                             std::string endpoint,

@@ -4,6 +4,9 @@
 // that cannot be delivered stay on disk and go with the next attempt; one leaves the
 // folder only after a 2xx answer to a request that carried it.
 //
+// While a handler lives, failures that leave worker-pool tasks come to it too (the
+// handler made last takes them).
+//
 // An event carries the version, device and runtime texts, the message, the stack trace
 // and the context entries, each cleaned of secrets the way log values are, since a
 // stop's text may quote a header or a share link.
@@ -27,6 +30,7 @@
 #include "core/base/log.h"
 #include "core/crash/crash_event.h"
 #include "core/utils/recover.h"
+#include "core/worker/task_failure.h"
 
 namespace brendolax::crash {
 
@@ -74,8 +78,9 @@ class CrashHandler {
   bool Recover(std::exception_ptr failure);
 
   // Runs `f` as a protected boundary whose failures go to Recover. A function with a
-  // Result then answers with an error saying that it stopped, so a stopped operation
-  // never reports success; any other function returns its empty value.
+  // Result then answers with an error saying that it stopped (its cause is
+  // utils::ErrStopped(), as with RecoverFunction), so a stopped operation never reports
+  // success; any other function returns its empty value.
   template <class F>
   auto Protect(F&& f) -> std::invoke_result_t<F> {
     using R = std::invoke_result_t<F>;
@@ -84,7 +89,7 @@ class CrashHandler {
     } catch (...) {
       const std::string what = TakeOver(std::current_exception());
       if constexpr (utils::detail::IsResult<R>::value) {
-        return base::Errorf("operation stopped: %s", what);
+        return base::Error::Wrap(base::Sprintf("operation stopped: %s", what), utils::ErrStopped());
       } else if constexpr (!std::is_void_v<R>) {
         return R{};
       }
@@ -118,6 +123,10 @@ class CrashHandler {
 
   std::mutex send_mu_;  // held by the one sender, only ever taken without waiting
   std::atomic<bool> send_crash_logs_{true};
+
+  // Last, so that it is installed once everything it uses is made, and uninstalled
+  // (waiting for a report in progress) before any of that goes.
+  const worker::TaskFailureHook pool_failures_;
 };
 
 // Creates the folder (0700, with its parents) and a handler with an empty context and

@@ -15,6 +15,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/crash/event_files.h"
 #include "core/crash/testing/endpoint_stub.h"
+#include "core/worker/worker_pool.h"
 
 namespace brendolax::crash {
 namespace {
@@ -34,8 +35,10 @@ class CrashHandlerTest : public ::testing::Test {
   }
   ~CrashHandlerTest() override { fs::remove_all(root_); }
 
+  // The limit is long enough that an answering stub is never cut off, however slow
+  // the machine; only a stub told to hold its answers runs into it.
   std::unique_ptr<CrashHandler> Make(std::string endpoint,
-                                     base::Duration limit = std::chrono::milliseconds(300)) {
+                                     base::Duration limit = std::chrono::seconds(60)) {
     auto made = NewCrashHandler(dir_, std::move(endpoint), "1.5.1", "test-device",
                                 {.logger = log_.logger(), .clock = &clock_, .send_timeout = limit});
     EXPECT_TRUE(made) << made.error().Message();
@@ -110,6 +113,7 @@ struct AnswerCase {
   std::function<void(EndpointStub&)> answer;
   bool delivered;
   std::string logged;
+  bool held = false;  // the answer never comes: the short limit ends the attempt
 };
 
 TEST_F(CrashHandlerTest, EachKindOfAnswerKeepsOrDeletesTheSentFiles) {
@@ -121,20 +125,25 @@ TEST_F(CrashHandlerTest, EachKindOfAnswerKeepsOrDeletesTheSentFiles) {
       {"redirect", [](EndpointStub& s) { s.RedirectTo("/elsewhere"); }, false,
        "backend returned status 302"},
       {"too slow", [](EndpointStub& s) { s.HoldAnswers(); }, false,
-       "failed delivering crash logs: sending crash reports failed: "},
+       "failed delivering crash logs: sending crash reports failed: ", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EndpointStub stub;
     c.answer(stub);
     fs::remove_all(dir_);
-    const auto handler = Make(stub.Url(), std::chrono::milliseconds(100));
+    const auto handler = c.held ? Make(stub.Url(), std::chrono::milliseconds(100)) : Make(stub.Url());
     WriteJunk();
     handler->CaptureCrashWithTrace(c.name, "stack");
 
+    // One request at most (a redirect is not followed); a held one may not even have
+    // arrived when the limit ended the attempt.
     const auto requests = stub.Requests();
-    ASSERT_EQ(requests.size(), 1u);  // a redirect is not followed
-    EXPECT_EQ(requests[0].path, "/api/v1/crash");
+    if (!c.held) {
+      ASSERT_EQ(requests.size(), 1u);
+    }
+    ASSERT_LE(requests.size(), 1u);
+    for (const auto& request : requests) EXPECT_EQ(request.path, "/api/v1/crash");
     EXPECT_EQ(Files().size(), c.delivered ? 1u : 2u);
     EXPECT_THAT(Files(), ::testing::Contains("junk.log"));
     if (!c.logged.empty()) {
@@ -271,6 +280,7 @@ TEST_F(CrashHandlerTest, ProtectedBoundariesReturnEmptyResults) {
   });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().Message(), "operation stopped: panic: bad value");
+  EXPECT_TRUE(stopped.error().Is(utils::ErrStopped()));
   EXPECT_EQ(handler->Protect([]() -> int { throw std::runtime_error("lost"); }), 0);
   handler->Protect([] { throw 42; });
 
@@ -278,6 +288,21 @@ TEST_F(CrashHandlerTest, ProtectedBoundariesReturnEmptyResults) {
   for (const auto& pending : ReadPendingEvents(dir_)) messages.push_back(pending.event.message);
   EXPECT_THAT(messages, ::testing::UnorderedElementsAre("panic: bad value", "panic: lost",
                                                         "panic: unknown exception"));
+}
+
+TEST_F(CrashHandlerTest, AFailingPoolTaskBecomesACrashEventAndThePoolGoesOn) {
+  const auto handler = Make("");
+  auto pool = worker::NewWorkerPool(base::Context::Background(), 1);
+  pool->Start();
+  std::atomic<bool> next_ran = false;
+  ASSERT_TRUE(pool->Submit([](const base::Context&) { base::StopProgram("bad medium"); }));
+  ASSERT_TRUE(pool->Submit([&](const base::Context&) { next_ran = true; }));
+  pool->Wait();
+  EXPECT_TRUE(next_ran);
+  const CrashEvent event = OnlyEvent();
+  EXPECT_EQ(event.message, "panic: bad medium");
+  EXPECT_THAT(event.stack_trace, HasSubstr("StopProgram"));
+  EXPECT_THAT(log_.Text(), HasSubstr(R"(msg="recovering from panic" err="panic: bad medium")"));
 }
 
 TEST_F(CrashHandlerTest, OnCrashRunsOncePerCaptureAfterSending) {
@@ -291,7 +316,7 @@ TEST_F(CrashHandlerTest, OnCrashRunsOncePerCaptureAfterSending) {
 
 TEST_F(CrashHandlerTest, CaptureWhileAnotherThreadSendsWaitsForTheNextAttempt) {
   stub_.HoldAnswers();
-  const auto handler = Make(stub_.Url(), std::chrono::seconds(5));
+  const auto handler = Make(stub_.Url());
   std::thread sender([&] { handler->CaptureCrashWithTrace("slow", "stack"); });
   while (stub_.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 

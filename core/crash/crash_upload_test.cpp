@@ -12,7 +12,10 @@ using testing::EndpointStub;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr base::Duration kTimeLimit = std::chrono::milliseconds(200);
+// Long enough that a stub which answers is never cut off, however slow the machine.
+constexpr base::Duration kTimeLimit = std::chrono::seconds(60);
+// For a stub that holds its answer: the attempt can only end at this limit.
+constexpr base::Duration kShortLimit = std::chrono::milliseconds(200);
 const std::string kBody = R"({"events":[]})";
 
 TEST(CrashUploadTest, PostsTheBodyAsJsonWithNothingElse) {
@@ -56,12 +59,11 @@ TEST(CrashUploadTest, RedirectIsNotFollowed) {
 
 TEST(CrashUploadTest, SlowAnswerFailsAtTheTimeLimit) {
   EndpointStub stub;
+  // The answer is held until the stub goes, after the call: returning shows the limit.
   stub.HoldAnswers();
-  const auto started = std::chrono::steady_clock::now();
-  const auto sent = PostCrashReports(stub.Url(), kBody, kTimeLimit);
+  const auto sent = PostCrashReports(stub.Url(), kBody, kShortLimit);
   ASSERT_FALSE(sent);
   EXPECT_THAT(sent.error().Message(), StartsWith("sending crash reports failed: "));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
 TEST(CrashUploadTest, UntrustedCertificateIsRefused) {

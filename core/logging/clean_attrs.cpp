@@ -1,18 +1,11 @@
 #include "core/logging/clean_attrs.h"
 
+#include "core/base/clean_handler.h"
 #include "core/logging/redact.h"
 
 namespace brendolax::logging {
 
-base::Attr SanitizeAttr(const base::Attr& attr) {
-  if (attr.value.kind() != base::Value::Kind::kGroup) {
-    return base::Attr{attr.key, base::Value(SanitizeLogValue(attr.key, attr.value.Text()))};
-  }
-  base::AttrList members;
-  members.reserve(attr.value.group().size());
-  for (const base::Attr& m : attr.value.group()) members.push_back(SanitizeAttr(m));
-  return base::Attr{attr.key, base::Value(std::move(members))};
-}
+base::Attr SanitizeAttr(const base::Attr& attr) { return base::CleanAttr(attr, &SanitizeLogValue); }
 
 namespace {
 

@@ -85,5 +85,18 @@ TEST(CleanTextHandlerTest, KeyValueLinesLoseTheirSecretsToo) {
                             "api_key=redacted headers=redacted\n"));
 }
 
+TEST(DefaultLoggerTest, CleansSecretsFromTheFirstLine) {
+  // No test of this program installs a logger: this is the one every process starts with.
+  testing::internal::CaptureStderr();
+  base::DefaultLogger().Info("login failed password=hunter2", "authToken", "t0k3n", "link",
+                             "https://share.example/s/1#opensesame");
+  const std::string written = testing::internal::GetCapturedStderr();
+  EXPECT_THAT(written, testing::HasSubstr("password=redacted"));
+  EXPECT_THAT(written, testing::HasSubstr("authToken=redacted"));
+  for (const char* secret : {"hunter2", "t0k3n", "opensesame"}) {
+    EXPECT_THAT(written, testing::Not(testing::HasSubstr(secret)));
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::logging

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +157,22 @@ TEST(LogLineParsersTest, ReadWhatTheWriterWrites) {
     EXPECT_EQ(ParseLogTime(c.line), c.time) << c.line;
     EXPECT_EQ(ParseLogMessage(c.line), c.msg) << c.line;
   }
+}
+
+TEST(LogLineParsersTest, LevelsBeyondTheRangeOfALevelAreUnknown) {
+  struct Case {
+    std::string_view line;
+    base::Level level;
+  };
+  const Case cases[] = {
+      {"level=ERROR+2147483639", INT_MAX},
+      {"level=DEBUG-2147483644", INT_MIN},
+      {"level=ERROR+2147483640", 0},
+      {"level=DEBUG-2147483645", 0},
+      {"level=DEBUG+99999999999", 0},
+      {"level=WARN-99999999999999999999999", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseLogLevel(c.line), c.level) << c.line;
 }
 
 }  // namespace

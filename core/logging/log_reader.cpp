@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <limits>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -26,13 +28,21 @@ std::string_view TokenValue(std::string_view line, std::string_view key) {
   return rest.substr(0, rest.find(' '));
 }
 
-base::Level ParseLevelOffset(std::string_view text) {
-  if (text.empty()) return 0;
+// The level `band` plus the offset written after its name: an empty or non-numeric
+// offset counts as 0; a level beyond the range of Level is unknown (nothing).
+std::optional<base::Level> LevelWithOffset(base::Level band, std::string_view text) {
+  if (text.empty()) return band;
   if (text.front() == '+') text.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
+  int64_t offset = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), offset);
+  if (ec == std::errc::result_out_of_range) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size()) return band;
+  const int64_t level = band + offset;  // |offset| < 2^63 - 8, so no overflow here
+  if (level < std::numeric_limits<base::Level>::min() ||
+      level > std::numeric_limits<base::Level>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<base::Level>(level);
 }
 
 int HexValue(char ch) {
@@ -107,8 +117,8 @@ base::Level ParseLogLevel(std::string_view line) {
   static constexpr std::pair<std::string_view, base::Level> kNames[] = {
       {"DEBUG", base::kLevelDebug}, {"INFO", base::kLevelInfo},
       {"WARN", base::kLevelWarn}, {"ERROR", base::kLevelError}};
-  for (const auto& [name, level] : kNames) {
-    if (v.starts_with(name)) return level + ParseLevelOffset(v.substr(name.size()));
+  for (const auto& [name, band] : kNames) {
+    if (v.starts_with(name)) return LevelWithOffset(band, v.substr(name.size())).value_or(0);
   }
   return 0;
 }

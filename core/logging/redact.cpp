@@ -6,6 +6,8 @@
 #include <array>
 #include <cctype>
 
+#include "core/base/clean_handler.h"
+
 namespace brendolax::logging {
 
 namespace {
@@ -50,19 +52,23 @@ const RE2& SecretPattern() {
   return re;
 }
 
+// Where a quoted text opening at `open` ends: after its closing quote, passing over
+// quotes escaped with a backslash, or at the end of the text when it is never closed.
+size_t EndOfQuoted(std::string_view text, size_t open) {
+  for (size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') ++i;
+    else if (text[i] == '"') return i + 1;
+  }
+  return text.size();
+}
+
 // Where a value that opens a list ends: after the "]" that closes it (quoted texts
 // inside may hold brackets), or at the end of the text when it is never closed.
 size_t EndOfList(std::string_view text, size_t open) {
   int depth = 0;
-  bool quoted = false;
   for (size_t i = open; i < text.size(); ++i) {
     const char ch = text[i];
-    if (quoted) {
-      if (ch == '\\') ++i;
-      else if (ch == '"') quoted = false;
-      continue;
-    }
-    if (ch == '"') quoted = true;
+    if (ch == '"') i = EndOfQuoted(text, i) - 1;
     else if (ch == '[') ++depth;
     else if (ch == ']' && --depth == 0) return i + 1;
   }
@@ -70,7 +76,9 @@ size_t EndOfList(std::string_view text, size_t open) {
 }
 
 // Replaces the value (group 4) of every match by "redacted", keeping groups 1 to 3. A
-// value that opens a list loses the whole list, so no tail of it stays visible.
+// value that opens a list loses the whole list, and a quoted value everything up to its
+// real closing quote (the pattern's value ends at an escaped one), so that no tail of
+// either stays visible.
 std::string RedactPairs(const RE2& re, std::string_view text) {
   std::string out;
   std::array<re2::StringPiece, 5> groups;
@@ -82,6 +90,7 @@ std::string RedactPairs(const RE2& re, std::string_view text) {
     const size_t value_start = static_cast<size_t>(groups[4].data() - text.data());
     size_t value_end = value_start + groups[4].size();
     if (text[value_start] == '[') value_end = EndOfList(text, value_start);
+    else if (text[value_start] == '"') value_end = EndOfQuoted(text, value_start);
     out.append(text.substr(copied, value_start - copied));
     out.append(kRedacted);
     copied = value_end;
@@ -110,8 +119,9 @@ bool KeptInUrl(unsigned char ch) {
 std::string RedactUrlFragment(std::string_view text) {
   const size_t hash = text.find('#');
   if (hash == std::string_view::npos || hash + 1 == text.size()) return {};
+  // An empty address is a URL too: "#pw" is a fragment alone.
   const std::string_view base = text.substr(0, hash);
-  if (base.empty() || base.front() == ':') return {};
+  if (!base.empty() && base.front() == ':') return {};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < base.size(); ++i) {
@@ -142,6 +152,12 @@ std::string SanitizeUrlFragments(std::string_view key, std::string_view text) {
   RE2::GlobalReplace(&out, UrlFragmentPattern(), "\\1#redacted");
   return out;
 }
+
+// The process's default logger cleans with these rules from its first line on: this
+// runs as the program starts, and every program that logs through the core links this
+// file (each handler of this package and the crash handler use it).
+[[maybe_unused]] const bool kDefaultLoggerCleans =
+    (base::SetDefaultValueCleaner(&SanitizeLogValue), true);
 
 }  // namespace
 

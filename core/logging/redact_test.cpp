@@ -37,6 +37,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"note", "see (https://a.example/x#frag) end", "see (https://a.example/x#redacted) end"},
         Case{"url", "https://example.org/%zz#pw", "https://example.org/%zz#redacted"},
         Case{"note", "no fragment # here", "no fragment # here"},
+        // A fragment alone is a URL too.
+        Case{"url", "#pw", "#redacted"}, Case{"LINK", "#opensesame", "#redacted"},
+        Case{"param", "#k", "#redacted"},
         // key=value pairs inside values and messages.
         Case{"query", "password=secret&user=anna", "password=redacted&user=anna"},
         Case{"h", "Authorization: Bearer abc, Accept: */*", "Authorization: redacted, Accept: */*"},
@@ -45,6 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"q", "qrcode=1 zipcode=2", "qrcode=1 zipcode=2"},
         Case{"path", "/api/v1/hls/rep?id=5&token=abcdef", "/api/v1/hls/rep?id=5&token=redacted"},
         Case{"h", "cookie=a; b=c, x=1", "cookie=redacted, x=1"},
+        // A quoted value ends at its real closing quote, not at an escaped one.
+        Case{"body", R"({"password":"a\"b c\" d","user":"anna"})", R"({"password":redacted,"user":"anna"})"},
+        Case{"body", R"({"password":"ends in \\","user":"anna"})", R"({"password":redacted,"user":"anna"})"},
+        Case{"h", R"(Authorization: "Bearer \"x\" tail", Accept: */*)", "Authorization: redacted, Accept: */*"},
+        Case{"body", R"(password="never \" closed, user=anna)", "password=redacted"},
         // A list value is removed up to its closing bracket, quoted brackets included.
         Case{"body", "uploadUrls=[https://s/a?sig=1, https://s/b?sig=2] done",
              "uploadUrls=redacted done"},

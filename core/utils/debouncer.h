@@ -1,10 +1,13 @@
 // Runs only the last of a burst of calls, a quiet time after it; a newer call cancels
 // the context of a run that has already started.
+//
+// Each run has a thread of its own, owned by the debouncer: destroying the debouncer
+// cancels what is pending or running and waits until every run has returned, so no run
+// outlives the objects its function refers to.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "core/base/clock.h"
 #include "core/base/context.h"
@@ -13,24 +16,23 @@ namespace brendolax::utils {
 
 class Debouncer {
  public:
-  explicit Debouncer(base::Duration timeout, base::Clock& clock = base::SystemClock())
-      : timeout_(timeout), clock_(clock) {}
-  ~Debouncer() { Cancel(); }
+  explicit Debouncer(base::Duration timeout, base::Clock& clock = base::SystemClock());
+  // Cancels as Cancel does, then waits for every run that has started.
+  ~Debouncer();
+  Debouncer(const Debouncer&) = delete;
+  Debouncer& operator=(const Debouncer&) = delete;
 
   // Schedules `f` to run `timeout` from now on a thread of its own, dropping a pending
-  // call and cancelling a run already started. Returns at once.
+  // call and cancelling a run already started (which may still overlap the next one).
+  // Returns at once.
   void Debounce(std::function<void(const base::Context&)> f);
   // Drops a pending call and cancels a run already started.
   void Cancel();
 
  private:
-  void StopLocked();
-
-  const base::Duration timeout_;
-  base::Clock& clock_;
-  std::mutex mu_;
-  std::unique_ptr<base::Timer> timer_;
-  base::CancelFunc cancel_;
+  struct State;
+  // Shared with the timer's call, which may fire while the debouncer is destroyed.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace brendolax::utils

@@ -11,14 +11,11 @@ const base::Error& ErrStopped() {
   return e;
 }
 
-namespace detail {
-
-std::string ReportCaughtStop() {
+std::string ReportCaughtFailure() {
   base::CaughtFailure failure = base::DescribeCaughtFailure();
   base::DefaultLogger().Error("💥💥💥 recovering from panic", "err", failure.message);
   base::FdLineWriter(STDERR_FILENO)(failure.stack);
   return failure.message;
 }
 
-}  // namespace detail
 }  // namespace brendolax::utils

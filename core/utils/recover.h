@@ -21,11 +21,11 @@ template <class T>
 struct IsResult : std::false_type {};
 template <class T>
 struct IsResult<base::Result<T>> : std::true_type {};
+}  // namespace detail
 
 // Logs "💥💥💥 recovering from panic" with the failure and prints its stack to standard
 // error. Returns the failure's text. Must be called inside a catch block.
-std::string ReportCaughtStop();
-}  // namespace detail
+std::string ReportCaughtFailure();
 
 // Runs `f` and stops any exception that leaves it: the failure is logged at ERROR with
 // its stack on standard error. A function with a Result answers with an error saying
@@ -37,7 +37,7 @@ auto RecoverFunction(F&& f) -> std::invoke_result_t<F> {
   try {
     return std::forward<F>(f)();
   } catch (...) {
-    const std::string what = detail::ReportCaughtStop();
+    const std::string what = ReportCaughtFailure();
     if constexpr (detail::IsResult<R>::value) {
       return base::Error::Wrap(base::Sprintf("operation stopped: %s", what), ErrStopped());
     } else if constexpr (!std::is_void_v<R>) {

@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <latch>
+#include <mutex>
+#include <thread>
 
 #include "core/base/fake_clock.h"
 #include "core/base/format.h"
@@ -70,25 +72,39 @@ TEST(ReentrantGuardTest, StopInsideTheRunLeavesTheGuardIdle) {
 
 TEST(DebouncerTest, OnlyTheLastOfABurstRunsAfterTheQuietTime) {
   base::FakeClock clock;
-  Debouncer debouncer(base::milliseconds(300), clock);
+  std::mutex mu;
   std::vector<int> ran;
-  for (int i = 1; i <= 3; ++i) {
-    debouncer.Debounce([&ran, i](const base::Context&) { ran.push_back(i); });
-    clock.Advance(base::milliseconds(100));
-  }
-  clock.Advance(base::milliseconds(199));
-  EXPECT_TRUE(ran.empty());
-  clock.Advance(base::milliseconds(1));
+  {
+    Debouncer debouncer(base::milliseconds(300), clock);
+    for (int i = 1; i <= 3; ++i) {
+      debouncer.Debounce([&, i](const base::Context&) {
+        std::lock_guard lock(mu);
+        ran.push_back(i);
+      });
+      clock.Advance(base::milliseconds(100));
+    }
+    clock.Advance(base::milliseconds(199));
+    {
+      std::lock_guard lock(mu);
+      EXPECT_TRUE(ran.empty());
+    }
+    clock.Advance(base::milliseconds(1));
+  }  // waits for the run
   EXPECT_THAT(ran, ElementsAre(3));
 }
 
 TEST(DebouncerTest, NewCallCancelsARunAlreadyStarted) {
   base::FakeClock clock;
   Debouncer debouncer(base::milliseconds(300), clock);
+  std::latch started(1);
   std::optional<base::Context> first;
-  debouncer.Debounce([&](const base::Context& ctx) { first = ctx; });
+  debouncer.Debounce([&](const base::Context& ctx) {
+    first = ctx;
+    started.count_down();
+    ctx.Wait();
+  });
   clock.Advance(base::milliseconds(300));
-  ASSERT_TRUE(first.has_value());
+  started.wait();
   EXPECT_FALSE(first->Done());
   debouncer.Debounce([](const base::Context&) {});
   EXPECT_TRUE(first->Done());
@@ -96,12 +112,31 @@ TEST(DebouncerTest, NewCallCancelsARunAlreadyStarted) {
 
 TEST(DebouncerTest, CancelDropsThePendingCall) {
   base::FakeClock clock;
-  Debouncer debouncer(base::milliseconds(300), clock);
-  bool ran = false;
-  debouncer.Debounce([&](const base::Context&) { ran = true; });
-  debouncer.Cancel();
-  clock.Advance(base::seconds(1));
+  std::atomic<bool> ran = false;
+  {
+    Debouncer debouncer(base::milliseconds(300), clock);
+    debouncer.Debounce([&](const base::Context&) { ran = true; });
+    debouncer.Cancel();
+    clock.Advance(base::seconds(1));
+  }
   EXPECT_FALSE(ran);
+}
+
+TEST(DebouncerTest, DestroyingTheDebouncerCancelsAndWaitsForItsRun) {
+  std::latch started(1);
+  std::atomic<bool> returned = false;
+  {
+    Debouncer debouncer(base::milliseconds(1));
+    debouncer.Debounce([&](const base::Context& ctx) {
+      started.count_down();
+      ctx.Wait();
+      // Still busy after the cancellation: the owner must wait for this, not only cancel.
+      std::this_thread::sleep_for(base::milliseconds(20));
+      returned = true;
+    });
+    started.wait();
+  }
+  EXPECT_TRUE(returned);
 }
 
 TEST(RetryTest, PausesGrowFromTheThirdFailedTry) {

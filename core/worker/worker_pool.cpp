@@ -1,6 +1,7 @@
 #include "core/worker/worker_pool.h"
 
 #include "core/base/format.h"
+#include "core/worker/task_failure.h"
 
 namespace brendolax::worker {
 
@@ -59,7 +60,11 @@ void WorkerPool::Start() {
 void WorkerPool::RunWorker() {
   while (std::optional<Task> task = queue_->Pop()) {
     if (ctx_.Done()) return;
-    (*task)(ctx_);
+    try {
+      (*task)(ctx_);
+    } catch (...) {
+      ReportTaskFailure();
+    }
   }
 }
 

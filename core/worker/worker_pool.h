@@ -3,8 +3,9 @@
 // Photo tasks hold one of the pool's global slots while they run, video tasks a global
 // slot and one of the fewer video slots. A worker whose task waits for a slot takes no
 // other task meanwhile, so the slots bound how many tasks run at once whatever the
-// worker count. The pool neither reads task results nor catches their failures; a task
-// reports its own errors.
+// worker count. The pool does not read task results; a task reports its own errors. A
+// failure that leaves a task (an exception) is stopped at the worker and reported
+// (task_failure.h), and the worker goes on with the next task.
 //
 // A pool is made, started, fed and waited for. Ending its context ends every worker at
 // its next take from the queue (tasks still queued never run); a task submitted then, or

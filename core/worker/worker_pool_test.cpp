@@ -6,7 +6,12 @@
 #include <mutex>
 #include <thread>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "core/base/stop.h"
+#include "core/base/testing/log_capture.h"
+#include "core/worker/task_failure.h"
 
 namespace brendolax::worker {
 namespace {
@@ -206,6 +211,43 @@ TEST(WorkerPool, SubmitAfterWaitIsRefusedAndWaitMayBeRepeated) {
   pool->Start();  // a waited pool stays ended
   pool->Wait();
   EXPECT_EQ(ran, 1);
+}
+
+TEST(WorkerPool, AFailingTaskIsReportedAndTheWorkerGoesOn) {
+  std::mutex mu;
+  std::vector<std::string> reported;
+  TaskFailureHook earlier([](std::exception_ptr) { ADD_FAILURE() << "only the last hook serves"; });
+  TaskFailureHook hook([&](std::exception_ptr failure) {
+    std::lock_guard lock(mu);
+    reported.push_back(base::DescribeFailure(failure).message);
+  });
+  // One worker and one slot of each kind: a slot kept by a failed task would stop the pool.
+  auto pool = NewWorkerPoolWithLimits(Context::Background(), 1, 1, 1);
+  pool->Start();
+  std::atomic<int> ran = 0;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(pool->SubmitVideo([](const Context&) { base::StopProgram("bad medium"); }));
+    ASSERT_TRUE(pool->SubmitPhoto([](const Context&) { throw std::runtime_error("disk gone"); }));
+    ASSERT_TRUE(pool->SubmitVideo([&](const Context&) { ++ran; }));
+  }
+  pool->Wait();
+  EXPECT_EQ(ran, 3);
+  EXPECT_THAT(reported, ::testing::ElementsAre("bad medium", "disk gone", "bad medium", "disk gone",
+                                               "bad medium", "disk gone"));
+}
+
+TEST(WorkerPool, WithoutAHookAFailingTaskIsLogged) {
+  base::LogCapture log;
+  base::SetDefaultLogger(log.logger());
+  auto pool = NewWorkerPool(Context::Background(), 1);
+  pool->Start();
+  std::atomic<bool> next_ran = false;
+  ASSERT_TRUE(pool->Submit([](const Context&) { base::StopProgram("invalid backup mode"); }));
+  ASSERT_TRUE(pool->Submit([&](const Context&) { next_ran = true; }));
+  pool->Wait();
+  EXPECT_TRUE(next_ran);
+  EXPECT_THAT(log.Text(), ::testing::HasSubstr("recovering from panic"));
+  EXPECT_THAT(log.Text(), ::testing::HasSubstr("invalid backup mode"));
 }
 
 }  // namespace
