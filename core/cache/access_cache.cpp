@@ -41,6 +41,7 @@ std::shared_ptr<AccessCache> NewAccessCache(std::shared_ptr<db::Repo> repo,
 }
 
 base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
+  auto lock = key_locks_.Lock(key);
   auto reader = files_->Get(key);
   if (!reader) {
     (void)repo_->CacheDelete(Bg(), key.type, key.reference);
@@ -52,6 +53,7 @@ base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
 }
 
 std::string AccessCache::GetAsPath(const Key& key) {
+  auto lock = key_locks_.Lock(key);
   std::string path = files_->GetAsPath(key);
   if (path.empty()) {
     (void)repo_->CacheDelete(Bg(), key.type, key.reference);
@@ -62,19 +64,27 @@ std::string AccessCache::GetAsPath(const Key& key) {
 }
 
 base::Result<> AccessCache::Put(const Key& key, std::unique_ptr<base::Reader> reader) {
+  auto lock = key_locks_.Lock(key);
   const FileSystemCache::Stored stored = BX_TRY(files_->Store(key, std::move(reader)));
   base::Result<> recorded = repo_->CachePut(Bg(), key.type, key.reference, key.part, stored.size,
                                             key.extension, stored.replaced);
+  total_bound_.Recorded(stored.size);
+  // A clean-up locks the entries it evicts, one at a time.
+  lock.unlock();
   // "150sq" entries count in the total but never start a clean-up.
   if (key.type <= kCacheTypeThumbSquare) return recorded;
+  const int64_t max_size = max_size_.load();
+  if (const auto bound = total_bound_.Bound(); bound && *bound <= max_size) return recorded;
+  const int64_t mark = total_bound_.Mark();
   auto total = repo_->CacheGetTotalSize(Bg());
   if (!total) return base::Errorf("failed to get total size: %w", total.error());
-  const int64_t max_size = max_size_.load();
+  total_bound_.Resync(*total, mark);
   if (*total > max_size) return RunCleanup(*total - max_size);
   return recorded;
 }
 
 base::Result<> AccessCache::Delete(const Key& key) {
+  auto lock = key_locks_.Lock(key);
   base::Result<> removed =
       key.type == kCacheTypeChunk ? files_->DeleteAllChunks(key) : files_->Delete(key);
   logger_.Debug("deleting cache key", "key", key.String());
@@ -86,11 +96,13 @@ base::Result<> AccessCache::MoveFileIntoCache(const std::string& src, const Key&
   logger_.Debug("moving file into cache", "src", src, "key", key.String());
   struct stat st {};
   if (::stat(src.c_str(), &st) != 0) return utils::PathError("stat", src, errno);
+  auto lock = key_locks_.Lock(key);
   // A file rendered straight into its cache path has already replaced the one before.
   const bool in_place = files::CleanPath(src) == files_->KeyToPath(key);
   const int64_t replaced = in_place ? 0 : files_->Size(key);
   BX_TRY(repo_->CachePut(Bg(), key.type, key.reference, key.part, st.st_size, ExtensionOf(src),
                          replaced));
+  total_bound_.Recorded(st.st_size);
   return files_->MoveFileIntoCache(src, key);
 }
 

@@ -8,9 +8,12 @@
 // medium's folder for originals, and every segment file of a video for chunks, so
 // deleting a chunk row's key removes all segments of that video.
 //
-// It holds no lock of its own; each table statement takes the repository's lock, so a
-// store is several steps, and two clean-ups at once may pick the same rows, which is
-// harmless because deleting a missing file or row succeeds.
+// The table's total is read only when a clean-up may be due (see TotalSizeBound), which
+// assumes that the table is written through this object alone.
+//
+// An entry's file and row change together under that entry's lock (KeyLocks); the
+// table statements take the repository's lock. Two clean-ups at once may pick the same
+// rows, which is harmless because deleting a missing file or row succeeds.
 #pragma once
 
 #include <atomic>
@@ -24,6 +27,8 @@
 #include "core/base/log.h"
 #include "core/cache/cache.h"
 #include "core/cache/filesystem.h"
+#include "core/cache/key_locks.h"
+#include "core/cache/total_bound.h"
 #include "core/db/records.h"
 #include "core/db/repo.h"
 
@@ -72,6 +77,8 @@ class AccessCache : public Cache {
   std::shared_ptr<FileSystemCache> files_;
   base::Logger logger_;
   std::atomic<int64_t> max_size_{kDefaultMaxCacheSize};
+  TotalSizeBound total_bound_;
+  KeyLocks key_locks_;
 };
 
 // The key a row stands for: its type, reference, part and extension, no file name (for

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "core/cache/testing/cache_fixture.h"
 #include "core/logging/handler.h"
@@ -118,6 +119,32 @@ TEST_F(AccessCacheTest, SquareThumbnailsCountButNeverStartOrSufferAnEviction) {
   EXPECT_THAT(Rows(), ElementsAre(RowView{10, 1, 30}, RowView{10, 4, 60}, RowView{20, 5, 10}));
   EXPECT_TRUE(cache_.Has(NewPhotoRepKey("150sq", 1)));
   EXPECT_FALSE(cache_.Has(NewPhotoRepKey("1920le", 2)));
+}
+
+TEST_F(AccessCacheTest, ConcurrentStoresKeepFilesAndRowsInStepUnderTheLimit) {
+  cache_.SetMaxSize(2000);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const std::string content(100, 'c');
+      for (int i = 0; i < 20; ++i) {
+        // Some ids are shared between threads: the same entry stored at once.
+        const int64_t id = (t % 4) * 100 + i;
+        EXPECT_TRUE(PutByteSlice(cache_, Bytes(content), NewPhotoRepKey(i % 2 ? "250h" : "1920le", id)));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  Put(NewPhotoRepKey("250h", 9999), 100);
+  int64_t total = 0;
+  size_t files = f_.List("250h").size() + f_.List("1920le").size();
+  for (const db::CacheAccessStat& row : f_.Rows()) {
+    total += row.size;
+    EXPECT_EQ(row.size, 100) << "one store's size per row";
+    EXPECT_TRUE(cache_.Has(MapCacheToKey(row))) << row.reference;
+  }
+  EXPECT_LE(total, 2000);
+  EXPECT_EQ(files, f_.Rows().size()) << "every stored file has its row";
 }
 
 TEST_F(AccessCacheTest, ACleanUpOfNothingStillEvictsTheOldestEntry) {
