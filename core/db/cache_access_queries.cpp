@@ -12,11 +12,13 @@ using Stats = base::Result<std::vector<CacheAccessStat>>;
 #define BX_CACHE_STAT_SELECT \
   "SELECT type, reference, part, size, accessed_at, extension FROM cache_access_stat"
 
-// In the update, the bare size is the stored row's and excluded.size the new store's.
+// In the update, the bare size and part are the stored row's and excluded.size the new
+// store's; the last parameter is the size of the chunk file it replaced.
 constexpr query::Exec<CacheAccessPutParams> kCacheAccessPut{
     "-- name: CacheAccessPut :exec\n"
     "INSERT INTO cache_access_stat (type, reference, part, size, accessed_at, extension)"
-    " VALUES (?,?,?,?,?,?) ON CONFLICT DO UPDATE SET size = size + excluded.size,"
+    " VALUES (?,?,?,?,?,?) ON CONFLICT DO UPDATE SET size = CASE WHEN part = -1 THEN"
+    " excluded.size ELSE MAX(size + excluded.size - ?, excluded.size) END,"
     " accessed_at = excluded.accessed_at\n"};
 constexpr query::Exec<CacheTouchParams> kCacheTouch{
     "-- name: CacheTouch :exec\n"

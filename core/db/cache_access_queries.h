@@ -27,8 +27,11 @@ struct CacheAccessPutParams {
   int64_t size = 0;
   int64_t accessed_at = 0;
   std::string extension;
+  int64_t replaced = 0;  // bytes of a stored part that this store overwrote
 
-  auto Fields() const { return std::tie(type, reference, part, size, accessed_at, extension); }
+  auto Fields() const {
+    return std::tie(type, reference, part, size, accessed_at, extension, replaced);
+  }
 };
 
 struct CacheTouchParams {
@@ -48,9 +51,9 @@ struct CacheAccessDeleteParams {
 
 class CacheAccessQueries : protected virtual QueryArea {
  public:
-  // Records a store. A stored object adds the new size to its own and takes the new
-  // time, keeping its first part and extension: the chunks of one video add up in one
-  // row.
+  // Records a store. A stored object takes the new time and keeps its first part and
+  // extension. An object of one file (part -1) takes the new size; the chunks of one
+  // video add up in one row, a chunk stored again counting only its change in size.
   base::Result<> CacheAccessPut(const base::Context& ctx, const CacheAccessPutParams& arg) const;
   base::Result<> CacheTouch(const base::Context& ctx, const CacheTouchParams& arg) const;
   base::Result<> CacheAccessDelete(const base::Context& ctx,

@@ -69,6 +69,30 @@ TEST_F(CacheAccessQueriesTest, PartsOfOneObjectAddUpInTheRowOfTheFirstPart) {
   EXPECT_EQ((*rows)[0].extension, "m4s");
 }
 
+TEST_F(CacheAccessQueriesTest, AStoreOverAStoredFileCountsOnlyTheChangeInSize) {
+  // A file stored again replaces the one before it: a row of one file takes the new
+  // size, a row of chunks swaps the overwritten chunk's bytes for the new ones.
+  Put(20, 4, -1, 700, 1, "webp");
+  Put(20, 4, -1, 500, 2, "webp");
+  Put(50, 4, 1, 1000, 3, "m4s");
+  Put(50, 4, 2, 300, 4, "m4s");
+  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 4, .part = 2, .size = 350,
+                                             .accessed_at = 5, .extension = "m4s",
+                                             .replaced = 300}));
+  // A replaced size above the row's (a chunk never recorded) leaves at least the new one.
+  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 9, .part = 1, .size = 10,
+                                             .accessed_at = 6, .extension = "m4s"}));
+  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 9, .part = 1, .size = 40,
+                                             .accessed_at = 7, .extension = "m4s",
+                                             .replaced = 500}));
+  auto rows = lib_.q().CacheGetAll(Bg());
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0].size, 500);
+  EXPECT_EQ((*rows)[1].size, 1350);
+  EXPECT_EQ((*rows)[2].size, 40);
+}
+
 TEST_F(CacheAccessQueriesTest, TotalSizeSumsEveryTypeAndIsZeroForAnEmptyTable) {
   auto empty = lib_.q().CacheTotalSize(Bg());
   ASSERT_TRUE(empty) << empty.error().Message();

@@ -370,10 +370,11 @@ class Repo : public MigrationRepository {
 
   // ---- Cache-access and log tables ----
 
-  // A second put of the same type and reference adds its size to the row and keeps the
-  // first put's part and extension.
+  // A second put of the same type and reference keeps the first put's part and
+  // extension; a row of one file (part -1) takes the new size, a row of chunks adds it,
+  // less the `replaced` bytes of the chunk file this put overwrote.
   base::Result<> CachePut(const base::Context& ctx, int64_t type, int64_t reference, int64_t part,
-                          int64_t size, std::string_view extension);
+                          int64_t size, std::string_view extension, int64_t replaced = 0);
   base::Result<> CacheDelete(const base::Context& ctx, int64_t type, int64_t reference);
   base::Result<> CacheTouch(const base::Context& ctx, int64_t type, int64_t reference);
   // Rows of every type but the square thumbnails (10 and below), least recently used

@@ -17,12 +17,13 @@ int64_t UnixMicros(const base::Time& time) {
 }  // namespace
 
 base::Result<> Repo::CachePut(const base::Context& ctx, int64_t type, int64_t reference,
-                              int64_t part, int64_t size, std::string_view extension) {
+                              int64_t part, int64_t size, std::string_view extension,
+                              int64_t replaced) {
   // The access time is taken once the lock is held, in the order of the writes.
   auto lock = WriteLock();
   return q_.CacheAccessPut(
       ctx, CacheAccessPutParams{type, reference, part, size, SinceCacheEpoch(clock_),
-                                std::string(extension)});
+                                std::string(extension), replaced});
 }
 
 base::Result<> Repo::CacheDelete(const base::Context& ctx, int64_t type, int64_t reference) {

@@ -1,0 +1,146 @@
+#include "core/cache/access_cache.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "core/base/format.h"
+#include "core/cache/cache_files.h"
+#include "core/logging/log_file.h"
+#include "core/utils/path_error.h"
+
+namespace brendolax::cache {
+
+namespace {
+
+// Bookkeeping outlives any caller: only DeleteAllReps reads on its caller's context.
+base::Context Bg() { return base::Context::Background(); }
+
+// The text after the last dot of the path's last element.
+std::string ExtensionOf(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos ? "" : name.substr(dot + 1);
+}
+
+}  // namespace
+
+Key MapCacheToKey(const db::CacheAccessStat& row) {
+  return Key{row.type, row.reference, row.part, row.extension, ""};
+}
+
+AccessCache::AccessCache(std::shared_ptr<db::Repo> repo, std::shared_ptr<FileSystemCache> files,
+                         base::Logger logger)
+    : repo_(std::move(repo)), files_(std::move(files)), logger_(std::move(logger)) {}
+
+std::shared_ptr<AccessCache> NewAccessCache(std::shared_ptr<db::Repo> repo,
+                                            std::shared_ptr<FileSystemCache> files,
+                                            base::Logger logger) {
+  return std::make_shared<AccessCache>(std::move(repo), std::move(files), std::move(logger));
+}
+
+base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
+  auto lock = key_locks_.Lock(key);
+  auto reader = files_->Get(key);
+  if (!reader) {
+    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+    return reader;
+  }
+  // On a failed touch the reader goes out of scope here and is closed.
+  BX_TRY(repo_->CacheTouch(Bg(), key.type, key.reference));
+  return reader;
+}
+
+std::string AccessCache::GetAsPath(const Key& key) {
+  auto lock = key_locks_.Lock(key);
+  std::string path = files_->GetAsPath(key);
+  if (path.empty()) {
+    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+  } else {
+    (void)repo_->CacheTouch(Bg(), key.type, key.reference);
+  }
+  return path;
+}
+
+base::Result<> AccessCache::Put(const Key& key, std::unique_ptr<base::Reader> reader) {
+  auto lock = key_locks_.Lock(key);
+  const FileSystemCache::Stored stored = BX_TRY(files_->Store(key, std::move(reader)));
+  base::Result<> recorded = repo_->CachePut(Bg(), key.type, key.reference, key.part, stored.size,
+                                            key.extension, stored.replaced);
+  total_bound_.Recorded(stored.size);
+  // A clean-up locks the entries it evicts, one at a time.
+  lock.unlock();
+  // "150sq" entries count in the total but never start a clean-up.
+  if (key.type <= kCacheTypeThumbSquare) return recorded;
+  const int64_t max_size = max_size_.load();
+  if (const auto bound = total_bound_.Bound(); bound && *bound <= max_size) return recorded;
+  const int64_t mark = total_bound_.Mark();
+  auto total = repo_->CacheGetTotalSize(Bg());
+  if (!total) return base::Errorf("failed to get total size: %w", total.error());
+  total_bound_.Resync(*total, mark);
+  if (*total > max_size) return RunCleanup(*total - max_size);
+  return recorded;
+}
+
+base::Result<> AccessCache::Delete(const Key& key) {
+  auto lock = key_locks_.Lock(key);
+  base::Result<> removed =
+      key.type == kCacheTypeChunk ? files_->DeleteAllChunks(key) : files_->Delete(key);
+  logger_.Debug("deleting cache key", "key", key.String());
+  BX_TRY(std::move(removed));
+  return repo_->CacheDelete(Bg(), key.type, key.reference);
+}
+
+base::Result<> AccessCache::MoveFileIntoCache(const std::string& src, const Key& key) {
+  logger_.Debug("moving file into cache", "src", src, "key", key.String());
+  struct stat st {};
+  if (::stat(src.c_str(), &st) != 0) return utils::PathError("stat", src, errno);
+  auto lock = key_locks_.Lock(key);
+  // A file rendered straight into its cache path has already replaced the one before.
+  const bool in_place = files::CleanPath(src) == files_->KeyToPath(key);
+  const int64_t replaced = in_place ? 0 : files_->Size(key);
+  BX_TRY(repo_->CachePut(Bg(), key.type, key.reference, key.part, st.st_size, ExtensionOf(src),
+                         replaced));
+  total_bound_.Recorded(st.st_size);
+  return files_->MoveFileIntoCache(src, key);
+}
+
+base::Result<> AccessCache::ClearAll() {
+  base::Result<> cleared = files_->ClearAll();
+  // The log file lived in the cache directory: close the removed file so that the next
+  // line opens it anew there. A failure to sync the removed file loses nothing kept.
+  (void)logging::CloseLoggerLogFile(logger_);
+  if (!cleared) return base::Errorf("failed to clear cache: %w", cleared.error());
+  return repo_->CacheDeleteAll(Bg());
+}
+
+base::Result<> AccessCache::DeleteAllReps(const base::Context& ctx, int64_t reference) {
+  auto rows = repo_->CacheGetAllByReference(ctx, reference);
+  if (!rows) return base::Errorf("error getting all cache reps: %w", rows.error());
+  for (const db::CacheAccessStat& row : *rows) BX_TRY(Delete(MapCacheToKey(row)));
+  return base::Ok();
+}
+
+base::Result<> AccessCache::RunCleanup(int64_t bytes) {
+  const std::vector<db::CacheAccessStat> rows =
+      BX_TRY(repo_->CacheGetEvictableKeys(Bg(), kCleanupBatch));
+  int64_t freed = 0;
+  for (const db::CacheAccessStat& row : rows) {
+    freed += row.size;
+    BX_TRY(Delete(MapCacheToKey(row)));
+    if (freed >= bytes) break;
+  }
+  return base::Ok();
+}
+
+base::Result<std::vector<Key>> AccessCache::EvictableKeys(int64_t limit) {
+  auto rows = repo_->CacheGetEvictableKeys(Bg(), limit);
+  if (!rows) return base::Errorf("error getting evictable keys: %w", rows.error());
+  std::vector<Key> keys;
+  keys.reserve(rows->size());
+  for (const db::CacheAccessStat& row : *rows) keys.push_back(MapCacheToKey(row));
+  return keys;
+}
+
+}  // namespace brendolax::cache

@@ -1,0 +1,199 @@
+#include "core/cache/cache_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/base/format.h"
+#include "core/cache/cache.h"
+#include "core/utils/path_error.h"
+
+namespace brendolax::cache::files {
+
+namespace {
+
+constexpr std::string_view kTempPrefix = ".partial-";
+
+std::string RandomSuffix() {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  return fmt::format("{:016x}", random());
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data = data.subspan(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads an open file; closes it when dropped.
+class EntryReader : public base::Reader {
+ public:
+  EntryReader(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~EntryReader() override { ::close(fd_); }
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  base::Result<size_t> Read(std::span<uint8_t> buffer) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+      if (n >= 0) return static_cast<size_t>(n);
+      if (errno != EINTR) return utils::PathError("read", path_, errno);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+base::Error NotExist(std::string_view path) {
+  return base::Errorf("open %s: %w", path, ErrNotExist());
+}
+
+}  // namespace
+
+std::string CleanPath(std::string_view path) {
+  const bool rooted = path.starts_with('/');
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (!rooted) {
+        parts.push_back(part);
+      }
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+base::Result<> MakePrivateDirs(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return base::Ok();
+    return utils::PathError("mkdir", path, ENOTDIR);
+  }
+  const std::string parent = std::filesystem::path(path).parent_path().string();
+  if (!parent.empty() && parent != path) BX_TRY(MakePrivateDirs(parent));
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return utils::PathError("mkdir", path, errno);
+  }
+  return base::Ok();
+}
+
+bool IsTemporaryName(std::string_view name) { return name.starts_with(kTempPrefix); }
+
+base::Result<TempFile> TempFile::Create(const std::string& folder) {
+  for (;;) {
+    std::string path = folder + "/" + std::string(kTempPrefix) + RandomSuffix();
+    // 0666 less the file-creation mask, as every cached file gets.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return TempFile(fd, std::move(path));
+    if (errno != EEXIST) return utils::PathError("open", path, errno);
+  }
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
+  other.path_.clear();
+}
+
+TempFile::~TempFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!path_.empty()) ::unlink(path_.c_str());
+}
+
+base::Result<int64_t> TempFile::CopyFrom(base::Reader& reader) {
+  std::vector<uint8_t> buffer(64 * 1024);
+  int64_t total = 0;
+  for (;;) {
+    const size_t n = BX_TRY(reader.Read(buffer));
+    if (n == 0) return total;
+    if (!WriteAll(fd_, std::span(buffer).first(n))) return utils::PathError("write", path_, errno);
+    total += static_cast<int64_t>(n);
+  }
+}
+
+base::Result<int64_t> TempFile::CommitAs(const std::string& target) {
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) return utils::PathError("close", path_, errno);
+  // The replaced size is read just before the rename: a concurrent store of the same
+  // entry between the two is the one the rename then replaces unmeasured.
+  struct stat st {};
+  const int64_t replaced = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+  if (::rename(path_.c_str(), target.c_str()) != 0) {
+    return utils::PathError("rename", path_, errno);
+  }
+  path_.clear();
+  return replaced;
+}
+
+Presence Probe(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    const bool absent = errno == ENOENT || errno == ENOTDIR;
+    return {absent ? Presence::State::kMissing : Presence::State::kUnknown, 0};
+  }
+  const bool empty_file = !S_ISDIR(st.st_mode) && st.st_size == 0;
+  return {empty_file ? Presence::State::kMissing : Presence::State::kPresent, st.st_size};
+}
+
+base::Result<std::unique_ptr<base::Reader>> OpenEntry(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return NotExist(path);
+    return utils::PathError("open", path, errno);
+  }
+  auto reader = std::make_unique<EntryReader>(fd, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return utils::PathError("stat", path, errno);
+  if (!S_ISDIR(st.st_mode) && st.st_size == 0) return NotExist(path);
+  return reader;
+}
+
+base::Result<> RemoveOtherEntries(const std::string& folder, std::string_view keep) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return base::Ok();
+  for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name == keep || IsTemporaryName(name)) continue;
+    BX_TRY(RemoveAll(it->path().string()));
+  }
+  if (ec) return utils::PathError("readdir", folder, ec.value());
+  return base::Ok();
+}
+
+base::Result<> RemoveAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (ec) return utils::PathError("remove", path, ec.value());
+  return base::Ok();
+}
+
+}  // namespace brendolax::cache::files

@@ -1,0 +1,69 @@
+// File-system steps of the file-system cache: private folders, entries written to a
+// temporary file beside their path and renamed into place only when complete, readers
+// of entries, and the cleaning of slash-separated paths.
+//
+// An entry's file is never seen half-written: a reader finds the old file, the new one,
+// or none. Temporary files are named ".partial-<random>" and are never an entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/base/io.h"
+
+namespace brendolax::cache::files {
+
+// The path with "." and ".." elements resolved, doubled and trailing "/" removed; "."
+// for an empty result.
+std::string CleanPath(std::string_view path);
+
+// Makes the folder and its missing parents, each with mode 0700 (less the file-creation
+// mask); existing folders are left as they are.
+[[nodiscard]] base::Result<> MakePrivateDirs(const std::string& path);
+
+bool IsTemporaryName(std::string_view name);
+
+// A new, empty temporary file in `folder`, removed when dropped unless committed.
+class TempFile {
+ public:
+  [[nodiscard]] static base::Result<TempFile> Create(const std::string& folder);
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  ~TempFile();
+
+  const std::string& path() const { return path_; }
+  // Appends everything `reader` yields; returns the number of bytes written.
+  [[nodiscard]] base::Result<int64_t> CopyFrom(base::Reader& reader);
+  // Closes the file and renames it onto `target`, replacing what was there; returns the
+  // size of the file it replaced (0 for none).
+  [[nodiscard]] base::Result<int64_t> CommitAs(const std::string& target);
+
+ private:
+  TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
+
+// What one file-status query says of a path. An empty file is missing: it is what a
+// failed write by another program leaves behind, never a cached entry.
+struct Presence {
+  enum class State { kPresent, kMissing, kUnknown };
+  State state = State::kUnknown;  // kUnknown: the query failed otherwise than by absence
+  int64_t size = 0;               // the status's size, 0 when the query failed
+};
+Presence Probe(const std::string& path);
+
+// A reader of the file; an absent or empty file fails with ErrNotExist.
+[[nodiscard]] base::Result<std::unique_ptr<base::Reader>> OpenEntry(const std::string& path);
+
+// Removes every entry of `folder` except `keep` and temporary files; an absent folder is
+// no failure.
+[[nodiscard]] base::Result<> RemoveOtherEntries(const std::string& folder, std::string_view keep);
+
+// Removes the path with everything below it; an absent path is no failure.
+[[nodiscard]] base::Result<> RemoveAll(const std::string& path);
+
+}  // namespace brendolax::cache::files
