@@ -1,0 +1,15 @@
+// Opening a medium's bytes by its local reference: a member of a zip archive inside its
+// archive, any other reference as a plain file.
+#pragma once
+
+#include <string>
+
+#include "core/base/error.h"
+#include "core/media/read_closer_with_size.h"
+
+namespace brendolax::platform {
+
+// The opener's error comes back unchanged.
+base::Result<media::ReadCloserWithSizePtr> OpenOriginal(const std::string& reference);
+
+}  // namespace brendolax::platform
