@@ -15,6 +15,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
+#include "core/platform/measuring_platform.h"
 #include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/temp_folder.h"
@@ -336,6 +337,13 @@ TEST_F(DesktopPlatformTest, VideoTasksRunFfmpeg) {
           .value();
   ASSERT_TRUE(preview->StartTask());
   EXPECT_EQ(tools_.Args("ffmpeg").back(), folder_.Join("p.webp"));
+}
+
+TEST_F(DesktopPlatformTest, ItsTimingDecoratorIsThePlainOneAndHandsItBack) {
+  const std::shared_ptr<Platform> decorated = NewMeasuringPlatform(platform_, log_.logger());
+  const auto* plain = dynamic_cast<MeasuringPlatform*>(decorated.get());
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<DesktopPlatform>(plain->Delegate()), platform_);
 }
 
 TEST_F(DesktopPlatformTest, CrashReportsReachTheHandlerWhenOneIsSet) {
