@@ -65,8 +65,8 @@ base::Result<VideoMetaData> MeasuringHost<Host>::GetVideoMetaData(const std::str
 }
 
 template <class Host>
-base::Result<AsyncTaskPtr> MeasuringHost<Host>::GetVideoPreview(
-    const std::string& path, const ResizeSettingList& settings) {
+base::Result<AsyncTaskPtr> MeasuringHost<Host>::GetVideoPreview(const std::string& path,
+                                                                const ResizeSettingList& settings) {
   return Timed("Platform.GetVideoPreview",
                [&] { return delegate_->GetVideoPreview(path, settings); });
 }

@@ -124,7 +124,8 @@ class FakeIOSHost final : public FakeHostOf<IOSPlatform> {
   base::Result<std::string> GetMediaAlbums() override {
     return Answer("GetMediaAlbums", std::string("albums"));
   }
-  base::Result<std::unique_ptr<IOSReader>> GetOriginalIOSMediaReader(const std::string& r) override {
+  base::Result<std::unique_ptr<IOSReader>> GetOriginalIOSMediaReader(
+      const std::string& r) override {
     return Answer("GetOriginalIOSMediaReader " + r, std::unique_ptr<IOSReader>());
   }
   base::Result<std::string> LocalMediaItems(const std::string& cursor) override {
@@ -166,10 +167,12 @@ class FakeAndroidHost final : public FakeHostOf<AndroidPlatform> {
   base::Result<std::string> LocalMediaItems(const std::string& cursor) override {
     return Answer("LocalMediaItems " + cursor, std::string("page"));
   }
-  base::Result<AsyncTaskPtr> TranslateFromEnglish(const std::string& t, const std::string& l) override {
+  base::Result<AsyncTaskPtr> TranslateFromEnglish(const std::string& t,
+                                                  const std::string& l) override {
     return Answer("TranslateFromEnglish " + t + " " + l, Task());
   }
-  base::Result<AsyncTaskPtr> TranslateToEnglish(const std::string& t, const std::string& l) override {
+  base::Result<AsyncTaskPtr> TranslateToEnglish(const std::string& t,
+                                                const std::string& l) override {
     return Answer("TranslateToEnglish " + t + " " + l, Task());
   }
 };
@@ -209,8 +212,9 @@ void ExpectTimed(const std::vector<TimedCase<Interface>>& cases) {
       const std::string name = std::string(" name=") + c.name;
       EXPECT_NE(lines[0].find("level=DEBUG msg=\"⏱️ started\"" + name), std::string::npos)
           << lines[0];
-      const std::string end = fail ? "level=ERROR msg=\"⏱️ ❌ failed\"" + name + " err=\"host failed\""
-                                   : "level=DEBUG msg=\"⏱️ ✅ finished\"" + name + " duration=0s";
+      const std::string end =
+          fail ? "level=ERROR msg=\"⏱️ ❌ failed\"" + name + " err=\"host failed\""
+               : "level=DEBUG msg=\"⏱️ ✅ finished\"" + name + " duration=0s";
       EXPECT_NE(lines[1].find(end), std::string::npos) << lines[1];
     }
   }
@@ -221,7 +225,8 @@ const ResizeSettingList kSettings{{{250, 250, 85, "/t.webp"}}};
 TEST(MeasuringPlatform, TimesEveryPlatformOperationUnderItsName) {
   using P = Platform;
   ExpectTimed<P, FakeHost>({
-      {"Platform.CacheDirectory", "CacheDirectory", [](P& p) { return Failure(p.CacheDirectory()); }},
+      {"Platform.CacheDirectory", "CacheDirectory",
+       [](P& p) { return Failure(p.CacheDirectory()); }},
       {"Platform.DataDirectory", "DataDirectory", [](P& p) { return Failure(p.DataDirectory()); }},
       {"Platform.DeviceID", "DeviceID", [](P& p) { return Failure(p.DeviceID()); }},
       {"Platform.GetCurrenUTCOffsetMinutes", "GetCurrenUTCOffsetMinutes",
@@ -235,16 +240,21 @@ TEST(MeasuringPlatform, TimesEveryPlatformOperationUnderItsName) {
        [](P& p) { return Failure(p.GetVideoMetaData("/v.mp4")); }},
       {"Platform.GetVideoPreview", "GetVideoPreview /v.mp4 [{250x250 Q=85 /t.webp}]",
        [](P& p) { return Failure(p.GetVideoPreview("/v.mp4", kSettings)); }},
-      {"Platform.GetWorkerCount", "GetWorkerCount", [](P& p) { return Failure(p.GetWorkerCount()); }},
+      {"Platform.GetWorkerCount", "GetWorkerCount",
+       [](P& p) { return Failure(p.GetWorkerCount()); }},
       {"Platform.LocalMediaItem", "LocalMediaItem /a.jpg",
        [](P& p) { return Failure(p.LocalMediaItem("/a.jpg")); }},
       {"Platform.Name", "Name", [](P& p) { return Failure(p.Name()); }},
-      {"Platform.RescanFolder", "RescanFolder /p", [](P& p) { return Failure(p.RescanFolder("/p")); }},
+      {"Platform.RescanFolder", "RescanFolder /p",
+       [](P& p) { return Failure(p.RescanFolder("/p")); }},
       {"Platform.RunOcr", "RunOcr /a.jpg", [](P& p) { return Failure(p.RunOcr("/a.jpg")); }},
       {"Platform.ScaleMediaAll", "ScaleMediaAll /a.jpg [{250x250 Q=85 /t.webp}]",
        [](P& p) { return Failure(p.ScaleMediaAll("/a.jpg", kSettings)); }},
-      {"Platform.TranscodeOriginalVideoH264AAC", "TranscodeOriginalVideoH264AAC /s.mov /t.mp4 640 480 4",
-       [](P& p) { return Failure(p.TranscodeOriginalVideoH264AAC("/s.mov", "/t.mp4", 640, 480, 4)); }},
+      {"Platform.TranscodeOriginalVideoH264AAC",
+       "TranscodeOriginalVideoH264AAC /s.mov /t.mp4 640 480 4",
+       [](P& p) {
+         return Failure(p.TranscodeOriginalVideoH264AAC("/s.mov", "/t.mp4", 640, 480, 4));
+       }},
       {"Platform.Version", "Version", [](P& p) { return Failure(p.Version()); }},
   });
 }
@@ -258,7 +268,8 @@ TEST(MeasuringIOSPlatform, TimesItsOwnOperationsAndThePlatformOnesWithOneLogger)
        [](P& p) { return Failure(p.CopyLivePhotoVideoToPath("ref", "/t")); }},
       {"IOSPlatform.CopyOriginalToPath", "CopyOriginalToPath ref /t",
        [](P& p) { return Failure(p.CopyOriginalToPath("ref", "/t")); }},
-      {"IOSPlatform.GetMediaAlbums", "GetMediaAlbums", [](P& p) { return Failure(p.GetMediaAlbums()); }},
+      {"IOSPlatform.GetMediaAlbums", "GetMediaAlbums",
+       [](P& p) { return Failure(p.GetMediaAlbums()); }},
       {"IOSPlatform.GetOriginalIOSMediaReader", "GetOriginalIOSMediaReader ref",
        [](P& p) { return Failure(p.GetOriginalIOSMediaReader("ref")); }},
       {"IOSPlatform.LocalMediaItems", "LocalMediaItems c1",
@@ -276,7 +287,8 @@ TEST(MeasuringAndroidPlatform, TimesItsOwnOperations) {
        [](P& p) { return Failure(p.FetchTranslationModel("de", true)); }},
       {"AndroidPlatform.GetImageEmbedding", "GetImageEmbedding /a.jpg",
        [](P& p) { return Failure(p.GetImageEmbedding("/a.jpg")); }},
-      {"AndroidPlatform.GetMediaBuckets", "GetMediaBuckets", [](P& p) { return Failure(p.GetMediaBuckets()); }},
+      {"AndroidPlatform.GetMediaBuckets", "GetMediaBuckets",
+       [](P& p) { return Failure(p.GetMediaBuckets()); }},
       {"AndroidPlatform.GetMediaPermission", "GetMediaPermission",
        [](P& p) { return Failure(p.GetMediaPermission()); }},
       {"AndroidPlatform.GetOriginalFileDescriptor", "GetOriginalFileDescriptor ref",
@@ -324,8 +336,9 @@ TEST(MeasuringPlatform, SomeOperationsPassWithoutTiming) {
   ASSERT_NE(task, nullptr);
   EXPECT_EQ(host->calls.back(), "RunOnnxModel facenet 2 3");
   ASSERT_EQ(log.Lines().size(), 1u);
-  EXPECT_NE(log.Lines()[0].find("level=DEBUG msg=\"called Platform.RunOnnxModel\" modelName=facenet"),
-            std::string::npos)
+  EXPECT_NE(
+      log.Lines()[0].find("level=DEBUG msg=\"called Platform.RunOnnxModel\" modelName=facenet"),
+      std::string::npos)
       << log.Lines()[0];
 }
 
@@ -334,8 +347,11 @@ TEST(MeasuringPlatform, SlowCallsAreWarnedAboutAboveTwoHundredWholeMilliseconds)
     base::Duration takes;
     const char* end;
   };
-  for (const Case& c : {Case{base::milliseconds(250), "level=WARN msg=\"⏱️🐢 ✅ finished slowly\" name=Platform.Name duration=250ms"},
-                        Case{base::microseconds(200'900), "level=DEBUG msg=\"⏱️ ✅ finished\" name=Platform.Name duration=200.9ms"}}) {
+  for (const Case& c :
+       {Case{base::milliseconds(250),
+             "level=WARN msg=\"⏱️🐢 ✅ finished slowly\" name=Platform.Name duration=250ms"},
+        Case{base::microseconds(200'900),
+             "level=DEBUG msg=\"⏱️ ✅ finished\" name=Platform.Name duration=200.9ms"}}) {
     const auto host = std::make_shared<FakeHost>();
     host->takes = c.takes;
     base::LogCapture log;
@@ -350,8 +366,10 @@ TEST(MeasuringPlatform, SlowCallsAreWarnedAboutAboveTwoHundredWholeMilliseconds)
   base::LogCapture log;
   MeasuringIOSPlatform measured(ios, log.logger(), ios->clock);
   ASSERT_TRUE(measured.CopyOriginalToPath("ref", "/t"));
-  EXPECT_NE(log.Lines().back().find("level=WARN msg=\"⏱️ ✅ finished slowly\" name=IOSPlatform.CopyOriginalToPath"),
-            std::string::npos)
+  EXPECT_NE(
+      log.Lines().back().find(
+          "level=WARN msg=\"⏱️ ✅ finished slowly\" name=IOSPlatform.CopyOriginalToPath"),
+      std::string::npos)
       << log.Lines().back();
 }
 

@@ -120,9 +120,10 @@ base::Result<AsyncTaskPtr> DesktopPlatform::GetVideoPreview(const std::string& p
   return PrepareScaledVideoPreview(path, settings, tools_);
 }
 
-base::Result<AsyncTaskPtr> DesktopPlatform::TranscodeOriginalVideoH264AAC(
-    const std::string& source, const std::string& target, int width, int height,
-    int megabits_per_second) {
+base::Result<AsyncTaskPtr> DesktopPlatform::TranscodeOriginalVideoH264AAC(const std::string& source,
+                                                                          const std::string& target,
+                                                                          int width, int height,
+                                                                          int megabits_per_second) {
   return platform::TranscodeOriginalVideoH264AAC(tools_, source, target, width, height,
                                                  megabits_per_second);
 }
@@ -131,9 +132,7 @@ std::shared_ptr<platform::Logger> DesktopPlatform::Logger() {
   return logging::NewStdoutLogger(id_);
 }
 
-base::Result<std::string> DesktopPlatform::Version() {
-  return utils::CurrentBuildInfo().String();
-}
+base::Result<std::string> DesktopPlatform::Version() { return utils::CurrentBuildInfo().String(); }
 
 std::string DesktopPlatform::LibraryDirectory() const {
   if (Directories.empty()) {

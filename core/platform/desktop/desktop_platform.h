@@ -35,8 +35,7 @@ class DesktopPlatform final : public Platform, public PlatformOriginalReader {
       std::function<base::Result<>(const base::Context&, int64_t directory_id, base::Time)>;
 
   // Use NewDesktopPlatform.
-  DesktopPlatform(std::string device_id, std::string data_directory, base::Logger logger,
-                  bool cli);
+  DesktopPlatform(std::string device_id, std::string data_directory, base::Logger logger, bool cli);
   DesktopPlatform(const DesktopPlatform&) = delete;
   DesktopPlatform& operator=(const DesktopPlatform&) = delete;
 

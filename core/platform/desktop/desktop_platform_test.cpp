@@ -1,10 +1,9 @@
 #include "core/platform/desktop/desktop_platform.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -57,7 +56,8 @@ mode_t ModeOf(const std::string& path) {
 // scaled in-process.
 class DesktopPlatformTest : public ::testing::Test {
  protected:
-  DesktopPlatformTest() : platform_(NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true)) {}
+  DesktopPlatformTest()
+      : platform_(NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true)) {}
 
   FakeTools tools_;
   TempFolder folder_;
@@ -102,11 +102,10 @@ TEST(LocaleFromEnvironment, TakesTheFirstVariableThatIsSetAndNotEmpty) {
     std::optional<std::string> lc_all, lc_messages, lang;
     const char* want;
   };
-  for (const Case& c : {Case{"", "de_AT.UTF-8", "fr_FR", "de_AT.UTF-8"},
-                        Case{"de_DE", "fr_FR", "it_IT", "de_DE"},
-                        Case{std::nullopt, std::nullopt, "en_GB.UTF-8", "en_GB.UTF-8"},
-                        Case{std::nullopt, std::nullopt, std::nullopt, "en_US"},
-                        Case{"", "", "", "en_US"}}) {
+  for (const Case& c :
+       {Case{"", "de_AT.UTF-8", "fr_FR", "de_AT.UTF-8"}, Case{"de_DE", "fr_FR", "it_IT", "de_DE"},
+        Case{std::nullopt, std::nullopt, "en_GB.UTF-8", "en_GB.UTF-8"},
+        Case{std::nullopt, std::nullopt, std::nullopt, "en_US"}, Case{"", "", "", "en_US"}}) {
     const ScopedEnv all("LC_ALL", c.lc_all), messages("LC_MESSAGES", c.lc_messages),
         lang("LANG", c.lang);
     EXPECT_EQ(LocaleFromEnvironment(), c.want);
@@ -275,7 +274,8 @@ class FakeOnnx final : public OnnxRunner {
 TEST_F(DesktopPlatformTest, ModelRunsGoToTheInjectedRunnerWhenStarted) {
   const auto runner = std::make_shared<FakeOnnx>();
   platform_->OnnxRunner = runner;
-  AsyncDataTaskPtr task = platform_->RunOnnxModel("facenet", {1, 2, 3}, NewIntegerList({112, 112, 3}));
+  AsyncDataTaskPtr task =
+      platform_->RunOnnxModel("facenet", {1, 2, 3}, NewIntegerList({112, 112, 3}));
   EXPECT_EQ(runner->model, "");  // nothing runs before the start
   ASSERT_TRUE(task->StartTask());
   EXPECT_EQ(runner->model, "facenet");

@@ -9,8 +9,9 @@ namespace brendolax::platform {
 base::Result<AsyncTaskPtr> DesktopPlatform::RunOcr(const std::string& path) {
   if (OcrRunner) return OcrRunner->RunOcr(path);
   logger_.Warn("RunOcr called without a ocrRunner, returning dummy error task");
-  return utils::NewDefaultAsyncTask(
-      [](const base::Context&) -> base::Result<std::string> { return base::Error("not available"); });
+  return utils::NewDefaultAsyncTask([](const base::Context&) -> base::Result<std::string> {
+    return base::Error("not available");
+  });
 }
 
 AsyncDataTaskPtr DesktopPlatform::RunOnnxModel(const std::string& model_name,
@@ -22,7 +23,8 @@ AsyncDataTaskPtr DesktopPlatform::RunOnnxModel(const std::string& model_name,
   return utils::NewDefaultAsyncDataTask(
       [runner = OnnxRunner, model_name, input = std::move(input),
        dims = std::move(dims)](const base::Context&) -> base::Result<std::vector<uint8_t>> {
-        if (!runner) return base::Errorf("failed to run ONNX model %s: no ONNX runner set", model_name);
+        if (!runner)
+          return base::Errorf("failed to run ONNX model %s: no ONNX runner set", model_name);
         auto rows = runner->RunOnnx(model_name, input, dims);
         if (!rows) return base::Errorf("failed to run ONNX model %s: %w", model_name, rows.error());
         const std::string encoded = BX_TRY(EncodeFloatsArray(*rows));

@@ -21,6 +21,8 @@ int CurrentUtcOffsetMinutes() {
   return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-int WorkerCountFor(unsigned processors) { return processors < 2 ? 2 : static_cast<int>(processors); }
+int WorkerCountFor(unsigned processors) {
+  return processors < 2 ? 2 : static_cast<int>(processors);
+}
 
 }  // namespace brendolax::platform

@@ -17,13 +17,12 @@ TEST(ExtractCollection, NamesTheFoldersBelowTheSyncDirectory) {
     const char* folder;
     const char* want;
   };
-  for (const Case& c : {Case{"/p/a.jpg", "/p", ""}, Case{"/p/2019/Summer trip/a.jpg", "/p",
-                                                          "2019|||Summer trip"},
-                        Case{"/p/Trip 1.5/a.jpg", "/p", "Trip 15"},
-                        Case{"/p/.hidden/a.jpg", "/p", "hidden"},
-                        Case{"/p/ x /a.jpg", "/p/", "x"}, Case{"/p//2019/./a.jpg", "/p", "2019"},
-                        Case{"/p/a\\b/c.jpg", "/p", "a|||b"}, Case{"/q/a/b.jpg", "/p", ""},
-                        Case{"/p", "/p", ""}, Case{"p/a/b.jpg", "/p", ""}}) {
+  for (const Case& c :
+       {Case{"/p/a.jpg", "/p", ""}, Case{"/p/2019/Summer trip/a.jpg", "/p", "2019|||Summer trip"},
+        Case{"/p/Trip 1.5/a.jpg", "/p", "Trip 15"}, Case{"/p/.hidden/a.jpg", "/p", "hidden"},
+        Case{"/p/ x /a.jpg", "/p/", "x"}, Case{"/p//2019/./a.jpg", "/p", "2019"},
+        Case{"/p/a\\b/c.jpg", "/p", "a|||b"}, Case{"/q/a/b.jpg", "/p", ""}, Case{"/p", "/p", ""},
+        Case{"p/a/b.jpg", "/p", ""}}) {
     EXPECT_EQ(ExtractCollection(c.path, c.folder), c.want) << c.path << " under " << c.folder;
   }
 }

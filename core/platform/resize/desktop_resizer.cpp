@@ -85,8 +85,8 @@ base::Result<> DesktopResizer::ResizeWithTool(const base::Context& ctx, const st
                                               const ResizeSettingList& settings) {
   for (const ResizeSetting& s : settings.Items) {
     if (auto err = ctx.Err()) return *err;
-    const base::Result<> run = VIPSResize(ctx, path, s.Width, s.Height, s.Width == s.Height,
-                                          s.TargetPath, s.Quality);
+    const base::Result<> run =
+        VIPSResize(ctx, path, s.Width, s.Height, s.Width == s.Height, s.TargetPath, s.Quality);
     if (run) continue;
     // A killed tool says nothing about the file type.
     if (auto err = ctx.Err()) return *err;
@@ -122,8 +122,8 @@ std::unique_ptr<DesktopResizer> NewDesktopResizer(const base::Context& ctx, base
     available = true;
     std::string names;
     for (const std::string& f : *formats) names += (names.empty() ? "" : ", ") + f;
-    logger.Info("vipsthumbnail available", "version", version.standard_output,
-                "supported_formats", names);
+    logger.Info("vipsthumbnail available", "version", version.standard_output, "supported_formats",
+                names);
     if (!Lists(*formats, "heic")) fallback.insert({"heic", "heif"});
     if (!Lists(*formats, "webp")) fallback.insert("webp");
   }

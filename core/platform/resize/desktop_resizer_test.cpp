@@ -26,15 +26,16 @@ constexpr const char* kAllFormats =
 // A fake vipsthumbnail that answers the probe with `config` and runs `resize` (sh) for
 // every other call, after appending its arguments as one line to "vipsthumbnail.runs".
 void InstallVips(const FakeTools& tools, std::string_view config, std::string_view resize) {
-  tools.Install("vipsthumbnail", "case \"$1\" in\n"
-                                 "  --version) echo 'vips-8.14.1' ;;\n"
-                                 "  --vips-config) printf '%s\\n' '" +
-                                     std::string(config) +
-                                     "' ;;\n"
-                                     "  *) echo \"$@\" >> \"$0.runs\"\n" +
-                                     std::string(resize) +
-                                     " ;;\n"
-                                     "esac");
+  tools.Install("vipsthumbnail",
+                "case \"$1\" in\n"
+                "  --version) echo 'vips-8.14.1' ;;\n"
+                "  --vips-config) printf '%s\\n' '" +
+                    std::string(config) +
+                    "' ;;\n"
+                    "  *) echo \"$@\" >> \"$0.runs\"\n" +
+                    std::string(resize) +
+                    " ;;\n"
+                    "esac");
 }
 
 // The resize runs of the fake, one line each.
@@ -90,22 +91,28 @@ TEST(NewDesktopResizer, TheProbeDecidesWhichTypesTakeTheInProcessPath) {
   const std::string no_webp =
       "case \"$1\" in --vips-config) echo 'JPEG load/save with libjpeg: true';; esac";
   const Case cases[] = {
-      {"missing", "",
+      {"missing",
+       "",
        "level=INFO msg=\"vipsthumbnail not available, always using fallback \" stdout=\"\" "
        "stderr=\"\" err=\"fork/exec ",
        {{"a.jpg", true}}},
-      {"config_fails", config_fails.c_str(),
+      {"config_fails",
+       config_fails.c_str(),
        "level=WARN msg=\"could not get supported formats from vipsthumbnail, always using "
        "fallback could not get supported formats: exit status 2",
        {{"a.jpg", true}}},
-      {"no_formats", no_formats.c_str(),
+      {"no_formats",
+       no_formats.c_str(),
        "level=WARN msg=\"vipsthumbnail does not support any formats, always using fallback\"",
        {{"a.jpg", true}}},
-      {"all_but_heic", all_but_heic.c_str(),
+      {"all_but_heic",
+       all_but_heic.c_str(),
        "level=INFO msg=\"vipsthumbnail available\" version=\"\" "
        "supported_formats=\"png, jpeg, webp\"",
        {{"a.heic", true}, {"b.HEIF", true}, {"c.jpg", false}, {"d.webp", false}}},
-      {"no_webp", no_webp.c_str(), "supported_formats=jpeg",
+      {"no_webp",
+       no_webp.c_str(),
+       "supported_formats=jpeg",
        {{"a.webp", true}, {"b.heic", true}, {"c.JPG", false}, {"d", false}}},
   };
   for (const Case& c : cases) {
@@ -137,15 +144,18 @@ TEST(DesktopResizer, TheToolGetsSizesAndQualityAsGiven) {
                     c = tools.folder().Join("c.webp");
   // A square is cropped whatever its size, 0 × 0 included.
   ASSERT_TRUE(resizer->ResizeAll(
-      {}, "/in/p.jpg", ResizeSettingList{{{1920, 1440, -5, a}, {0, 0, 150, b}, {150, 150, 85, c}}}));
+      {}, "/in/p.jpg",
+      ResizeSettingList{{{1920, 1440, -5, a}, {0, 0, 150, b}, {150, 150, 85, c}}}));
   EXPECT_EQ(Runs(tools), (std::vector<std::string>{
                              "/in/p.jpg -s 1920x1440 -o " + a + "[Q=-5]",
                              "/in/p.jpg --smartcrop attention -s x -o " + b + "[Q=150]",
                              "/in/p.jpg --smartcrop attention -s 150x150 -o " + c + "[Q=85]"}));
   EXPECT_EQ(opener.opens, 0);
-  EXPECT_NE(log.Text().find("level=DEBUG msg=resizing uri=/in/p.jpg format=jpg settings=\"[{1920x1440 "
-                            "Q=-5 " + a + "} "),
-            std::string::npos);
+  EXPECT_NE(
+      log.Text().find("level=DEBUG msg=resizing uri=/in/p.jpg format=jpg settings=\"[{1920x1440 "
+                      "Q=-5 " +
+                      a + "} "),
+      std::string::npos);
   EXPECT_NE(log.Text().find("\"vips available\"=true useVIPSFallbackForFileType=false"),
             std::string::npos)
       << log.Text();
@@ -216,8 +226,9 @@ TEST(DesktopResizer, OnlyTheToolsOwnWordsForAMissingSourceStopTheFallback) {
 
 TEST(DesktopResizer, CancellingTheLastToolRunReturnsTheContextsErrorWithoutFallback) {
   const FakeTools tools;
-  InstallVips(tools, kAllFormats,
-              "case \"$*\" in *last*) " + std::string(FakeTools::kReady) + "; exec sleep 30;; esac");
+  InstallVips(
+      tools, kAllFormats,
+      "case \"$*\" in *last*) " + std::string(FakeTools::kReady) + "; exec sleep 30;; esac");
   base::LogCapture log;
   Opener opener;
   const auto resizer = NewDesktopResizer({}, log.logger(), opener);
