@@ -27,12 +27,6 @@ void MakeOrStop(const std::string& folder) {
   }
 }
 
-// Closes the stream on every way out; the bytes were read by then.
-struct CloseOnExit {
-  media::ReadCloserWithSize& reader;
-  ~CloseOnExit() { (void)reader.Close(); }
-};
-
 }  // namespace
 
 DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directory,

@@ -4,6 +4,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/paths.h"
+#include "core/platform/readers/original_reader.h"
 #include "core/platform/readers/zip_path.h"
 #include "core/platform/resize/decode.h"
 #include "core/platform/resize/resize_all.h"
@@ -26,12 +27,6 @@ bool NamesMissingSource(const base::Error& err) {
   return text.find("does not exist") != std::string::npos ||
          text.find("No such file or directory") != std::string::npos;
 }
-
-// Closes the source on every way out; a failed close loses nothing already decoded.
-struct CloseOnExit {
-  media::ReadCloserWithSize& reader;
-  ~CloseOnExit() { (void)reader.Close(); }
-};
 
 }  // namespace
 
