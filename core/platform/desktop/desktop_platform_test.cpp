@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "core/base/stop.h"
 #include "core/base/testing/log_capture.h"
@@ -46,6 +47,19 @@ class ScopedEnv {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Runs `f` with the local zone set to `zone`, on a thread of its own: the time code
+// keeps each thread's last offset, which must not outlive the zone. The machine's zone
+// is back when it returns.
+template <class F>
+void InZone(const char* zone, F f) {
+  {
+    const ScopedEnv tz("TZ", zone);
+    tzset();
+    std::thread(f).join();
+  }
+  tzset();
+}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -115,10 +129,8 @@ TEST(LocaleFromEnvironment, TakesTheFirstVariableThatIsSetAndNotEmpty) {
 TEST(CurrentUtcOffsetMinutes, ReadsTheZoneOfTheMoment) {
   for (const auto& [zone, minutes] :
        {std::pair{"<+0530>-5:30", 330}, std::pair{"<-0330>3:30", -210}, std::pair{"UTC0", 0}}) {
-    const ScopedEnv tz("TZ", zone);
-    EXPECT_EQ(CurrentUtcOffsetMinutes(), minutes) << zone;
+    InZone(zone, [&] { EXPECT_EQ(CurrentUtcOffsetMinutes(), minutes) << zone; });
   }
-  tzset();
 }
 
 TEST(WorkerCountFor, NeverGivesFewerThanTwo) {
@@ -128,9 +140,9 @@ TEST(WorkerCountFor, NeverGivesFewerThanTwo) {
 }
 
 TEST_F(DesktopPlatformTest, SettersAndTheZoneAreWhatTheOperationsReport) {
-  const ScopedEnv tz("TZ", "<+0530>-5:30");
-  const auto made = NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true);
-  tzset();
+  std::shared_ptr<DesktopPlatform> made;
+  InZone("<+0530>-5:30",
+         [&] { made = NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true); });
   EXPECT_EQ(made->GetCurrenUTCOffsetMinutes().value(), 330);
   made->SetTimeZoneMinutes(-60);
   made->SetLocale("de_AT");
