@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <vector>
 
@@ -10,6 +11,23 @@
 #include "core/utils/path_error.h"
 
 namespace brendolax::platform {
+
+namespace {
+
+// The elements of a cleaned path, without its root.
+std::vector<std::string_view> Elements(std::string_view cleaned) {
+  std::vector<std::string_view> out;
+  if (cleaned == "." || cleaned == "/") return out;
+  if (cleaned.front() == '/') cleaned.remove_prefix(1);
+  for (size_t start = 0;;) {
+    const size_t end = cleaned.find('/', start);
+    out.push_back(cleaned.substr(start, end - start));
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 std::string CleanPath(std::string_view path) {
   if (path.empty()) return ".";
@@ -38,6 +56,44 @@ std::string CleanPath(std::string_view path) {
     out += parts[i];
   }
   return out.empty() ? "." : out;
+}
+
+std::optional<std::string> RelativePath(std::string_view base, std::string_view target) {
+  const std::string from = CleanPath(base);
+  const std::string to = CleanPath(target);
+  if (from == to) return ".";
+  if ((from.front() == '/') != (to.front() == '/')) return std::nullopt;
+  const std::vector<std::string_view> up = Elements(from);
+  const std::vector<std::string_view> down = Elements(to);
+  size_t shared = 0;
+  while (shared < up.size() && shared < down.size() && up[shared] == down[shared]) ++shared;
+  // A cleaned path climbs only at its start: what lies above that is unknown.
+  if (shared < up.size() && up[shared] == "..") return std::nullopt;
+  std::string out;
+  for (size_t i = shared; i < up.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (size_t i = shared; i < down.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out += down[i];
+  }
+  return out;
+}
+
+std::string BaseName(std::string_view path) {
+  if (path.empty()) return ".";
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path == "/") return "/";
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FileType(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const size_t dot = last.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  std::string type(last.substr(dot + 1));
+  for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return type;
 }
 
 base::Result<std::string> AbsolutePath(std::string_view path) {

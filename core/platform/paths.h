@@ -1,9 +1,10 @@
-// Lexical path cleaning, absolute paths for external tools, and folder creation with an
-// explicit mode.
+// Lexical path handling (cleaning, relative paths, last elements and file types),
+// absolute paths for external tools, and folder creation with an explicit mode.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,20 @@ namespace brendolax::platform {
 // "." elements go, ".." removes the element before it (and is dropped right after the
 // root), a trailing separator goes; an empty path becomes ".".
 std::string CleanPath(std::string_view path);
+
+// The path that leads from `base` to `target`, both cleaned first and compared as
+// texts: "." when they are equal, "../x" when `target` lies beside `base`. Nothing when
+// one is absolute and the other is not, or when `base` climbs above a point that
+// `target` does not share ("../a" against "b").
+std::optional<std::string> RelativePath(std::string_view base, std::string_view target);
+
+// The last element of a path, trailing separators ignored: "/" for the root, "." for
+// the empty path.
+std::string BaseName(std::string_view path);
+
+// The lower-cased text after the last dot of the last element: "jpg" for IMG_0001.JPG,
+// "gz" for a.tar.gz, empty for /a/b.c/photo.
+std::string FileType(std::string_view path);
 
 // The cleaned absolute form of `path`, relative paths taken from the working folder.
 // A tool given such a path cannot read it as an option ("-x") or a protocol ("http:").

@@ -23,6 +23,41 @@ TEST(CleanPath, IsLexical) {
   }
 }
 
+TEST(RelativePath, IsLexicalAndRefusesWhatItCannotKnow) {
+  struct Case {
+    const char* base;
+    const char* target;
+    std::optional<std::string> want;
+  };
+  for (const Case& c : {Case{"/p", "/p/2019/a.jpg", "2019/a.jpg"}, Case{"/p/", "/p", "."},
+                        Case{"/photos", "/photos2/a.jpg", "../photos2/a.jpg"},
+                        Case{"/a/b", "/c", "../../c"}, Case{"/", "/x", "x"},
+                        Case{".", "a/b", "a/b"}, Case{"a", ".", ".."},
+                        Case{"/p", "p/a.jpg", std::nullopt}, Case{"p", "/p/a.jpg", std::nullopt},
+                        Case{"../a", "b", std::nullopt}, Case{"..", "../x", "x"}}) {
+    EXPECT_EQ(RelativePath(c.base, c.target), c.want) << c.base << " -> " << c.target;
+  }
+}
+
+TEST(BaseNameAndFileType, TakeTheLastElement) {
+  EXPECT_EQ(BaseName("/a/b/IMG.HEIC"), "IMG.HEIC");
+  EXPECT_EQ(BaseName("/a/b/"), "b");
+  EXPECT_EQ(BaseName("/"), "/");
+  EXPECT_EQ(BaseName(""), ".");
+  EXPECT_EQ(BaseName("name"), "name");
+
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  for (const Case& c : {Case{"/d/IMG_0001.JPG", "jpg"}, Case{"a.tar.gz", "gz"},
+                        Case{"/a/b.c/photo", ""}, Case{"IMG.HEIC", "heic"},
+                        Case{"/x/.hidden", "hidden"}, Case{"/x/trailing.", ""},
+                        Case{"/a/t.zip/in/b.Png", "png"}}) {
+    EXPECT_EQ(FileType(c.path), c.type) << c.path;
+  }
+}
+
 TEST(AbsolutePath, RelativePathsStartAtTheWorkingFolder) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);

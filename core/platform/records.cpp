@@ -9,4 +9,9 @@ std::vector<uint8_t> LocalMediaItem::Sha1() const {
   return digest ? *std::move(digest) : crypto::Bytes{};
 }
 
+std::string SyncDirectory::String() const {
+  return "{ID: " + std::to_string(ID) + ", Path: " + Path +
+         ", LastScan: " + (LastScan ? LastScan->FormatRFC3339() : "never") + "}";
+}
+
 }  // namespace brendolax::platform

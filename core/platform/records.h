@@ -69,6 +69,9 @@ struct SyncDirectory {
   int64_t ID = 0;  // the sync-folder row
   std::string Path;
   std::optional<base::Time> LastScan;  // absent until the folder's first completed scan
+
+  // "{ID: 3, Path: /p, LastScan: 2026-01-02T03:04:05Z}" ("never" when absent), for logs.
+  std::string String() const;
 };
 
 }  // namespace brendolax::platform

@@ -15,6 +15,9 @@ struct ResizeSetting {
   // the external resizer gets it unchanged, the in-process path clamps it to 0..100.
   int Quality = 0;
   std::string TargetPath;  // the file to write
+
+  // "{250x250 Q=85 /c/150sq/000042.webp}", for log lines.
+  std::string String() const;
 };
 
 struct ResizeSettingList {
@@ -23,6 +26,9 @@ struct ResizeSettingList {
   size_t Size() const { return Items.size(); }
   // The index must lie in 0 .. Size() - 1.
   const ResizeSetting& Get(size_t index) const { return Items[index]; }
+
+  // The settings' texts between brackets, separated by blanks.
+  std::string String() const;
 };
 
 }  // namespace brendolax::platform

@@ -1,0 +1,144 @@
+#include "core/platform/desktop/desktop_platform.h"
+
+#include <thread>
+
+#include "core/base/stop.h"
+#include "core/crypto/hash.h"
+#include "core/platform/desktop/host_facts.h"
+#include "core/platform/paths.h"
+#include "core/platform/readers/original_reader.h"
+#include "core/platform/resize/desktop_resizer.h"
+#include "core/platform/resize/image_size.h"
+#include "core/platform/tools/preview.h"
+#include "core/platform/tools/transcode.h"
+#include "core/utils/build_info.h"
+
+namespace brendolax::platform {
+
+namespace {
+
+// The data and cache folders hold the library and its decrypted representations: no
+// other user of the machine may list or read them.
+constexpr mode_t kPrivateFolderMode = 0700;
+
+void MakeOrStop(const std::string& folder) {
+  if (auto made = MakeDirectories(folder, kPrivateFolderMode); !made) {
+    base::StopProgram(made.error().Message());
+  }
+}
+
+}  // namespace
+
+DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directory,
+                                 base::Logger logger, bool cli)
+    : WorkerCount(WorkerCountFor(std::thread::hardware_concurrency())),
+      data_directory_(std::move(data_directory)),
+      cache_directory_(data_directory_ + "/cache"),
+      id_(std::move(device_id)),
+      name_(cli ? "cli" : "desktop"),
+      logger_(logger.With("logger", "desktop")),
+      tz_minutes_(CurrentUtcOffsetMinutes()),
+      locale_(LocaleFromEnvironment()),
+      tools_(logger_, cache_directory_) {
+  MakeOrStop(data_directory_);
+  MakeOrStop(cache_directory_);
+  resizer_ = NewDesktopResizer(base::Context::Background(), logger_, *this);
+}
+
+std::shared_ptr<DesktopPlatform> NewDesktopPlatform(const std::string& device_id,
+                                                    const std::string& data_directory,
+                                                    const base::Logger& logger, bool cli) {
+  return std::make_shared<DesktopPlatform>(device_id, data_directory, logger, cli);
+}
+
+base::Result<AsyncTaskPtr> DesktopPlatform::GetImageClassification(const std::string&) {
+  base::StopProgram("not implemented");
+}
+
+base::Result<std::string> DesktopPlatform::GetLocale() {
+  std::lock_guard lock(locale_mu_);
+  return locale_;
+}
+
+void DesktopPlatform::SetLocale(std::string locale) {
+  std::lock_guard lock(locale_mu_);
+  locale_ = std::move(locale);
+}
+
+base::Result<media::ReadCloserWithSizePtr> DesktopPlatform::GetOriginalReader(
+    const std::string& path) {
+  return OpenOriginal(path);
+}
+
+base::Result<int64_t> DesktopPlatform::GetOriginalSize(const std::string& path) {
+  const media::ReadCloserWithSizePtr reader = BX_TRY(GetOriginalReader(path));
+  const CloseOnExit close{*reader};
+  return reader->Size();
+}
+
+template <class Digest>
+base::Result<std::vector<uint8_t>> DesktopPlatform::DigestMedia(const std::string& path,
+                                                                Digest digest) {
+  const media::ReadCloserWithSizePtr reader = BX_TRY(GetOriginalReader(path));
+  const CloseOnExit close{*reader};
+  return digest(*reader);
+}
+
+base::Result<std::vector<uint8_t>> DesktopPlatform::XxHashMedia(const std::string& path) {
+  return DigestMedia(path, crypto::XxHash3Reader);
+}
+
+base::Result<std::vector<uint8_t>> DesktopPlatform::Sha1HashMedia(const std::string& path) {
+  return DigestMedia(path, crypto::Sha1HashReader);
+}
+
+base::Result<Dimensions> DesktopPlatform::GetOriginalImageDimensions(const std::string& path) {
+  const media::ReadCloserWithSizePtr reader = BX_TRY(GetOriginalReader(path));
+  const CloseOnExit close{*reader};
+  const utils::ImageSize size = BX_TRY(GetImageSize(*reader, FileType(path)));
+  return Dimensions{size.width, size.height};
+}
+
+// Videos are probed with ffprobe, which is not wired into the desktop host yet.
+base::Result<VideoMetaData> DesktopPlatform::GetVideoMetaData(const std::string&) {
+  return base::Error("not implemented");
+}
+
+// Folder rescans walk the sync directories, which is not wired into the desktop host yet.
+base::Result<std::string> DesktopPlatform::RescanFolder(const std::string&) {
+  return base::Error("not implemented");
+}
+
+base::Result<AsyncTaskPtr> DesktopPlatform::GetVideoPreview(const std::string& path,
+                                                            const ResizeSettingList& settings) {
+  return PrepareScaledVideoPreview(path, settings, tools_);
+}
+
+base::Result<AsyncTaskPtr> DesktopPlatform::TranscodeOriginalVideoH264AAC(const std::string& source,
+                                                                          const std::string& target,
+                                                                          int width, int height,
+                                                                          int megabits_per_second) {
+  return platform::TranscodeOriginalVideoH264AAC(tools_, source, target, width, height,
+                                                 megabits_per_second);
+}
+
+std::shared_ptr<platform::Logger> DesktopPlatform::Logger() {
+  return logging::NewStdoutLogger(id_);
+}
+
+base::Result<std::string> DesktopPlatform::Version() { return utils::CurrentBuildInfo().String(); }
+
+std::string DesktopPlatform::LibraryDirectory() const {
+  if (Directories.empty()) {
+    logger_.Warn("LibraryDirectory called without a library directory, returning empty string");
+    return "";
+  }
+  return Directories.front().Path;
+}
+
+base::Result<> DesktopPlatform::ReportCrash(const std::string& message, const std::string& trace) {
+  if (CrashHandler) CrashHandler(message, trace);
+  return base::Ok();
+}
+
+}  // namespace brendolax::platform

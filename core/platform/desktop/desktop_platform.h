@@ -1,0 +1,145 @@
+// The host of the command line and of a desktop shell: the platform on the machine
+// itself. It names the data directory and its cache folder, keeps the watched sync
+// folders, the locale, the zone and the worker count, opens media files (plain files
+// and members of zip archives), hashes and measures them, scales images through its
+// resizer, runs the external tools, and hands text recognition and model runs to the
+// runners its owner injects.
+//
+// The public fields are written by whoever sets the platform up, before services run;
+// afterwards services only read them, but for the last scan times that folder scans
+// move forward (one scan at a time). The runners and functions belong to whoever set
+// them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/io.h"
+#include "core/base/log.h"
+#include "core/base/time.h"
+#include "core/platform/platform.h"
+#include "core/platform/tools/desktop_tools.h"
+
+namespace brendolax::platform {
+
+class DesktopPlatform final : public Platform, public PlatformOriginalReader {
+ public:
+  using CrashReporter = std::function<void(const std::string& message, const std::string& trace)>;
+  using LastScanRecorder =
+      std::function<base::Result<>(const base::Context&, int64_t directory_id, base::Time)>;
+
+  // Use NewDesktopPlatform.
+  DesktopPlatform(std::string device_id, std::string data_directory, base::Logger logger, bool cli);
+  DesktopPlatform(const DesktopPlatform&) = delete;
+  DesktopPlatform& operator=(const DesktopPlatform&) = delete;
+
+  // Platform. The directory, device, locale, zone, worker, name and version answers
+  // never fail.
+  base::Result<std::string> CacheDirectory() override { return cache_directory_; }
+  base::Result<std::string> DataDirectory() override { return data_directory_; }
+  base::Result<std::string> DeviceID() override { return id_; }
+  // "wifi", whatever the network.
+  std::string GetConnectionType() override { return "wifi"; }
+  base::Result<int> GetCurrenUTCOffsetMinutes() override { return tz_minutes_.load(); }
+  // Not offered on the desktop: stops the program with "not implemented".
+  base::Result<AsyncTaskPtr> GetImageClassification(const std::string& path) override;
+  base::Result<std::string> GetLocale() override;
+  // Read from the file's header, turned by its EXIF orientation.
+  base::Result<Dimensions> GetOriginalImageDimensions(const std::string& path) override;
+  base::Result<VideoMetaData> GetVideoMetaData(const std::string& path) override;
+  base::Result<AsyncTaskPtr> GetVideoPreview(const std::string& path,
+                                             const ResizeSettingList& settings) override;
+  base::Result<int> GetWorkerCount() override { return WorkerCount.load(); }
+  base::Result<platform::LocalMediaItem> LocalMediaItem(const std::string& reference) override;
+  // A console logger whose lines begin with the device identifier.
+  std::shared_ptr<platform::Logger> Logger() override;
+  // "cli" or "desktop".
+  base::Result<std::string> Name() override { return name_; }
+  base::Result<std::string> RescanFolder(const std::string& folder) override;
+  // The injected runner's task; without one, a task that fails with "not available".
+  base::Result<AsyncTaskPtr> RunOcr(const std::string& path) override;
+  // A task that runs the injected model runner and gives its rows encoded; without a
+  // runner the task fails. The run does not look at its cancellation.
+  AsyncDataTaskPtr RunOnnxModel(const std::string& model_name, std::vector<uint8_t> input,
+                                const IntegerList& shape) override;
+  // A task that runs the resizer under the task's own context; its result is "ok", or
+  // "error" beside the failure. Cancelling it kills a running tool.
+  base::Result<AsyncTaskPtr> ScaleMediaAll(const std::string& reference,
+                                           const ResizeSettingList& settings) override;
+  base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const std::string& source,
+                                                           const std::string& target, int width,
+                                                           int height,
+                                                           int megabits_per_second) override;
+  base::Result<std::string> Version() override;
+
+  // PlatformOriginalReader: a member of a zip archive is read inside its archive, any
+  // other reference as a plain file. The reader's error comes back unchanged.
+  base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(const std::string& path) override;
+
+  bool AutoUpdateSupported() const { return false; }
+  // Tool runs as tasks; the arguments are joined with "|||".
+  base::Result<AsyncTaskPtr> CallFFMPEG(const std::string& name, const std::string& joined_args) {
+    return tools_.CallFFMPEG(name, joined_args);
+  }
+  base::Result<AsyncTaskPtr> CallFFMPEGReader(const std::string& name,
+                                              const std::string& joined_args, base::Reader& input) {
+    return tools_.CallFFMPEGReader(name, joined_args, input);
+  }
+  const DesktopTools& Tools() const { return tools_; }
+  // The size of the medium's bytes.
+  base::Result<int64_t> GetOriginalSize(const std::string& path);
+  // The XXH3 64-bit digest, most significant byte first, and the SHA-1 digest of the
+  // medium's bytes.
+  base::Result<std::vector<uint8_t>> XxHashMedia(const std::string& path);
+  base::Result<std::vector<uint8_t>> Sha1HashMedia(const std::string& path);
+  // The path of the first sync directory; empty, with a warning, when there is none.
+  std::string LibraryDirectory() const;
+  // Hands both texts to CrashHandler when one is set; never fails.
+  base::Result<> ReportCrash(const std::string& message, const std::string& trace);
+  // The service rejected the stored login.
+  void SessionInvalidated() { SessionInvalid = true; }
+  void SetLocale(std::string locale);
+  void SetTimeZoneMinutes(int minutes) { tz_minutes_ = minutes; }
+
+  // The watched folders, in their owner's order; empty at creation.
+  std::vector<SyncDirectory> Directories;
+  // The number of logical processors (at least 2) until the owner sets its own.
+  std::atomic<int> WorkerCount;
+  std::atomic<bool> SessionInvalid = false;
+  std::shared_ptr<platform::OcrRunner> OcrRunner;
+  std::shared_ptr<platform::OnnxRunner> OnnxRunner;
+  CrashReporter CrashHandler;
+  // Stores a sync folder's last scan time; used by the folder scans.
+  LastScanRecorder SetDirectoryLastScan;
+
+ private:
+  template <class Digest>
+  base::Result<std::vector<uint8_t>> DigestMedia(const std::string& path, Digest digest);
+
+  const std::string data_directory_;
+  const std::string cache_directory_;
+  const std::string id_;
+  const std::string name_;
+  const base::Logger logger_;
+  std::atomic<int> tz_minutes_;
+  mutable std::mutex locale_mu_;  // SetLocale may come while services read the locale
+  std::string locale_;
+  DesktopTools tools_;
+  std::unique_ptr<Resizer> resizer_;
+};
+
+// Creates the data directory and its "cache" folder (with missing parents, mode 0700)
+// and reads the locale, the zone and the processor count. `cli` names the host "cli",
+// else "desktop". A folder that cannot be created stops the program with the error.
+// The logger gains the attribute logger=desktop.
+std::shared_ptr<DesktopPlatform> NewDesktopPlatform(const std::string& device_id,
+                                                    const std::string& data_directory,
+                                                    const base::Logger& logger, bool cli);
+
+}  // namespace brendolax::platform

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "core/base/testing/log_capture.h"
+#include "core/platform/desktop/collection.h"
+#include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/testing/fake_tools.h"
+#include "core/platform/testing/temp_folder.h"
+#include "core/platform/testing/zip_fixture.h"
+#include "core/utils/file_times.h"
+
+namespace brendolax::platform {
+namespace {
+
+TEST(ExtractCollection, NamesTheFoldersBelowTheSyncDirectory) {
+  struct Case {
+    const char* path;
+    const char* folder;
+    const char* want;
+  };
+  for (const Case& c :
+       {Case{"/p/a.jpg", "/p", ""}, Case{"/p/2019/Summer trip/a.jpg", "/p", "2019|||Summer trip"},
+        Case{"/p/Trip 1.5/a.jpg", "/p", "Trip 15"}, Case{"/p/.hidden/a.jpg", "/p", "hidden"},
+        Case{"/p/ x /a.jpg", "/p/", "x"}, Case{"/p//2019/./a.jpg", "/p", "2019"},
+        Case{"/p/a\\b/c.jpg", "/p", "a|||b"}, Case{"/q/a/b.jpg", "/p", ""}, Case{"/p", "/p", ""},
+        Case{"p/a/b.jpg", "/p", ""}}) {
+    EXPECT_EQ(ExtractCollection(c.path, c.folder), c.want) << c.path << " under " << c.folder;
+  }
+}
+
+TEST(PathIsInsideDirectory, MeansStrictlyBelow) {
+  EXPECT_TRUE(PathIsInsideDirectory("/photos/a.jpg", "/photos"));
+  EXPECT_TRUE(PathIsInsideDirectory("/photos/x/../a.jpg", "/photos/"));
+  EXPECT_FALSE(PathIsInsideDirectory("/photos2/a.jpg", "/photos"));
+  EXPECT_FALSE(PathIsInsideDirectory("/photos", "/photos"));
+  EXPECT_FALSE(PathIsInsideDirectory("/photos/../a.jpg", "/photos"));
+  EXPECT_FALSE(PathIsInsideDirectory("photos/a.jpg", "/photos"));
+}
+
+class LocalMediaItemTest : public ::testing::Test {
+ protected:
+  LocalMediaItemTest()
+      : platform_(NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true)) {}
+
+  testing::FakeTools tools_;
+  testing::TempFolder folder_;
+  base::LogCapture log_;
+  std::shared_ptr<DesktopPlatform> platform_;
+};
+
+TEST_F(LocalMediaItemTest, DescribesAFileBelowTheFirstSyncDirectoryThatHoldsIt) {
+  const std::string path = folder_.Write("p/2019/Summer trip/IMG.JPG", "12345");
+  // Nested sync directories: the first in list order names the collection.
+  platform_->Directories = {{1, folder_.Join("elsewhere"), std::nullopt},
+                            {2, folder_.Join("p/2019"), std::nullopt},
+                            {3, folder_.Join("p"), std::nullopt}};
+  const platform::LocalMediaItem item = platform_->LocalMediaItem(path).value();
+  EXPECT_EQ(item.LocalReference, path);
+  EXPECT_EQ(item.Type, 0);
+  EXPECT_EQ(item.Name, "IMG.JPG");
+  EXPECT_EQ(item.Collection, "Summer trip");
+  EXPECT_EQ(item.Size, 5);
+  // The oldest file time, in UTC, to the second.
+  EXPECT_EQ(item.DateAdded, utils::OldestTime(path).value().UTC().FormatRFC3339(0));
+  EXPECT_TRUE(item.DateAdded.ends_with("Z"));
+  EXPECT_EQ(item.DateAdded.find('.'), std::string::npos);
+  EXPECT_EQ(item.MimeType, "");
+  EXPECT_FALSE(item.Liked);
+  EXPECT_NE(log_.Text().find("msg=\"found library directory\" logger=desktop uri=\"" + path +
+                             "\" directory=\"{ID: 2, Path: " + folder_.Join("p/2019") +
+                             ", LastScan: never}\" collection=\"Summer trip\""),
+            std::string::npos)
+      << log_.Text();
+}
+
+TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
+  const std::string notes = folder_.Write("loose/notes.txt", "x");
+  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  const platform::LocalMediaItem item = platform_->LocalMediaItem(notes).value();
+  EXPECT_EQ(item.Collection, "");
+  EXPECT_EQ(item.Type, -1);
+  EXPECT_EQ(item.Size, 1);
+
+  const std::string missing = folder_.Join("p/gone.jpg");
+  const auto gone = platform_->LocalMediaItem(missing);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().Message(), "stat " + missing + ": no such file or directory");
+}
+
+TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {
+  folder_.Write("p/other.jpg", "");
+  testing::WriteZip(folder_.Join("p/t.zip"), {{"Takeout/clip.MOV", "abc"}});
+  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  const std::string member = folder_.Join("p/t.zip/Takeout/clip.MOV");
+  const platform::LocalMediaItem item = platform_->LocalMediaItem(member).value();
+  EXPECT_EQ(item.LocalReference, member);
+  EXPECT_EQ(item.Type, 1);
+  EXPECT_EQ(item.Name, "clip.MOV");
+  EXPECT_EQ(item.Collection, "");
+  EXPECT_EQ(item.DateAdded, "");
+  EXPECT_EQ(item.Size, 0);
+}
+
+}  // namespace
+}  // namespace brendolax::platform
