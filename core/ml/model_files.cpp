@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/base/format.h"
-#include "core/base/io.h"
+#include "core/ml/file_bytes.h"
 #include "core/platform/paths.h"
 
 namespace brendolax::ml {
@@ -36,17 +36,6 @@ std::string ProgramFolder() {
   const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return "";
   return platform::DirectoryOf(std::string_view(buffer.data(), static_cast<size_t>(n)));
-}
-
-base::Result<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  auto file = BX_TRY(base::FileReader::Open(path));
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> chunk(1 << 20);
-  for (;;) {
-    const size_t n = BX_TRY(file.Read(chunk));
-    if (n == 0) return data;
-    data.insert(data.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(n));
-  }
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ base::Result<std::string> ModelLocator::GetONNXModelPath(std::string_view model_
 base::Result<std::vector<uint8_t>> ModelLocator::GetONNXModelData(
     std::string_view model_name) const {
   const std::string path = BX_TRY(GetONNXModelPath(model_name));
-  auto data = ReadWholeFile(path);
+  auto data = ReadFileBytes(path);
   if (!data) {
     return base::Errorf("failed to read ONNX %s model from %s: %w", model_name, path,
                         data.error());
