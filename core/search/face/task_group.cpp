@@ -1,0 +1,44 @@
+#include "core/search/face/task_group.h"
+
+#include "core/utils/recover.h"
+
+namespace brendolax::face {
+
+TaskGroup::TaskGroup() : ctx_(base::WithCancel(base::Context::Background())) {}
+
+TaskGroup::~TaskGroup() { Close(); }
+
+bool TaskGroup::Go(std::function<void(const base::Context&)> task) {
+  std::list<Task> finished;
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return false;
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+      auto next = std::next(it);
+      if (it->done) finished.splice(finished.end(), tasks_, it);
+      it = next;
+    }
+    Task& t = tasks_.emplace_back();
+    t.thread = std::thread([this, &t, task = std::move(task)] {
+      // A task that stops by throwing ends here, not the process.
+      utils::RecoverFunction([&] { task(ctx_.ctx); });
+      std::lock_guard lock(mu_);
+      t.done = true;
+    });
+  }
+  for (Task& t : finished) t.thread.join();
+  return true;
+}
+
+void TaskGroup::Close() {
+  std::list<Task> running;
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+    running.swap(tasks_);
+  }
+  ctx_.cancel();
+  for (Task& t : running) t.thread.join();
+}
+
+}  // namespace brendolax::face

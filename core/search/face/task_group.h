@@ -1,0 +1,41 @@
+// Background work that belongs to its owner: every task runs on a thread of its own under
+// the group's context, and Close cancels that context and joins every thread, so no task
+// outlives the component that started it (the face indexer's debug images, for one).
+#pragma once
+
+#include <functional>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "core/base/context.h"
+
+namespace brendolax::face {
+
+class TaskGroup {
+ public:
+  TaskGroup();
+  ~TaskGroup();  // Close
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  // Starts `task` with the group's context; false, running nothing, once the group is
+  // closed. Threads of finished tasks are joined here as new ones start.
+  bool Go(std::function<void(const base::Context&)> task);
+
+  // Cancels the context, waits for every task and refuses new ones. Safe to call twice.
+  void Close();
+
+ private:
+  struct Task {
+    std::thread thread;
+    bool done = false;  // guarded by mu_
+  };
+
+  base::CancellableContext ctx_;
+  std::mutex mu_;
+  bool closed_ = false;
+  std::list<Task> tasks_;
+};
+
+}  // namespace brendolax::face
