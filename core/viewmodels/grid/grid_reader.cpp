@@ -56,14 +56,20 @@ base::Result<std::vector<db::GridEntryRow>> GridReader::EntriesPage(
   if (start >= end) return std::vector<db::GridEntryRow>{};
   const MediaRange media = MediaRangeForVisualRange(anchors, start, end);
   if (media.count <= 0) return BuildGridEntryRows(anchors, {}, media.offset, start, end);
-  const int64_t media_total = total - Count(anchors.size());
   const std::vector<db::Medium> page =
-      SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)
-          ? BX_TRY(MediaPageBySections(ctx, grid, grouping, anchors, media_total,
-                                       media.offset, media.count))
-          : BX_TRY(MediaPage(ctx, grid, grouping, start, end - start, media.offset,
-                             media.count));
+      BX_TRY(MediaPageForMediaRange(ctx, grid, grouping, anchors, start, end - start,
+                                    media.offset, media.count, total - Count(anchors.size())));
   return BuildGridEntryRows(anchors, page, media.offset, start, end);
+}
+
+base::Result<std::vector<db::Medium>> GridReader::MediaPageForMediaRange(
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
+    int64_t limit, int64_t media_total) const {
+  if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
+    return MediaPageBySections(ctx, grid, grouping, anchors, media_total, offset, limit);
+  }
+  return MediaPage(ctx, grid, grouping, visual_start, visual_count, offset, limit);
 }
 
 base::Result<std::vector<db::Medium>> GridReader::MediaPageBySections(

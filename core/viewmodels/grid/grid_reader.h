@@ -59,6 +59,13 @@ class GridReader {
                                                           GridAnchors anchors, int64_t total,
                                                           int64_t start, int64_t count) const;
 
+  // `limit` media from media offset `offset`, in grid order, by the strategy the grid
+  // allows; `visual_start` and `visual_count` only describe the request in the log.
+  base::Result<std::vector<db::Medium>> MediaPageForMediaRange(
+      const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+      GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
+      int64_t limit, int64_t media_total) const;
+
   // The media ids at visual indexes [start, end_exclusive), in visual order.
   base::Result<std::vector<int64_t>> MediaIDsInVisualRange(const base::Context& ctx,
                                                            const db::GridContext& grid,
