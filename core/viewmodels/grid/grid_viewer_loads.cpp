@@ -29,10 +29,12 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
   const int64_t media_index = visual - CountAnchorsBeforeVisualIndex(anchors, visual);
   if (media_total <= 0 || media_index < 0 || media_index >= media_total) return {};
 
-  // Cut at the grid's ends, not shifted: the first medium has no pages before it.
+  // Cut at the grid's ends, not shifted: the first medium has no pages before it. At
+  // most nine pages, the first of them `before` behind.
   const ViewerWindowShape shape = ViewerWindowShapeFor(direction);
   const int64_t start = std::max<int64_t>(media_index - shape.before, 0);
-  const int64_t limit = std::min(shape.before + shape.after + 1, media_total - start);
+  const int64_t last = std::min(media_index + shape.after, media_total - 1);
+  const int64_t limit = std::min(last - start + 1, kMaxViewerPages);
   auto rows = reader_.MediaPageForMediaRange(ctx, grid, grouping, anchors, visual, 0, start,
                                              limit, media_total);
   if (!rows || rows->empty()) return {};

@@ -2,6 +2,8 @@
 // and the navigations the grid asks for, recorded as "route/param".
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,6 +21,14 @@ class FakeApp : public AppNavigator {
   void NavigateTo(std::string_view route, std::string_view param, bool) override {
     std::lock_guard lock(mu_);
     navigations_.push_back(std::string(route) + "/" + std::string(param));
+    navigated_.notify_all();
+  }
+  // Waits until `count` navigations were asked for; false when they never came within a
+  // time no healthy run comes near.
+  bool WaitForNavigations(size_t count) {
+    std::unique_lock lock(mu_);
+    return navigated_.wait_for(lock, std::chrono::seconds(20),
+                               [&] { return navigations_.size() >= count; });
   }
   std::vector<std::string> Navigations() const {
     std::lock_guard lock(mu_);
@@ -29,6 +39,7 @@ class FakeApp : public AppNavigator {
 
  private:
   mutable std::mutex mu_;
+  std::condition_variable navigated_;
   std::vector<std::string> navigations_;
 };
 

@@ -21,8 +21,11 @@ struct ViewerPage {
   ViewerPageItem page;
 };
 
+// The most pages a window holds.
+inline constexpr int64_t kMaxViewerPages = 9;
+
 // Media kept before and after the current one: 4 and 4 without direction, 2 behind and
-// 8 ahead when moving.
+// 8 ahead when moving, of which the window keeps the first nine.
 struct ViewerWindowShape {
   int64_t before = 0;
   int64_t after = 0;
