@@ -152,6 +152,29 @@ base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(
                           });
 }
 
+base::Result<std::optional<int64_t>> GridReader::MediaVisualIndex(
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t total, int64_t id) const {
+  if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
+    const std::optional<db::Medium> medium = repo_.FindMediaById(ctx, id);
+    if (medium && medium->ts) {
+      // Sections run from the newest bucket back; the medium's is the first that starts
+      // at or before its capture time.
+      const auto section = std::ranges::partition_point(anchors, [&](const GridSectionAnchor& a) {
+        return !a.ts.IsZero() && GridGroupingTimeRange(grouping, a.ts).start > *medium->ts;
+      });
+      if (section != anchors.end()) {
+        const size_t position = static_cast<size_t>(section - anchors.begin());
+        const auto ids = BX_TRY(MediaIDsInSection(ctx, grid, grouping, anchors, total, position));
+        if (auto it = std::ranges::find(ids, id); it != ids.end()) {
+          return std::optional<int64_t>(section->index + 1 + (it - ids.begin()));
+        }
+      }
+    }
+  }
+  return repo_.GetGridMediaVisualIndex(ctx, grid, db::GridGrouping(grouping), id);
+}
+
 base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(
     const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
     GridAnchors anchors, int64_t total, size_t section) const {

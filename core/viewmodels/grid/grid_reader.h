@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,16 @@ class GridReader {
                                                            std::string_view grouping,
                                                            int64_t start,
                                                            int64_t end_exclusive) const;
+
+  // The visual index of medium `id`, or nothing when the grid does not show it. Where
+  // the grid pages by section, the section that the medium's capture time names is read
+  // (one bounded id query) and the medium looked for in it; otherwise, or when it is not
+  // there, the repository numbers the whole grid.
+  base::Result<std::optional<int64_t>> MediaVisualIndex(const base::Context& ctx,
+                                                        const db::GridContext& grid,
+                                                        std::string_view grouping,
+                                                        GridAnchors anchors, int64_t total,
+                                                        int64_t id) const;
 
   // The media ids of the section at position `section` of `anchors`, newest first: those
   // of the time bucket that holds the anchor's time, by sort-key range (by position when

@@ -65,12 +65,17 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
   bool blur = true;
   int64_t media_type = 0;
   std::shared_ptr<GridDelegate> delegate;
+  std::vector<GridSectionAnchor> anchors;
+  int64_t total = 0;
   {
     auto lock = grid_.vm_.Lock();
     nav = BeginNavigationLocked(ctx);
     if (const std::shared_ptr<InViewItem> tile = grid_.cache_.TileOf(id)) {
       visual = tile->index();
       media_type = tile->mediatype();
+    } else {
+      anchors = grid_.section_anchors_;
+      total = grid_.total_count_;
     }
     grid = grid_.grid_context_;
     grouping = ToRepoGridGrouping(grid_.grouping_);
@@ -80,7 +85,7 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
   }
   if (!delegate || nav.ctx.Done()) return FinishNavigation(nav.cancel, nav.seq);
   if (!visual) {
-    auto stored = grid_.repo_.GetGridMediaVisualIndex(nav.ctx, grid, grouping, id);
+    auto stored = grid_.reader_.MediaVisualIndex(nav.ctx, grid, grouping, anchors, total, id);
     // The viewer keeps whatever it showed.
     if (!stored || !*stored) return FinishNavigation(nav.cancel, nav.seq);
     visual = **stored;

@@ -54,8 +54,8 @@ class GridViewer {
   void OpenWithContext(const base::Context& ctx, int64_t id) {
     OpenWithContextAndScroll(ctx, id, false);
   }
-  // Shows the medium at once (the grid's cache, else one repository query, then the
-  // delegate's answers for this medium only) and loads its neighbours and the page
+  // Shows the medium at once (its place from the grid's cache, else from the library,
+  // then the delegate's answers for this medium only) and loads its neighbours and the page
   // window on a thread of the grid's. With `scroll` the grid is asked to centre it.
   // Does nothing without a delegate or for a medium the grid does not show.
   void OpenWithContextAndScroll(const base::Context& ctx, int64_t id, bool scroll);

@@ -149,15 +149,26 @@ TEST(ViewerOpenTest, TheMediumShowsFirstAndItsWindowAfter) {
 
 TEST(ViewerOpenTest, AMediumNotLoadedIsLookedUpAndAnUnknownOneIgnored) {
   GridHarness h;
-  Show(h, {300});
+  Show(h, {200, 100});  // the second day begins at visual index 201
+  h.library.SetMedia({db::Medium{.id = 999, .ts = kNewest}}, "builtin:query_trashed");
   h.library.TakeCalls();
+  // Its day's ids give its place; the whole grid is not numbered.
   h.grid->viewer().OpenWithContext(kBackground, 250);
-  EXPECT_EQ(h.grid->Render().viewer().currentpage().mediaid(), 250);
-  EXPECT_EQ(h.library.TakeCalls().front(), "visual index 250");
+  EXPECT_EQ(h.grid->Render().viewer().currentpage().mediaindex(), 249);
+  const std::vector<std::string> calls = h.library.TakeCalls();
+  EXPECT_THAT(std::vector(calls.begin(), calls.begin() + 2),
+              ElementsAre("find 250", "ids range 2024-05-30"));
   ASSERT_TRUE(h.states.WaitFor(WindowLoaded));
+  const ViewerState state = h.grid->RenderViewer();
+  EXPECT_EQ(state.previouspage().mediaid(), 249);
+  EXPECT_EQ(state.nextpage().mediaid(), 251);
 
+  // A medium the grid does not show is looked for in the whole grid, and not found.
   const size_t states = h.StateCount();
+  h.library.TakeCalls();
   h.grid->viewer().OpenWithContext(kBackground, 999);
+  EXPECT_THAT(h.library.TakeCalls(), ElementsAre("find 999", "ids range 2024-05-31",
+                                                 "visual index 999"));
   h.grid->Close();
   EXPECT_EQ(h.StateCount(), states);
   EXPECT_EQ(h.grid->Render().viewer().currentpage().mediaid(), 250);
