@@ -310,7 +310,9 @@ TEST(ViewerOpenTest, ClosingEmptiesTheViewerOnBothSurfaces) {
   }());
   h.delegate->SetLabels(3, {{.id = 8, .type = 1, .value = "Vienna"}});
   h.grid->viewer().OpenWithContext(kBackground, 3);
-  ASSERT_TRUE(h.states.WaitFor(WindowLoaded));
+  // The public viewer hears of the window after the grid.
+  ASSERT_TRUE(h.viewer_states.WaitFor(
+      [](const ViewerState& s) { return s.pageitems_size() > 1; }));
   const ViewerState open = viewer.Render();
   EXPECT_EQ(open.metadata().name(), "IMG_3.jpg");
   ASSERT_EQ(open.labels_size(), 1);
