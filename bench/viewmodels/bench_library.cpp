@@ -45,8 +45,7 @@ Library::Library(int64_t media) : media_(media) {
   db_.emplace(*db);
   repo_ = std::make_unique<db::Repo>(*db, Quiet(), db::LibrarySecretStore(path));
   grid_repo_ = std::make_unique<RepoGridRepository>(*repo_);
-  reader_ =
-      std::make_unique<GridReader>(*grid_repo_, *translations_, Quiet(), base::SystemClock());
+  reader_ = std::make_unique<GridReader>(*grid_repo_, *translations_, Quiet(), base::SystemClock());
 }
 
 Library::~Library() {

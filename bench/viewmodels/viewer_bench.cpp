@@ -169,8 +169,8 @@ void BM_ViewerStepForward(benchmark::State& state) {
 // The peer: the repository numbers the whole grid to read the same positions.
 void BM_RepoStepForward(benchmark::State& state) {
   StepBenchmark(state, [](Library& library, ViewerBench&, const char* grouping, Position at) {
-    auto rows = library.repo().GetGridEntriesPage(Ctx(), {}, grouping, at.visual - kReach,
-                                                  2 * kReach + 1);
+    auto rows =
+        library.repo().GetGridEntriesPage(Ctx(), {}, grouping, at.visual - kReach, 2 * kReach + 1);
     if (!rows) return Position{};
     for (const db::GridEntryRow& row : *rows) {
       if (row.index > at.visual && row.medium) return Position{row.medium->id, row.index};

@@ -10,9 +10,9 @@ namespace brendolax::viewmodels {
 namespace {
 
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
 using testing::GridHarness;
+using ::testing::IsEmpty;
 
 const bool kZonePinned = testing::PinTestZone();
 
@@ -72,18 +72,21 @@ TEST(GridActionsTest, TheSelectionDecidesTheActionsOffered) {
             {1},
             {TRASH, SHARE, LIKE, ADD_TO_ALBUM, HIDE},
             false},
-           {"main, nothing selected", "/maingrid", {}, {TRASH, SHARE, UN_LIKE, ADD_TO_ALBUM, UN_HIDE}},
-           {"main, liked and hidden", "/maingrid", {3, 4}, {TRASH, SHARE, LIKE, ADD_TO_ALBUM, HIDE}},
+           {"main, nothing selected",
+            "/maingrid",
+            {},
+            {TRASH, SHARE, UN_LIKE, ADD_TO_ALBUM, UN_HIDE}},
+           {"main, liked and hidden",
+            "/maingrid",
+            {3, 4},
+            {TRASH, SHARE, LIKE, ADD_TO_ALBUM, HIDE}},
            {"liked view", "/maingrid/liked", {1}, {TRASH, SHARE, UN_LIKE, ADD_TO_ALBUM, HIDE}},
            {"hidden view", "/maingrid/hidden", {1}, {TRASH, SHARE, LIKE, ADD_TO_ALBUM, UN_HIDE}},
            {"own album, one",
             "/album/7",
             {11},
             {TRASH, SHARE, LIKE, SET_AS_COVER, REMOVE_FROM_ALBUM, HIDE}},
-           {"own album, two",
-            "/album/7",
-            {11, 12},
-            {TRASH, SHARE, LIKE, REMOVE_FROM_ALBUM, HIDE}},
+           {"own album, two", "/album/7", {11, 12}, {TRASH, SHARE, LIKE, REMOVE_FROM_ALBUM, HIDE}},
            {"received album, a friend's",
             "/album/7",
             {13},

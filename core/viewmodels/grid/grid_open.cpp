@@ -52,8 +52,7 @@ void GridViewModel::SetColumnCount(int64_t count) {
   const int64_t clamped = std::clamp<int64_t>(count, 1, 6);
   if (auto stored = repo_.SetGridColumnCount(base::Context::Background(), clamped); !stored) {
     // The count applies all the same; it is only forgotten at the next start.
-    logger_.Error("failed to persist grid column count", "count", clamped, "err",
-                  stored.error());
+    logger_.Error("failed to persist grid column count", "count", clamped, "err", stored.error());
   }
   auto lock = vm_.Lock();
   if (clamped == column_count_) return;

@@ -9,9 +9,9 @@ namespace brendolax::viewmodels {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
 using testing::GridHarness;
+using ::testing::IsEmpty;
 
 const bool kZonePinned = testing::PinTestZone();
 
@@ -116,9 +116,10 @@ TEST(GridReloadsTest, TheColumnCountIsClampedAndKept) {
   });
   h.grid->SetColumnCount(2);
   EXPECT_EQ(h.LastState().columncount(), 2);  // applied all the same
-  EXPECT_THAT(h.log.Text(), ::testing::HasSubstr(
-                                "msg=\"failed to persist grid column count\" component=grid_viewmodel "
-                                "count=2 err=\"disk full\""));
+  EXPECT_THAT(
+      h.log.Text(),
+      ::testing::HasSubstr("msg=\"failed to persist grid column count\" component=grid_viewmodel "
+                           "count=2 err=\"disk full\""));
 }
 
 TEST(GridReloadsTest, OpeningATileInSelectionModeTogglesIt) {

@@ -22,8 +22,8 @@ GridViewModel::ReadState GridViewModel::CopyReadState() {
 }
 
 std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& ctx,
-                                                           GridDelegate* delegate,
-                                                           int64_t visual, int direction) {
+                                                           GridDelegate* delegate, int64_t visual,
+                                                           int direction) {
   const auto [grid, grouping, total, anchors] = CopyReadState();
   const int64_t media_total = total - static_cast<int64_t>(anchors.size());
   const int64_t media_index = visual - CountAnchorsBeforeVisualIndex(anchors, visual);
@@ -35,8 +35,8 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
   const int64_t start = std::max<int64_t>(media_index - shape.before, 0);
   const int64_t last = std::min(media_index + shape.after, media_total - 1);
   const int64_t limit = std::min(last - start + 1, kMaxViewerPages);
-  auto rows = reader_.MediaPageForMediaRange(ctx, grid, grouping, anchors, visual, 0, start,
-                                             limit, media_total);
+  auto rows = reader_.MediaPageForMediaRange(ctx, grid, grouping, anchors, visual, 0, start, limit,
+                                             media_total);
   if (!rows || rows->empty()) return {};
 
   bool blur = true;
@@ -48,8 +48,8 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
   pages.reserve(rows->size());
   for (size_t i = 0; i < rows->size(); ++i) {
     const db::Medium& row = (*rows)[i];
-    pages.push_back(BuildViewerPageItem(delegate, row.id, start + static_cast<int64_t>(i), blur,
-                                        row.type));
+    pages.push_back(
+        BuildViewerPageItem(delegate, row.id, start + static_cast<int64_t>(i), blur, row.type));
   }
   return pages;
 }

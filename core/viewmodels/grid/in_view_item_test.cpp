@@ -19,9 +19,14 @@ db::Medium Video(float seconds) {
 }
 
 TEST(TileTextsTest, DurationsRoundToWholeSecondsWithoutAnHourPart) {
-  for (const auto& [seconds, text] : std::vector<std::pair<double, std::string>>{
-           {59.6, "01:00"}, {0.4, "00:00"}, {600, "10:00"}, {3725.4, "62:05"},
-           {1.5, "00:02"}, {-3, "00:00"}, {std::nan(""), "00:00"}}) {
+  for (const auto& [seconds, text] :
+       std::vector<std::pair<double, std::string>>{{59.6, "01:00"},
+                                                   {0.4, "00:00"},
+                                                   {600, "10:00"},
+                                                   {3725.4, "62:05"},
+                                                   {1.5, "00:02"},
+                                                   {-3, "00:00"},
+                                                   {std::nan(""), "00:00"}}) {
     EXPECT_EQ(FormatDurationLabel(seconds), text) << seconds;
   }
 }

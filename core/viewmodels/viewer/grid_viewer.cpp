@@ -127,8 +127,7 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
     ++grid_.pending_scroll_seq_;
   }
   grid_.NotifyGridAndViewer(std::move(lock));
-  grid_.logger_.Info("viewer open: current item ready", "id", id, "elapsedMs",
-                     ElapsedMs(started));
+  grid_.logger_.Info("viewer open: current item ready", "id", id, "elapsedMs", ElapsedMs(started));
 
   const OpenedMedium opened{.delegate = std::move(delegate),
                             .id = id,
@@ -233,7 +232,7 @@ std::vector<ViewerAction> GridViewer::AvailableActionsLocked() const {
     actions.push_back(VIEWER_ACTION_TOGGLE_LIKE);
     actions.push_back(VIEWER_ACTION_TOGGLE_TRASH);
     actions.push_back(info.state == db::kUploadStateTrashed ? VIEWER_ACTION_DELETE_FOREVER
-                                                             : VIEWER_ACTION_TOGGLE_HIDE);
+                                                            : VIEWER_ACTION_TOGGLE_HIDE);
     if (state_.automatic_backup || info.state > 0) {
       actions.push_back(VIEWER_ACTION_SHARE);
     } else if (info.state < db::kUploadStatePending) {

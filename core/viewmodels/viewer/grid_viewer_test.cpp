@@ -18,11 +18,11 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
 using testing::Gate;
 using testing::GridHarness;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 const bool kZonePinned = testing::PinTestZone();
 
@@ -128,8 +128,7 @@ TEST(ViewerOpenTest, TheMediumShowsFirstAndItsWindowAfter) {
 
   window.Release();
   ASSERT_TRUE(h.states.WaitFor(WindowLoaded));
-  ASSERT_TRUE(h.viewer_states.WaitFor(
-      [](const ViewerState& s) { return s.pageitems_size() > 1; }));
+  ASSERT_TRUE(h.viewer_states.WaitFor([](const ViewerState& s) { return s.pageitems_size() > 1; }));
   const ViewerState state = viewer.Render();
   std::vector<int64_t> indexes;
   for (const ViewerPageItem& p : state.pageitems()) indexes.push_back(p.mediaindex());
@@ -167,8 +166,8 @@ TEST(ViewerOpenTest, AMediumNotLoadedIsLookedUpAndAnUnknownOneIgnored) {
   const size_t states = h.StateCount();
   h.library.TakeCalls();
   h.grid->viewer().OpenWithContext(kBackground, 999);
-  EXPECT_THAT(h.library.TakeCalls(), ElementsAre("find 999", "ids range 2024-05-31",
-                                                 "visual index 999"));
+  EXPECT_THAT(h.library.TakeCalls(),
+              ElementsAre("find 999", "ids range 2024-05-31", "visual index 999"));
   h.grid->Close();
   EXPECT_EQ(h.StateCount(), states);
   EXPECT_EQ(h.grid->Render().viewer().currentpage().mediaid(), 250);
@@ -245,7 +244,8 @@ TEST(ViewerOpenTest, TheActionsFollowOwnershipStateAndAlbum) {
   const ViewerItemInfo friends{.state = 1, .owned_by_me = false, .uploaded_by_name = "Maria K"};
   const CollectionPermissions modifiable{.can_modify = true};
   for (const Case& c : std::vector<Case>{
-           {"own", own,
+           {"own",
+            own,
             {VIEWER_ACTION_TOGGLE_LIKE, VIEWER_ACTION_TOGGLE_TRASH, VIEWER_ACTION_TOGGLE_HIDE,
              VIEWER_ACTION_SHARE}},
            {"own, trashed",
@@ -266,19 +266,25 @@ TEST(ViewerOpenTest, TheActionsFollowOwnershipStateAndAlbum) {
             {VIEWER_ACTION_TOGGLE_LIKE, VIEWER_ACTION_TOGGLE_TRASH, VIEWER_ACTION_TOGGLE_HIDE,
              VIEWER_ACTION_SHARE}},
            {"a friend's", friends, {VIEWER_ACTION_SHARE}},
-           {"own, album", own,
+           {"own, album",
+            own,
             {VIEWER_ACTION_TOGGLE_LIKE, VIEWER_ACTION_TOGGLE_TRASH, VIEWER_ACTION_TOGGLE_HIDE,
              VIEWER_ACTION_SHARE, VIEWER_ACTION_REMOVE_FROM_COLLECTION,
              VIEWER_ACTION_CHANGE_COLLECTION_COVER},
-            true, modifiable},
-           {"a friend's, album", friends,
+            true,
+            modifiable},
+           {"a friend's, album",
+            friends,
             {VIEWER_ACTION_SHARE, VIEWER_ACTION_REMOVE_FROM_COLLECTION,
              VIEWER_ACTION_CHANGE_COLLECTION_COVER},
-            true, modifiable},
-           {"own, album that may not change", own,
+            true,
+            modifiable},
+           {"own, album that may not change",
+            own,
             {VIEWER_ACTION_TOGGLE_LIKE, VIEWER_ACTION_TOGGLE_TRASH, VIEWER_ACTION_TOGGLE_HIDE,
              VIEWER_ACTION_SHARE},
-            true, CollectionPermissions{.can_modify = false}},
+            true,
+            CollectionPermissions{.can_modify = false}},
        }) {
     GridHarness h;
     h.library.SetMedia(FakeGridLibrary::DaySections({3}, kNewest), c.album ? "album 7" : "");
@@ -311,8 +317,7 @@ TEST(ViewerOpenTest, ClosingEmptiesTheViewerOnBothSurfaces) {
   h.delegate->SetLabels(3, {{.id = 8, .type = 1, .value = "Vienna"}});
   h.grid->viewer().OpenWithContext(kBackground, 3);
   // The public viewer hears of the window after the grid.
-  ASSERT_TRUE(h.viewer_states.WaitFor(
-      [](const ViewerState& s) { return s.pageitems_size() > 1; }));
+  ASSERT_TRUE(h.viewer_states.WaitFor([](const ViewerState& s) { return s.pageitems_size() > 1; }));
   const ViewerState open = viewer.Render();
   EXPECT_EQ(open.metadata().name(), "IMG_3.jpg");
   ASSERT_EQ(open.labels_size(), 1);

@@ -26,7 +26,8 @@ void ViewerViewModel::HandleEventWithContext(const base::Context& ctx, const Vie
     case ViewerEvent::kAddToAlbumResponse:
       grid_.RunInBackground(ctx, [this, id = event.addtoalbumresponse()](const base::Context& run) {
         auto added = grid_.viewer().HandleAddToAlbumResponse(run, id);
-        if (!added) grid_.logger().Error("failed to add viewer media to album", "error", added.error());
+        if (!added)
+          grid_.logger().Error("failed to add viewer media to album", "error", added.error());
       });
       return;
     default:
