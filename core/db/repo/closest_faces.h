@@ -12,7 +12,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/db/queries/db.h"
-#include "core/db/repo/repo_search_faces.h"
+#include "core/db/repo/face_records.h"
 
 namespace brendolax::db {
 

@@ -11,7 +11,7 @@
 
 #include "core/base/error.h"
 #include "core/db/queries/records.h"
-#include "core/db/repo/repo_search_faces.h"
+#include "core/db/repo/face_records.h"
 #include "core/db/sql/arg.h"
 #include "core/db/sql/rows.h"
 #include "core/utils/float_blob.h"

@@ -21,7 +21,11 @@
 #include "core/db/queries/db.h"
 #include "core/db/queries/records.h"
 #include "core/db/queries/search_label_media_queries.h"
-#include "core/db/repo/repo_search_faces.h"
+#include "core/db/repo/face_records.h"
+
+namespace brendolax::utils {
+struct RelativeRectangle;
+}
 
 namespace brendolax::db {
 

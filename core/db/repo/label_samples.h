@@ -17,7 +17,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/db/queries/db.h"
-#include "core/db/repo/repo_search_faces.h"
+#include "core/db/repo/label_sample_records.h"
 #include "core/db/sql/arg.h"
 
 namespace brendolax::db {

@@ -1,12 +1,13 @@
 // The account in the settings: the login, its keys and the service's settings and
 // feature flags, the referral information and the cursors of the media stream.
+#include "core/db/repo/repo_account.h"
+
 #include <nlohmann/json.hpp>
 #include <tuple>
 #include <utility>
 
 #include "core/api/wire_codec.h"
 #include "core/crypto/base64.h"
-#include "core/db/repo/repo.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/setting_keys.h"
 
@@ -45,7 +46,9 @@ base::Result<std::string> RedemptionsJson(
 
 }  // namespace
 
-int64_t Repo::GetAccountId() {
+RepoAccount::~RepoAccount() = default;
+
+int64_t RepoAccount::GetAccountId() {
   if (const int64_t id = cached_account_id_.load(std::memory_order_acquire); id != 0) return id;
   // Not kept while absent, so that the id stored by a later login is found.
   const auto id = GetSettingInt(base::Context::Background(), setting::kAccountId);
@@ -54,7 +57,7 @@ int64_t Repo::GetAccountId() {
   return *id;
 }
 
-bool Repo::IsLoggedIn(const base::Context& ctx) {
+bool RepoAccount::IsLoggedIn(const base::Context& ctx) {
   for (std::string_view key : {setting::kEmail, setting::kAccountId, setting::kDefaultCollectionId,
                                setting::kDefaultCollectionKey}) {
     if (!GetSetting(ctx, key)) return false;
@@ -62,11 +65,11 @@ bool Repo::IsLoggedIn(const base::Context& ctx) {
   return true;
 }
 
-std::optional<std::string> Repo::GetApiKey(const base::Context& ctx) {
+std::optional<std::string> RepoAccount::GetApiKey(const base::Context& ctx) {
   return GetSetting(ctx, setting::kApiKey);
 }
 
-crypto::Bytes Repo::GetKey(const base::Context& ctx, std::string_view key) {
+crypto::Bytes RepoAccount::GetKey(const base::Context& ctx, std::string_view key) {
   auto text = GetSetting(ctx, key);
   if (!text) return {};
   auto bytes = crypto::Base64Decode(*text);
@@ -74,24 +77,24 @@ crypto::Bytes Repo::GetKey(const base::Context& ctx, std::string_view key) {
   return *std::move(bytes);
 }
 
-crypto::Bytes Repo::GetIndexKey(const base::Context& ctx) {
+crypto::Bytes RepoAccount::GetIndexKey(const base::Context& ctx) {
   return GetKey(ctx, setting::kIndexKey);
 }
-crypto::Bytes Repo::GetLabelKey(const base::Context& ctx) {
+crypto::Bytes RepoAccount::GetLabelKey(const base::Context& ctx) {
   return GetKey(ctx, setting::kLabelKey);
 }
-crypto::Bytes Repo::GetMainKey(const base::Context& ctx) { return GetKey(ctx, setting::kMainKey); }
-crypto::Bytes Repo::GetDefaultCollectionKey(const base::Context& ctx) {
+crypto::Bytes RepoAccount::GetMainKey(const base::Context& ctx) { return GetKey(ctx, setting::kMainKey); }
+crypto::Bytes RepoAccount::GetDefaultCollectionKey(const base::Context& ctx) {
   return GetKey(ctx, setting::kDefaultCollectionKey);
 }
 
-std::optional<api::ID> Repo::GetDefaultCollectionId(const base::Context& ctx) {
+std::optional<api::ID> RepoAccount::GetDefaultCollectionId(const base::Context& ctx) {
   auto text = GetSetting(ctx, setting::kDefaultCollectionId);
   if (!text) return std::nullopt;
   return api::ID::FromString(*text).value_or(api::ID(0));
 }
 
-void Repo::StoreFeatureFlags(const base::Context& ctx, const Db& tx,
+void RepoAccount::StoreFeatureFlags(const base::Context& ctx, const Db& tx,
                              const std::map<std::string, bool>& flags, bool from_service) {
   for (const auto& [name, enabled] : flags) {
     const auto key = LocalFlagKey(name);
@@ -105,12 +108,12 @@ void Repo::StoreFeatureFlags(const base::Context& ctx, const Db& tx,
   }
 }
 
-base::Result<> Repo::SetSettingsTx(const base::Context& ctx, const Db& tx, SettingValues values) {
+base::Result<> RepoAccount::SetSettingsTx(const base::Context& ctx, const Db& tx, SettingValues values) {
   for (const auto& [key, value] : values) BX_TRY(SetSettingTx(ctx, tx, key, value));
   return base::Ok();
 }
 
-base::Result<> Repo::StoreAccount(const base::Context& ctx, SettingValues values,
+base::Result<> RepoAccount::StoreAccount(const base::Context& ctx, SettingValues values,
                                   const std::map<std::string, bool>& flags, bool from_service) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) -> base::Result<> {
@@ -120,7 +123,7 @@ base::Result<> Repo::StoreAccount(const base::Context& ctx, SettingValues values
   });
 }
 
-base::Result<> Repo::SetAccount(const base::Context& ctx, const AccountSettings& account) {
+base::Result<> RepoAccount::SetAccount(const base::Context& ctx, const AccountSettings& account) {
   const std::pair<std::string_view, std::string> values[] = {
       {setting::kApiKey, account.api_key},
       {setting::kAccountId, account.account_id},
@@ -143,7 +146,7 @@ base::Result<> Repo::SetAccount(const base::Context& ctx, const AccountSettings&
   return StoreAccount(ctx, values, account.feature_flags, /*from_service=*/false);
 }
 
-base::Result<> Repo::SetAccountUpdates(const base::Context& ctx, const AccountUpdates& updates) {
+base::Result<> RepoAccount::SetAccountUpdates(const base::Context& ctx, const AccountUpdates& updates) {
   const std::pair<std::string_view, std::string> values[] = {
       {setting::kFirstName, updates.first_name},
       {setting::kLastName, updates.last_name},
@@ -157,7 +160,7 @@ base::Result<> Repo::SetAccountUpdates(const base::Context& ctx, const AccountUp
   return StoreAccount(ctx, values, updates.feature_flags, /*from_service=*/true);
 }
 
-base::Result<> Repo::SetReferralSettings(
+base::Result<> RepoAccount::SetReferralSettings(
     const base::Context& ctx, std::string_view code, std::string_view share_url,
     int64_t bonus_bytes, int64_t total_bonus_bytes,
     const std::optional<std::vector<api::ReferralRedemption>>& redemptions) {
@@ -168,7 +171,7 @@ base::Result<> Repo::SetReferralSettings(
   });
 }
 
-base::Result<> Repo::SetReferralSettingsTx(
+base::Result<> RepoAccount::SetReferralSettingsTx(
     const base::Context& ctx, const Db& tx, std::string_view code, std::string_view share_url,
     int64_t bonus_bytes, int64_t total_bonus_bytes,
     const std::optional<std::vector<api::ReferralRedemption>>& redemptions) {
@@ -183,7 +186,7 @@ base::Result<> Repo::SetReferralSettingsTx(
   return SetSettingsTx(ctx, tx, values);
 }
 
-base::Result<> Repo::UpdateRemoteSettingBoolTx(const base::Context& ctx, const Db& tx,
+base::Result<> RepoAccount::UpdateRemoteSettingBoolTx(const base::Context& ctx, const Db& tx,
                                                std::string_view key, bool value) {
   BX_TRY(tx.SetOrUpdateRemoteSetting(
       ctx, SetOrUpdateRemoteSettingParams{std::string(key), value ? "true" : "false"}));
@@ -191,26 +194,26 @@ base::Result<> Repo::UpdateRemoteSettingBoolTx(const base::Context& ctx, const D
   return Defer(tx, [&](TxEffects& effects) { effects.Forget(key); });
 }
 
-base::Result<> Repo::UpdateRemoteFeatureFlagTx(const base::Context& ctx, const Db& tx,
+base::Result<> RepoAccount::UpdateRemoteFeatureFlagTx(const base::Context& ctx, const Db& tx,
                                                std::string_view flag, bool value) {
   return UpdateRemoteSettingBoolTx(ctx, tx, setting::FeatureKey(flag), value);
 }
 
-base::Result<> Repo::SetFeatureEnabled(const base::Context& ctx, std::string_view flag,
+base::Result<> RepoAccount::SetFeatureEnabled(const base::Context& ctx, std::string_view flag,
                                        bool value) {
   return SetSettingBool(ctx, setting::FeatureKey(flag), value);
 }
 
-base::Result<> Repo::SetFeatureEnabledTx(const base::Context& ctx, const Db& tx,
+base::Result<> RepoAccount::SetFeatureEnabledTx(const base::Context& ctx, const Db& tx,
                                          std::string_view flag, bool value) {
   return SetSettingBoolTx(ctx, tx, setting::FeatureKey(flag), value);
 }
 
-bool Repo::IsFeatureEnabled(const base::Context& ctx, std::string_view flag) {
+bool RepoAccount::IsFeatureEnabled(const base::Context& ctx, std::string_view flag) {
   return GetSettingBool(ctx, setting::FeatureKey(flag));
 }
 
-base::Result<> Repo::SetSettingsDirty(const base::Context& ctx, std::span<const std::string> keys,
+base::Result<> RepoAccount::SetSettingsDirty(const base::Context& ctx, std::span<const std::string> keys,
                                       bool dirty) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) -> base::Result<> {
@@ -221,26 +224,26 @@ base::Result<> Repo::SetSettingsDirty(const base::Context& ctx, std::span<const 
   });
 }
 
-base::Result<> Repo::SetFeatureDirty(const base::Context& ctx, std::string_view flag, bool dirty) {
+base::Result<> RepoAccount::SetFeatureDirty(const base::Context& ctx, std::string_view flag, bool dirty) {
   const std::string key[] = {setting::FeatureKey(flag)};
   return SetSettingsDirty(ctx, key, dirty);
 }
 
-std::string Repo::GetUpdateMediaCursor(const base::Context& ctx) {
+std::string RepoAccount::GetUpdateMediaCursor(const base::Context& ctx) {
   return GetSetting(ctx, setting::kRemoteMediaCursor).value_or("");
 }
 
-std::string Repo::GetInitialMediaCursor(const base::Context& ctx) {
+std::string RepoAccount::GetInitialMediaCursor(const base::Context& ctx) {
   return GetSetting(ctx, setting::kInitialRemoteMediaCursor).value_or("");
 }
 
-base::Result<> Repo::SetUpdateMediaCursor(const base::Context& ctx, std::string_view cursor) {
+base::Result<> RepoAccount::SetUpdateMediaCursor(const base::Context& ctx, std::string_view cursor) {
   auto lock = WriteLock();
   return RunTx(
       [&](const Db& tx) { return SetSettingTx(ctx, tx, setting::kRemoteMediaCursor, cursor); });
 }
 
-base::Result<> Repo::SetInitialMediaCursor(const base::Context& ctx, std::string_view cursor) {
+base::Result<> RepoAccount::SetInitialMediaCursor(const base::Context& ctx, std::string_view cursor) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) {
     return SetSettingTx(ctx, tx, setting::kInitialRemoteMediaCursor, cursor);

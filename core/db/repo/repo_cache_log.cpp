@@ -1,6 +1,7 @@
 // The cache-access rows of the media cache and the log records table.
+#include "core/db/repo/repo_cache_log.h"
+
 #include "core/db/repo/cache_epoch.h"
-#include "core/db/repo/repo.h"
 
 namespace brendolax::db {
 
@@ -16,7 +17,9 @@ int64_t UnixMicros(const base::Time& time) {
 
 }  // namespace
 
-base::Result<> Repo::CachePut(const base::Context& ctx, int64_t type, int64_t reference,
+RepoCacheLog::~RepoCacheLog() = default;
+
+base::Result<> RepoCacheLog::CachePut(const base::Context& ctx, int64_t type, int64_t reference,
                               int64_t part, int64_t size, std::string_view extension) {
   // The access time is taken once the lock is held, in the order of the writes.
   auto lock = WriteLock();
@@ -25,46 +28,46 @@ base::Result<> Repo::CachePut(const base::Context& ctx, int64_t type, int64_t re
                                 std::string(extension)});
 }
 
-base::Result<> Repo::CacheDelete(const base::Context& ctx, int64_t type, int64_t reference) {
+base::Result<> RepoCacheLog::CacheDelete(const base::Context& ctx, int64_t type, int64_t reference) {
   return Write<&Db::CacheAccessDelete>(ctx, CacheAccessDeleteParams{type, reference});
 }
 
-base::Result<> Repo::CacheTouch(const base::Context& ctx, int64_t type, int64_t reference) {
+base::Result<> RepoCacheLog::CacheTouch(const base::Context& ctx, int64_t type, int64_t reference) {
   auto lock = WriteLock();
   return q_.CacheTouch(ctx, CacheTouchParams{SinceCacheEpoch(clock_), type, reference});
 }
 
-base::Result<std::vector<CacheAccessStat>> Repo::CacheGetEvictableKeys(const base::Context& ctx,
+base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetEvictableKeys(const base::Context& ctx,
                                                                        int64_t limit) {
   return Read<&Db::CacheEvictableKeys>(ctx, limit);
 }
 
-base::Result<int64_t> Repo::CacheGetTotalSize(const base::Context& ctx) {
+base::Result<int64_t> RepoCacheLog::CacheGetTotalSize(const base::Context& ctx) {
   return Read<&Db::CacheTotalSize>(ctx);
 }
 
-base::Result<std::vector<CacheAccessStat>> Repo::CacheGetAllByReference(const base::Context& ctx,
+base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetAllByReference(const base::Context& ctx,
                                                                         int64_t reference) {
   return Read<&Db::CacheGetAllByReference>(ctx, reference);
 }
 
-base::Result<> Repo::CacheDeleteAll(const base::Context& ctx) {
+base::Result<> RepoCacheLog::CacheDeleteAll(const base::Context& ctx) {
   return Write<&Db::CacheDeleteAll>(ctx);
 }
 
-base::Result<> Repo::InsertLog(const base::Context& ctx, const base::Time& time, int64_t level,
+base::Result<> RepoCacheLog::InsertLog(const base::Context& ctx, const base::Time& time, int64_t level,
                                std::string_view message, std::string_view attributes) {
   return Write<&Db::InsertLog>(
       ctx, InsertLogParams{UnixMicros(time), level, std::string(message), std::string(attributes)});
 }
 
-base::Result<std::vector<Log>> Repo::GetLogs(const base::Context& ctx, int64_t min_level) {
+base::Result<std::vector<Log>> RepoCacheLog::GetLogs(const base::Context& ctx, int64_t min_level) {
   return Read<&Db::GetLogs>(ctx, min_level);
 }
 
-base::Result<> Repo::ClearLogs(const base::Context& ctx) { return Write<&Db::ClearLogs>(ctx); }
+base::Result<> RepoCacheLog::ClearLogs(const base::Context& ctx) { return Write<&Db::ClearLogs>(ctx); }
 
-base::Result<> Repo::CleanupLogs(const base::Context& ctx) {
+base::Result<> RepoCacheLog::CleanupLogs(const base::Context& ctx) {
   return Write<&Db::CleanUpLogs>(ctx, UnixMicros(clock_.Now().Add(-kLogRetention)));
 }
 

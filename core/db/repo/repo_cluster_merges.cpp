@@ -1,9 +1,11 @@
 // Changes to face clusters as a whole: merges, removals, the reset of all clustering,
 // the faces a cluster must never take again, and the one-time core-point migration.
+#include "core/db/repo/repo_cluster_merges.h"
+
 #include <map>
 #include <vector>
 
-#include "core/db/repo/repo.h"
+#include "core/base/format.h"
 #include "core/db/sql/query_descriptor.h"
 
 namespace brendolax::db {
@@ -59,12 +61,14 @@ base::Result<> MergeLocally(const Ctx& ctx, const Db& tx, int64_t target, int64_
 
 }  // namespace
 
-base::Result<> Repo::MergeClusters(const Ctx& ctx, int64_t target, int64_t source) {
+RepoClusterMerges::~RepoClusterMerges() = default;
+
+base::Result<> RepoClusterMerges::MergeClusters(const Ctx& ctx, int64_t target, int64_t source) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) { return MergeLocally(ctx, tx, target, source); });
 }
 
-base::Result<> Repo::MergeClustersMultiple(const Ctx& ctx, std::span<const int64_t> sources,
+base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx, std::span<const int64_t> sources,
                                            int64_t target) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -73,7 +77,7 @@ base::Result<> Repo::MergeClustersMultiple(const Ctx& ctx, std::span<const int64
   });
 }
 
-base::Result<> Repo::MergeClustersRemote(const Ctx& ctx, int64_t target, int64_t source) {
+base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t target, int64_t source) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(MoveFaces(ctx, tx, target, source));
@@ -84,7 +88,7 @@ base::Result<> Repo::MergeClustersRemote(const Ctx& ctx, int64_t target, int64_t
   });
 }
 
-base::Result<> Repo::RemoveCluster(const Ctx& ctx, int64_t id) {
+base::Result<> RepoClusterMerges::RemoveCluster(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     if (auto done = kDeleteCluster(tx, ctx, id); !done) {
@@ -98,7 +102,7 @@ base::Result<> Repo::RemoveCluster(const Ctx& ctx, int64_t id) {
   });
 }
 
-base::Result<> Repo::RemoveClusters(const Ctx& ctx, std::span<const int64_t> ids) {
+base::Result<> RepoClusterMerges::RemoveClusters(const Ctx& ctx, std::span<const int64_t> ids) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (int64_t id : ids) {
@@ -110,7 +114,7 @@ base::Result<> Repo::RemoveClusters(const Ctx& ctx, std::span<const int64_t> ids
   });
 }
 
-base::Result<> Repo::ResetFaceClusters(const Ctx& ctx) {
+base::Result<> RepoClusterMerges::ResetFaceClusters(const Ctx& ctx) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(kMarkAllClustersReset(tx, ctx));
@@ -119,11 +123,11 @@ base::Result<> Repo::ResetFaceClusters(const Ctx& ctx) {
   });
 }
 
-base::Result<> Repo::ExcludeFaceFromCluster(const Ctx& ctx, int64_t face_id, int64_t cluster_id) {
+base::Result<> RepoClusterMerges::ExcludeFaceFromCluster(const Ctx& ctx, int64_t face_id, int64_t cluster_id) {
   return Write<&Db::ExcludeFaceFromCluster>(ctx, ExcludeFaceFromClusterParams{face_id, cluster_id});
 }
 
-base::Result<> Repo::ExcludeFacesFromClusterBulk(
+base::Result<> RepoClusterMerges::ExcludeFacesFromClusterBulk(
     const Ctx& ctx, const std::map<int64_t, std::vector<int64_t>>& exclusions) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -138,17 +142,17 @@ base::Result<> Repo::ExcludeFacesFromClusterBulk(
   });
 }
 
-base::Result<std::vector<int64_t>> Repo::GetExcludedFaceClusters(const Ctx& ctx,
+base::Result<std::vector<int64_t>> RepoClusterMerges::GetExcludedFaceClusters(const Ctx& ctx,
                                                                  int64_t face_id) {
   return Read<&Db::GetExcludedFaceClusters>(ctx, face_id);
 }
 
-base::Result<std::vector<FaceClusterExclusion>> Repo::GetAllFaceClusterExclusions(
+base::Result<std::vector<FaceClusterExclusion>> RepoClusterMerges::GetAllFaceClusterExclusions(
     const Ctx& ctx) {
   return Read<&Db::DumpFaceClusterExclusions>(ctx);
 }
 
-base::Result<std::vector<int64_t>> Repo::GetClustersPendingCorePointMigration(const Ctx& ctx) {
+base::Result<std::vector<int64_t>> RepoClusterMerges::GetClustersPendingCorePointMigration(const Ctx& ctx) {
   auto lock = ReadLock();
   auto ids = kGetClustersPendingCorePointMigration(q_, ctx);
   if (!ids) {
@@ -157,7 +161,7 @@ base::Result<std::vector<int64_t>> Repo::GetClustersPendingCorePointMigration(co
   return ids;
 }
 
-base::Result<> Repo::MigrateFaceCorePoints(const Ctx& ctx,
+base::Result<> RepoClusterMerges::MigrateFaceCorePoints(const Ctx& ctx,
                                            std::span<const CorePointMigration> faces,
                                            std::span<const int64_t> cluster_ids) {
   auto lock = WriteLock();

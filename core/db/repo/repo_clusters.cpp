@@ -1,12 +1,14 @@
 // Face clusters: one row per person of the library, with its name, thumbnail face,
 // hidden flag, service id and the dirty mark of a change the service must learn of.
+#include "core/db/repo/repo_clusters.h"
+
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/base/format.h"
 #include "core/db/queries/medium_columns.h"
 #include "core/db/repo/face_rows.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/db/sql/sql_error.h"
 
@@ -139,29 +141,31 @@ base::Result<std::optional<Cluster>> Optional(base::Result<Row> row) {
 
 }  // namespace
 
-base::Result<std::vector<Cluster>> Repo::GetAllClusters(const Ctx& ctx) {
+RepoClusters::~RepoClusters() = default;
+
+base::Result<std::vector<Cluster>> RepoClusters::GetAllClusters(const Ctx& ctx) {
   auto lock = ReadLock();
   return Plain(BX_TRY(kGetAllClusters(q_, ctx)));
 }
 
-base::Result<std::vector<Cluster>> Repo::GetNewClusters(const Ctx& ctx) {
+base::Result<std::vector<Cluster>> RepoClusters::GetNewClusters(const Ctx& ctx) {
   auto lock = ReadLock();
   return Plain(BX_TRY(kGetNewClusters(q_, ctx)));
 }
 
-base::Result<std::vector<Cluster>> Repo::GetLocallyUpdatedClusters(const Ctx& ctx) {
+base::Result<std::vector<Cluster>> RepoClusters::GetLocallyUpdatedClusters(const Ctx& ctx) {
   auto lock = ReadLock();
   auto rows = kGetLocallyUpdatedClusters(q_, ctx);
   if (!rows) return base::Errorf("failed to get dirty clusters: %w", rows.error());
   return Plain(std::move(*rows));
 }
 
-base::Result<std::optional<Cluster>> Repo::FindClusterById(const Ctx& ctx, int64_t id) {
+base::Result<std::optional<Cluster>> RepoClusters::FindClusterById(const Ctx& ctx, int64_t id) {
   auto lock = ReadLock();
   return Optional(kFindClusterById(q_, ctx, id));
 }
 
-base::Result<std::optional<Cluster>> Repo::FindClusterByRemoteId(const Ctx& ctx,
+base::Result<std::optional<Cluster>> RepoClusters::FindClusterByRemoteId(const Ctx& ctx,
                                                                  std::string_view remote_id) {
   auto lock = ReadLock();
   auto found = Optional(kFindClusterByRemoteId(q_, ctx, std::string(remote_id)));
@@ -169,17 +173,17 @@ base::Result<std::optional<Cluster>> Repo::FindClusterByRemoteId(const Ctx& ctx,
   return found;
 }
 
-base::Result<std::vector<int64_t>> Repo::GetRemoteClusters(const Ctx& ctx) {
+base::Result<std::vector<int64_t>> RepoClusters::GetRemoteClusters(const Ctx& ctx) {
   auto lock = ReadLock();
   return kGetRemoteClusters(q_, ctx);
 }
 
-base::Result<int64_t> Repo::CountFaceClusters(const Ctx& ctx) {
+base::Result<int64_t> RepoClusters::CountFaceClusters(const Ctx& ctx) {
   auto lock = ReadLock();
   return kCountFaceClusters(q_, ctx);
 }
 
-base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCount(const Ctx& ctx,
+base::Result<std::vector<ClusterWithCount>> RepoClusters::GetClustersWithCount(const Ctx& ctx,
                                                                        int64_t limit) {
   auto lock = ReadLock();
   auto rows = kGetClustersWithCount(q_, ctx, limit);
@@ -187,7 +191,7 @@ base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCount(const Ctx
   return std::vector<ClusterWithCount>(rows->begin(), rows->end());
 }
 
-base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCountWhereLike(
+base::Result<std::vector<ClusterWithCount>> RepoClusters::GetClustersWithCountWhereLike(
     const Ctx& ctx, std::string_view prefix, int64_t limit) {
   auto lock = ReadLock();
   auto rows = kGetClustersWithCountWhereLike(q_, ctx, std::string(prefix), limit);
@@ -195,12 +199,12 @@ base::Result<std::vector<ClusterWithCount>> Repo::GetClustersWithCountWhereLike(
   return std::vector<ClusterWithCount>(rows->begin(), rows->end());
 }
 
-base::Result<Cluster> Repo::InsertCluster(const Ctx& ctx, std::string_view name) {
+base::Result<Cluster> RepoClusters::InsertCluster(const Ctx& ctx, std::string_view name) {
   auto lock = WriteLock();
   return Cluster(BX_TRY(kInsertCluster(q_, ctx, std::string(name))));
 }
 
-base::Result<> Repo::InsertClustersBulk(const Ctx& ctx, std::span<const Cluster> clusters) {
+base::Result<> RepoClusters::InsertClustersBulk(const Ctx& ctx, std::span<const Cluster> clusters) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const Cluster& c : clusters) {
@@ -211,13 +215,13 @@ base::Result<> Repo::InsertClustersBulk(const Ctx& ctx, std::span<const Cluster>
   });
 }
 
-base::Result<> Repo::SetRemoteClusterInfo(const Ctx& ctx, std::string_view remote_id,
+base::Result<> RepoClusters::SetRemoteClusterInfo(const Ctx& ctx, std::string_view remote_id,
                                           int64_t id) {
   auto lock = WriteLock();
   return kSetRemoteClusterInfo(q_, ctx, std::string(remote_id), id);
 }
 
-base::Result<> Repo::MarkClustersClean(const Ctx& ctx, std::span<const Cluster> pushed) {
+base::Result<> RepoClusters::MarkClustersClean(const Ctx& ctx, std::span<const Cluster> pushed) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const Cluster& c : pushed) {
@@ -230,13 +234,13 @@ base::Result<> Repo::MarkClustersClean(const Ctx& ctx, std::span<const Cluster> 
   });
 }
 
-base::Result<> Repo::RenameCluster(const Ctx& ctx, std::string_view name, int64_t id,
+base::Result<> RepoClusters::RenameCluster(const Ctx& ctx, std::string_view name, int64_t id,
                                    bool dirty) {
   auto lock = WriteLock();
   return kRenameCluster(q_, ctx, std::string(name), dirty, id);
 }
 
-base::Result<> Repo::SetHideCluster(const Ctx& ctx, int64_t id, bool hidden, bool dirty) {
+base::Result<> RepoClusters::SetHideCluster(const Ctx& ctx, int64_t id, bool hidden, bool dirty) {
   auto lock = WriteLock();
   if (auto done = kSetHideCluster(q_, ctx, hidden, dirty, id); !done) {
     return base::Errorf("failed to hide cluster: %w", done.error());
@@ -244,7 +248,7 @@ base::Result<> Repo::SetHideCluster(const Ctx& ctx, int64_t id, bool hidden, boo
   return base::Ok();
 }
 
-base::Result<> Repo::SetFaceClusterThumbnail(const Ctx& ctx, int64_t face_id, int64_t id,
+base::Result<> RepoClusters::SetFaceClusterThumbnail(const Ctx& ctx, int64_t face_id, int64_t id,
                                              bool dirty) {
   auto lock = WriteLock();
   if (auto done = kSetFaceClusterThumbnail(q_, ctx, face_id, dirty, id); !done) {
@@ -253,7 +257,7 @@ base::Result<> Repo::SetFaceClusterThumbnail(const Ctx& ctx, int64_t face_id, in
   return base::Ok();
 }
 
-base::Result<> Repo::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64_t id, int64_t face_id) {
+base::Result<> RepoClusters::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64_t id, int64_t face_id) {
   auto lock = WriteLock();
   if (auto done = kUpdateClusterThumbnailNoDirty(q_, ctx, face_id, id); !done) {
     return base::Errorf("failed to set cluster thumbnail: %w", done.error());
@@ -261,7 +265,7 @@ base::Result<> Repo::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64_t id, i
   return base::Ok();
 }
 
-base::Result<std::vector<int64_t>> Repo::GetClustersWhereMediumIsThumbnail(const Ctx& ctx,
+base::Result<std::vector<int64_t>> RepoClusters::GetClustersWhereMediumIsThumbnail(const Ctx& ctx,
                                                                            int64_t media_id) {
   auto lock = ReadLock();
   auto ids = kGetClustersWhereMediumIsThumbnail(q_, ctx, media_id);
@@ -271,7 +275,7 @@ base::Result<std::vector<int64_t>> Repo::GetClustersWhereMediumIsThumbnail(const
   return ids;
 }
 
-base::Result<std::vector<FaceEmbedding>> Repo::GetFacesForCluster(const Ctx& ctx, int64_t id) {
+base::Result<std::vector<FaceEmbedding>> RepoClusters::GetFacesForCluster(const Ctx& ctx, int64_t id) {
   auto lock = ReadLock();
   return ReadEach(q_.QueryContext(ctx, kGetFacesForCluster, id),
                   Wrapping({"failed to get faces for cluster: %w",
@@ -280,7 +284,7 @@ base::Result<std::vector<FaceEmbedding>> Repo::GetFacesForCluster(const Ctx& ctx
                   &ToFace);
 }
 
-base::Result<std::vector<Medium>> Repo::GetMediaForCluster(const Ctx& ctx, int64_t id) {
+base::Result<std::vector<Medium>> RepoClusters::GetMediaForCluster(const Ctx& ctx, int64_t id) {
   auto lock = ReadLock();
   return kGetMediaForCluster(q_, ctx, id);
 }

@@ -1,9 +1,10 @@
 // Collections and their memberships: lookups, lists, and the writes that mark rows for the
 // next push.
+#include "core/db/repo/repo_collections.h"
+
 #include <set>
 
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
@@ -46,19 +47,21 @@ base::Result<> ExpectOneRowUpdated(int64_t changed, std::string_view what) {
   return base::Errorf("expected 1 row got %d when updating %s", changed, what);
 }
 
-std::optional<Collection> Repo::FindCollectionByRemoteId(
+RepoCollections::~RepoCollections() = default;
+
+std::optional<Collection> RepoCollections::FindCollectionByRemoteId(
     const base::Context& ctx, const std::optional<std::string>& remote_id) {
   auto lock = ReadLock();
   return Found(q_.FindCollectionByRemoteId(ctx, remote_id));
 }
 
-base::Result<std::vector<Collection>> Repo::FindCollectionByName(const base::Context& ctx,
+base::Result<std::vector<Collection>> RepoCollections::FindCollectionByName(const base::Context& ctx,
                                                                  const std::string& name) {
   auto lock = ReadLock();
   return q_.FindCollectionByName(ctx, name);
 }
 
-std::optional<Collection> Repo::FindFirstCollectionByName(const base::Context& ctx,
+std::optional<Collection> RepoCollections::FindFirstCollectionByName(const base::Context& ctx,
                                                           const std::string& name) {
   auto lock = ReadLock();
   auto found = q_.FindCollectionByName(ctx, name);
@@ -66,7 +69,7 @@ std::optional<Collection> Repo::FindFirstCollectionByName(const base::Context& c
   return std::move(found->front());
 }
 
-std::optional<CollectionWithOwnerName> Repo::GetCollectionById(const base::Context& ctx,
+std::optional<CollectionWithOwnerName> RepoCollections::GetCollectionById(const base::Context& ctx,
                                                                int64_t id) {
   auto lock = WriteLock();
   auto row = Found(q_.GetCollectionById(ctx, id));
@@ -74,23 +77,23 @@ std::optional<CollectionWithOwnerName> Repo::GetCollectionById(const base::Conte
   return WithOwnerName(std::move(*row));
 }
 
-base::Result<std::vector<CollectionWithOwnerName>> Repo::GetCollections(const base::Context& ctx) {
+base::Result<std::vector<CollectionWithOwnerName>> RepoCollections::GetCollections(const base::Context& ctx) {
   auto lock = ReadLock();
   return WithOwnerNames(q_.GetCollections(ctx));
 }
 
-base::Result<std::vector<CollectionWithOwnerName>> Repo::GetWritableCollections(
+base::Result<std::vector<CollectionWithOwnerName>> RepoCollections::GetWritableCollections(
     const base::Context& ctx) {
   auto lock = ReadLock();
   return WithOwnerNames(q_.GetWritableCollections(ctx));
 }
 
-base::Result<std::vector<Collection>> Repo::GetDirtyCollections(const base::Context& ctx) {
+base::Result<std::vector<Collection>> RepoCollections::GetDirtyCollections(const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetDirtyCollections(ctx);
 }
 
-base::Result<Collection> Repo::InsertNewCollection(const base::Context& ctx,
+base::Result<Collection> RepoCollections::InsertNewCollection(const base::Context& ctx,
                                                    const std::string& name, const Bytes& key,
                                                    const std::optional<base::Time>& updated_at) {
   auto lock = WriteLock();
@@ -98,7 +101,7 @@ base::Result<Collection> Repo::InsertNewCollection(const base::Context& ctx,
       .InsertLocalCollection(ctx, {name, updated_at.value_or(clock_.Now()), key});
 }
 
-base::Result<> Repo::InsertNewCollectionsBulk(
+base::Result<> RepoCollections::InsertNewCollectionsBulk(
     const base::Context& ctx, std::span<const InsertLocalCollectionParams> entries) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -114,7 +117,7 @@ base::Result<> Repo::InsertNewCollectionsBulk(
   });
 }
 
-base::Result<Collection> Repo::FindOrCreateCollection(const base::Context& ctx,
+base::Result<Collection> RepoCollections::FindOrCreateCollection(const base::Context& ctx,
                                                       const std::string& name, const Bytes& key,
                                                       const std::optional<base::Time>& created_at) {
   auto lock = WriteLock();
@@ -129,20 +132,20 @@ base::Result<Collection> Repo::FindOrCreateCollection(const base::Context& ctx,
   });
 }
 
-base::Result<Collection> Repo::InsertRemoteCollection(
+base::Result<Collection> RepoCollections::InsertRemoteCollection(
     const base::Context& ctx, const InsertRemoteCollectionParams& collection) {
   auto lock = WriteLock();
   return q_.InsertRemoteCollection(ctx, collection);
 }
 
-base::Result<> Repo::SetRemoteCollectionInfo(const base::Context& ctx,
+base::Result<> RepoCollections::SetRemoteCollectionInfo(const base::Context& ctx,
                                              const SetRemoteCollectionInfoParams& info) {
   auto lock = WriteLock();
   return ExpectOneRowUpdated(BX_TRY(q_.SetRemoteCollectionInfo(ctx, info)),
                              "remote collection info");
 }
 
-base::Result<> Repo::SetCollectionName(const base::Context& ctx, std::string_view title,
+base::Result<> RepoCollections::SetCollectionName(const base::Context& ctx, std::string_view title,
                                        int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -153,31 +156,31 @@ base::Result<> Repo::SetCollectionName(const base::Context& ctx, std::string_vie
   });
 }
 
-base::Result<> Repo::UpdateCollectionFullName(const base::Context& ctx, const std::string& name,
+base::Result<> RepoCollections::UpdateCollectionFullName(const base::Context& ctx, const std::string& name,
                                               int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionName(ctx, {name, clock_.Now(), id});
 }
 
-base::Result<> Repo::UpdateCoverId(const base::Context& ctx,
+base::Result<> RepoCollections::UpdateCoverId(const base::Context& ctx,
                                    std::optional<int64_t> cover_media_id, int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionCover(ctx, {cover_media_id, clock_.Now(), id});
 }
 
-base::Result<> Repo::UpdateCoverIdRemote(const base::Context& ctx,
+base::Result<> RepoCollections::UpdateCoverIdRemote(const base::Context& ctx,
                                          std::optional<int64_t> cover_media_id, int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionCoverRemote(ctx, {cover_media_id, id});
 }
 
-base::Result<> Repo::MarkCollectionsDirtyByCoverMedia(const base::Context& ctx,
+base::Result<> RepoCollections::MarkCollectionsDirtyByCoverMedia(const base::Context& ctx,
                                                       int64_t media_id) {
   auto lock = WriteLock();
   return q_.MarkCollectionsDirtyByCoverMedia(ctx, media_id);
 }
 
-base::Result<> Repo::DeleteCollection(const base::Context& ctx, const Collection& collection) {
+base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx, const Collection& collection) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     
@@ -193,18 +196,18 @@ base::Result<> Repo::DeleteCollection(const base::Context& ctx, const Collection
   });
 }
 
-base::Result<> Repo::DeleteLocalCollection(const base::Context& ctx, int64_t id) {
+base::Result<> RepoCollections::DeleteLocalCollection(const base::Context& ctx, int64_t id) {
   auto lock = WriteLock();
   return q_.DeleteLocalCollection(ctx, id);
 }
 
-std::optional<CollectionMedium> Repo::GetCollectionMedia(const base::Context& ctx,
+std::optional<CollectionMedium> RepoCollections::GetCollectionMedia(const base::Context& ctx,
                                                          int64_t collection_id, int64_t media_id) {
   auto lock = ReadLock();
   return Found(q_.GetCollectionMedia(ctx, {collection_id, media_id}));
 }
 
-bool Repo::IsMediaInCollection(const base::Context& ctx, int64_t collection_id,
+bool RepoCollections::IsMediaInCollection(const base::Context& ctx, int64_t collection_id,
                                int64_t media_id) {
   auto lock = ReadLock();
   auto row = q_
@@ -212,25 +215,25 @@ bool Repo::IsMediaInCollection(const base::Context& ctx, int64_t collection_id,
   return row && row->state == 0;
 }
 
-base::Result<std::vector<int64_t>> Repo::GetCollectionsForMedium(const base::Context& ctx,
+base::Result<std::vector<int64_t>> RepoCollections::GetCollectionsForMedium(const base::Context& ctx,
                                                                  int64_t media_id) {
   auto lock = ReadLock();
   return q_.GetCollectionForMedia(ctx, media_id);
 }
 
-base::Result<std::vector<Medium>> Repo::GetMediaForCollection(const base::Context& ctx,
+base::Result<std::vector<Medium>> RepoCollections::GetMediaForCollection(const base::Context& ctx,
                                                               int64_t collection_id) {
   auto lock = ReadLock();
   return q_.GetMediaForCollection(ctx, collection_id);
 }
 
-base::Result<std::vector<int64_t>> Repo::GetCoverMediaIds(const base::Context& ctx,
+base::Result<std::vector<int64_t>> RepoCollections::GetCoverMediaIds(const base::Context& ctx,
                                                           int64_t collection_id, int64_t limit) {
   auto lock = ReadLock();
   return q_.GetCoverMediaIds(ctx, {collection_id, limit});
 }
 
-base::Result<std::map<int64_t, std::vector<int64_t>>> Repo::GetAllCoverMediaIds(
+base::Result<std::map<int64_t, std::vector<int64_t>>> RepoCollections::GetAllCoverMediaIds(
     const base::Context& ctx) {
   auto lock = ReadLock();
   const auto rows = BX_TRY(q_.GetAllCoverMediaIds(ctx));
@@ -239,7 +242,7 @@ base::Result<std::map<int64_t, std::vector<int64_t>>> Repo::GetAllCoverMediaIds(
   return covers;
 }
 
-base::Result<std::map<int64_t, int64_t>> Repo::GetCollectionMediaCount(const base::Context& ctx) {
+base::Result<std::map<int64_t, int64_t>> RepoCollections::GetCollectionMediaCount(const base::Context& ctx) {
   auto lock = ReadLock();
   const auto rows = BX_TRY(q_.GetCollectionMediaCount(ctx));
   std::map<int64_t, int64_t> counts;
@@ -247,58 +250,58 @@ base::Result<std::map<int64_t, int64_t>> Repo::GetCollectionMediaCount(const bas
   return counts;
 }
 
-base::Result<int64_t> Repo::GetCollectionMediaCountForId(const base::Context& ctx,
+base::Result<int64_t> RepoCollections::GetCollectionMediaCountForId(const base::Context& ctx,
                                                          int64_t collection_id) {
   auto lock = ReadLock();
   return q_.GetCollectionMediaCountForId(ctx, collection_id);
 }
 
-base::Result<std::vector<GetDirtyCollectionMediaRow>> Repo::GetDirtyCollectionMediaAdds(
+base::Result<std::vector<GetDirtyCollectionMediaRow>> RepoCollections::GetDirtyCollectionMediaAdds(
     const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetDirtyCollectionMedia(ctx, 0);
 }
 
-base::Result<std::vector<GetDirtyCollectionMediaRow>> Repo::GetDirtyCollectionMediaRemoves(
+base::Result<std::vector<GetDirtyCollectionMediaRow>> RepoCollections::GetDirtyCollectionMediaRemoves(
     const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetDirtyCollectionMedia(ctx, 1);
 }
 
-base::Result<std::vector<GetCollectionMediaAssociationsRow>> Repo::GetCollectionMediaAssociations(
+base::Result<std::vector<GetCollectionMediaAssociationsRow>> RepoCollections::GetCollectionMediaAssociations(
     const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetCollectionMediaAssociations(ctx);
 }
 
-base::Result<std::vector<GetMediaWithoutCollectionRow>> Repo::GetMediaWithoutCollection(
+base::Result<std::vector<GetMediaWithoutCollectionRow>> RepoCollections::GetMediaWithoutCollection(
     const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetMediaWithoutCollection(ctx);
 }
 
-base::Result<> Repo::AddMediaToCollection(const base::Context& ctx, int64_t collection_id,
+base::Result<> RepoCollections::AddMediaToCollection(const base::Context& ctx, int64_t collection_id,
                                           int64_t media_id) {
   auto lock = WriteLock();
   return q_
       .AddMediaToCollection(ctx, {collection_id, media_id, clock_.Now()});
 }
 
-base::Result<> Repo::RemoveMediaFromCollection(const base::Context& ctx, int64_t collection_id,
+base::Result<> RepoCollections::RemoveMediaFromCollection(const base::Context& ctx, int64_t collection_id,
                                                int64_t media_id) {
   auto lock = WriteLock();
   return q_
       .RemoveMediaFromCollection(ctx, {clock_.Now(), collection_id, media_id});
 }
 
-base::Result<> Repo::SetCollectionMediaState(const base::Context& ctx, int64_t collection_id,
+base::Result<> RepoCollections::SetCollectionMediaState(const base::Context& ctx, int64_t collection_id,
                                              int64_t media_id, int64_t state) {
   auto lock = WriteLock();
   return q_
       .SetCollectionMediaState(ctx, {clock_.Now(), state, media_id, collection_id});
 }
 
-base::Result<CollectionMedium> Repo::InsertCollectionMediaRemoteInfo(
+base::Result<CollectionMedium> RepoCollections::InsertCollectionMediaRemoteInfo(
     const base::Context& ctx, int64_t collection_id, int64_t media_id,
     const base::Time& updated_at, int64_t version, int64_t state) {
   auto lock = WriteLock();
@@ -306,7 +309,7 @@ base::Result<CollectionMedium> Repo::InsertCollectionMediaRemoteInfo(
       .InsertCollectionMediaRemoteInfo(ctx, {collection_id, media_id, state, version, updated_at});
 }
 
-base::Result<> Repo::SetCollectionMediaRemoteInfo(const base::Context& ctx, int64_t collection_id,
+base::Result<> RepoCollections::SetCollectionMediaRemoteInfo(const base::Context& ctx, int64_t collection_id,
                                                   int64_t media_id, const base::Time& updated_at,
                                                   int64_t version, int64_t state) {
   auto lock = WriteLock();
@@ -314,13 +317,13 @@ base::Result<> Repo::SetCollectionMediaRemoteInfo(const base::Context& ctx, int6
       .SetCollectionMediaRemoteInfo(ctx, {state, version, updated_at, collection_id, media_id});
 }
 
-base::Result<> Repo::ResetCollectionMediaDirty(const base::Context& ctx, int64_t media_id,
+base::Result<> RepoCollections::ResetCollectionMediaDirty(const base::Context& ctx, int64_t media_id,
                                                int64_t collection_id) {
   auto lock = WriteLock();
   return q_.ResetCollectionMediaDirty(ctx, {media_id, collection_id});
 }
 
-base::Result<> Repo::DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,
+base::Result<> RepoCollections::DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,
                                                  int64_t collection_id) {
   auto lock = WriteLock();
   return q_.DeleteCollectionMedia(ctx, {media_id, collection_id});

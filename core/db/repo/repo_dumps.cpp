@@ -1,5 +1,7 @@
 // Tables of the library printed on standard output for a developer. No dump reports a
 // failure: a failed read prints the rows read before it, as a rule none.
+#include "core/db/repo/repo_dumps.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "core/api/metadata_codec.h"
-#include "core/db/repo/repo.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/db/repo/table_printer.h"
 #include "core/db/sql/sqlite_time.h"
@@ -113,7 +114,9 @@ base::Result<std::vector<Cluster>> ReadClusters(const Ctx& ctx, const Db& q) {
 
 }  // namespace
 
-void Repo::DumpSettings(std::string_view title, const Ctx& ctx) {
+RepoDumps::~RepoDumps() = default;
+
+void RepoDumps::DumpSettings(std::string_view title, const Ctx& ctx) {
   auto lock = WriteLock();
   std::fwrite("Settings\n", 1, 9, stdout);
   Print(Prefixed("Settings ", title), {"Key", "Value"}, q_.GetAllSettings(ctx),
@@ -122,7 +125,7 @@ void Repo::DumpSettings(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpMedia(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpMedia(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Media ", title),
         {"ID", "Type", "State", "Timestamp", "Key", "Local Reference", "Remote ID", "updated At",
          "version", "format", "hash", "Meta data", "Sort order", "Error Count", "Liked",
@@ -137,7 +140,7 @@ void Repo::DumpMedia(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpFailedUploads(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpFailedUploads(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Media ", title),
         {"ID", "Type", "State", "Timestamp", "Local Reference", "Error Count", "Error"},
         q_.GetFailedUploads(ctx), [](const Medium& m) -> Cells {
@@ -151,7 +154,7 @@ void Repo::DumpFailedUploads(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpCache(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpCache(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Cache access stat ", title),
         {"Type", "Reference", "Part", "Size", "Accessed at"}, q_.CacheGetAll(ctx),
         [](const CacheAccessStat& c) -> Cells {
@@ -159,7 +162,7 @@ void Repo::DumpCache(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpSearchLabel(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpSearchLabel(std::string_view title, const Ctx& ctx) {
   auto lock = WriteLock();
   Print(Prefixed("Search Labels ", title),
         {"ID", "Label Type", "Language", "Value", "autocomplete_order", "dirty", "state",
@@ -171,7 +174,7 @@ void Repo::DumpSearchLabel(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpSearchLabelMedia(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpSearchLabelMedia(std::string_view title, const Ctx& ctx) {
   auto lock = WriteLock();
   Print(Prefixed("Search Label Media ", title), {"Media ID", "Label ID", "Dirty", "State"},
         q_.DumpSearchLabelMedia(ctx), [](const SearchLabelMedium& r) -> Cells {
@@ -179,7 +182,7 @@ void Repo::DumpSearchLabelMedia(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpMediaSearchlabels(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpMediaSearchlabels(std::string_view title, const Ctx& ctx) {
   auto lock = WriteLock();
   Print(Prefixed("Media Search Labels ", title), {"ID", "Local  Reference", "Labels"},
         q_.SearchLabelMediaDump(ctx), [](const SearchLabelMediaDumpRow& r) -> Cells {
@@ -187,7 +190,7 @@ void Repo::DumpMediaSearchlabels(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpCollection(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpCollection(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Collection ", title),
         {"ID", "Name", "Id", "State", "Dirty", "updated_at", "version", "Key", "adhoc",
          "is_share", "dirty", "permission", "owner_id", "share_id"},
@@ -210,7 +213,7 @@ void Repo::DumpCollection(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpCollectionMedia(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpCollectionMedia(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Collection Media ", title),
         {"CollectionID", "MediaID", "Dirty", "UpdatedAt", "Version", "State"},
         q_.DumpCollectionMedia(ctx), [](const CollectionMedium& m) -> Cells {
@@ -219,7 +222,7 @@ void Repo::DumpCollectionMedia(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpFaces(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpFaces(std::string_view title, const Ctx& ctx) {
   // GetAllFaceEmbeddings holds the reader lock for the read only.
   Print(Prefixed("Faces ", title), {"ID", "Media ID", "Type", "Model", "Cluster"},
         GetAllFaceEmbeddings(ctx), [](const FaceEmbedding& f) -> Cells {
@@ -227,7 +230,7 @@ void Repo::DumpFaces(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpFaceClusters(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpFaceClusters(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Face Clusters ", title),
         {"ID", "Name", "Thumbnail ID", "Merged With", "Hidden", "Remote ID", "State",
          "Updated At"},
@@ -238,7 +241,7 @@ void Repo::DumpFaceClusters(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpFaceClusterExclusions(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpFaceClusterExclusions(std::string_view title, const Ctx& ctx) {
   auto lock = WriteLock();
   Print(Prefixed("Face Cluster Exclusions ", title), {"Cluster ID", "Face ID"},
         q_.DumpFaceClusterExclusions(ctx), [](const FaceClusterExclusion& e) -> Cells {
@@ -246,7 +249,7 @@ void Repo::DumpFaceClusterExclusions(std::string_view title, const Ctx& ctx) {
         });
 }
 
-void Repo::DumpAll(std::string_view title, const Ctx& ctx) {
+void RepoDumps::DumpAll(std::string_view title, const Ctx& ctx) {
   DumpSettings(title, ctx);
   DumpMedia(title, ctx);
   DumpCache(title, ctx);

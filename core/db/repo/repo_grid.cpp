@@ -1,12 +1,13 @@
 // The timeline grid's structure and pages: every statement is a grid source wrapped by
 // one of the texts of grid_statements, bound with the source's values first.
+#include "core/db/repo/repo_grid.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "core/db/repo/grid_statements.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
@@ -60,11 +61,13 @@ base::Result<std::vector<int64_t>> ScanIds(Rows rows) {
 
 }  // namespace
 
-base::Result<GridSource> Repo::GridSourceFor(const GridContext& grid, std::string_view columns) {
+RepoGrid::~RepoGrid() = default;
+
+base::Result<GridSource> RepoGrid::GridSourceFor(const GridContext& grid, std::string_view columns) {
   return GridSourceQueryColumns(grid, columns, clock_.Now());
 }
 
-base::Result<std::vector<GridStructureRow>> Repo::GetGridStructureLocked(
+base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructureLocked(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridStructureColumns));
   const std::string sql = GridStructureStatement(source.sql, GridBucketExpr(grid, grouping, "ts"));
@@ -79,21 +82,21 @@ base::Result<std::vector<GridStructureRow>> Repo::GetGridStructureLocked(
   return sections;
 }
 
-base::Result<std::vector<GridStructureRow>> Repo::GetGridStructure(const base::Context& ctx,
+base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructure(const base::Context& ctx,
                                                                    const GridContext& grid,
                                                                    const GridGrouping& grouping) {
   auto lock = ReadLock();
   return GetGridStructureLocked(ctx, grid, grouping);
 }
 
-base::Result<int64_t> Repo::CountGridEntries(const base::Context& ctx, const GridContext& grid,
+base::Result<int64_t> RepoGrid::CountGridEntries(const base::Context& ctx, const GridContext& grid,
                                              const GridGrouping& grouping) {
   auto lock = ReadLock();
   const auto sections = BX_TRY(GetGridStructureLocked(ctx, grid, grouping));
   return sections.empty() ? 0 : sections.front().total_count;
 }
 
-base::Result<std::vector<GridSectionAnchorRow>> Repo::GetGridSectionAnchors(
+base::Result<std::vector<GridSectionAnchorRow>> RepoGrid::GetGridSectionAnchors(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   auto lock = ReadLock();
   const auto sections = BX_TRY(GetGridStructureLocked(ctx, grid, grouping));
@@ -103,7 +106,7 @@ base::Result<std::vector<GridSectionAnchorRow>> Repo::GetGridSectionAnchors(
   return anchors;
 }
 
-base::Result<std::vector<GridEntryRow>> Repo::GetGridEntriesPage(const base::Context& ctx,
+base::Result<std::vector<GridEntryRow>> RepoGrid::GetGridEntriesPage(const base::Context& ctx,
                                                                  const GridContext& grid,
                                                                  const GridGrouping& grouping,
                                                                  int64_t offset, int64_t count) {
@@ -137,7 +140,7 @@ base::Result<std::vector<GridEntryRow>> Repo::GetGridEntriesPage(const base::Con
   return entries;
 }
 
-base::Result<std::vector<int64_t>> Repo::GetGridMediaIDsInVisualRange(
+base::Result<std::vector<int64_t>> RepoGrid::GetGridMediaIDsInVisualRange(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping,
     int64_t start, int64_t end) {
   auto lock = ReadLock();
@@ -147,7 +150,7 @@ base::Result<std::vector<int64_t>> Repo::GetGridMediaIDsInVisualRange(
   return ScanIds(BX_TRY(q_.QueryContext(ctx, sql, WithArgs(source, start, end))));
 }
 
-base::Result<Repo::GridVisualIndex> Repo::GetGridMediaVisualIndex(const base::Context& ctx,
+base::Result<RepoGrid::GridVisualIndex> RepoGrid::GetGridMediaVisualIndex(const base::Context& ctx,
                                                                   const GridContext& grid,
                                                                   const GridGrouping& grouping,
                                                                   int64_t media_id) {
@@ -165,7 +168,7 @@ base::Result<Repo::GridVisualIndex> Repo::GetGridMediaVisualIndex(const base::Co
   return found;
 }
 
-base::Result<std::vector<Medium>> Repo::GetGridQueryMediaPage(const base::Context& ctx,
+base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPage(const base::Context& ctx,
                                                               const GridContext& grid,
                                                               int64_t offset, int64_t limit) {
   if (limit < 1) return std::vector<Medium>{};
@@ -196,7 +199,7 @@ base::Result<std::vector<Medium>> Repo::GetGridQueryMediaPage(const base::Contex
   return media;
 }
 
-base::Result<std::vector<Medium>> Repo::GetGridQueryMediaPageInSortOrderRange(
+base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPageInSortOrderRange(
     const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to, int64_t offset,
     int64_t limit) {
   if (from >= to || limit < 1) return std::vector<Medium>{};
@@ -214,7 +217,7 @@ base::Result<std::vector<Medium>> Repo::GetGridQueryMediaPageInSortOrderRange(
       limit);
 }
 
-base::Result<std::vector<int64_t>> Repo::GetGridQueryMediaIDsInSortOrderRange(
+base::Result<std::vector<int64_t>> RepoGrid::GetGridQueryMediaIDsInSortOrderRange(
     const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to) {
   if (from >= to) return std::vector<int64_t>{};
   auto lock = ReadLock();
@@ -227,7 +230,7 @@ base::Result<std::vector<int64_t>> Repo::GetGridQueryMediaIDsInSortOrderRange(
       q_.QueryContext(ctx, GridSortRangeIdsStatement(source.sql), WithArgs(source, from, to))));
 }
 
-base::Result<std::vector<Medium>> Repo::GetRandomGridQueryMediaCandidates(const base::Context& ctx,
+base::Result<std::vector<Medium>> RepoGrid::GetRandomGridQueryMediaCandidates(const base::Context& ctx,
                                                                           const GridContext& grid,
                                                                           int64_t n) {
   if (n < 1) return std::vector<Medium>{};
@@ -273,14 +276,14 @@ const GridFilter& FilterNamed(std::string_view name) {
 
 }  // namespace
 
-base::Result<std::vector<Medium>> Repo::GetGridMediaPage(const base::Context& ctx,
+base::Result<std::vector<Medium>> RepoGrid::GetGridMediaPage(const base::Context& ctx,
                                                          std::string_view filter, int64_t offset,
                                                          int64_t limit) {
   auto lock = ReadLock();
   return (q_.*FilterNamed(filter).page)(ctx, PageParams{.limit = limit, .offset = offset});
 }
 
-base::Result<int64_t> Repo::CountGridMedia(const base::Context& ctx, std::string_view filter) {
+base::Result<int64_t> RepoGrid::CountGridMedia(const base::Context& ctx, std::string_view filter) {
   auto lock = ReadLock();
   return (q_.*FilterNamed(filter).count)(ctx);
 }

@@ -1,11 +1,12 @@
 // Repo's search labels and their relations to media: what the indexers store, what the
 // search reads, and what the label sync sends, takes in and cleans up.
+#include "core/db/repo/repo_labels.h"
+
 #include <string>
 
 #include "core/base/format.h"
 #include "core/db/queries/search_label_media_queries.h"
 #include "core/db/queries/search_label_queries.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/query_descriptor.h"
 
 namespace brendolax::db {
@@ -79,7 +80,9 @@ base::Result<> EachRelation(const Ctx& ctx, const Db& db, const base::Logger& lo
 
 }  // namespace
 
-base::Result<SearchLabel> Repo::InsertSearchLabel(const Ctx& ctx, int64_t language,
+RepoLabels::~RepoLabels() = default;
+
+base::Result<SearchLabel> RepoLabels::InsertSearchLabel(const Ctx& ctx, int64_t language,
                                                   int64_t label_type, std::string_view text,
                                                   int64_t autocomplete_order, bool visible) {
   auto lock = WriteLock();
@@ -90,7 +93,7 @@ base::Result<SearchLabel> Repo::InsertSearchLabel(const Ctx& ctx, int64_t langua
                                     .visible = visible});
 }
 
-base::Result<> Repo::InsertSearchLabelsBulk(const Ctx& ctx,
+base::Result<> RepoLabels::InsertSearchLabelsBulk(const Ctx& ctx,
                                             std::span<const InsertRemoteSearchLabelParams> labels) {
   if (labels.empty()) return base::Ok();
   auto lock = WriteLock();
@@ -104,7 +107,7 @@ base::Result<> Repo::InsertSearchLabelsBulk(const Ctx& ctx,
   });
 }
 
-base::Result<> Repo::UpdateSearchLabel(const Ctx& ctx, const SearchLabel& label) {
+base::Result<> RepoLabels::UpdateSearchLabel(const Ctx& ctx, const SearchLabel& label) {
   auto lock = WriteLock();
   return q_.UpdateSearchLabel(ctx, {.language = label.language,
                                     .label_type = label.label_type,
@@ -114,7 +117,7 @@ base::Result<> Repo::UpdateSearchLabel(const Ctx& ctx, const SearchLabel& label)
                                     .id = label.id});
 }
 
-base::Result<> Repo::SetRemoteSearchLabelInfo(const Ctx& ctx, std::string_view remote_id,
+base::Result<> RepoLabels::SetRemoteSearchLabelInfo(const Ctx& ctx, std::string_view remote_id,
                                               int64_t id) {
   auto lock = WriteLock();
   const int64_t rows =
@@ -125,12 +128,12 @@ base::Result<> Repo::SetRemoteSearchLabelInfo(const Ctx& ctx, std::string_view r
   return base::Ok();
 }
 
-base::Result<> Repo::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id) {
+base::Result<> RepoLabels::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return q_.MarkSearchLabelForDeletion(ctx, id);
 }
 
-base::Result<> Repo::SetSearchLabelsClean(const Ctx& ctx, std::span<const SearchLabel> pushed) {
+base::Result<> RepoLabels::SetSearchLabelsClean(const Ctx& ctx, std::span<const SearchLabel> pushed) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const SearchLabel& l : pushed) {
@@ -144,23 +147,23 @@ base::Result<> Repo::SetSearchLabelsClean(const Ctx& ctx, std::span<const Search
   });
 }
 
-base::Result<> Repo::DeleteSearchLabel(const Ctx& ctx, int64_t id) {
+base::Result<> RepoLabels::DeleteSearchLabel(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return q_.DeleteSearchLabel(ctx, id);
 }
 
-base::Result<> Repo::DeleteSearchLabels(const Ctx& ctx, std::span<const int64_t> ids) {
+base::Result<> RepoLabels::DeleteSearchLabels(const Ctx& ctx, std::span<const int64_t> ids) {
   if (ids.empty()) return base::Ok();
   auto lock = WriteLock();
   return ForEachId(ctx, q_, kDeleteSearchLabel, ids, "error deleting search label %d: %w");
 }
 
-base::Result<> Repo::ResetIndexForLabelType(const Ctx& ctx, int64_t label_type) {
+base::Result<> RepoLabels::ResetIndexForLabelType(const Ctx& ctx, int64_t label_type) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) { return tx.ResetIndexForLabelType(ctx, label_type); });
 }
 
-base::Result<> Repo::ResetIndex(const Ctx& ctx) {
+base::Result<> RepoLabels::ResetIndex(const Ctx& ctx) {
   auto lock = WriteLock();
   // Step by step, each committed: the next pull of labels starts from the beginning.
   BX_TRY(q_.ClearSetting(ctx, std::string(kRemoteSearchLabelCursor)));
@@ -169,18 +172,18 @@ base::Result<> Repo::ResetIndex(const Ctx& ctx) {
   return q_.ResetIndexLabel(ctx);
 }
 
-base::Result<> Repo::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id, int64_t media_id) {
+base::Result<> RepoLabels::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id, int64_t media_id) {
   auto lock = WriteLock();
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 1});
 }
 
-base::Result<> Repo::InsertSearchLabelMediaRemote(const Ctx& ctx, int64_t label_id,
+base::Result<> RepoLabels::InsertSearchLabelMediaRemote(const Ctx& ctx, int64_t label_id,
                                                   int64_t media_id) {
   auto lock = WriteLock();
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 0});
 }
 
-base::Result<> Repo::InsertSearchLabelMediaBulk(const Ctx& ctx,
+base::Result<> RepoLabels::InsertSearchLabelMediaBulk(const Ctx& ctx,
                                                 std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
@@ -191,7 +194,7 @@ base::Result<> Repo::InsertSearchLabelMediaBulk(const Ctx& ctx,
                       });
 }
 
-base::Result<> Repo::DeleteSearchLabelMediaBulk(const Ctx& ctx,
+base::Result<> RepoLabels::DeleteSearchLabelMediaBulk(const Ctx& ctx,
                                                 std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
@@ -202,24 +205,24 @@ base::Result<> Repo::DeleteSearchLabelMediaBulk(const Ctx& ctx,
                       });
 }
 
-base::Result<> Repo::RemoveSearchLabelForMedia(const Ctx& ctx, int64_t media_id,
+base::Result<> RepoLabels::RemoveSearchLabelForMedia(const Ctx& ctx, int64_t media_id,
                                                int64_t label_id) {
   auto lock = WriteLock();
   return q_.RemoveMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id});
 }
 
-base::Result<> Repo::DeleteMediaRelationsForLabelType(const Ctx& ctx, int64_t label_type) {
+base::Result<> RepoLabels::DeleteMediaRelationsForLabelType(const Ctx& ctx, int64_t label_type) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) { return tx.DeleteMediaRelationsForLabelType(ctx, label_type); });
 }
 
-base::Result<SearchLabel> Repo::FindSearchLabelByRemoteId(const Ctx& ctx,
+base::Result<SearchLabel> RepoLabels::FindSearchLabelByRemoteId(const Ctx& ctx,
                                                           std::string_view remote_id) {
   auto lock = ReadLock();
   return q_.FindSearchLabelByRemoteId(ctx, std::string(remote_id));
 }
 
-std::optional<SearchLabel> Repo::FindSearchLabelExactMatch(const Ctx& ctx, int64_t language,
+std::optional<SearchLabel> RepoLabels::FindSearchLabelExactMatch(const Ctx& ctx, int64_t language,
                                                            int64_t label_type,
                                                            std::string_view text) {
   auto lock = ReadLock();
@@ -229,72 +232,72 @@ std::optional<SearchLabel> Repo::FindSearchLabelExactMatch(const Ctx& ctx, int64
   return std::move(*label);
 }
 
-Labels Repo::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language, std::string_view text) {
+Labels RepoLabels::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language, std::string_view text) {
   auto lock = ReadLock();
   return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = text});
 }
 
-Labels Repo::GetAutocompletesForCategory(const Ctx& ctx, int64_t language, int64_t label_type,
+Labels RepoLabels::GetAutocompletesForCategory(const Ctx& ctx, int64_t language, int64_t label_type,
                                          int64_t limit) {
   auto lock = ReadLock();
   return q_.GetAutoCompleteForCategory(
       ctx, {.label_type = label_type, .language = language, .limit = limit});
 }
 
-Labels Repo::GetSearchLabelsForMedia(const Ctx& ctx, int64_t media_id, int64_t language) {
+Labels RepoLabels::GetSearchLabelsForMedia(const Ctx& ctx, int64_t media_id, int64_t language) {
   auto lock = ReadLock();
   return q_.GetSearchLabelForMedia(ctx, {.media_id = media_id, .language = language});
 }
 
-Labels Repo::GetAllSearchLabelsForMedia(const Ctx& ctx, int64_t media_id) {
+Labels RepoLabels::GetAllSearchLabelsForMedia(const Ctx& ctx, int64_t media_id) {
   auto lock = ReadLock();
   return q_.GetAllSearchLabelForMedia(ctx, media_id);
 }
 
-Labels Repo::GetYearSearchLabels(const Ctx& ctx, int64_t limit) {
+Labels RepoLabels::GetYearSearchLabels(const Ctx& ctx, int64_t limit) {
   auto lock = ReadLock();
   return q_.GetYearSearchLabels(ctx, limit);
 }
 
-Labels Repo::GetLocallyModifiedSearchLabels(const Ctx& ctx) {
+Labels RepoLabels::GetLocallyModifiedSearchLabels(const Ctx& ctx) {
   auto lock = ReadLock();
   return q_.GetLocallyModifiedSearchLabels(ctx);
 }
 
-Labels Repo::GetNewLocalSearchLabels(const Ctx& ctx) {
+Labels RepoLabels::GetNewLocalSearchLabels(const Ctx& ctx) {
   auto lock = ReadLock();
   return q_.GetNewLocalSearchLabels(ctx);
 }
 
-base::Result<bool> Repo::SearchLabelHasMedia(const Ctx& ctx, int64_t label_id) {
+base::Result<bool> RepoLabels::SearchLabelHasMedia(const Ctx& ctx, int64_t label_id) {
   auto lock = ReadLock();
   return BX_TRY(q_.SearchLabelHasMedia(ctx, label_id)) != 0;
 }
 
-base::Result<std::vector<GetPendingSearchTagMediaRow>> Repo::GetPendingSearchTagMedia(
+base::Result<std::vector<GetPendingSearchTagMediaRow>> RepoLabels::GetPendingSearchTagMedia(
     const Ctx& ctx) {
   auto lock = WriteLock();
   return q_.GetPendingSearchTagMedia(ctx);
 }
 
-MediaList Repo::SearchMediaWhereLabelLike(const Ctx& ctx, std::string_view text) {
+MediaList RepoLabels::SearchMediaWhereLabelLike(const Ctx& ctx, std::string_view text) {
   auto lock = ReadLock();
   return q_.GetMediaWhereLabelLike(ctx, Arg(text));
 }
 
-MediaList Repo::SearchMediaWhereTypeAndLabelStartsWith(const Ctx& ctx, int64_t label_type,
+MediaList RepoLabels::SearchMediaWhereTypeAndLabelStartsWith(const Ctx& ctx, int64_t label_type,
                                                        std::string_view prefix) {
   auto lock = ReadLock();
   return q_.GetMediaWhereTypeAndLabelStartsWith(ctx,
                                                 {.label_type = label_type, .concat = prefix});
 }
 
-MediaList Repo::SearchMediaWhereLabel(const Ctx& ctx, int64_t label_id) {
+MediaList RepoLabels::SearchMediaWhereLabel(const Ctx& ctx, int64_t label_id) {
   auto lock = ReadLock();
   return q_.GetMediaForLabelId(ctx, label_id);
 }
 
-MediaList Repo::GetNotIndexedMediaItems(const Ctx& ctx, int64_t label_type) {
+MediaList RepoLabels::GetNotIndexedMediaItems(const Ctx& ctx, int64_t label_type) {
   auto lock = ReadLock();
   return q_.GetNotIndexedMediaItems(ctx, label_type);
 }

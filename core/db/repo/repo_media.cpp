@@ -1,13 +1,13 @@
 // Media rows by their identifiers and hashes, the duplicate rule of the import, local
 // references and buckets, and the rows of local media not imported yet.
+#include "core/db/repo/repo_media.h"
+
 #include <bit>
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/db/sql/sql_error.h"
-#include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 
@@ -49,56 +49,50 @@ base::Result<DuplicateCheck> ApplyDuplicateRule(const base::Context& ctx, const 
 
 }  // namespace
 
-base::Result<> Repo::StoreSortOrder(const base::Context& ctx, const Db& tx, const base::Time& ts,
-                                    Medium& medium) {
-  const int64_t key = utils::CalculateOrder(ts, medium.id);
-  BX_TRY(tx.SetSortOrder(ctx, SetSortOrderParams{key, medium.id}));
-  medium.sort_order = key;
-  return base::Ok();
-}
+RepoMedia::~RepoMedia() = default;
 
-std::optional<Medium> Repo::FindMediaById(const base::Context& ctx, int64_t id) {
+std::optional<Medium> RepoMedia::FindMediaById(const base::Context& ctx, int64_t id) {
   auto lock = ReadLock();
   return Found(q_.FindMediaById(ctx, id));
 }
 
-std::optional<Medium> Repo::FindMediaByRemoteId(const base::Context& ctx, api::ID id) {
+std::optional<Medium> RepoMedia::FindMediaByRemoteId(const base::Context& ctx, api::ID id) {
   auto lock = ReadLock();
   return Found(q_.FindMediaByRemoteId(ctx, id.String()));
 }
 
-std::optional<Medium> Repo::FindMediaByLocalReference(const base::Context& ctx,
+std::optional<Medium> RepoMedia::FindMediaByLocalReference(const base::Context& ctx,
                                                       std::string_view local_reference) {
   auto lock = ReadLock();
   return Found(q_.FindMediaByLocalReference(ctx, std::string(local_reference)));
 }
 
-std::vector<Medium> Repo::FindMediaBySha1(const base::Context& ctx, const Bytes& sha1) {
+std::vector<Medium> RepoMedia::FindMediaBySha1(const base::Context& ctx, const Bytes& sha1) {
   auto lock = ReadLock();
   return FoundAll(q_.FindMediaBySha1(ctx, sha1));
 }
 
-std::vector<Medium> Repo::FindMediaByXXH3(const base::Context& ctx, uint64_t xxh3) {
+std::vector<Medium> RepoMedia::FindMediaByXXH3(const base::Context& ctx, uint64_t xxh3) {
   auto lock = ReadLock();
   return FoundAll(q_.FindMediaByXXH3(ctx, std::bit_cast<int64_t>(xxh3)));
 }
 
-std::vector<Medium> Repo::FindNonLocalBySha1(const base::Context& ctx, const Bytes& sha1) {
+std::vector<Medium> RepoMedia::FindNonLocalBySha1(const base::Context& ctx, const Bytes& sha1) {
   auto lock = ReadLock();
   return FoundAll(q_.FindNonLocalBySha1(ctx, sha1));
 }
 
-std::vector<Medium> Repo::FindRemoteOnlyByFileName(const base::Context& ctx,
+std::vector<Medium> RepoMedia::FindRemoteOnlyByFileName(const base::Context& ctx,
                                                    std::string_view file_name) {
   auto lock = ReadLock();
   return FoundAll(q_.FindRemoteOnlyByFileName(ctx, std::string(file_name)));
 }
 
-base::Result<std::vector<GetMediaHashesRow>> Repo::GetMediaHashes(const base::Context& ctx) {
+base::Result<std::vector<GetMediaHashesRow>> RepoMedia::GetMediaHashes(const base::Context& ctx) {
   return Read<&Db::GetMediaHashes>(ctx);
 }
 
-base::Result<std::vector<std::string>> Repo::GetAllKnownLocalIdentifiers(const base::Context& ctx) {
+base::Result<std::vector<std::string>> RepoMedia::GetAllKnownLocalIdentifiers(const base::Context& ctx) {
   auto lock = ReadLock();
   std::vector<std::string> references;
   for (auto& reference : BX_TRY(q_.GetAllLocalIdentifiers(ctx))) {
@@ -107,19 +101,19 @@ base::Result<std::vector<std::string>> Repo::GetAllKnownLocalIdentifiers(const b
   return references;
 }
 
-base::Result<std::vector<int64_t>> Repo::GetCacheableMedia(const base::Context& ctx) {
+base::Result<std::vector<int64_t>> RepoMedia::GetCacheableMedia(const base::Context& ctx) {
   return Read<&Db::GetCacheableMedia>(ctx);
 }
 
-base::Result<std::vector<Medium>> Repo::GetLocalAvailableMedia(const base::Context& ctx) {
+base::Result<std::vector<Medium>> RepoMedia::GetLocalAvailableMedia(const base::Context& ctx) {
   return Read<&Db::GetLocalAvailableMedia>(ctx);
 }
 
-base::Result<std::vector<Medium>> Repo::GetDownloadableMedia(const base::Context& ctx) {
+base::Result<std::vector<Medium>> RepoMedia::GetDownloadableMedia(const base::Context& ctx) {
   return Write<&Db::GetDownloadableMedia>(ctx);
 }
 
-base::Result<DuplicateCheck> Repo::SetSha1OrFindDuplicates(const base::Context& ctx, int64_t id,
+base::Result<DuplicateCheck> RepoMedia::SetSha1OrFindDuplicates(const base::Context& ctx, int64_t id,
                                                            const Bytes& sha1) {
   // Held across the search and the write: of two imports of one content only the first
   // stores the hash.
@@ -129,7 +123,7 @@ base::Result<DuplicateCheck> Repo::SetSha1OrFindDuplicates(const base::Context& 
   });
 }
 
-base::Result<DuplicateCheck> Repo::SetXxh3OrFindDuplicates(const base::Context& ctx, int64_t id,
+base::Result<DuplicateCheck> RepoMedia::SetXxh3OrFindDuplicates(const base::Context& ctx, int64_t id,
                                                            uint64_t xxh3) {
   const int64_t bits = std::bit_cast<int64_t>(xxh3);
   auto lock = WriteLock();
@@ -138,17 +132,17 @@ base::Result<DuplicateCheck> Repo::SetXxh3OrFindDuplicates(const base::Context& 
   });
 }
 
-base::Result<> Repo::SetMediaLocalReferenceById(const base::Context& ctx, int64_t id,
+base::Result<> RepoMedia::SetMediaLocalReferenceById(const base::Context& ctx, int64_t id,
                                                 const std::optional<std::string>& local_reference) {
   return Write<&Db::SetMediaLocalReference>(ctx, SetMediaLocalReferenceParams{local_reference, id});
 }
 
-base::Result<> Repo::SetMediaLocalBucketById(const base::Context& ctx, int64_t id,
+base::Result<> RepoMedia::SetMediaLocalBucketById(const base::Context& ctx, int64_t id,
                                              std::string_view bucket) {
   return Write<&Db::SetMediaLocalBucket>(ctx, SetMediaLocalBucketParams{std::string(bucket), id});
 }
 
-base::Result<> Repo::DeleteMediaByRemoteId(const base::Context& ctx, std::string_view remote_id) {
+base::Result<> RepoMedia::DeleteMediaByRemoteId(const base::Context& ctx, std::string_view remote_id) {
   const std::optional<std::string> id{std::string(remote_id)};
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -157,7 +151,7 @@ base::Result<> Repo::DeleteMediaByRemoteId(const base::Context& ctx, std::string
   });
 }
 
-base::Result<Medium> Repo::InsertNotImported(const base::Context& ctx,
+base::Result<Medium> RepoMedia::InsertNotImported(const base::Context& ctx,
                                              const NotImportedMedium& medium) {
   auto lock = WriteLock();
   // One transaction: a row never stays behind without its sort key.
@@ -172,7 +166,7 @@ base::Result<Medium> Repo::InsertNotImported(const base::Context& ctx,
   });
 }
 
-base::Result<> Repo::DeleteNotImported(const base::Context& ctx,
+base::Result<> RepoMedia::DeleteNotImported(const base::Context& ctx,
                                        std::span<const std::string> local_references) {
   auto lock = WriteLock();
   for (const std::string& reference : local_references) {
@@ -181,39 +175,13 @@ base::Result<> Repo::DeleteNotImported(const base::Context& ctx,
   return base::Ok();
 }
 
-base::Result<int64_t> Repo::DeleteNotImportedByType(const base::Context& ctx, int64_t type) {
+base::Result<int64_t> RepoMedia::DeleteNotImportedByType(const base::Context& ctx, int64_t type) {
   return Write<&Db::DeleteNotImportedMediaByType>(ctx, type);
 }
 
-base::Result<int64_t> Repo::DeleteNotImportedByCollection(const base::Context& ctx,
+base::Result<int64_t> RepoMedia::DeleteNotImportedByCollection(const base::Context& ctx,
                                                           std::string_view bucket) {
   return Write<&Db::DeleteNotImportedMediaByCollection>(ctx, std::string(bucket));
-}
-
-base::Result<> Repo::InsertMedias(const base::Context& ctx, std::span<const Medium> media) {
-  for (const Medium& medium : media) {
-    const auto meta_data = BX_TRY(medium.GetMetaData());
-    if (!medium.remote_id || !meta_data) {
-      return base::Errorf("cannot insert %s: a remote medium needs its remote id and metadata",
-                          medium.String());
-    }
-    BX_TRY(
-        InsertRemoteMedia(ctx, RemoteMedium{.remote_id = *medium.remote_id,
-                                            .file_name = meta_data->name,
-                                            .ts = medium.ts.value_or(base::Time()),
-                                            .sha1 = meta_data->sha1_hash.value_or(Bytes()),
-                                            .xxh3 = meta_data->xxh3_hash,
-                                            .type = medium.type,
-                                            .state = medium.state,
-                                            .key = medium.key.value_or(Bytes()),
-                                            .meta_data = *medium.meta_data,
-                                            .updated_at = medium.updated_at.value_or(base::Time()),
-                                            .version = medium.version,
-                                            .format = medium.format,
-                                            .liked = medium.liked == 1,
-                                            .hidden = medium.hidden == 1}));
-  }
-  return base::Ok();
 }
 
 }  // namespace brendolax::db

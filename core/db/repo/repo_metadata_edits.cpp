@@ -3,12 +3,13 @@
 // description. Every write of the record marks the medium dirty and leaves media of
 // received shares untouched; an edit that finds the row unchanged fails and rolls back,
 // so nothing it marked on the way stays.
+#include "core/db/repo/repo_metadata_edits.h"
+
 #include <algorithm>
 #include <string>
 
 #include "core/api/id.h"
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/utils/sort_order.h"
 
@@ -93,7 +94,9 @@ bool SameVector(const api::FaceEmbedding& a, const api::FaceEmbedding& b) {
 
 }  // namespace
 
-base::Result<> Repo::SetSearchLabelsMetadata(const Ctx& ctx, int64_t id) {
+RepoMetadataEdits::~RepoMetadataEdits() = default;
+
+base::Result<> RepoMetadataEdits::SetSearchLabelsMetadata(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id, "failed to get meta data: %w"));
@@ -132,7 +135,7 @@ base::Result<> Repo::SetSearchLabelsMetadata(const Ctx& ctx, int64_t id) {
   });
 }
 
-base::Result<> Repo::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
+base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
                                               std::span<const api::FaceEmbedding> faces) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -164,7 +167,7 @@ base::Result<> Repo::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
   });
 }
 
-base::Result<Medium> Repo::SetImportInfo(const Ctx& ctx, int64_t id, const MediaImportInfo& info) {
+base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id, const MediaImportInfo& info) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
     auto medium = tx.FindMediaById(ctx, id);
@@ -197,7 +200,7 @@ base::Result<Medium> Repo::SetImportInfo(const Ctx& ctx, int64_t id, const Media
   });
 }
 
-base::Result<> Repo::BulkUpdateMetadata(const Ctx& ctx, std::span<const int64_t> ids,
+base::Result<> RepoMetadataEdits::BulkUpdateMetadata(const Ctx& ctx, std::span<const int64_t> ids,
                                         const std::optional<base::Time>& ts,
                                         const std::optional<api::GpsCoordinates>& gps) {
   if (!ts && !gps) return base::Error("Nothing to update");
@@ -238,12 +241,12 @@ base::Result<> Repo::BulkUpdateMetadata(const Ctx& ctx, std::span<const int64_t>
   });
 }
 
-base::Result<> Repo::PurgeTimeTagsForMedium(const Ctx& ctx, int64_t id) {
+base::Result<> RepoMetadataEdits::PurgeTimeTagsForMedium(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
   return q_.PurgeMediaSearchTagsForCategory(ctx, {.media_id = id, .label_type = kLabelTypeTime});
 }
 
-base::Result<> Repo::SetDescription(const Ctx& ctx, int64_t id, std::string_view text) {
+base::Result<> RepoMetadataEdits::SetDescription(const Ctx& ctx, int64_t id, std::string_view text) {
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id));
     record.description =
@@ -252,7 +255,7 @@ base::Result<> Repo::SetDescription(const Ctx& ctx, int64_t id, std::string_view
   });
 }
 
-base::Result<> Repo::SetTimestamp(const Ctx& ctx, int64_t id, const base::Time& ts) {
+base::Result<> RepoMetadataEdits::SetTimestamp(const Ctx& ctx, int64_t id, const base::Time& ts) {
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.MarkDeletedMediaSearchTagsForCategory(
         ctx, {.media_id = id, .label_type = kLabelTypeTime}));
@@ -262,7 +265,7 @@ base::Result<> Repo::SetTimestamp(const Ctx& ctx, int64_t id, const base::Time& 
   });
 }
 
-base::Result<> Repo::SetGPS(const Ctx& ctx, int64_t id,
+base::Result<> RepoMetadataEdits::SetGPS(const Ctx& ctx, int64_t id,
                             const std::optional<api::GpsCoordinates>& gps) {
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.MarkDeletedMediaSearchTagsForCategory(

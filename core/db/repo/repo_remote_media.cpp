@@ -1,13 +1,14 @@
 // Media rows as the service sees them: inserting pulled media, writing the service's
 // record over a local row (keeping the labels and faces found here), and the sizes
 // that the largest-files view sorts by.
+#include "core/db/repo/repo_remote_media.h"
+
 #include <bit>
 #include <utility>
 
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
 #include "core/db/repo/metadata_merge.h"
-#include "core/db/repo/repo.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/utils/sort_order.h"
 
@@ -67,12 +68,14 @@ base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) 
 
 }  // namespace
 
-base::Result<Medium> Repo::InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium) {
+RepoRemoteMedia::~RepoRemoteMedia() = default;
+
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) { return InsertRemoteMediaTx(ctx, tx, medium); });
 }
 
-base::Result<Medium> Repo::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                                const RemoteMedium& medium) {
   Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
   // Metadata that does not decode leaves the size unknown; the medium is kept.
@@ -84,7 +87,33 @@ base::Result<Medium> Repo::InsertRemoteMediaTx(const base::Context& ctx, const D
   return row;
 }
 
-base::Result<> Repo::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
+base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span<const Medium> media) {
+  for (const Medium& medium : media) {
+    const auto meta_data = BX_TRY(medium.GetMetaData());
+    if (!medium.remote_id || !meta_data) {
+      return base::Errorf("cannot insert %s: a remote medium needs its remote id and metadata",
+                          medium.String());
+    }
+    BX_TRY(
+        InsertRemoteMedia(ctx, RemoteMedium{.remote_id = *medium.remote_id,
+                                            .file_name = meta_data->name,
+                                            .ts = medium.ts.value_or(base::Time()),
+                                            .sha1 = meta_data->sha1_hash.value_or(Bytes()),
+                                            .xxh3 = meta_data->xxh3_hash,
+                                            .type = medium.type,
+                                            .state = medium.state,
+                                            .key = medium.key.value_or(Bytes()),
+                                            .meta_data = *medium.meta_data,
+                                            .updated_at = medium.updated_at.value_or(base::Time()),
+                                            .version = medium.version,
+                                            .format = medium.format,
+                                            .liked = medium.liked == 1,
+                                            .hidden = medium.hidden == 1}));
+  }
+  return base::Ok();
+}
+
+base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
                                         int64_t id) {
   const int64_t sort_order = utils::CalculateOrder(medium.ts, id);
   auto lock = WriteLock();
@@ -105,7 +134,7 @@ base::Result<> Repo::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMe
   });
 }
 
-base::Result<> Repo::BackfillMediaSizes(const base::Context& ctx) {
+base::Result<> RepoRemoteMedia::BackfillMediaSizes(const base::Context& ctx) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const MediumWithoutSize& medium : BX_TRY(kMediaWithoutSize(tx, ctx))) {
@@ -116,7 +145,7 @@ base::Result<> Repo::BackfillMediaSizes(const base::Context& ctx) {
   });
 }
 
-base::Result<> Repo::RepairMedia(const MediaRepair& repair) {
+base::Result<> RepoRemoteMedia::RepairMedia(const MediaRepair& repair) {
   auto lock = WriteLock();
   return repair(q_, logger_);
 }

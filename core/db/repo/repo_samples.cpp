@@ -1,11 +1,12 @@
 // Repo's label samples for the search categories: each call builds the candidate table
 // and reads it in one transaction under the reader lock, so that a sample never comes
 // from an older state of the library.
+#include "core/db/repo/repo_samples.h"
+
 #include <array>
 
 #include "core/base/format.h"
 #include "core/db/repo/label_samples.h"
-#include "core/db/repo/repo.h"
 
 namespace brendolax::db {
 
@@ -60,7 +61,9 @@ Samples CategorySamples(const Ctx& ctx, const Db& db, const base::Logger& logger
 
 }  // namespace
 
-Samples Repo::GetSearchLabelSamples(const Ctx& ctx, int64_t language, int64_t label_type,
+RepoSamples::~RepoSamples() = default;
+
+Samples RepoSamples::GetSearchLabelSamples(const Ctx& ctx, int64_t language, int64_t label_type,
                                     int64_t limit) {
   base::DefaultLogger().Debug("getting search label samples for", "language", language,
                               "label_type", label_type, "limit", limit);
@@ -69,7 +72,7 @@ Samples Repo::GetSearchLabelSamples(const Ctx& ctx, int64_t language, int64_t la
   return CategorySamples(ctx, q_, logger_, clock_, kLabelSamples, label_type, args);
 }
 
-Samples Repo::GetSearchLabelSamplesAllLanguages(const Ctx& ctx, int64_t label_type,
+Samples RepoSamples::GetSearchLabelSamplesAllLanguages(const Ctx& ctx, int64_t label_type,
                                                 int64_t limit) {
   base::DefaultLogger().Debug("getting search label samples (language insensitive) for",
                               "label_type", label_type, "limit", limit);
@@ -78,7 +81,7 @@ Samples Repo::GetSearchLabelSamplesAllLanguages(const Ctx& ctx, int64_t label_ty
   return CategorySamples(ctx, q_, logger_, clock_, kAllLanguageSamples, label_type, args);
 }
 
-Samples Repo::GetYearSearchLabelSamples(const Ctx& ctx, int64_t label_type, int64_t limit) {
+Samples RepoSamples::GetYearSearchLabelSamples(const Ctx& ctx, int64_t label_type, int64_t limit) {
   base::DefaultLogger().Debug("getting year search label samples for", "label_type", label_type,
                               "limit", limit);
   auto lock = ReadLock();
@@ -86,7 +89,7 @@ Samples Repo::GetYearSearchLabelSamples(const Ctx& ctx, int64_t label_type, int6
   return CategorySamples(ctx, q_, logger_, clock_, kYearSamples, label_type, args);
 }
 
-base::Result<SearchCategorySamplesResult> Repo::GetAllSearchCategorySamples(
+base::Result<SearchCategorySamplesResult> RepoSamples::GetAllSearchCategorySamples(
     const Ctx& ctx, const SearchCategorySamplesRequest& request) {
   base::DefaultLogger().Debug("getting all search category samples", "language",
                               request.language, "limit", request.limit);

@@ -1,12 +1,13 @@
 // The settings store: cached reads, writes in one transaction, the defaults written at
 // start, the secret settings kept in the secret store, and the typed settings of the
 // grid and the backup mode.
+#include "core/db/repo/repo_settings.h"
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/db/sql/sql_error.h"
@@ -42,7 +43,9 @@ std::vector<Setting> WithoutSecrets(std::vector<Setting> settings) {
 
 }  // namespace
 
-base::Result<std::optional<std::string>> Repo::ReadSetting(const base::Context& ctx,
+RepoSettings::~RepoSettings() = default;
+
+base::Result<std::optional<std::string>> RepoSettings::ReadSetting(const base::Context& ctx,
                                                            std::string_view key) {
   if (setting::IsSecret(key)) {
     // A plain row is left only where moving it into the store failed.
@@ -54,7 +57,7 @@ base::Result<std::optional<std::string>> Repo::ReadSetting(const base::Context& 
   return value.error();
 }
 
-std::optional<std::string> Repo::GetSetting(const base::Context& ctx, std::string_view key) {
+std::optional<std::string> RepoSettings::GetSetting(const base::Context& ctx, std::string_view key) {
   if (auto cached = settings_cache_.Get(key)) return *cached;
   auto lock = ReadLock();
   auto value = ReadSetting(ctx, key);
@@ -65,7 +68,7 @@ std::optional<std::string> Repo::GetSetting(const base::Context& ctx, std::strin
   return *value;
 }
 
-base::Result<> Repo::WriteSetting(const base::Context& ctx, const Db& tx, std::string_view key,
+base::Result<> RepoSettings::WriteSetting(const base::Context& ctx, const Db& tx, std::string_view key,
                                   std::string_view value) {
   // The delete also drops a plain row of a secret left by an older library.
   BX_TRY(tx.ClearSetting(ctx, std::string(key)));
@@ -77,64 +80,64 @@ base::Result<> Repo::WriteSetting(const base::Context& ctx, const Db& tx, std::s
   });
 }
 
-base::Result<> Repo::SetSetting(const base::Context& ctx, std::string_view key,
+base::Result<> RepoSettings::SetSetting(const base::Context& ctx, std::string_view key,
                                 std::string_view value) {
   logger_.Log(kLevelTrace, "repo setSetting", "key", key);
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) { return WriteSetting(ctx, tx, key, value); });
 }
 
-base::Result<> Repo::SetSettingTx(const base::Context& ctx, const Db& tx, std::string_view key,
+base::Result<> RepoSettings::SetSettingTx(const base::Context& ctx, const Db& tx, std::string_view key,
                                   std::string_view value) {
   logger_.Log(kLevelTrace, "repo setSetting", "key", key);
   return WriteSetting(ctx, tx, key, value);
 }
 
-base::Result<> Repo::SetSettingBool(const base::Context& ctx, std::string_view key, bool value) {
+base::Result<> RepoSettings::SetSettingBool(const base::Context& ctx, std::string_view key, bool value) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) { return WriteSetting(ctx, tx, key, BoolText(value)); });
 }
 
-base::Result<> Repo::SetSettingBoolTx(const base::Context& ctx, const Db& tx, std::string_view key,
+base::Result<> RepoSettings::SetSettingBoolTx(const base::Context& ctx, const Db& tx, std::string_view key,
                                       bool value) {
   return WriteSetting(ctx, tx, key, BoolText(value));
 }
 
-bool Repo::GetSettingBool(const base::Context& ctx, std::string_view key) {
+bool RepoSettings::GetSettingBool(const base::Context& ctx, std::string_view key) {
   return GetSetting(ctx, key) == "true";
 }
 
-std::optional<int64_t> Repo::GetSettingInt(const base::Context& ctx, std::string_view key) {
+std::optional<int64_t> RepoSettings::GetSettingInt(const base::Context& ctx, std::string_view key) {
   auto lock = ReadLock();
   auto value = ReadSetting(ctx, key);
   if (!value || !*value) return std::nullopt;
   return ParseNumber<int64_t>(**value);
 }
 
-std::optional<double> Repo::GetSettingFloat(const base::Context& ctx, std::string_view key) {
+std::optional<double> RepoSettings::GetSettingFloat(const base::Context& ctx, std::string_view key) {
   auto lock = ReadLock();
   auto value = ReadSetting(ctx, key);
   if (!value || !*value) return std::nullopt;
   return ParseNumber<double>(**value);
 }
 
-base::Result<std::vector<Setting>> Repo::GetAllSettings(const base::Context& ctx) {
+base::Result<std::vector<Setting>> RepoSettings::GetAllSettings(const base::Context& ctx) {
   auto lock = ReadLock();
   return WithoutSecrets(BX_TRY(q_.GetAllSettings(ctx)));
 }
 
-base::Result<std::vector<Setting>> Repo::GetDirtySettings(const base::Context& ctx) {
+base::Result<std::vector<Setting>> RepoSettings::GetDirtySettings(const base::Context& ctx) {
   auto lock = ReadLock();
   return WithoutSecrets(BX_TRY(q_.GetDirtySettings(ctx)));
 }
 
-std::string Repo::GetLanguageFormat() {
+std::string RepoSettings::GetLanguageFormat() {
   auto lock = ReadLock();
   auto value = q_.GetSetting(base::Context::Background(), std::string(setting::kLanguage));
   return value ? *value : "en";
 }
 
-std::optional<base::Time> Repo::GetVeryFirstQueryTime(const base::Context& ctx) {
+std::optional<base::Time> RepoSettings::GetVeryFirstQueryTime(const base::Context& ctx) {
   auto value = GetSetting(ctx, setting::kVeryFirstQueryTime);
   if (!value) return std::nullopt;
   auto time = base::Time::ParseRFC3339(*value);
@@ -142,33 +145,33 @@ std::optional<base::Time> Repo::GetVeryFirstQueryTime(const base::Context& ctx) 
   return *time;
 }
 
-base::Result<> Repo::SetVeryFirstQueryTime(const base::Context& ctx, const base::Time& time) {
+base::Result<> RepoSettings::SetVeryFirstQueryTime(const base::Context& ctx, const base::Time& time) {
   return SetSetting(ctx, setting::kVeryFirstQueryTime, time.FormatRFC3339());
 }
 
-GridGrouping Repo::GetGridGrouping(const base::Context& ctx) {
+GridGrouping RepoSettings::GetGridGrouping(const base::Context& ctx) {
   auto value = GetSetting(ctx, setting::kGridGrouping);
   if (value == kGridGroupingDay || value == kGridGroupingWeek) return *value;
   return GridGrouping(kGridGroupingMonth);
 }
 
-int64_t Repo::GetGridColumnCount(const base::Context& ctx) {
+int64_t RepoSettings::GetGridColumnCount(const base::Context& ctx) {
   auto count = GetSettingInt(ctx, setting::kGridColumnCount);
   if (!count) return kDefaultGridColumns;
   return std::clamp(*count, kMinGridColumns, kMaxGridColumns);
 }
 
-base::Result<> Repo::SetGridColumnCount(const base::Context& ctx, int64_t count) {
+base::Result<> RepoSettings::SetGridColumnCount(const base::Context& ctx, int64_t count) {
   count = std::clamp(count, kMinGridColumns, kMaxGridColumns);
   if (count == GetGridColumnCount(ctx)) return base::Ok();
   return SetSetting(ctx, setting::kGridColumnCount, std::to_string(count));
 }
 
-BackupMode Repo::GetBackupMode(const base::Context& ctx) {
+BackupMode RepoSettings::GetBackupMode(const base::Context& ctx) {
   return GetSetting(ctx, setting::kBackupMode).value_or(BackupMode(kBackupModeManual));
 }
 
-base::Result<> Repo::SetBackupMode(const base::Context& ctx, const BackupMode& mode) {
+base::Result<> RepoSettings::SetBackupMode(const base::Context& ctx, const BackupMode& mode) {
   if (mode == GetBackupMode(ctx)) return base::Ok();
   // In manual mode new media wait as ignored; in any other they are queued. The mode
   // and the media move together: a failure leaves both as they were.
@@ -184,13 +187,13 @@ base::Result<> Repo::SetBackupMode(const base::Context& ctx, const BackupMode& m
   });
 }
 
-base::Result<> Repo::SetDefault(const base::Context& ctx, std::string_view key,
+base::Result<> RepoSettings::SetDefault(const base::Context& ctx, std::string_view key,
                                 std::string_view value) {
   if (GetSetting(ctx, key)) return base::Ok();
   return SetSetting(ctx, key, value);
 }
 
-void Repo::WriteDefaults() {
+void RepoSettings::WriteDefaults() {
   const base::Context ctx = base::Context::Background();
   const std::pair<std::string_view, std::string> defaults[] = {
       {setting::kBackupCamera, "true"},
@@ -206,7 +209,7 @@ void Repo::WriteDefaults() {
   }
 }
 
-void Repo::MoveSecretRows() {
+void RepoSettings::MoveSecretRows() {
   const base::Context ctx = base::Context::Background();
   auto settings = q_.GetAllSettings(ctx);
   if (!settings) {

@@ -1,24 +1,28 @@
 // Collections other accounts shared with this one, their media, and the users who own
 // them.
+#include "core/db/repo/repo_shares.h"
+
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
+#include "core/db/repo/repo_collections.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 
-base::Result<Collection> Repo::InsertReceivedShare(const base::Context& ctx,
+RepoShares::~RepoShares() = default;
+
+base::Result<Collection> RepoShares::InsertReceivedShare(const base::Context& ctx,
                                                    const InsertReceivedShareParams& share) {
   auto lock = WriteLock();
   return q_.InsertReceivedShare(ctx, share);
 }
 
-base::Result<> Repo::SetReceivedShareInfo(const base::Context& ctx,
+base::Result<> RepoShares::SetReceivedShareInfo(const base::Context& ctx,
                                           const SetReceivedShareInfoParams& info) {
   auto lock = WriteLock();
   return ExpectOneRowUpdated(BX_TRY(q_.SetReceivedShareInfo(ctx, info)), "received share info");
 }
 
-base::Result<Medium> Repo::InsertReceivedShareMedia(const base::Context& ctx,
+base::Result<Medium> RepoShares::InsertReceivedShareMedia(const base::Context& ctx,
                                                     const RemoteMedium& medium,
                                                     int64_t owner_id) {
   auto lock = WriteLock();
@@ -54,7 +58,7 @@ base::Result<Medium> Repo::InsertReceivedShareMedia(const base::Context& ctx,
   });
 }
 
-base::Result<User> Repo::InsertUser(const base::Context& ctx, int64_t id,
+base::Result<User> RepoShares::InsertUser(const base::Context& ctx, int64_t id,
                                     const std::string& first_name, const std::string& last_name) {
   auto lock = WriteLock();
   User user = BX_TRY(q_.InsertUser(ctx, {id, first_name, last_name}));
@@ -62,7 +66,7 @@ base::Result<User> Repo::InsertUser(const base::Context& ctx, int64_t id,
   return user;
 }
 
-base::Result<User> Repo::FindUser(const base::Context& ctx, int64_t id) {
+base::Result<User> RepoShares::FindUser(const base::Context& ctx, int64_t id) {
   if (auto cached = user_cache_.Get(id)) return *cached;
   auto lock = ReadLock();
   User user = BX_TRY(q_.FindUserById(ctx, id));

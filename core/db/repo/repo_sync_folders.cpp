@@ -1,6 +1,7 @@
 // The watched folders: one row per folder with its status, last scan and counts.
+#include "core/db/repo/repo_sync_folders.h"
+
 #include "core/base/format.h"
-#include "core/db/repo/repo.h"
 
 namespace brendolax::db {
 
@@ -15,25 +16,27 @@ base::Result<> ReadBack(const base::Context& ctx, const Db& q, int64_t id) {
 
 }  // namespace
 
-base::Result<SyncFolder> Repo::AddSyncDirectory(const base::Context& ctx,
+RepoSyncFolders::~RepoSyncFolders() = default;
+
+base::Result<SyncFolder> RepoSyncFolders::AddSyncDirectory(const base::Context& ctx,
                                                 std::string_view directory, bool enabled) {
   return Write<&Db::InsertSyncFolder>(ctx, InsertSyncFolderParams{std::string(directory), enabled});
 }
 
-base::Result<std::vector<SyncFolder>> Repo::GetSyncDirectories(const base::Context& ctx) {
+base::Result<std::vector<SyncFolder>> RepoSyncFolders::GetSyncDirectories(const base::Context& ctx) {
   return Read<&Db::GetSyncFolders>(ctx);
 }
 
-base::Result<SyncFolder> Repo::GetSyncDirectory(const base::Context& ctx, int64_t id) {
+base::Result<SyncFolder> RepoSyncFolders::GetSyncDirectory(const base::Context& ctx, int64_t id) {
   return Read<&Db::GetSyncFolder>(ctx, id);
 }
 
-base::Result<SyncFolder> Repo::GetSyncDirectoryByName(const base::Context& ctx,
+base::Result<SyncFolder> RepoSyncFolders::GetSyncDirectoryByName(const base::Context& ctx,
                                                       std::string_view directory) {
   return Read<&Db::GetSyncFolderByName>(ctx, std::string(directory));
 }
 
-base::Result<> Repo::SetSyncDirectoryStatus(const base::Context& ctx, int64_t id,
+base::Result<> RepoSyncFolders::SetSyncDirectoryStatus(const base::Context& ctx, int64_t id,
                                             std::string_view status) {
   auto lock = WriteLock();
   if (auto updated =
@@ -44,7 +47,7 @@ base::Result<> Repo::SetSyncDirectoryStatus(const base::Context& ctx, int64_t id
   return ReadBack(ctx, q_, id);
 }
 
-base::Result<> Repo::SetSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
+base::Result<> RepoSyncFolders::SetSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
                                               const base::Time& last_scan) {
   auto lock = WriteLock();
   if (auto updated =
@@ -55,7 +58,7 @@ base::Result<> Repo::SetSyncDirectoryLastScan(const base::Context& ctx, int64_t 
   return ReadBack(ctx, q_, id);
 }
 
-base::Result<> Repo::SetSyncDirectoryCounts(const base::Context& ctx, int64_t id, int64_t images,
+base::Result<> RepoSyncFolders::SetSyncDirectoryCounts(const base::Context& ctx, int64_t id, int64_t images,
                                             int64_t videos, int64_t live_photos, int64_t ignored) {
   auto lock = WriteLock();
   if (auto updated = q_.UpdateSyncFolderCounts(
@@ -66,7 +69,7 @@ base::Result<> Repo::SetSyncDirectoryCounts(const base::Context& ctx, int64_t id
   return ReadBack(ctx, q_, id);
 }
 
-base::Result<> Repo::SetSyncDirectoryEnabled(const base::Context& ctx, int64_t id, bool enabled) {
+base::Result<> RepoSyncFolders::SetSyncDirectoryEnabled(const base::Context& ctx, int64_t id, bool enabled) {
   auto lock = WriteLock();
   if (auto updated = q_.UpdateSyncFolderEnabled(ctx, UpdateSyncFolderEnabledParams{enabled, id});
       !updated) {
@@ -75,15 +78,15 @@ base::Result<> Repo::SetSyncDirectoryEnabled(const base::Context& ctx, int64_t i
   return base::Ok();
 }
 
-base::Result<> Repo::ResetSyncFoldersLastScan(const base::Context& ctx) {
+base::Result<> RepoSyncFolders::ResetSyncFoldersLastScan(const base::Context& ctx) {
   return Write<&Db::ResetLastScan>(ctx);
 }
 
-base::Result<> Repo::RemoveSyncDirectory(const base::Context& ctx, std::string_view directory) {
+base::Result<> RepoSyncFolders::RemoveSyncDirectory(const base::Context& ctx, std::string_view directory) {
   return Write<&Db::DeleteSyncFolderByName>(ctx, std::string(directory));
 }
 
-base::Result<> Repo::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
+base::Result<> RepoSyncFolders::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
   return Write<&Db::DeleteSyncFolder>(ctx, id);
 }
 

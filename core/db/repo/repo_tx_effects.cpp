@@ -14,23 +14,23 @@ base::Result<> WriteEntry(SecretStore& store, std::string_view key,
 
 }  // namespace
 
-void Repo::TxEffects::Cache(std::string_view key, std::optional<std::string> value) {
+void RepoCore::TxEffects::Cache(std::string_view key, std::optional<std::string> value) {
   cache_.push_back({std::string(key), false, std::move(value)});
 }
 
-void Repo::TxEffects::Forget(std::string_view key) {
+void RepoCore::TxEffects::Forget(std::string_view key) {
   cache_.push_back({std::string(key), true, std::nullopt});
 }
 
-void Repo::TxEffects::SetSecret(std::string_view key, std::string_view value) {
+void RepoCore::TxEffects::SetSecret(std::string_view key, std::string_view value) {
   secrets_.push_back({std::string(key), std::string(value)});
 }
 
-void Repo::TxEffects::RemoveSecret(std::string_view key) {
+void RepoCore::TxEffects::RemoveSecret(std::string_view key) {
   secrets_.push_back({std::string(key), std::nullopt});
 }
 
-base::Result<> Repo::TxEffects::WriteSecrets(SecretStore& store) {
+base::Result<> RepoCore::TxEffects::WriteSecrets(SecretStore& store) {
   for (const SecretChange& change : secrets_) {
     auto previous = store.Get(change.key);
     auto written =
@@ -44,14 +44,14 @@ base::Result<> Repo::TxEffects::WriteSecrets(SecretStore& store) {
   return base::Ok();
 }
 
-void Repo::TxEffects::UndoSecrets(SecretStore& store) {
+void RepoCore::TxEffects::UndoSecrets(SecretStore& store) {
   for (const SecretChange& previous : std::views::reverse(replaced_)) {
     (void)WriteEntry(store, previous.key, previous.value);
   }
   replaced_.clear();
 }
 
-void Repo::TxEffects::ApplyCache(
+void RepoCore::TxEffects::ApplyCache(
     ReadMostlyMap<std::string, std::optional<std::string>>& cache) const {
   if (cache_.empty()) return;
   cache.Change([this](auto& map) {

@@ -11,12 +11,12 @@
 
 #include "core/base/error.h"
 #include "core/db/repo/read_mostly_map.h"
-#include "core/db/repo/repo.h"
+#include "core/db/repo/repo_core.h"
 #include "core/db/repo/secret_store.h"
 
 namespace brendolax::db {
 
-class Repo::TxEffects {
+class RepoCore::TxEffects {
  public:
   // The cache entry of `key` becomes `value` (nothing: the absent mark).
   void Cache(std::string_view key, std::optional<std::string> value);

@@ -27,4 +27,9 @@ base::Error SqliteFailure(sqlite3* db, int rc) {
   return base::Error::WithDetail(std::move(message), SqliteError{rc & 0xff, rc});
 }
 
+bool IsConstraintError(const base::Error& err) {
+  const auto* detail = err.As<SqliteError>();
+  return detail != nullptr && detail->code == SQLITE_CONSTRAINT;
+}
+
 }  // namespace brendolax::db

@@ -27,4 +27,8 @@ const base::Error& ErrDatabaseClosed();
 // constraint failed"); `db` may be null when there is no connection to ask.
 base::Error SqliteFailure(sqlite3* db, int rc);
 
+// True when `err`, or an error it wraps, is SQLite's constraint violation (a unique or
+// primary key, a foreign key, a NOT NULL column).
+bool IsConstraintError(const base::Error& err);
+
 }  // namespace brendolax::db

@@ -1,10 +1,42 @@
-// Repo's search-label, face, nearest-neighbour, metadata-edit and label-sample
-// operations, included inside the class; their records are in repo_search_faces.h.
-//
-// Reads hold the reader lock, writes the writer lock, each for the whole call; the
-// operations named so run in one transaction. SetDescription, SetTimestamp and SetGPS
-// take no repository lock: each runs one transaction and leaves waiting to the database.
+// The search-label area of the repository: labels, their relations to media, and the
+// reads of both. Reads hold the reader lock, writes the writer lock, each for the whole
+// call.
+#pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/db/queries/medium.h"
+#include "core/db/queries/records.h"
+#include "core/db/queries/search_label_media_queries.h"
+#include "core/db/repo/repo_core.h"
+
+namespace brendolax::db {
+
+// One relation of a medium to a label, inserted or deleted in bulk.
+struct LabelMediumRelation {
+  int64_t label_id = 0;
+  int64_t media_id = 0;
+};
+
+// One label as the service sends it.
+struct InsertRemoteSearchLabelParams {
+  int64_t language = 0;
+  int64_t label_type = 0;
+  std::string text;
+  int64_t autocomplete_order = 0;
+  int64_t state = 0;
+  std::optional<std::string> remote_id;
+  bool visible = false;
+};
+
+class RepoLabels : public virtual RepoCore {
  public:
   // ---- Search labels ----
 
@@ -88,73 +120,8 @@
   base::Result<std::vector<Medium>> GetNotIndexedMediaItems(const base::Context& ctx,
                                                             int64_t label_type);
 
-  // ---- Face embeddings ----
+ protected:
+  ~RepoLabels() override = 0;
+};
 
-  base::Result<std::optional<FaceEmbedding>> GetFaceEmbeddingById(const base::Context& ctx,
-                                                                  int64_t id);
-  base::Result<std::vector<FaceEmbedding>> GetAllFaceEmbeddings(const base::Context& ctx);
-  base::Result<std::vector<FaceEmbedding>> GetAllFaceEmbeddingsForClustering(
-      const base::Context& ctx, int64_t model);
-  base::Result<std::vector<FaceEmbedding>> GetUnclusteredFaceEmbeddings(const base::Context& ctx,
-                                                                        int64_t model);
-  base::Result<std::vector<GetPendingSearchTagMediaRow>> GetPendingFaceEmbeddingMedia(
-      const base::Context& ctx);
-  base::Result<std::vector<FaceEmbedding>> GetPendingFaceEmbeddingsForMedia(
-      const base::Context& ctx, int64_t media_id);
-  base::Result<int64_t> CountFaceEmbeddings(const base::Context& ctx);
-  base::Result<std::vector<FaceForMedium>> GetFacesForMedium(const base::Context& ctx,
-                                                             int64_t media_id);
-  base::Result<> InsertFaceRecognition(const base::Context& ctx, int64_t media_id,
-                                       const utils::RelativeRectangle& box,
-                                       std::span<const float> vector, int64_t model,
-                                       std::string_view representation);
-  base::Result<> SetClusterForFaceEmbedding(const base::Context& ctx, int64_t face_id,
-                                            int64_t cluster_id, bool core);
-  base::Result<> MarkFaceEmbeddingDirty(const base::Context& ctx, int64_t face_id);
-  base::Result<> InsertFaceEmbeddingsBulk(const base::Context& ctx,
-                                          std::span<const FaceEmbedding> faces, bool dirty);
-  base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
-                                      std::span<const FaceEmbedding> faces);
-  base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx, std::span<const int64_t> ids);
-  base::Result<> ClearFaceEmbeddings(const base::Context& ctx);
-  base::Result<> ClearFaceEmbeddingsTx(const base::Context& ctx, const Db& tx, bool propagate);
-
-  // ---- Nearest-neighbour face search ----
-
-  base::Result<std::vector<FaceEmbeddingWithDistance>> GetClosestFaces(
-      const base::Context& ctx, int64_t face_id, std::span<const float> vector,
-      double max_distance, int64_t model);
-  base::Result<std::optional<FaceEmbeddingWithDistance>> GetClosestFaceWithCluster(
-      const base::Context& ctx, int64_t face_id, std::span<const float> vector,
-      double max_distance, int64_t model);
-
-  // ---- Metadata edits ----
-
-  // Writes the medium's pending label relations into its metadata record.
-  base::Result<> SetSearchLabelsMetadata(const base::Context& ctx, int64_t id);
-  // Writes the faces into the medium's metadata record and marks those faces clean.
-  base::Result<> SetFaceEmbeddingMetadata(const base::Context& ctx, int64_t id,
-                                          std::span<const api::FaceEmbedding> faces);
-  base::Result<Medium> SetImportInfo(const base::Context& ctx, int64_t id,
-                                     const MediaImportInfo& info);
-  base::Result<> BulkUpdateMetadata(const base::Context& ctx, std::span<const int64_t> ids,
-                                    const std::optional<base::Time>& ts,
-                                    const std::optional<api::GpsCoordinates>& gps);
-  base::Result<> PurgeTimeTagsForMedium(const base::Context& ctx, int64_t id);
-  // An empty text removes the description.
-  base::Result<> SetDescription(const base::Context& ctx, int64_t id, std::string_view text);
-  base::Result<> SetTimestamp(const base::Context& ctx, int64_t id, const base::Time& ts);
-  // Nothing removes the position.
-  base::Result<> SetGPS(const base::Context& ctx, int64_t id,
-                        const std::optional<api::GpsCoordinates>& gps);
-
-  // ---- Label samples and search categories ----
-
-  base::Result<std::vector<GetSearchLabelSamplesRow>> GetSearchLabelSamples(
-      const base::Context& ctx, int64_t language, int64_t label_type, int64_t limit);
-  base::Result<std::vector<GetSearchLabelSamplesRow>> GetSearchLabelSamplesAllLanguages(
-      const base::Context& ctx, int64_t label_type, int64_t limit);
-  base::Result<std::vector<GetSearchLabelSamplesRow>> GetYearSearchLabelSamples(
-      const base::Context& ctx, int64_t label_type, int64_t limit);
-  base::Result<SearchCategorySamplesResult> GetAllSearchCategorySamples(
-      const base::Context& ctx, const SearchCategorySamplesRequest& request);
+}  // namespace brendolax::db

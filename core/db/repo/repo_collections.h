@@ -1,64 +1,49 @@
-// Repo's timeline grid, collection, membership, received-share and user operations,
-// included inside the class; their records are in repo_grid_collections.h.
-//
-// Grid reads hold the reader lock for their whole run; the numbering is computed in the
-// store, one statement per call.
+// The collections area of the repository: collections and their memberships, lookups,
+// lists, and the writes that mark rows for the next push.
+#pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/base/time.h"
+#include "core/db/queries/collection_media_queries.h"
+#include "core/db/queries/collection_queries.h"
+#include "core/db/queries/grid_queries.h"
+#include "core/db/queries/medium.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo_core.h"
+#include "core/db/sql/arg.h"
+
+namespace brendolax::db {
+
+// A collection with the names of its owner's user row; both absent for the account's own
+// collections and for owners without a row.
+struct CollectionWithOwnerName {
+  Collection collection;
+  std::optional<std::string> owner_first_name;
+  std::optional<std::string> owner_last_name;
+};
+
+// The folder separator inside collection names: "Holidays|||2024|||Rome" is Rome in the
+// folder 2024 of the folder Holidays; a name that ends in it is a folder.
+inline constexpr std::string_view kCollectionFolderSeparator = "|||";
+
+// The name that renaming the collection called `name` to `title` gives: its folder path
+// kept, the title replaced. A path that is only a leading separator is dropped.
+std::string RenamedCollection(std::string_view name, std::string_view title);
+
+// "expected 1 row got %d when updating <what>" unless exactly one row changed.
+base::Result<> ExpectOneRowUpdated(int64_t changed, std::string_view what);
+
+class RepoCollections : public virtual RepoCore {
  public:
-  // ---- Timeline grid ----
-
-  // One row per section in visual order; "invalid query: %s %w" for a prefix id
-  // without a valid number.
-  base::Result<std::vector<GridStructureRow>> GetGridStructure(const base::Context& ctx,
-                                                               const GridContext& grid,
-                                                               const GridGrouping& grouping);
-  // The entries of the whole grid, 0 when it has no section.
-  base::Result<int64_t> CountGridEntries(const base::Context& ctx, const GridContext& grid,
-                                         const GridGrouping& grouping);
-  base::Result<std::vector<GridSectionAnchorRow>> GetGridSectionAnchors(
-      const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping);
-  // Headers and media with offset <= visual index < offset + count.
-  base::Result<std::vector<GridEntryRow>> GetGridEntriesPage(const base::Context& ctx,
-                                                             const GridContext& grid,
-                                                             const GridGrouping& grouping,
-                                                             int64_t offset, int64_t count);
-  // Ids of the media with start <= visual index < end, in visual order.
-  base::Result<std::vector<int64_t>> GetGridMediaIDsInVisualRange(const base::Context& ctx,
-                                                                  const GridContext& grid,
-                                                                  const GridGrouping& grouping,
-                                                                  int64_t start, int64_t end);
-  // The medium's visual index and true; 0 and false when the grid does not show it; the
-  // store's error when the read fails.
-  struct GridVisualIndex {
-    int64_t index = 0;
-    bool found = false;
-  };
-  base::Result<GridVisualIndex> GetGridMediaVisualIndex(const base::Context& ctx,
-                                                        const GridContext& grid,
-                                                        const GridGrouping& grouping,
-                                                        int64_t media_id);
-  // Media by position among the grid's media, in display order. Filled: id, ts, type,
-  // state, liked, hidden, meta_data, owner_id, local_size.
-  base::Result<std::vector<Medium>> GetGridQueryMediaPage(const base::Context& ctx,
-                                                          const GridContext& grid, int64_t offset,
-                                                          int64_t limit);
-  // Media with from <= sort key < to, newest first, as GetGridQueryMediaPage fills them.
-  base::Result<std::vector<Medium>> GetGridQueryMediaPageInSortOrderRange(
-      const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to, int64_t offset,
-      int64_t limit);
-  base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
-      const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to);
-  // Up to n photos and live photos in random order, with id, ts and local_reference.
-  base::Result<std::vector<Medium>> GetRandomGridQueryMediaCandidates(const base::Context& ctx,
-                                                                      const GridContext& grid,
-                                                                      int64_t n);
-  // Whole rows of "liked", "hidden", "trashed" or (any other name) the timeline.
-  base::Result<std::vector<Medium>> GetGridMediaPage(const base::Context& ctx,
-                                                     std::string_view filter, int64_t offset,
-                                                     int64_t limit);
-  // The media count of the same filter names.
-  base::Result<int64_t> CountGridMedia(const base::Context& ctx, std::string_view filter);
-
   // ---- Collections ----
 
   // Nothing both for no row and for a failed read.
@@ -76,7 +61,6 @@
   base::Result<std::vector<CollectionWithOwnerName>> GetWritableCollections(
       const base::Context& ctx);
   base::Result<std::vector<Collection>> GetDirtyCollections(const base::Context& ctx);
-
   // A new local collection, dirty; updated now when no time is given.
   base::Result<Collection> InsertNewCollection(const base::Context& ctx, const std::string& name,
                                                const Bytes& key,
@@ -134,7 +118,6 @@
       const base::Context& ctx);
   base::Result<std::vector<GetMediaWithoutCollectionRow>> GetMediaWithoutCollection(
       const base::Context& ctx);
-
   // A constraint error when the pair has a row in any state.
   base::Result<> AddMediaToCollection(const base::Context& ctx, int64_t collection_id,
                                       int64_t media_id);
@@ -155,28 +138,8 @@
   base::Result<> DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,
                                              int64_t collection_id);
 
-  // ---- Received shares and users ----
+ protected:
+  ~RepoCollections() override = 0;
+};
 
-  // Stored with received_share 1 and dirty 0.
-  base::Result<Collection> InsertReceivedShare(const base::Context& ctx,
-                                               const InsertReceivedShareParams& share);
-  // "expected 1 row got %d when updating received share info" unless one row changed.
-  base::Result<> SetReceivedShareInfo(const base::Context& ctx,
-                                      const SetReceivedShareInfoParams& info);
-  // A medium of a received share with its sort key, in one transaction: "error inserting
-  // received share media: %w", "error setting sort order: %w".
-  base::Result<Medium> InsertReceivedShareMedia(const base::Context& ctx,
-                                                const RemoteMedium& medium, int64_t owner_id);
-  // Inserts or renames the user and caches the stored row.
-  base::Result<User> InsertUser(const base::Context& ctx, int64_t id,
-                                const std::string& first_name, const std::string& last_name);
-  // From the cache without any lock when it can; else read and cached.
-  base::Result<User> FindUser(const base::Context& ctx, int64_t id);
-
- private:
-  // The structure under a lock the caller holds.
-  base::Result<std::vector<GridStructureRow>> GetGridStructureLocked(
-      const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping);
-  base::Result<GridSource> GridSourceFor(const GridContext& grid, std::string_view columns);
-
- public:
+}  // namespace brendolax::db
