@@ -1,7 +1,4 @@
 # Libraries from Debian packages (installed by scripts/setup).
-# -pthread on every target: the precompiled headers are valid only where the options
-# that define macros (here _REENTRANT) are the same as where they were built.
-set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)

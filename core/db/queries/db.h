@@ -40,7 +40,8 @@ class Db : public Queries, public DBTX {
   // This handle bound to `tx`: same pool, logger and path.
   Db Bind(std::shared_ptr<SqlTx> tx) const;
 
-  // Verifies the recorded schema steps and applies the missing ones.
+  // Verifies the recorded schema steps and applies the missing ones. Defined with the
+  // repository (repo/migrate.cpp): the steps that run code work through one.
   base::Result<> Migrate() const;
 
  protected:
