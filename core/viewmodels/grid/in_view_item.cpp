@@ -1,6 +1,6 @@
 #include "core/viewmodels/grid/in_view_item.h"
 
-#include "core/db/repo_types.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/grid/tile_texts.h"
 
 namespace brendolax::viewmodels {
