@@ -19,7 +19,8 @@ constexpr int kPageHeight = 1920;
 
 const std::string& PagePath() {
   static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() / "bx-ocr-bench-page.png").string();
+    const std::string p =
+        (std::filesystem::temp_directory_path() / "bx-ocr-bench-page.png").string();
     const testing::TextPage page{
         .text = testing::PageText(60), .width = kPageWidth - 80, .height = kPageHeight, .dpi = 150};
     if (!testing::WriteTextPage(p, page)) std::abort();
@@ -58,7 +59,11 @@ void BM_RecognisePageWithAFreshEngine(benchmark::State& state) {
 
 const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
-BENCHMARK(BM_RecognisePage)->Threads(1)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecognisePage)
+    ->Threads(1)
+    ->Iterations(4)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecognisePage)
     ->Threads(kCores)
     ->Iterations(4)

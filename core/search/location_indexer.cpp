@@ -51,8 +51,7 @@ class PlaceLabels {
       if (entry.is_primary_native && !same) id = kLanguageNeutral;
       if (made_.emplace(entry.name, id).second) {
         const bool first_of_language = !languages_met.contains(entry.language);
-        labels_.push_back({kLabelTypeLocation, entry.name, id,
-                           base_order + static_cast<int64_t>(i),
+        labels_.push_back({kLabelTypeLocation, entry.name, id, base_order + static_cast<int64_t>(i),
                            first_of_language && (same || entry.is_primary_native)});
       }
       languages_met.insert(entry.language);

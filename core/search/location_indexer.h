@@ -16,8 +16,7 @@ namespace brendolax::search {
 class LocationIndexer : public Indexer {
  public:
   LocationIndexer(std::shared_ptr<const geocoding::GeoTagger> geo_service,
-                  std::shared_ptr<const geocoding::NameRetriever> name_service,
-                  base::Logger logger)
+                  std::shared_ptr<const geocoding::NameRetriever> name_service, base::Logger logger)
       : geo_service_(std::move(geo_service)),
         name_service_(std::move(name_service)),
         log_(std::move(logger)) {}

@@ -156,8 +156,9 @@ TEST_F(LocationIndexerTest, AnUnresolvedPositionOrUnreadableRecordFailsTheMedium
 TEST(LocationIndexerStackTest, APositionGetsLocalisedPlaceLabels) {
   geocoding::testing::TileServer server;
   const geocoding::Ring austria = {{46.4f, 9.5f}, {46.4f, 17.2f}, {49.0f, 17.2f}, {49.0f, 9.5f}};
-  server.PutTile("u2", {{{kAustria, "AT", {{46.4f, 9.5f}, {49.0f, 17.2f}}, {{{austria}}}}},
-                        {{{48.21f, 16.37f}, kVienna, kAustria, geocoding::LocationCategory::kCity}}});
+  server.PutTile("u2",
+                 {{{kAustria, "AT", {{46.4f, 9.5f}, {49.0f, 17.2f}}, {{{austria}}}}},
+                  {{{48.21f, 16.37f}, kVienna, kAustria, geocoding::LocationCategory::kCity}}});
   server.PutNative("u2", {{"de", {{kVienna, {"Wien"}}, {kAustria, {"Österreich"}}}}});
   server.PutNames("u2", "en", {{kVienna, {"Vienna"}}, {kAustria, {"Austria"}}});
   base::LogCapture log;
@@ -167,10 +168,10 @@ TEST(LocationIndexerStackTest, APositionGetsLocalisedPlaceLabels) {
 
   const auto labels = indexer.IndexMediaItem({}, At(48.2082, 16.3738), translations);
   // The region is the country here: its names are not repeated for the country.
-  EXPECT_THAT(labels.value(),
-              ElementsAre(Label("Vienna", kEnglish, 0, true), Label("Wien", kNeutral, 1, true),
-                          Label("Austria", kEnglish, 1, true),
-                          Label("Österreich", kNeutral, 2, true)));
+  EXPECT_THAT(
+      labels.value(),
+      ElementsAre(Label("Vienna", kEnglish, 0, true), Label("Wien", kNeutral, 1, true),
+                  Label("Austria", kEnglish, 1, true), Label("Österreich", kNeutral, 2, true)));
 
   // Later media of the cell are labelled offline.
   server.Stop();

@@ -19,9 +19,11 @@ TEST(TextSentencesTest, BlocksAreCutIntoSentencesWithAWord) {
       {"white space", {" \t\n "}, {}},
       {"an ellipsis splits once", {"Wait... what now"}, {"Wait", "what now"}},
       {"mixed marks", {"Stop!? Now go!!"}, {"Stop", "Now go"}},
-      {"blocks keep their order", {"  First block ", "", "second one!"},
+      {"blocks keep their order",
+       {"  First block ", "", "second one!"},
        {"First block", "second one"}},
-      {"letters of other scripts", {"Grüße aus Wien. 東京都. Ωμέγα"},
+      {"letters of other scripts",
+       {"Grüße aus Wien. 東京都. Ωμέγα"},
        {"Grüße aus Wien", "東京都", "Ωμέγα"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FilterAndSplitTextBlocks(c.blocks), c.want) << c.name;
@@ -32,7 +34,7 @@ TEST(TextSentencesTest, AWordIsThreeLettersInARow) {
     std::string_view text;
     bool want;
   } cases[] = {
-      {"abc", true}, {"ab cd", false}, {"a1b2c", false}, {"äöü", true},
+      {"abc", true},   {"ab cd", false}, {"a1b2c", false}, {"äöü", true},
       {"x-ray", true}, {"12:30", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ContainsWord(c.text), c.want) << c.text;

@@ -41,14 +41,13 @@ const base::Error& ErrOcrNotAvailable() {
 }
 
 base::Result<platform::AsyncTaskPtr> DesktopOcrRunner::RunOcr(const std::string& path) {
-  return utils::NewDefaultAsyncTask(
-      [engines = engines_, logger = logger_, path](const base::Context& ctx)
-          -> base::Result<std::string> {
-        // Cancellation is left to the engine, which looks at the context as it reads.
-        const GreyImage image = BX_TRY(ReadGreyImage(path, logger));
-        const Lease engine(*engines, BX_TRY(engines->Take()));
-        return Join(BX_TRY((*engine).RecognizeLines(ctx, image)));
-      });
+  return utils::NewDefaultAsyncTask([engines = engines_, logger = logger_,
+                                     path](const base::Context& ctx) -> base::Result<std::string> {
+    // Cancellation is left to the engine, which looks at the context as it reads.
+    const GreyImage image = BX_TRY(ReadGreyImage(path, logger));
+    const Lease engine(*engines, BX_TRY(engines->Take()));
+    return Join(BX_TRY((*engine).RecognizeLines(ctx, image)));
+  });
 }
 
 base::Result<std::unique_ptr<platform::OcrRunner>> NewDesktopOcrRunner(base::Logger logger) {

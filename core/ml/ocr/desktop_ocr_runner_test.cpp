@@ -12,11 +12,11 @@
 namespace brendolax::ml {
 namespace {
 
-using testing::TextPage;
-using testing::WriteTextPage;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::TextPage;
+using testing::WriteTextPage;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -79,8 +79,8 @@ TEST_F(DesktopOcrRunnerTest, AnImageWithoutTextGivesNothingAndUnreadableFilesFai
 
 TEST_F(DesktopOcrRunnerTest, ACancelledTaskStopsItsRecognition) {
   // Long enough that a recognition that ignored the cancellation would find text.
-  auto task = runner_->RunOcr(Page("long.png", {.text = testing::PageText(40), .width = 1800}))
-                  .value();
+  auto task =
+      runner_->RunOcr(Page("long.png", {.text = testing::PageText(40), .width = 1800})).value();
   task->CancelTask();
   const base::Result<> started = task->StartTask();
   ASSERT_FALSE(started);

@@ -20,8 +20,9 @@ base::Result<> WriteTextPage(const std::string& path, const TextPage& page) {
     const vips::VImage ink =
         page.text.empty()
             ? vips::VImage::black(page.width, 1)
-            : vips::VImage::text(page.text.c_str(),
-                                 vips::VImage::option()->set("width", page.width)->set("dpi", page.dpi));
+            : vips::VImage::text(
+                  page.text.c_str(),
+                  vips::VImage::option()->set("width", page.width)->set("dpi", page.dpi));
     const int height = page.height > 0 ? page.height : ink.height() + 2 * kMargin;
     const vips::VImage paper =
         ink.invert().embed(kMargin, kMargin, page.width + 2 * kMargin, height,
