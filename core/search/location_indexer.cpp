@@ -89,7 +89,7 @@ base::Result<std::vector<SearchLabel>> LocationIndexer::IndexMediaItem(
 
   const auto names_of = [&](const PlaceKind& kind, int64_t place_id, bool is_country) {
     auto names = name_service_->GetNames(ctx, tag.geohash, language, place_id, country, is_country);
-    if (!names) log_.Warn(kind.warn_message, "error", names.error());
+    if (!names && !ctx.Done()) log_.Warn(kind.warn_message, "error", names.error());
     const std::vector<NameEntry> found = names ? std::move(*names) : std::vector<NameEntry>{};
     log_.Debug(kind.debug_message, "names", NamesText(found), "language", language);
     labels.Append(found, kind.base_order);
@@ -98,6 +98,8 @@ base::Result<std::vector<SearchLabel>> LocationIndexer::IndexMediaItem(
   if (tag.city_district_id != 0) names_of(kCityDistrict, tag.city_district_id, false);
   if (tag.region_id != 0) names_of(kRegion, tag.region_id, false);
   if (country) names_of(kCountry, name_service_->CountryIsoCodeToGeoNameId(*country), true);
+  // Names lost to a cancelled pass are not missing names: the medium stays unhandled.
+  if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
 
   std::vector<SearchLabel> out = labels.Take();
   std::vector<std::string_view> values;

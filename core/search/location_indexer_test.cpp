@@ -49,13 +49,14 @@ class FakeNames : public geocoding::NameRetriever {
   int64_t CountryIsoCodeToGeoNameId(std::string_view code) const override {
     return code == "AT" ? kAustria : 0;
   }
-  base::Result<std::vector<NameEntry>> GetNames(const base::Context&, std::string_view,
+  base::Result<std::vector<NameEntry>> GetNames(const base::Context& ctx, std::string_view,
                                                 std::string_view language, int64_t place,
                                                 std::optional<std::string_view> country,
                                                 bool is_country) const override {
     std::lock_guard lock(mu_);
     asked_.push_back(std::to_string(place) + " " + std::string(language) + " " +
                      std::string(country.value_or("-")) + (is_country ? " country" : ""));
+    if (std::optional<base::Error> ended = ctx.Err()) return *ended;
     const auto it = names.find(place);
     if (it == names.end()) return std::vector<NameEntry>{};
     return it->second;
@@ -118,6 +119,17 @@ TEST_F(LocationIndexerTest, AFailedNameLookupLosesOnlyItsKind) {
   EXPECT_THAT(log_.Text(), HasSubstr("Error retrieving region names"));
   // Without a country code no country names are asked for.
   EXPECT_THAT(names_->Asked(), ElementsAre("10 de -", "30 de -"));
+}
+
+TEST_F(LocationIndexerTest, ACancelledPassLeavesTheMediumUnhandled) {
+  tagger_->tag = LocationTag{30, "AT", 10, 0, "u2"};
+  names_->names = {{10, std::vector<NameEntry>{{"Vienna", "en"}}}};
+  base::CancellableContext pass = base::WithCancel(base::Context::Background());
+  pass.cancel();
+  auto labels = indexer_.IndexMediaItem(pass.ctx, At(48.2, 16.37), translations_);
+  ASSERT_FALSE(labels);
+  EXPECT_TRUE(labels.error().Is(base::ErrCanceled()));
+  EXPECT_THAT(log_.Text(), ::testing::Not(HasSubstr("level=WARN")));
 }
 
 TEST_F(LocationIndexerTest, NamesAreAskedInEnglishWhenTheLocaleHasNoLanguage) {

@@ -49,16 +49,16 @@ base::Result<std::unique_ptr<TextEngine>> TextEngine::New() {
 base::Result<std::vector<std::string>> TextEngine::RecognizeLines(const base::Context& ctx,
                                                                   const GreyImage& image) {
   KeepOpenMpOnThisThread();
-  api_->SetImage(image.pixels.get(), image.width, image.height, 1, image.width);
-  tesseract::ETEXT_DESC monitor;
-  monitor.cancel = Cancelled;
-  monitor.cancel_this = const_cast<base::Context*>(&ctx);
-  const int status = api_->Recognize(&monitor);
   // Whatever happens, the page is released and the loaded languages stay.
   struct ClearPage {
     tesseract::TessBaseAPI& api;
     ~ClearPage() { api.Clear(); }
   } clear{*api_};
+  api_->SetImage(image.pixels.get(), image.width, image.height, 1, image.width);
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = Cancelled;
+  monitor.cancel_this = const_cast<base::Context*>(&ctx);
+  const int status = api_->Recognize(&monitor);
   if (status != 0) {
     // The engine stops early only when told to; a recognition that ran to its end
     // keeps its text however late the cancellation came.
