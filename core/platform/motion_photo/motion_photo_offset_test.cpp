@@ -124,8 +124,8 @@ TEST(MotionPhotoOffsetTest, OnlySmallH264VideosGoUntranscoded) {
     bool transcode;
   };
   const std::vector<Case> cases = {
-      {"avc1 at the limit", {.video = "avc1", .total_size = kMaxUntranscodedMotionVideo}, false},
-      {"avc1 one byte over", {.video = "avc1", .total_size = kMaxUntranscodedMotionVideo + 1}, true},
+      {"avc1 at the limit", {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo)}, false},
+      {"avc1 one byte over", {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo + 1)}, true},
       {"small hvc1", {.video = "hvc1"}, true},
   };
   for (const Case& c : cases) {
