@@ -58,12 +58,18 @@ Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClie
     if (!redirected) return Errorf("failed to download %s: %w", api::RedactUrl(address), redirected.error());
     reply = std::move(*redirected);
   }
+  return DownloadedBody(address, reply);
+}
+
+Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::HttpResponse& reply) {
   if (reply.status != kStatusOk) {
     return Errorf("failed to download %s: %w", api::RedactUrl(address), base::Errorf("bad status code: %d", reply.status));
   }
   const int64_t length = BX_TRY(ContentLength(reply));
   const auto size = static_cast<int64_t>(reply.body.size());
-  if (size > kMaxDownloadBytes) return Errorf("failed to download %s: body over %d bytes", api::RedactUrl(address), kMaxDownloadBytes);
+  if (size > kMaxDownloadBytes) {
+    return Errorf("failed to download %s: body over %d bytes", api::RedactUrl(address), kMaxDownloadBytes);
+  }
   if (size != length) {
     return Errorf("failed to download %s: body of %d bytes for Content-Length %d", api::RedactUrl(address), size, length);
   }

@@ -27,6 +27,10 @@ struct DownloadPolicy {
   bool https_redirects_only = true;
 };
 
+// The body of the final reply to a download of `address`: only a 200 whose body is as
+// long as its Content-Length says, and at most kMaxDownloadBytes.
+base::Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::HttpResponse& reply);
+
 base::Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClient& client,
                                          const std::string& address, DownloadPolicy policy = {});
 

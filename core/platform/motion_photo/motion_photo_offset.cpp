@@ -63,6 +63,7 @@ Result<int64_t> MotionPhotoVideoOffset(mp4ffseg::ReadSeeker& stream, std::string
 
 Result<MotionPhotoOffset> MotionPhotoOffsetFromXmp(mp4ffseg::ReadSeeker& stream, std::string_view extension,
                                                    int64_t size) {
+  if (auto rewound = stream.Seek(0, Whence::kStart); !rewound) return Errorf("failed to reset reader: %w", rewound.error());
   auto format = DetectStreamFormat(stream, extension);
   if (!format) return Errorf("failed to detect format: %w", format.error());
   if (auto rewound = stream.Seek(0, Whence::kStart); !rewound) return Errorf("failed to reset reader: %w", rewound.error());
