@@ -15,6 +15,8 @@
 #include "core/platform/motion_photo/motion_photo_offset.h"
 #include "core/platform/readers/original_reader.h"
 #include "core/platform/testing/fake_host.h"
+#include "core/platform/testing/fake_tools.h"
+#include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/motion_photo_fixtures.h"
 #include "core/platform/testing/temp_folder.h"
 
@@ -210,6 +212,36 @@ TEST_F(ProviderTest, VideoAndLivePhotoUploadSets) {
   auto live_set = provider_->GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
   ASSERT_TRUE(live_set) << live_set.error().Message();
   EXPECT_THAT(Names(*live_set), UnorderedElementsAre("orig", "1920le", "250h", "150sq"));
+}
+
+TEST_F(ProviderTest, ADesktopLivePhotoUploadsItsSidecarAndItsTranscode) {
+  testing::FakeTools tools;
+  testing::InstallIdentifierProbe(tools);
+  db::Medium live = Medium(19, 2, "IMG_1.jpg", 640, 480, testing::LivePhoto("ID-1"));
+  const std::string sidecar = originals_.Write("IMG_1.mov", "ID-1");
+  auto set = provider_->GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
+  ASSERT_TRUE(set) << set.error().Message();
+  EXPECT_THAT(Names(*set), UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
+  EXPECT_EQ(ReadAll(*set->at("live_orig")), "ID-1");
+  EXPECT_EQ(ReadAll(*set->at("live_web")), "transcoded ID-1");
+  const std::vector<testing::HostCall> calls = host_->Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].source, sidecar);
+  EXPECT_EQ(calls[1].settings[0].TargetPath, CachePath("live_web", 19));
+}
+
+TEST_F(ProviderTest, AnIosLivePhotoHasItsVideoTranscodedAndCopiedByTheHost) {
+  auto ios = std::make_shared<testing::FakeIosHost>(cf_.dir(), "iOS");
+  Provider provider(cf_.cache(), ios, ios, log_.logger());
+  db::Medium live = Medium(18, 2, "live.heic", 640, 480);
+  auto set = provider.GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
+  ASSERT_TRUE(set) << set.error().Message();
+  EXPECT_THAT(Names(*set), UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
+  // Plain decimal names beside the cache's six-digit ones.
+  EXPECT_EQ(ReadAll(*set->at("live_web")), "transcoded " + ReadFile(*live.local_reference));
+  EXPECT_EQ(ios->Calls()[1].settings[0].TargetPath, cf_.dir() + "/live_web/18.mp4");
+  EXPECT_EQ(ReadAll(*set->at("live_orig")), "copied " + *live.local_reference);
+  EXPECT_EQ(ios->Calls()[2].settings[0].TargetPath, cf_.dir() + "/live_orig/18.mov");
 }
 
 TEST_F(ProviderTest, AFailedRenderLeavesNoUploadSet) {

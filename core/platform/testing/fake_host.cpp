@@ -16,25 +16,32 @@ base::Error Unsupported() { return base::Error("not supported by the fake host")
 
 }  // namespace
 
-std::vector<HostCall> FakeHost::Calls() const {
+template <class Host>
+std::vector<HostCall> FakeHostOf<Host>::Calls() const {
   std::lock_guard lock(mu_);
   return calls_;
 }
 
-std::string FakeHost::Rendered(const std::string& kind, const ResizeSetting& s, const std::string& source) {
+template <class Host>
+std::string FakeHostOf<Host>::Rendered(const std::string& kind, const ResizeSetting& s, const std::string& source) {
   return fmt::format("{} {}x{} of {}", kind, s.Width, s.Height, source);
 }
 
-base::Result<media::ReadCloserWithSizePtr> FakeHost::GetOriginalReader(const std::string& path) {
+template <class Host>
+base::Result<media::ReadCloserWithSizePtr> FakeHostOf<Host>::GetOriginalReader(const std::string& path) {
   return OpenOriginal(path);
 }
 
-base::Result<AsyncTaskPtr> FakeHost::Render(HostCall call) {
+template <class Host>
+void FakeHostOf<Host>::Record(HostCall call) {
+  std::lock_guard lock(mu_);
+  calls_.push_back(std::move(call));
+}
+
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::Render(HostCall call) {
   if (fail_creation) return base::Error("cannot start the tool");
-  {
-    std::lock_guard lock(mu_);
-    calls_.push_back(call);
-  }
+  Record(call);
   const bool fail = fail_runs;
   const bool empty = render_empty;
   return AsyncTaskPtr(utils::NewDefaultAsyncTask([call, fail, empty](const base::Context&) -> base::Result<std::string> {
@@ -47,31 +54,65 @@ base::Result<AsyncTaskPtr> FakeHost::Render(HostCall call) {
   }));
 }
 
-base::Result<AsyncTaskPtr> FakeHost::GetVideoPreview(const std::string& path, const ResizeSettingList& settings) {
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::GetVideoPreview(const std::string& path, const ResizeSettingList& settings) {
   return Render({"preview", path, settings.Items});
 }
 
-base::Result<AsyncTaskPtr> FakeHost::ScaleMediaAll(const std::string& path, const ResizeSettingList& settings) {
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::ScaleMediaAll(const std::string& path, const ResizeSettingList& settings) {
   return Render({"scale", path, settings.Items});
 }
 
-base::Result<AsyncTaskPtr> FakeHost::TranscodeOriginalVideoH264AAC(const std::string& source,
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::TranscodeOriginalVideoH264AAC(const std::string& source,
                                                                    const std::string& target, int width, int height,
                                                                    int megabits_per_second) {
   return Render({"transcode", source, {{width, height, megabits_per_second, target}}});
 }
 
-base::Result<std::string> FakeHost::DataDirectory() { return Unsupported(); }
-base::Result<std::string> FakeHost::DeviceID() { return Unsupported(); }
-base::Result<AsyncTaskPtr> FakeHost::GetImageClassification(const std::string&) { return Unsupported(); }
-base::Result<std::string> FakeHost::GetLocale() { return Unsupported(); }
-base::Result<Dimensions> FakeHost::GetOriginalImageDimensions(const std::string&) { return Unsupported(); }
-base::Result<platform::LocalMediaItem> FakeHost::LocalMediaItem(const std::string&) { return Unsupported(); }
-base::Result<std::string> FakeHost::RescanFolder(const std::string&) { return Unsupported(); }
-base::Result<AsyncTaskPtr> FakeHost::RunOcr(const std::string&) { return Unsupported(); }
-AsyncDataTaskPtr FakeHost::RunOnnxModel(const std::string&, std::vector<uint8_t>, const IntegerList&) {
+template <class Host>
+base::Result<std::string> FakeHostOf<Host>::DataDirectory() { return Unsupported(); }
+template <class Host>
+base::Result<std::string> FakeHostOf<Host>::DeviceID() { return Unsupported(); }
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::GetImageClassification(const std::string&) { return Unsupported(); }
+template <class Host>
+base::Result<std::string> FakeHostOf<Host>::GetLocale() { return Unsupported(); }
+template <class Host>
+base::Result<Dimensions> FakeHostOf<Host>::GetOriginalImageDimensions(const std::string&) { return Unsupported(); }
+template <class Host>
+base::Result<platform::LocalMediaItem> FakeHostOf<Host>::LocalMediaItem(const std::string&) { return Unsupported(); }
+template <class Host>
+base::Result<std::string> FakeHostOf<Host>::RescanFolder(const std::string&) { return Unsupported(); }
+template <class Host>
+base::Result<AsyncTaskPtr> FakeHostOf<Host>::RunOcr(const std::string&) { return Unsupported(); }
+template <class Host>
+AsyncDataTaskPtr FakeHostOf<Host>::RunOnnxModel(const std::string&, std::vector<uint8_t>, const IntegerList&) {
   return utils::NewDefaultAsyncDataTask(
       [](const base::Context&) -> base::Result<std::vector<uint8_t>> { return Unsupported(); });
 }
+
+template class FakeHostOf<Platform>;
+template class FakeHostOf<IOSPlatform>;
+
+base::Result<> FakeIosHost::CopyLivePhotoVideoToPath(const std::string& reference, const std::string& target) {
+  Record({"copy", reference, {{0, 0, 0, target}}});
+  std::ofstream(target, std::ios::binary) << "copied " << reference;
+  return base::Ok();
+}
+
+base::Result<AsyncTaskPtr> FakeIosHost::TranscodeLivePhotoVideoH264AAC(const std::string& reference,
+                                                                       const std::string& target,
+                                                                       int megabits_per_second) {
+  return Render({"transcode", reference, {{0, 0, megabits_per_second, target}}});
+}
+
+base::Result<> FakeIosHost::CopyOriginalToPath(const std::string&, const std::string&) { return Unsupported(); }
+base::Result<std::string> FakeIosHost::GetMediaAlbums() { return Unsupported(); }
+base::Result<std::unique_ptr<IOSReader>> FakeIosHost::GetOriginalIOSMediaReader(const std::string&) {
+  return Unsupported();
+}
+base::Result<std::string> FakeIosHost::LocalMediaItems(const std::string&) { return Unsupported(); }
 
 }  // namespace brendolax::platform::testing

@@ -17,9 +17,11 @@ struct HostCall {
   std::vector<ResizeSetting> settings;  // a transcode's target is settings[0].TargetPath
 };
 
-class FakeHost : public Platform, public PlatformOriginalReader {
+// Over Platform for the desktop's branches, over IOSPlatform for the phone's.
+template <class Host>
+class FakeHostOf : public Host, public PlatformOriginalReader {
  public:
-  explicit FakeHost(std::string cache_directory, std::string name = "cli")
+  explicit FakeHostOf(std::string cache_directory, std::string name = "cli")
       : cache_directory_(std::move(cache_directory)), name_(std::move(name)) {}
 
   // Renders write nothing; a task's run fails; the next task cannot even be created.
@@ -58,13 +60,36 @@ class FakeHost : public Platform, public PlatformOriginalReader {
   AsyncDataTaskPtr RunOnnxModel(const std::string&, std::vector<uint8_t>, const IntegerList&) override;
   base::Result<std::string> Version() override { return std::string("test"); }
 
- private:
+ protected:
+  void Record(HostCall call);
+  // Records the call and gives the task that writes its targets.
   base::Result<AsyncTaskPtr> Render(HostCall call);
 
+ private:
   std::string cache_directory_;
   std::string name_;
   mutable std::mutex mu_;
   std::vector<HostCall> calls_;
+};
+
+extern template class FakeHostOf<Platform>;
+extern template class FakeHostOf<IOSPlatform>;
+using FakeHost = FakeHostOf<Platform>;
+
+// An iOS host: the live photo's video is transcoded ("transcode" from the reference)
+// and copied ("copy", writing "copied <reference>") by the host.
+class FakeIosHost final : public FakeHostOf<IOSPlatform> {
+ public:
+  using FakeHostOf::FakeHostOf;
+
+  base::Result<> CopyLivePhotoVideoToPath(const std::string& reference, const std::string& target) override;
+  base::Result<AsyncTaskPtr> TranscodeLivePhotoVideoH264AAC(const std::string& reference, const std::string& target,
+                                                            int megabits_per_second) override;
+  base::Result<> CopyOriginalToPath(const std::string&, const std::string&) override;
+  base::Result<std::string> GetMediaAlbums() override;
+  base::Result<std::unique_ptr<IOSReader>> GetOriginalIOSMediaReader(const std::string&) override;
+  base::Result<std::string> LocalMediaItems(const std::string&) override;
+  bool OcrAvailable() override { return false; }
 };
 
 }  // namespace brendolax::platform::testing
