@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api/testing/fake_service.h"
@@ -134,6 +135,20 @@ TEST_F(ThumbnailProviderTest, MediaThatCannotBeFetched) {
   EXPECT_EQ(provider_->GetThumbnailPath(ctx_, 3, "250h"), std::nullopt);
   EXPECT_THAT(log_.Text(), HasSubstr("cannot fetch media, we are offline"));
   EXPECT_EQ(service_.RequestCount(), 0u);
+}
+
+TEST_F(ThumbnailProviderTest, ConcurrentCallsForOneKeyAllGetTheWholeFile) {
+  Insert(12, true, "9012");
+  ServeMedia("shared image");
+  std::vector<std::optional<std::string>> paths(6);
+  {
+    std::vector<std::jthread> callers;
+    for (auto& path : paths) callers.emplace_back([&] { path = provider_->GetThumbnailPath(ctx_, 12, "250h"); });
+  }
+  for (const auto& path : paths) {
+    ASSERT_TRUE(path);
+    EXPECT_EQ(ReadFile(*path), "shared image");
+  }
 }
 
 TEST_F(ThumbnailProviderTest, OriginalsAreCachedUnderTheMediumsFileName) {
