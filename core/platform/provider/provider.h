@@ -47,7 +47,8 @@ class Provider {
 
   // The file of one representation. "orig" and "1920le" of a photo or live photo are
   // the original itself; everything else is the cached file, rendered on a miss (a hit
-  // costs one file-system lookup and leaves the access table alone). "live_web" and
+  // costs one file-system lookup and leaves the access table alone; an empty leftover
+  // file is no hit and is rendered again). "live_web" and
   // "live_orig" are only returned when cached. A missing medium or local reference
   // stops the program.
   base::Result<std::string> GetImageRepresentationPath(const base::Context& ctx, std::string_view rep,

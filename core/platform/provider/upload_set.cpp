@@ -60,6 +60,7 @@ Result<UploadSet> Provider::GetAllImageRepresentationReader(const base::Context&
     if (medium->type == kMediaTypeVideo) {
       BX_TRY(RunHostTask(ctx, platform_->GetVideoPreview(local_reference, settings)));
     } else {
+      if (!original) return Errorf("no open original of %s to upload", local_reference);
       BX_TRY(RunHostTask(ctx, platform_->ScaleMediaAll(local_reference, settings)));
       set["orig"] = std::move(original);
     }
