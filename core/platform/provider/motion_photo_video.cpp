@@ -83,6 +83,7 @@ Result<ReadCloserWithSizePtr> Provider::CacheMotionPhotoVideo(const base::Contex
   base::Reader* video_source = copy ? static_cast<base::Reader*>(&original) : &stream;
   Result<> positioned;
   if (copy) {
+    copy.reset();  // up to 40 MiB that the search no longer needs
     positioned = original.Reset();
     if (positioned) positioned = Discard(original, *offset);
   } else if (auto seek = stream.Seek(*offset, mp4ffseg::Whence::kStart); !seek) {
