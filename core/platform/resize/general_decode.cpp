@@ -46,7 +46,7 @@ base::Result<Loaded> Open(const ReaderSource& source) {
                              ->set("out", &image));
     return Loaded{image, loader == kJpegLoader};
   } catch (const vips::VError& e) {
-    return source.Failure(VipsFailure("failed to read the image header", e));
+    return source.Failure(utils::VipsError("failed to read the image header", e));
   }
 }
 
@@ -62,7 +62,7 @@ base::Result<VImage> DecodeGeneral(base::Reader& stream) {
     if (orientation < 2) return image;
     return ApplyOrientation(image, static_cast<uint16_t>(orientation)).copy_memory();
   } catch (const vips::VError& e) {
-    return source.Failure(VipsFailure("failed to decode the image", e));
+    return source.Failure(utils::VipsError("failed to decode the image", e));
   }
 }
 

@@ -1,17 +1,11 @@
 #include "core/platform/resize/raster.h"
 
 #include "core/base/format.h"
-#include "core/utils/vips_init.h"
+
 
 namespace brendolax::platform {
 
 using vips::VImage;
-
-base::Error VipsFailure(std::string_view what, const vips::VError& e) {
-  base::Error failure = utils::VipsError(what, e);
-  vips_error_clear();
-  return failure;
-}
 
 VImage ToSRGB8(const VImage& image) {
   VImage out = image;

@@ -11,6 +11,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/resize/output_file.h"
 #include "core/platform/resize/raster.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -41,7 +42,7 @@ base::Result<WebPBytes> Encode(const vips::VImage& image, float quality) {
     }
     return out;
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to read the image's pixels", e);
+    return utils::VipsError("failed to read the image's pixels", e);
   }
 }
 
