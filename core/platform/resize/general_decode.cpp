@@ -6,6 +6,7 @@
 #include "core/platform/resize/orientation.h"
 #include "core/platform/resize/raster.h"
 #include "core/platform/resize/reader_source.h"
+#include "core/utils/srgb8.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
@@ -56,7 +57,7 @@ base::Result<VImage> DecodeGeneral(base::Reader& stream) {
   const ReaderSource source(stream);
   const Loaded loaded = BX_TRY(Open(source));
   try {
-    VImage image = ToSRGB8(loaded.image).copy_memory();
+    VImage image = utils::ToSRGB8(loaded.image).copy_memory();
     if (!loaded.jpeg) return image;
     const int orientation = vips_image_get_orientation(image.get_image());
     if (orientation < 2) return image;

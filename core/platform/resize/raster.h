@@ -10,10 +10,6 @@
 
 namespace brendolax::platform {
 
-// `image` as 8-bit sRGB with three bands, or four with alpha: grey, CMYK and 16-bit
-// images are converted, further bands dropped.
-vips::VImage ToSRGB8(const vips::VImage& image);
-
 // An uninitialised 8-bit sRGB image of `bands` (3 or 4) bands in memory, rows packed,
 // for a decoder to write its pixels into.
 struct Raster {
