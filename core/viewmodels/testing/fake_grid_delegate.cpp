@@ -106,7 +106,18 @@ void FakeGridDelegate::Record(std::string call) {
   called_.notify_all();
 }
 
+void FakeGridDelegate::SetCallHook(std::function<void(const std::string&)> hook) {
+  std::lock_guard lock(mu_);
+  call_hook_ = std::move(hook);
+}
+
 base::Result<> FakeGridDelegate::Answer(std::string call) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(mu_);
+    hook = call_hook_;
+  }
+  if (hook) hook(call);
   std::optional<base::Error> failure;
   {
     std::lock_guard lock(mu_);

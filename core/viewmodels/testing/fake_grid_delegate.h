@@ -37,6 +37,8 @@ class FakeGridDelegate : public GridDelegate,
   void SetHasCollections(int64_t id, bool has);
   // Runs inside GetItem before it answers.
   void SetItemHook(std::function<void(int64_t)> hook);
+  // Runs with the call's text inside every operation that can fail, before it answers.
+  void SetCallHook(std::function<void(const std::string&)> hook);
 
   std::vector<int64_t> RequestedCaches() const;
   int BlurChanges() const;
@@ -93,6 +95,7 @@ class FakeGridDelegate : public GridDelegate,
   std::map<int64_t, CollectionPermissions> permissions_;
   std::function<void(int64_t)> permissions_hook_;
   std::function<void(int64_t)> item_hook_;
+  std::function<void(const std::string&)> call_hook_;
   bool automatic_backup_ = true;
   std::map<int64_t, ViewerItemInfo> items_;
   std::map<int64_t, ViewerPageSource> sources_;
