@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/base/text_handler.h"
-#include "core/db/open.h"
-#include "core/db/secret_store.h"
+#include "core/db/queries/open.h"
+#include "core/db/repo/secret_store.h"
 
 namespace brendolax::viewmodels::bench {
 

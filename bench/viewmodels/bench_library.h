@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/viewmodels/grid/grid_reader.h"
 #include "core/viewmodels/grid/repo_grid_repository.h"
 

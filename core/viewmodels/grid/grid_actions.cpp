@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 
 namespace brendolax::viewmodels {

@@ -1,7 +1,7 @@
 // The bulk actions the shell may offer for the selection: they follow from the context
 // shown, the album's permissions, the flags of the selected tiles and whether backup is
 // automatic.
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 
 namespace brendolax::viewmodels {

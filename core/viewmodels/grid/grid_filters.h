@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 
 namespace brendolax::viewmodels {
 

@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/repo/testing/repo_fixture.h"
 #include "core/utils/sort_order.h"
 #include "core/viewmodels/grid/grid_reader.h"
 #include "core/viewmodels/grid/grid_view_model.h"

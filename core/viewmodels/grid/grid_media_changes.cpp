@@ -4,8 +4,8 @@
 // visible range instead.
 #include <memory>
 
-#include "core/db/grid_source.h"
-#include "core/db/repo_types.h"
+#include "core/db/repo/grid_source.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/alarm.h"
 #include "core/viewmodels/grid/grid_filters.h"
 #include "core/viewmodels/grid/grid_view_model.h"

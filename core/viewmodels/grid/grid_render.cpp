@@ -2,7 +2,7 @@
 // tiles, so that a snapshot handed out never changes while the tiles go on changing.
 #include "core/viewmodels/grid/grid_view_model.h"
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_time.h"
 
 namespace brendolax::viewmodels {

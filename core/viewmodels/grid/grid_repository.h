@@ -10,11 +10,11 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/db/grid_rows.h"
-#include "core/db/grid_source.h"
-#include "core/db/medium.h"
-#include "core/db/records.h"
-#include "core/db/repo_types.h"
+#include "core/db/repo/grid_rows.h"
+#include "core/db/repo/grid_source.h"
+#include "core/db/queries/medium.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo_types.h"
 
 namespace brendolax::viewmodels {
 

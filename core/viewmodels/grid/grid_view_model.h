@@ -24,7 +24,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/i18n/translations.h"
 #include "core/viewmodels/grid/grid_delegate.h"
 #include "core/viewmodels/grid/grid_entry_cache.h"

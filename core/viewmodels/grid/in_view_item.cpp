@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/db/repo_types.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/grid/tile_texts.h"
 
 namespace brendolax::viewmodels {

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/db/medium.h"
+#include "core/db/queries/medium.h"
 #include "core/viewmodels/grid/grid_delegate.h"
 #include "core/viewmodels/grid/grid_repository.h"
 #include "viewmodels.pb.h"

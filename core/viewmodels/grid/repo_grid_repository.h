@@ -1,7 +1,7 @@
 // The grid's repository operations served by the library's repository.
 #pragma once
 
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/viewmodels/grid/grid_repository.h"
 
 namespace brendolax::viewmodels {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/db/repo_types.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/derived_context.h"
 #include "core/viewmodels/grid/grid_page_plan.h"
 #include "core/viewmodels/grid/grid_view_model.h"

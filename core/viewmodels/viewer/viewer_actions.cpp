@@ -1,6 +1,6 @@
 // What the viewer does to the medium it shows: the actions through the grid's delegate,
 // the edits of description, capture time and position, and the share request.
-#include "core/db/repo_types.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 #include "core/viewmodels/viewer/grid_viewer.h"
 

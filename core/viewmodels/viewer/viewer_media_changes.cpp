@@ -2,8 +2,8 @@
 // medium the core changed, and whether the medium shown must leave the viewer.
 #include <string_view>
 
-#include "core/db/grid_source.h"
-#include "core/db/repo_types.h"
+#include "core/db/repo/grid_source.h"
+#include "core/db/repo/repo_types.h"
 #include "core/viewmodels/grid/grid_filters.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 #include "core/viewmodels/viewer/grid_viewer.h"

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/db/repo_types.h"
+#include "core/db/repo/repo_types.h"
 
 namespace brendolax::viewmodels {
 
