@@ -33,6 +33,18 @@ TEST(MotionPhotoOffsetTest, TheXmpItemLengthCountsBackFromTheEnd) {
   EXPECT_EQ(OffsetOf(file).value(), static_cast<int64_t>(file.size() - video.size()));
 }
 
+TEST(MotionPhotoOffsetTest, OtherFormatsKeepTheirPacketAsText) {
+  // A PNG's iTXt chunk holds the packet as it is; the search finds it without parsing chunks.
+  const Bytes video = MotionVideo({});
+  const std::string xmp = MotionPhotoXmp("1", std::to_string(video.size()));
+  Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0, 'i', 'T', 'X', 't'};
+  const std::string keyword("XML:com.adobe.xmp\0\0\0\0\0", 22);
+  file.insert(file.end(), keyword.begin(), keyword.end());
+  file.insert(file.end(), xmp.begin(), xmp.end());
+  file = Cat(file, video);
+  EXPECT_EQ(OffsetOf(file, "png").value(), static_cast<int64_t>(file.size() - video.size()));
+}
+
 TEST(MotionPhotoOffsetTest, ContainerItemsAreMatchedBySemanticAndVideoMime) {
   using Items = std::vector<MotionPhotoContainerItem>;
   struct Case {
