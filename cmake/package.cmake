@@ -36,15 +36,15 @@ function(bx_package name)
     target_link_libraries(bx_${name} INTERFACE ${PKG_DEPS})
   endif()
 
+  # Every test binary and fixture library may use the shared test support of the base layer.
+  if(TARGET bx_base_testing AND NOT name STREQUAL "base")
+    list(APPEND PKG_TEST_DEPS bx_base_testing)
+  endif()
+
   if(testing_sources)
     add_library(bx_${name}_testing STATIC ${testing_sources})
     target_link_libraries(bx_${name}_testing PUBLIC bx_${name} ${PKG_TEST_DEPS} GTest::gmock)
     list(APPEND PKG_TEST_DEPS bx_${name}_testing)
-  endif()
-
-  # Every test binary may use the shared test support of the base layer.
-  if(TARGET bx_base_testing AND NOT name STREQUAL "base")
-    list(APPEND PKG_TEST_DEPS bx_base_testing)
   endif()
 
   if(tests)

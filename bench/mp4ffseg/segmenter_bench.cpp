@@ -12,7 +12,7 @@
 #include "core/base/log.h"
 #include "core/platform/mp4ffseg/run.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
-#include "core/platform/mp4ffseg/testing/scratch_dir.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::mp4ffseg {
 namespace {
@@ -60,13 +60,13 @@ void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_SegmentOneGigabyte(benchmark::State& state) {
   const std::string input = Input();
-  ScratchDir out;
+  base::testing::TempFolder out;
   long peak = 0;
   size_t segments = 0;
   for (auto _ : state) {
     ResetPeakRss();
     auto stream = FileReadSeeker::Open(input);
-    auto result = stream ? RunWithLogger(*stream, out.Path("rep"), 5, base::DefaultLogger())
+    auto result = stream ? RunWithLogger(*stream, out.Join("rep"), 5, base::DefaultLogger())
                          : base::Result<std::vector<Segment>>(stream.error());
     if (!result) {
       state.SkipWithError(result.error().Message().c_str());
@@ -82,12 +82,12 @@ void BM_SegmentOneGigabyte(benchmark::State& state) {
 
 void BM_FfmpegFragmentedRemuxOneGigabyte(benchmark::State& state) {
   const std::string input = Input();
-  ScratchDir out;
+  base::testing::TempFolder out;
   long peak = 0;
   for (auto _ : state) {
     // The report is printed at the info level.
     auto report = RunFfmpeg({"-v", "info", "-benchmark", "-i", input, "-c", "copy", "-f", "mp4", "-movflags",
-                             "frag_keyframe+empty_moov+default_base_moof", out.Path("fragmented.mp4")});
+                             "frag_keyframe+empty_moov+default_base_moof", out.Join("fragmented.mp4")});
     if (!report) {
       state.SkipWithError(report.error().Message().c_str());
       return;

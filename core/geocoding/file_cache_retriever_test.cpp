@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/geocoding/memory_cache_retriever.h"
-#include "core/geocoding/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/geocoding/testing/tile_server.h"
 
 namespace brendolax::geocoding {
@@ -18,7 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::TempFolder;
+using base::testing::TempFolder;
 using testing::TileServer;
 
 const std::string kTilePath = TileServer::PathOf("u2", "location.pb");

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/base/testing/log_capture.h"
-#include "core/geocoding/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/geocoding/testing/tile_server.h"
 
 namespace brendolax::geocoding {
@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::TempFolder;
+using base::testing::TempFolder;
 using testing::TileServer;
 
 constexpr int64_t kVienna = 2761369;

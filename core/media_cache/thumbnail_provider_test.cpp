@@ -16,7 +16,7 @@
 #include "core/media_cache/chunk_urls.h"
 #include "core/platform/testing/fake_host.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::media_cache {
@@ -25,7 +25,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using api::testing::FakeReply;
-using platform::testing::ReadFile;
+using base::testing::ReadFile;
 
 const crypto::Bytes kKey(32, 0x42);
 
@@ -77,7 +77,7 @@ class ThumbnailProviderTest : public ::testing::Test {
 
   api::testing::FakeService service_;
   cache::testing::CacheFixture cf_;
-  platform::testing::TempFolder originals_;
+  base::testing::TempFolder originals_;
   base::LogCapture log_;
   std::shared_ptr<api::ApiClient> api_;
   std::shared_ptr<platform::testing::FakeHost> host_;

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::ml {
 namespace {
 
-using platform::testing::TempFolder;
+using base::testing::TempFolder;
 
 TEST(ModelFileName, MapsTheTwoModelsAndRefusesOthersAsAnError) {
   EXPECT_EQ(ModelFileName("facenet").value(), "mobilefacenet_pre.onnx");

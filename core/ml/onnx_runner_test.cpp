@@ -9,7 +9,7 @@
 #include "core/ml/face_model_setup.h"
 #include "core/ml/onnx_runtime.h"
 #include "core/ml/testing/tiny_models.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::ml {
 namespace {
@@ -105,7 +105,7 @@ TEST_F(OnnxRunnerTest, ModelDataAndSessionFailuresCacheNothingAndAreRetried) {
             0u)
       << missing.error().Message();
 
-  platform::testing::TempFolder scratch;
+  base::testing::TempFolder scratch;
   std::filesystem::copy_file(scratch.Write("garbage", "\x01\x02not a model"), PathOf("facenet"));
   auto garbage = Run("facenet", {1}, {1, 1});
   ASSERT_FALSE(garbage);

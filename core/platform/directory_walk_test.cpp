@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "core/platform/testing/deep_tree.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -32,7 +32,7 @@ base::Result<Visits> Walk(const std::string& root) {
 }
 
 TEST(WalkDirectory, VisitsDepthFirstInByteOrderWithoutFollowingLinks) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   for (const char* name : {"b.jpg", "a/z.jpg", "a/A.jpg", "B", "\xC3\xA9.jpg", "a.jpg", "c/.d/e"}) {
     folder.Write(name, "");
   }
@@ -48,7 +48,7 @@ TEST(WalkDirectory, VisitsDepthFirstInByteOrderWithoutFollowingLinks) {
 }
 
 TEST(WalkDirectory, AnEntryThatCannotBeListedIsReportedAndPassedOver) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   folder.Write("a.jpg", "");
   folder.Write("z.jpg", "");
   const testing::DeepTree deep(folder.path(), "deep.jpg");
@@ -59,7 +59,7 @@ TEST(WalkDirectory, AnEntryThatCannotBeListedIsReportedAndPassedOver) {
 }
 
 TEST(WalkDirectory, ARootThatCannotBeExaminedOrAVisitorErrorEndsTheWalk) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   const std::string missing = folder.Join("missing");
   const auto walked = Walk(missing);
   ASSERT_FALSE(walked);
@@ -79,7 +79,7 @@ TEST(WalkDirectory, ARootThatCannotBeExaminedOrAVisitorErrorEndsTheWalk) {
 }
 
 TEST(ListDirectory, GivesTheEntriesInByteOrderAndTellsDirectoriesFromTheRest) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   folder.Write("b", "");
   folder.Write("a/x", "");
   ASSERT_EQ(symlink(folder.Join("a").c_str(), folder.Join("c").c_str()), 0);

@@ -10,14 +10,14 @@
 #include "core/platform/mp4ffseg/child_boxes.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/platform/mp4ffseg/testing/scratch_dir.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
 
 using mp4ffseg::BoxWriter;
 using mp4ffseg::BytesReadSeeker;
-using mp4ffseg::ScratchDir;
+using base::testing::TempFolder;
 using mp4ffseg::SyntheticMovie;
 using mp4ffseg::SyntheticTrack;
 using mp4ffseg::UniformTrack;
@@ -54,15 +54,15 @@ Bytes UnpatchedInit(std::span<const uint8_t> source, const std::string& prefix) 
 }
 
 TEST(SplitMP4ToFMP4Test, KeepsTheRotationOfARecordedPortraitVideo) {
-  ScratchDir dir;
+  TempFolder dir;
   // ffmpeg writes the rotation into the track header when it copies the streams.
-  const std::string upright = dir.Path("upright.mp4");
-  const std::string clip = dir.Path("clip.mp4");
+  const std::string upright = dir.Join("upright.mp4");
+  const std::string clip = dir.Join("clip.mp4");
   ASSERT_TRUE(mp4ffseg::MakeClip(upright, 4, 50));
   ASSERT_TRUE(mp4ffseg::RunFfmpeg({"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90", clip}));
   auto source = mp4ffseg::FileReadSeeker::Open(clip);
   ASSERT_TRUE(source);
-  const std::string prefix = dir.Path("work/1920le");
+  const std::string prefix = dir.Join("work/1920le");
 
   auto segments = SplitMP4ToFMP4(*source, prefix, 5);
   ASSERT_TRUE(segments) << segments.error().Message();
@@ -80,7 +80,7 @@ TEST(SplitMP4ToFMP4Test, KeepsTheRotationOfARecordedPortraitVideo) {
   EXPECT_EQ(InitMatrices(init)[0], rotation);
   EXPECT_EQ((*segments)[0].size, init.size());
   // Every other byte is the segmenter's.
-  const Bytes unpatched = UnpatchedInit(clip_bytes, dir.Path("plain"));
+  const Bytes unpatched = UnpatchedInit(clip_bytes, dir.Join("plain"));
   auto init_stream = BytesReadSeeker(init);
   const int64_t at = *FindVideoTkhdMatrixOffset(init_stream);
   std::copy(unpatched.begin() + at, unpatched.begin() + at + 36, init.begin() + at);
@@ -107,11 +107,11 @@ TEST(SplitMP4ToFMP4Test, CopiesTheFirstVideoTracksMatrix) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
+    TempFolder dir;
     const Bytes bytes = mp4ffseg::BuildMp4(c.movie);
     BytesReadSeeker stream(bytes);
-    ASSERT_TRUE(SplitMP4ToFMP4(stream, dir.Path("rep"), 5));
-    EXPECT_EQ(InitMatrices(mp4ffseg::ReadFileBytes(mp4ffseg::InitSegmentPath(dir.Path("rep")))), c.matrices);
+    ASSERT_TRUE(SplitMP4ToFMP4(stream, dir.Join("rep"), 5));
+    EXPECT_EQ(InitMatrices(mp4ffseg::ReadFileBytes(mp4ffseg::InitSegmentPath(dir.Join("rep")))), c.matrices);
   }
 }
 
@@ -180,22 +180,22 @@ TEST(FindVideoTkhdMatrixOffsetTest, ReportsFilesWithoutAUsableVideoTrackHeader) 
 }
 
 TEST(PatchInitVideoMatrixFromSourceTest, NamesTheSideThatFailed) {
-  ScratchDir dir;
+  TempFolder dir;
   const Bytes audio = mp4ffseg::BuildMp4({{UniformTrack("soun", 1, 1000, 2, 100, 4)}});
   const Bytes video = mp4ffseg::BuildMp4({{UniformTrack("vide", 1, 1000, 2, 100, 4)}});
-  mp4ffseg::WriteFileBytes(dir.Path("audio_init.mp4"), audio);
+  mp4ffseg::WriteFileBytes(dir.Join("audio_init.mp4"), audio);
 
   BytesReadSeeker audio_source(audio);
-  auto r = PatchInitVideoMatrixFromSource(audio_source, dir.Path("audio_init.mp4"));
+  auto r = PatchInitVideoMatrixFromSource(audio_source, dir.Join("audio_init.mp4"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(), "source: no video trak in moov");
 
   BytesReadSeeker video_source(video);
-  r = PatchInitVideoMatrixFromSource(video_source, dir.Path("missing.mp4"));
+  r = PatchInitVideoMatrixFromSource(video_source, dir.Join("missing.mp4"));
   ASSERT_FALSE(r);
   EXPECT_THAT(r.error().Message(), testing::StartsWith("open init: open "));
 
-  r = PatchInitVideoMatrixFromSource(video_source, dir.Path("audio_init.mp4"));
+  r = PatchInitVideoMatrixFromSource(video_source, dir.Join("audio_init.mp4"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(), "init: no video trak in moov");
 }

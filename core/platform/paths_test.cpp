@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -54,7 +54,7 @@ TEST(AbsolutePath, RelativePathsStartAtTheWorkingFolder) {
 }
 
 TEST(MakeDirectories, MakesMissingParentsWithTheMode) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string deep = folder.Join("a/b/c");
   ASSERT_TRUE(MakeDirectories(deep, 0700));
   ASSERT_TRUE(MakeDirectories(deep, 0700));  // existing: no failure

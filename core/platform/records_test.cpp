@@ -6,7 +6,7 @@
 
 #include "core/platform/float_rows.h"
 #include "core/platform/location_pattern.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/video_metadata.h"
 
 namespace brendolax::platform {
@@ -69,7 +69,7 @@ TEST(VideoMetaData, StringPrintsEveryFieldAndNilForAbsentParts) {
 }
 
 TEST(LocalMediaItem, Sha1OfTheReferencedFileOrNothing) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   LocalMediaItem item;
   item.LocalReference = folder.Write("a.jpg", "abc");
   const std::vector<uint8_t> digest = item.Sha1();

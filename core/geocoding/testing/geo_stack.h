@@ -12,7 +12,7 @@
 #include "core/geocoding/memory_cache_retriever.h"
 #include "core/geocoding/name_retriever_service.h"
 #include "core/geocoding/privacy_retriever.h"
-#include "core/geocoding/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::geocoding::testing {
 
@@ -21,7 +21,7 @@ struct GeoStack {
   GeoStack(const std::string& base_url, base::Logger logger, std::string lang = "en",
            RandomBelow random = SecureRandomBelow, std::string cache_dir = "");
 
-  TempFolder temp;
+  base::testing::TempFolder temp;
   std::string cache_dir;
   std::shared_ptr<FileCacheRetriever> files;
   std::shared_ptr<MemoryCacheRetriever> memory;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/ml/testing/text_page.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::ml {
 namespace {
@@ -46,7 +46,7 @@ class DesktopOcrRunnerTest : public ::testing::Test {
   }
 
   static platform::OcrRunner* runner_;
-  platform::testing::TempFolder temp_;
+  base::testing::TempFolder temp_;
 };
 
 platform::OcrRunner* DesktopOcrRunnerTest::runner_ = nullptr;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::ml::testing {
 
@@ -29,7 +29,7 @@ class TinyModels {
   const std::string& folder() const { return folder_.path(); }
 
  private:
-  platform::testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
 };
 
 }  // namespace brendolax::ml::testing

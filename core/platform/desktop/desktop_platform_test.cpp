@@ -18,14 +18,14 @@
 #include "core/platform/measuring_platform.h"
 #include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
 namespace {
 
 using testing::FakeTools;
-using testing::TempFolder;
+using base::testing::TempFolder;
 
 // Sets (or, with nothing, unsets) an environment variable for the fixture's lifetime.
 class ScopedEnv {
@@ -166,7 +166,7 @@ std::string CaptureStdout(F write) {
   dup2(saved, STDOUT_FILENO);
   close(saved);
   close(file);
-  return testing::ReadFile(path);
+  return base::testing::ReadFile(path);
 }
 
 TEST_F(DesktopPlatformTest, TheConsoleLoggerPrintsTheIdentifierAndTheLevelsLabel) {

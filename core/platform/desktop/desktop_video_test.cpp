@@ -5,7 +5,7 @@
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
@@ -32,7 +32,7 @@ class GetVideoMetaDataTest : public ::testing::Test {
   }
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   base::LogCapture log_;
   std::shared_ptr<DesktopPlatform> platform_;
 };
@@ -59,7 +59,7 @@ TEST_F(GetVideoMetaDataTest, StreamsAZipMemberIntoTheProbe) {
   const VideoMetaData meta = platform_->GetVideoMetaData(archive + "/Takeout/clip.mp4").value();
   EXPECT_THAT(tools_.Args("ffprobe"), ElementsAre("-v", "quiet", "-print_format", "json",
                                                   "-show_format", "-show_streams", "-i", "pipe:0"));
-  EXPECT_EQ(testing::ReadFile(tools_.PathOf("ffprobe") + ".stdin"), "the member's bytes");
+  EXPECT_EQ(base::testing::ReadFile(tools_.PathOf("ffprobe") + ".stdin"), "the member's bytes");
   EXPECT_EQ(meta.Size, 18);
   EXPECT_EQ(meta.Name, "clip.mp4");
 }
@@ -99,7 +99,7 @@ TEST_F(GetVideoMetaDataTest, ReportsWhyAVideoCouldNotBeProbed) {
 
 // The installed ffprobe, on a clip made here, by path and through a zip archive.
 TEST(GetVideoMetaData, ReadsAClipWithTheInstalledProbe) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   base::LogCapture log;
   const auto platform = NewDesktopPlatform("cli", folder.Join("data"), log.logger(), true);
   const std::string clip = folder.Join("clip.mov");
@@ -114,14 +114,14 @@ TEST(GetVideoMetaData, ReadsAClipWithTheInstalledProbe) {
   EXPECT_EQ(meta.Fps, 10);
   EXPECT_NEAR(meta.DurationInSeconds, 0.5, 0.05);
   EXPECT_GT(meta.BitsPerSecond, 0);
-  EXPECT_EQ(meta.Size, static_cast<int64_t>(testing::ReadFile(clip).size()));
+  EXPECT_EQ(meta.Size, static_cast<int64_t>(base::testing::ReadFile(clip).size()));
   EXPECT_EQ(meta.Timestamp, "2024-05-01T10:11:12+02:00");
   EXPECT_EQ(meta.Device->Maker, "Apple");
   EXPECT_EQ(meta.Device->Model, "iPhone 15");
   EXPECT_NEAR(meta.GpsCoordinates->Latitude, 48.8577, 1e-4);
 
   const std::string archive = folder.Join("t.zip");
-  testing::WriteZip(archive, {{"DCIM/clip.mov", testing::ReadFile(clip)}});
+  testing::WriteZip(archive, {{"DCIM/clip.mov", base::testing::ReadFile(clip)}});
   const VideoMetaData member = platform->GetVideoMetaData(archive + "/DCIM/clip.mov").value();
   EXPECT_EQ(member.Width, 64);
   EXPECT_EQ(member.Size, meta.Size);

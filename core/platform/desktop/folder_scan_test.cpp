@@ -6,7 +6,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "platform.pb.h"
 
 namespace brendolax::platform {
@@ -42,7 +42,7 @@ class FolderScanTest : public ::testing::Test {
   SyncDirectory& Directory(size_t i) { return platform_->Directories.at(i); }
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   base::LogCapture log_;
   std::shared_ptr<DesktopPlatform> platform_;
   std::map<int64_t, base::Time> recorded_;

@@ -12,7 +12,7 @@
 #include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/utils/file_times.h"
 
 namespace brendolax::platform {
@@ -47,7 +47,7 @@ class FolderWalkTest : public ::testing::Test {
   }
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   base::LogCapture log_;
 };
 

@@ -4,7 +4,7 @@
 
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -33,7 +33,7 @@ class PairingTest : public ::testing::Test {
   }
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
 };
 
 TEST_F(PairingTest, APhotoAndItsVideoBecomeOneLivePhoto) {

@@ -4,7 +4,7 @@
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/utils/file_times.h"
 
@@ -42,7 +42,7 @@ class LocalMediaItemTest : public ::testing::Test {
       : platform_(NewDesktopPlatform("cli", folder_.Join("data"), log_.logger(), true)) {}
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   base::LogCapture log_;
   std::shared_ptr<DesktopPlatform> platform_;
 };

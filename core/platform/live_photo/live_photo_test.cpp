@@ -8,7 +8,7 @@
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -28,7 +28,7 @@ class LivePhotoTest : public ::testing::Test {
   }
 
   testing::FakeTools tools_;
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
 };
 
 TEST_F(LivePhotoTest, ReadsTheIdentifiersOfBothHalves) {
@@ -112,7 +112,7 @@ TEST_F(LivePhotoTest, ASidecarSearchThatCannotMatchTouchesNoDisk) {
 
 // The argument list must also work with the real program and a tagged clip.
 TEST(AppleVideoContentIdentifier, ReadsTheTagWithTheInstalledProbe) {
-  testing::TempFolder folder;
+  base::testing::TempFolder folder;
   const std::string clip = folder.Join("IMG_1.MOV");
   ASSERT_TRUE(testing::MakeClip(clip, false, {"com.apple.quicktime.content.identifier=A-1"}));
   EXPECT_EQ(AppleVideoContentIdentifier(clip), "A-1");

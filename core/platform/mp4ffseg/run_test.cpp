@@ -8,7 +8,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/platform/mp4ffseg/testing/scratch_dir.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/testing/segment_reader.h"
 
 namespace brendolax::mp4ffseg {
@@ -23,8 +23,8 @@ constexpr uint32_t kSyncSampleFlags = 0x02000000;
 class RunTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new ScratchDir();
-    clip_ = dir_->Path("clip.mp4");
+    dir_ = new base::testing::TempFolder();
+    clip_ = dir_->Join("clip.mp4");
     ASSERT_TRUE(MakeClip(clip_, 10, 50));
   }
   static void TearDownTestSuite() { delete dir_; }
@@ -36,10 +36,10 @@ class RunTest : public testing::Test {
     return RunWithLogger(*stream, prefix, target_ms, logger);
   }
 
-  static ScratchDir* dir_;
+  static base::testing::TempFolder* dir_;
   static std::string clip_;
 };
-ScratchDir* RunTest::dir_ = nullptr;
+base::testing::TempFolder* RunTest::dir_ = nullptr;
 std::string RunTest::clip_;
 
 struct TargetCase {
@@ -57,7 +57,7 @@ TEST_F(RunTest, ListsInitAndMediaSegmentsAtKeyFrames) {
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.target_ms);
-    const std::string prefix = dir_->Path("t" + std::to_string(c.target_ms) + "/1920le");
+    const std::string prefix = dir_->Join("t" + std::to_string(c.target_ms) + "/1920le");
     std::filesystem::create_directories(prefix);
     auto segments = Run(prefix, c.target_ms);
     ASSERT_TRUE(segments) << segments.error().Message();
@@ -78,7 +78,7 @@ TEST_F(RunTest, ListsInitAndMediaSegmentsAtKeyFrames) {
 
 TEST_F(RunTest, SegmentsConcatenateToTheSourceFrames) {
   base::LogCapture log;
-  auto segments = Run(dir_->Path("web"), 5, log.logger());
+  auto segments = Run(dir_->Join("web"), 5, log.logger());
   ASSERT_TRUE(segments) << segments.error().Message();
   EXPECT_THAT(log.Text(), HasSubstr("msg=\"[mp4ffseg] Run complete\" total_segments=6"));
 
@@ -100,7 +100,7 @@ TEST_F(RunTest, SegmentsConcatenateToTheSourceFrames) {
     EXPECT_GE(audio_ms, s.start_ms);
     EXPECT_LT(audio_ms, s.start_ms + 128);  // one AAC frame of 1024 samples
   }
-  const std::string concatenated = dir_->Path("joined.mp4");
+  const std::string concatenated = dir_->Join("joined.mp4");
   WriteFileBytes(concatenated, joined);
 
   auto decoded = RunFfmpeg({"-xerror", "-i", concatenated, "-f", "null", "-"});
@@ -146,21 +146,21 @@ TEST(RunErrorsTest, RefusesInputsItCannotCut) {
       {"fragmented", fragmented, "error creating segmenter: segmented input file not supported"},
       {"audio only", BuildMp4(audio_only), "Cannot handle case with no video track yet"},
   };
-  ScratchDir dir;
+  base::testing::TempFolder dir;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BytesReadSeeker stream(c.bytes);
-    auto segments = RunWithLogger(stream, dir.Path("x"), 5, base::LogCapture().logger());
+    auto segments = RunWithLogger(stream, dir.Join("x"), 5, base::LogCapture().logger());
     ASSERT_FALSE(segments);
     EXPECT_THAT(segments.error().Message(), testing::StartsWith(c.error));
   }
 }
 
 TEST(RunErrorsTest, VideoWithoutSamplesGivesTheInitSegmentOnly) {
-  ScratchDir dir;
+  base::testing::TempFolder dir;
   const std::vector<uint8_t> bytes = BuildMp4({{UniformTrack("vide", 1, 1000, 0, 40, 10)}});
   BytesReadSeeker stream(bytes);
-  auto segments = RunWithLogger(stream, dir.Path("v"), 5, base::LogCapture().logger());
+  auto segments = RunWithLogger(stream, dir.Join("v"), 5, base::LogCapture().logger());
   ASSERT_TRUE(segments) << segments.error().Message();
   ASSERT_EQ(segments->size(), 1u);
   EXPECT_TRUE((*segments)[0].is_init);

@@ -13,7 +13,7 @@
 #include "core/platform/mp4ffseg/run.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/platform/mp4ffseg/testing/scratch_dir.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/testing/segment_reader.h"
 
 namespace brendolax::mp4ffseg {
@@ -27,11 +27,11 @@ class SegmentWriterTest : public testing::Test {
   base::Result<std::vector<Segment>> Run(const SyntheticMovie& movie, uint32_t target_ms = 5) {
     source_ = BuildMp4(movie);
     BytesReadSeeker stream(source_);
-    return RunWithLogger(stream, dir_.Path("rep"), target_ms, base::LogCapture().logger());
+    return RunWithLogger(stream, dir_.Join("rep"), target_ms, base::LogCapture().logger());
   }
 
   MediaSegmentInfo ReadSegment(int k) {
-    bytes_ = ReadFileBytes(MediaSegmentPath(dir_.Path("rep"), k));
+    bytes_ = ReadFileBytes(MediaSegmentPath(dir_.Join("rep"), k));
     auto info = ReadMediaSegment(bytes_);
     EXPECT_TRUE(info) << info.error().Message();
     return info.value_or(MediaSegmentInfo{});
@@ -52,7 +52,7 @@ class SegmentWriterTest : public testing::Test {
     return true;
   }
 
-  ScratchDir dir_;
+  base::testing::TempFolder dir_;
   std::vector<uint8_t> source_;
   std::vector<uint8_t> bytes_;
 };
@@ -139,7 +139,7 @@ TEST_F(SegmentWriterTest, RefusesSamplesOutsideTheMediaData) {
   const size_t mdat = std::string(bytes.begin(), bytes.end()).rfind("mdat");
   std::copy_n("free", 4, bytes.begin() + static_cast<std::ptrdiff_t>(mdat));
   BytesReadSeeker stream(bytes);
-  auto segments = RunWithLogger(stream, dir_.Path("rep"), 5, base::LogCapture().logger());
+  auto segments = RunWithLogger(stream, dir_.Join("rep"), 5, base::LogCapture().logger());
   ASSERT_FALSE(segments);
   EXPECT_THAT(segments.error().Message(), HasSubstr("sample data out of bounds: sample 1 at offset="));
 }
@@ -167,11 +167,11 @@ TEST_F(SegmentWriterTest, AFailedSegmentLeavesNoHalfWrittenFile) {
   // first segment.
   const int64_t third_audio = static_cast<int64_t>(*SampleTable::New(file.moov.traks[0].stbl, file.size)->Offset(3));
   FailingReader stream(bytes, third_audio);
-  auto segments = RunWithLogger(stream, dir_.Path("rep"), 5, base::LogCapture().logger());
+  auto segments = RunWithLogger(stream, dir_.Join("rep"), 5, base::LogCapture().logger());
   ASSERT_FALSE(segments);
   EXPECT_THAT(segments.error().Message(), HasSubstr(base::Sprintf("read sample data at offset %d: disk gone", third_audio)));
-  EXPECT_TRUE(std::filesystem::exists(MediaSegmentPath(dir_.Path("rep"), 1)));
-  EXPECT_FALSE(std::filesystem::exists(MediaSegmentPath(dir_.Path("rep"), 2)));
+  EXPECT_TRUE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 1)));
+  EXPECT_FALSE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 2)));
 }
 
 TEST(SegmentFlagsTest, FlagsFromSyncAndDependencyTables) {
@@ -226,7 +226,7 @@ TEST_F(SegmentWriterTest, InitSegmentDescribesEveryTrack) {
   movie.tracks[0].elng = "de-AT";
   movie.tracks[1].language = "eng";
   ASSERT_TRUE(Run(movie));
-  const std::vector<uint8_t> init = ReadFileBytes(InitSegmentPath(dir_.Path("rep")));
+  const std::vector<uint8_t> init = ReadFileBytes(InitSegmentPath(dir_.Join("rep")));
 
   const auto ftyp = Boxes(init, {"ftyp"});
   ASSERT_EQ(ftyp.size(), 1u);
@@ -276,7 +276,7 @@ TEST_F(SegmentWriterTest, VideoOfAnotherCodecGetsAnEmptySampleDescription) {
   SyntheticTrack video = UniformTrack("vide", 1, 1000, 2, 100, 4);
   video.entry = "av01";
   ASSERT_TRUE(Run({{video}}));
-  const std::vector<uint8_t> init = ReadFileBytes(InitSegmentPath(dir_.Path("rep")));
+  const std::vector<uint8_t> init = ReadFileBytes(InitSegmentPath(dir_.Join("rep")));
   ByteCursor stsd(Boxes(init, {"moov", "trak", "mdia", "minf", "stbl", "stsd"})[0]);
   stsd.Skip(4);
   EXPECT_EQ(stsd.U32(), 0u);

@@ -18,7 +18,7 @@
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/motion_photo_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -27,7 +27,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 using testing::FakeHost;
-using testing::ReadFile;
+using base::testing::ReadFile;
 using Bytes = std::vector<uint8_t>;
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -74,7 +74,7 @@ class ProviderTest : public ::testing::Test {
   std::string CachePath(std::string_view rep, int64_t id) { return cf_.cache()->Reference(cache::NewPhotoRepKey(rep, id)); }
 
   cache::testing::CacheFixture cf_;
-  testing::TempFolder originals_;
+  base::testing::TempFolder originals_;
   base::LogCapture log_;
   std::shared_ptr<FakeHost> host_;
   std::unique_ptr<Provider> provider_;

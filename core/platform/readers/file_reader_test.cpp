@@ -6,7 +6,7 @@
 
 #include "core/base/io.h"
 #include "core/platform/readers/buffer_read_seeker.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
@@ -29,7 +29,7 @@ std::string ReadN(base::Reader& r, size_t n) {
 }
 
 TEST(PathReadCloserSizer, ReadsSeeksResetsAndSizes) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string path = folder.Write("a.jpg", "0123456789");
   auto reader = NewPathReadCloserSizer(path);
   ASSERT_TRUE(reader) << reader.error().Message();
@@ -53,7 +53,7 @@ TEST(PathReadCloserSizer, ReadsSeeksResetsAndSizes) {
 }
 
 TEST(FileReader, OpenFailureNamesThePath) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string missing = folder.Join("missing.jpg");
   auto reader = NewFileReader(missing);
   ASSERT_FALSE(reader);
@@ -61,7 +61,7 @@ TEST(FileReader, OpenFailureNamesThePath) {
 }
 
 TEST(IosCopyingReader, ReleaseDeletesTheCopy) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string copy = folder.Write("copy.mov", "video");
   auto reader = NewIosCopyingReader("ph://asset/1", copy);
   ASSERT_TRUE(reader);

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
 namespace {
 
 TEST(GetUnzippedPath, CopiesAMemberForTheOwnerAlone) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string archive = folder.Join("in.zip");
   testing::WriteZip(archive, {{"DCIM/v.mp4", "video bytes"}});
   const std::string cache = folder.Join("cache");
@@ -23,14 +23,14 @@ TEST(GetUnzippedPath, CopiesAMemberForTheOwnerAlone) {
   ASSERT_TRUE(copy) << copy.error().Message();
   EXPECT_TRUE(copy->extracted);
   EXPECT_EQ(copy->path, cache + "/DCIM/v.mp4");
-  EXPECT_EQ(testing::ReadFile(copy->path), "video bytes");
+  EXPECT_EQ(base::testing::ReadFile(copy->path), "video bytes");
   struct stat st {};
   ASSERT_EQ(stat(copy->path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST(GetUnzippedPath, PlainPathsPassUnchanged) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string plain = folder.Write("photos.zip.d/v.mp4", "x");
   for (const std::string& path : {plain, std::string("relative/v.mp4")}) {
     auto same = GetUnzippedPath(path, folder.Join("cache"));
@@ -41,7 +41,7 @@ TEST(GetUnzippedPath, PlainPathsPassUnchanged) {
 }
 
 TEST(GetUnzippedPath, BackslashMembersStayInsideTheFolder) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string archive = folder.Join("in.zip");
   testing::WriteZip(archive, {{"../x.mp4", "escaped?"}});
   auto copy = GetUnzippedPath(archive + "\\..\\x.mp4", folder.Join("cache"));
@@ -50,10 +50,10 @@ TEST(GetUnzippedPath, BackslashMembersStayInsideTheFolder) {
 }
 
 TEST(GetUnzippedPath, AFailedCopyLeavesNoFile) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string archive = folder.Join("in.zip");
   testing::WriteZip(archive, {{"v.mp4", "video bytes"}});
-  std::string bytes = testing::ReadFile(archive);
+  std::string bytes = base::testing::ReadFile(archive);
   bytes.replace(bytes.find("video"), 5, "VIDEO");
   folder.Write("in.zip", bytes);
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
@@ -19,7 +19,7 @@ class ZipPathTest : public ::testing::Test {
     folder_.Write("old.zip.d/empty", "");
     testing::WriteZip(folder_.Join("old.zip.d/inner.zip"), {{"b.jpg", "b"}});
   }
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
 };
 
 TEST_F(ZipPathTest, AMemberNeedsAnArchiveFileBeforeItsSeparator) {

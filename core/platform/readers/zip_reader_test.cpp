@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
@@ -39,7 +39,7 @@ class ZipReaderTest : public ::testing::Test {
   }
   std::string Member(const std::string& name) const { return archive_ + name; }
 
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   std::string archive_;
 };
 
@@ -97,7 +97,7 @@ TEST_F(ZipReaderTest, DamagedArchivesAndMembersAreErrors) {
   EXPECT_EQ(broken.error().Message(), "open " + not_zip + ": Not a zip archive");
 
   // The member's bytes no longer match the checksum the directory records.
-  std::string bytes = testing::ReadFile(archive_);
+  std::string bytes = base::testing::ReadFile(archive_);
   bytes.replace(bytes.find("bee"), 3, "BEE");
   folder_.Write("takeout-1.zip", bytes);
   auto damaged = NewZipFileReader(Member("/Takeout/b.jpg"));

@@ -41,7 +41,7 @@ void InstallVips(const FakeTools& tools, std::string_view config, std::string_vi
 // The resize runs of the fake, one line each.
 std::vector<std::string> Runs(const FakeTools& tools) {
   std::vector<std::string> lines;
-  const std::string text = testing::ReadFile(tools.PathOf("vipsthumbnail") + ".runs");
+  const std::string text = base::testing::ReadFile(tools.PathOf("vipsthumbnail") + ".runs");
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
     lines.push_back(text.substr(start, end - start));

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "core/platform/readers/original_reader.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/utils/async_task.h"
 
 namespace brendolax::platform::testing {
@@ -48,7 +48,7 @@ base::Result<AsyncTaskPtr> FakeHostOf<Host>::Render(HostCall call) {
     if (fail) return base::Error("the tool failed");
     for (const ResizeSetting& s : call.settings) {
       std::ofstream out(s.TargetPath, std::ios::binary | std::ios::trunc);
-      if (!empty) out << (call.kind == "transcode" ? "transcoded " + ReadFile(call.source) : Rendered(call.kind, s, call.source));
+      if (!empty) out << (call.kind == "transcode" ? "transcoded " + base::testing::ReadFile(call.source) : Rendered(call.kind, s, call.source));
     }
     return std::string();
   }));

@@ -22,7 +22,7 @@ void FakeTools::Install(const std::string& name, std::string_view body) const {
 }
 
 std::vector<std::string> FakeTools::Args(const std::string& name) const {
-  const std::string recorded = ReadFile(PathOf(name) + ".args");
+  const std::string recorded = base::testing::ReadFile(PathOf(name) + ".args");
   std::vector<std::string> args;
   size_t start = 0;
   for (size_t end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform::testing {
 
@@ -32,10 +32,10 @@ class FakeTools {
   bool WaitUntilReady(const std::string& name) const;
   // The full path of the fake.
   std::string PathOf(const std::string& name) const { return folder_.Join(name); }
-  const TempFolder& folder() const { return folder_; }
+  const base::testing::TempFolder& folder() const { return folder_; }
 
  private:
-  TempFolder folder_;
+  base::testing::TempFolder folder_;
 };
 
 }  // namespace brendolax::platform::testing

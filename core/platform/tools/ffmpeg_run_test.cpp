@@ -84,7 +84,7 @@ TEST(CallFFMPEGReader, FeedsTheStreamAsStandardInput) {
   base::BytesReader input = ReaderOf(data);
   const ToolRun run = CallFFMPEGReader(base::Context::Background(), input, "ffprobe", {"-i", "-"});
   ASSERT_TRUE(run.error) << run.error.error().Message();
-  EXPECT_EQ(testing::ReadFile(tools.PathOf("ffprobe") + ".stdin"), data);
+  EXPECT_EQ(base::testing::ReadFile(tools.PathOf("ffprobe") + ".stdin"), data);
 }
 
 TEST(CallFFMPEGReader, AToolThatStopsReadingIsNoFailureButABrokenStreamIs) {

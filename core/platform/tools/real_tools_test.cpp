@@ -6,7 +6,7 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/platform/tools/vips.h"
@@ -30,7 +30,7 @@ class RealToolsTest : public ::testing::Test {
   RealToolsTest() : desktop_(log_.logger(), folder_.Join("cache")) {}
   void SetUp() override { ASSERT_TRUE(utils::InitVips()); }
 
-  testing::TempFolder folder_;
+  base::testing::TempFolder folder_;
   base::LogCapture log_;
   DesktopTools desktop_;
 };
@@ -42,9 +42,9 @@ TEST_F(RealToolsTest, TranscodesAClipWithAudioToH264) {
   auto task = TranscodeOriginalVideoH264AAC(desktop_, clip, target, 32, 0, 1);
   ASSERT_TRUE(task) << task.error().Message();
   ASSERT_TRUE((*task)->StartTask()) << (*task)->Result();
-  EXPECT_GT(testing::ReadFile(target).size(), 0u);
+  EXPECT_GT(base::testing::ReadFile(target).size(), 0u);
   // The stream is H.264: its sample entry names avc1.
-  EXPECT_NE(testing::ReadFile(target).find("avc1"), std::string::npos);
+  EXPECT_NE(base::testing::ReadFile(target).find("avc1"), std::string::npos);
 }
 
 TEST_F(RealToolsTest, CutsPreviewFramesOfASilentClipAtEachSize) {
@@ -65,7 +65,7 @@ TEST_F(RealToolsTest, VipsthumbnailCropsAJpegToWebp) {
   const std::string target = folder_.Join("c/150sq/000042.webp");
   ASSERT_TRUE(VIPSResize(base::Context::Background(), jpeg, 50, 50, true, target, 85));
   EXPECT_EQ(ImageSize(target), (Size{50, 50}));
-  EXPECT_EQ(testing::ReadFile(target).substr(8, 4), "WEBP");
+  EXPECT_EQ(base::testing::ReadFile(target).substr(8, 4), "WEBP");
 }
 
 }  // namespace

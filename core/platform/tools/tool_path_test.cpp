@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
 
 TEST(GetExecutablePath, PrefersTheCopyBesideTheProgramThenTheSystemFolder) {
-  const testing::TempFolder folder;
+  const base::testing::TempFolder folder;
   const std::string beside = folder.Write("ffmpeg", "#!/bin/sh\n");
   folder.Write("ffprobe/placeholder", "");  // a folder of that name is no tool
   EXPECT_EQ(FindTool("ffmpeg", folder.path()), beside);

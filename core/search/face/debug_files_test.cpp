@@ -8,7 +8,7 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/ml/testing/model_platform.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/search/face/detection_image.h"
 #include "core/search/face/private_files.h"
 #include "core/search/face/task_group.h"
@@ -17,7 +17,7 @@
 namespace brendolax::face {
 namespace {
 
-using platform::testing::TempFolder;
+using base::testing::TempFolder;
 
 int Mode(const std::string& path) {
   struct stat st {};

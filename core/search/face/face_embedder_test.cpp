@@ -9,7 +9,7 @@
 #include "core/ml/onnx_runner.h"
 #include "core/ml/testing/model_platform.h"
 #include "core/ml/testing/tiny_models.h"
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/search/face/testing/test_images.h"
 
 namespace brendolax::face {
@@ -84,7 +84,7 @@ class FaceEmbedderTest : public ::testing::Test {
     return FaceEmbedder(host_, log_.logger(), debug).GenerateEmbeddings({}, photo, faces, 42);
   }
 
-  platform::testing::TempFolder cache_;
+  base::testing::TempFolder cache_;
   base::LogCapture log_;
   int runs_ = 0;
   std::function<base::Result<FloatRows>()> answer_ = [] {

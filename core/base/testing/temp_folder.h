@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace brendolax::platform::testing {
+namespace brendolax::base::testing {
 
 class TempFolder {
  public:
@@ -26,4 +26,4 @@ class TempFolder {
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
-}  // namespace brendolax::platform::testing
+}  // namespace brendolax::base::testing

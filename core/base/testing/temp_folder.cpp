@@ -1,4 +1,4 @@
-#include "core/platform/testing/temp_folder.h"
+#include "core/base/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-namespace brendolax::platform::testing {
+namespace brendolax::base::testing {
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bx-platform-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "bx-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
   path_ = pattern;
 }
@@ -39,4 +39,4 @@ std::string ReadFile(const std::string& path) {
   return out.str();
 }
 
-}  // namespace brendolax::platform::testing
+}  // namespace brendolax::base::testing
