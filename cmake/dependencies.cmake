@@ -25,3 +25,8 @@ pkg_check_modules(NCURSES REQUIRED IMPORTED_TARGET ncursesw formw)
 pkg_check_modules(CPP_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(httplib INTERFACE)
 target_link_libraries(httplib INTERFACE PkgConfig::CPP_HTTPLIB Threads::Threads)
+
+# Text recognition (tesseract), and the OpenMP runtime it runs on, which the runner
+# keeps to one thread per recognition.
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+find_package(OpenMP REQUIRED COMPONENTS CXX)

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/base/text_handler.h"
-#include "core/db/closest_faces.h"
-#include "core/db/db.h"
-#include "core/db/face_store.h"
-#include "core/db/open.h"
+#include "core/db/queries/db.h"
+#include "core/db/queries/open.h"
+#include "core/db/repo/closest_faces.h"
+#include "core/db/repo/face_store.h"
 
 namespace brendolax::db {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/base/text_handler.h"
-#include "core/db/db.h"
-#include "core/db/open.h"
-#include "core/db/repo.h"
-#include "core/db/secret_store.h"
+#include "core/db/queries/db.h"
+#include "core/db/queries/open.h"
+#include "core/db/repo/repo.h"
+#include "core/db/repo/secret_store.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {

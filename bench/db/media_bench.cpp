@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/base/text_handler.h"
-#include "core/db/db.h"
-#include "core/db/media_data_steps.h"
-#include "core/db/migration_repo.h"
-#include "core/db/open.h"
+#include "core/db/queries/db.h"
+#include "core/db/queries/open.h"
+#include "core/db/repo/migration_repo.h"
+#include "core/db/schema/media_data_steps.h"
 #include "core/utils/sort_order.h"
 #include "sync/metadata.pb.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/base/text_handler.h"
-#include "core/db/db.h"
-#include "core/db/open.h"
+#include "core/db/queries/db.h"
+#include "core/db/queries/open.h"
 
 namespace brendolax::db {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/base/text_handler.h"
-#include "core/db/open.h"
-#include "core/db/repo.h"
+#include "core/db/queries/open.h"
+#include "core/db/repo/repo.h"
 
 namespace brendolax::db {
 

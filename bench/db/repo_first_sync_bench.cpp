@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/db/repo_bench_library.h"
-#include "core/db/medium.h"
+#include "core/db/queries/medium.h"
 
 namespace brendolax::db {
 namespace {

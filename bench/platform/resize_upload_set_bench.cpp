@@ -9,12 +9,12 @@
 
 #include "core/base/format.h"
 #include "core/base/io.h"
-#include "core/base/text_handler.h"
 #include "core/exec/cmd.h"
 #include "core/platform/resize/decode.h"
 #include "core/platform/resize/resize_all.h"
 #include "core/utils/image_size.h"
 #include "core/utils/vips_init.h"
+#include "quiet_logger.h"
 
 namespace brendolax::platform {
 namespace {
@@ -74,12 +74,6 @@ std::vector<ResizeSetting> UploadSet(const fs::path& out) {
     set.push_back({size.width, size.height, 85, (out / name / "photo.webp").string()});
   }
   return set;
-}
-
-const base::Logger& QuietLogger() {
-  static const base::Logger logger(std::make_shared<base::TextHandler>(
-      [](std::string_view) {}, std::make_shared<base::LevelVar>(base::kLevelError)));
-  return logger;
 }
 
 base::Result<> InProcess(const std::string& source, std::string_view type,

@@ -12,114 +12,22 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "core/base/text_handler.h"
-#include "core/db/open.h"
-#include "core/db/repo.h"
-#include "core/db/secret_store.h"
+#include "bench/viewmodels/bench_library.h"
 #include "core/protobuf/wire.h"
-#include "core/viewmodels/grid/grid_reader.h"
 #include "core/viewmodels/grid/grid_view_model.h"
-#include "core/viewmodels/grid/repo_grid_repository.h"
 
 namespace brendolax::viewmodels {
 namespace {
 
+using bench::Ctx;
+using bench::GroupingOf;
+using bench::Library;
+using bench::LibraryOf;
+using bench::Quiet;
+
 constexpr int64_t kBlock = 50;
-constexpr int64_t kFirstUnix = 1'420'070'400;  // 2015-01-01T00:00:00Z
-constexpr int64_t kSpanSeconds = int64_t{10} * 365 * 86400;
-
-base::Context Ctx() { return base::Context::Background(); }
-
-// Nothing below an error reaches it, and errors are dropped too.
-base::Logger Quiet() {
-  auto silent = std::make_shared<base::LevelVar>(base::kLevelError + 1);
-  return base::Logger(std::make_shared<base::TextHandler>([](std::string_view) {}, silent));
-}
-
-// Every medium in one statement: ids 1…n, newest last, the sort key made as the
-// repository makes it (seconds since 1900 above the id's 30 bits).
-constexpr std::string_view kFillLibrary =
-    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1)\n"
-    "INSERT INTO media (id, file_name, type, state, ts, sort_order, local_size)\n"
-    "SELECT i + 1, 'IMG_' || (i + 1) || '.jpg', CASE WHEN i % 5 = 0 THEN 1 ELSE 0 END, 1,\n"
-    "  strftime('%Y-%m-%d %H:%M:%S', ?2 + i * ?3, 'unixepoch') || '+00:00',\n"
-    "  ((?2 + i * ?3 + 2208988800) << 30) | (i + 1), 1000000 + i % 7919\n"
-    "FROM n";
-
-class Library {
- public:
-  explicit Library(int64_t media) : media_(media) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "bx-viewmodels-bench-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data()) ? pattern : "";
-    const std::string path = dir_ + "/data.sqlite";
-    auto db = db::OpenDatabaseConnection(Ctx(), path, Quiet());
-    if (!db || !db->Migrate() ||
-        !db->ExecContext(Ctx(), kFillLibrary, media, kFirstUnix, kSpanSeconds / media)) {
-      return;
-    }
-    db_.emplace(*db);
-    repo_ = std::make_unique<db::Repo>(*db, Quiet(), db::LibrarySecretStore(path));
-    grid_repo_ = std::make_unique<RepoGridRepository>(*repo_);
-    reader_ = std::make_unique<GridReader>(*grid_repo_, *translations_, Quiet(),
-                                           base::SystemClock());
-  }
-  ~Library() {
-    reader_.reset();
-    grid_repo_.reset();
-    repo_.reset();
-    if (db_) (void)db_->Close();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  bool ok() const { return reader_ != nullptr; }
-  int64_t media() const { return media_; }
-  db::Repo& repo() const { return *repo_; }
-  GridRepository& grid_repo() const { return *grid_repo_; }
-  const GridReader& reader() const { return *reader_; }
-  const i18n::Translations& translations() const { return *translations_; }
-
-  // The timeline's sections by `grouping`, loaded once.
-  const GridStructure* Structure(const std::string& grouping) {
-    auto& structure = structures_[grouping];
-    if (!structure) {
-      auto loaded = reader_->LoadStructure(Ctx(), {}, grouping);
-      if (!loaded) return nullptr;
-      structure = std::make_unique<GridStructure>(std::move(*loaded));
-    }
-    return structure.get();
-  }
-
- private:
-  int64_t media_;
-  std::string dir_;
-  std::optional<db::Db> db_;
-  std::unique_ptr<db::Repo> repo_;
-  std::unique_ptr<RepoGridRepository> grid_repo_;
-  std::unique_ptr<i18n::Translations> translations_ = i18n::NewTranslations();
-  std::unique_ptr<GridReader> reader_;
-  std::map<std::string, std::unique_ptr<GridStructure>> structures_;
-};
-
-Library* LibraryOf(benchmark::State& state, int64_t media) {
-  static std::map<int64_t, std::unique_ptr<Library>> libraries;
-  auto& library = libraries[media];
-  if (!library) library = std::make_unique<Library>(media);
-  if (!library->ok()) {
-    state.SkipWithError("library set-up failed");
-    return nullptr;
-  }
-  return library.get();
-}
-
-const char* GroupingOf(int64_t arg) { return arg == 0 ? "day" : "month"; }
 
 // The first position of a block at `depth` percent of the grid.
 int64_t BlockAt(int64_t total, int64_t depth) {

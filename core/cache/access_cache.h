@@ -29,8 +29,8 @@
 #include "core/cache/filesystem.h"
 #include "core/cache/key_locks.h"
 #include "core/cache/total_bound.h"
-#include "core/db/records.h"
-#include "core/db/repo.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo.h"
 
 namespace brendolax::cache {
 

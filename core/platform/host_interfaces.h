@@ -62,6 +62,16 @@ class OnnxRunner {
                                           std::span<const int64_t> shape) = 0;
 };
 
+// The second step of a folder rescan, offered by hosts whose rescans are paged by time:
+// once the core has added every item of a RescanFolder page, it hands the page's next
+// cursor back, and the host makes it the folder's last scan time.
+class FolderRescanCommitter {
+ public:
+  virtual ~FolderRescanCommitter() = default;
+  virtual base::Result<> CommitFolderRescan(const std::string& folder,
+                                            const std::string& cursor) = 0;
+};
+
 // A reader of an item's bytes that an iOS host hands out.
 class IOSReader {
  public:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/log.h"
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/platform/platform.h"
 #include "core/search/face/face_detection.h"
 #include "core/search/face/face_embedder.h"

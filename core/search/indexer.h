@@ -9,7 +9,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/db/medium.h"
+#include "core/db/queries/medium.h"
 #include "core/i18n/translations.h"
 
 namespace brendolax::search {

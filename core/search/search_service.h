@@ -8,7 +8,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/search/index_service.h"
 
 namespace brendolax::search {

@@ -13,8 +13,8 @@
 #include "core/base/testing/log_capture.h"
 #include "core/cache/access_cache.h"
 #include "core/cache/filesystem.h"
-#include "core/db/records.h"
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/testing/repo_fixture.h"
 
 namespace brendolax::cache::testing {
 

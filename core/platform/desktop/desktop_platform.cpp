@@ -99,16 +99,6 @@ base::Result<Dimensions> DesktopPlatform::GetOriginalImageDimensions(const std::
   return Dimensions{size.width, size.height};
 }
 
-// Videos are probed with ffprobe, which is not wired into the desktop host yet.
-base::Result<VideoMetaData> DesktopPlatform::GetVideoMetaData(const std::string&) {
-  return base::Error("not implemented");
-}
-
-// Folder rescans walk the sync directories, which is not wired into the desktop host yet.
-base::Result<std::string> DesktopPlatform::RescanFolder(const std::string&) {
-  return base::Error("not implemented");
-}
-
 base::Result<AsyncTaskPtr> DesktopPlatform::GetVideoPreview(const std::string& path,
                                                             const ResizeSettingList& settings) {
   return PrepareScaledVideoPreview(path, settings, tools_);

@@ -28,11 +28,16 @@
 
 namespace brendolax::platform {
 
-class DesktopPlatform final : public Platform, public PlatformOriginalReader {
+class DesktopPlatform final : public Platform,
+                              public PlatformOriginalReader,
+                              public FolderRescanCommitter {
  public:
   using CrashReporter = std::function<void(const std::string& message, const std::string& trace)>;
   using LastScanRecorder =
       std::function<base::Result<>(const base::Context&, int64_t directory_id, base::Time)>;
+  // Receives each item a scan finds; it may see an item again in a later scan.
+  using ScanCallback =
+      std::function<base::Result<>(const base::Context&, platform::LocalMediaItem)>;
 
   // Use NewDesktopPlatform.
   DesktopPlatform(std::string device_id, std::string data_directory, base::Logger logger, bool cli);
@@ -61,6 +66,10 @@ class DesktopPlatform final : public Platform, public PlatformOriginalReader {
   std::shared_ptr<platform::Logger> Logger() override;
   // "cli" or "desktop".
   base::Result<std::string> Name() override { return name_; }
+  // Every supported file of the sync directory whose Path is `folder`, whatever its last
+  // scan, as one encoded LocalMediaItems page. Its next cursor is the walk's start time;
+  // when entries below the folder could not be read, it is the folder's last scan time
+  // instead (the epoch when it has none), so that committing it passes over nothing.
   base::Result<std::string> RescanFolder(const std::string& folder) override;
   // The injected runner's task; without one, a task that fails with "not available".
   base::Result<AsyncTaskPtr> RunOcr(const std::string& path) override;
@@ -77,6 +86,21 @@ class DesktopPlatform final : public Platform, public PlatformOriginalReader {
                                                            int height,
                                                            int megabits_per_second) override;
   base::Result<std::string> Version() override;
+
+  // FolderRescanCommitter: `cursor` (RFC 3339) becomes the last scan time of the sync
+  // directory whose Path is `folder`, recorded first through SetDirectoryLastScan.
+  base::Result<> CommitFolderRescan(const std::string& folder, const std::string& cursor) override;
+
+  // Walks every sync directory in turn for media changed since its own last scan (`since`
+  // is not consulted) and hands each item to `callback`, on this thread. A directory's
+  // last scan then moves to the moment its walk began, recorded first through
+  // SetDirectoryLastScan. An entry that cannot be read is logged and passed over; its
+  // directory then keeps its last scan, so that nothing below it is missed once it
+  // reads again. A directory that cannot be walked at all keeps its last scan too, the
+  // later ones are still scanned, and the scan ends with its error. An ended context, a
+  // failing callback or recorder end the scan at once. One scan at a time per platform.
+  base::Result<> ScanForNewItems(const base::Context& ctx, base::Time since,
+                                 const ScanCallback& callback);
 
   // PlatformOriginalReader: a member of a zip archive is read inside its archive, any
   // other reference as a plain file. The reader's error comes back unchanged.
@@ -121,6 +145,8 @@ class DesktopPlatform final : public Platform, public PlatformOriginalReader {
  private:
   template <class Digest>
   base::Result<std::vector<uint8_t>> DigestMedia(const std::string& path, Digest digest);
+  // The sync directory whose Path is `folder` byte for byte.
+  base::Result<SyncDirectory*> FindSyncDirectory(const std::string& folder);
 
   const std::string data_directory_;
   const std::string cache_directory_;

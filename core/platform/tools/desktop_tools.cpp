@@ -2,7 +2,6 @@
 
 #include "core/platform/tools/command_error.h"
 #include "core/platform/tools/ffmpeg_run.h"
-#include "core/platform/tools/tool_task.h"
 
 namespace brendolax::platform {
 
@@ -27,18 +26,18 @@ std::vector<std::string> SplitToolArguments(std::string_view joined) {
 
 base::Result<AsyncTaskPtr> DesktopTools::CallFFMPEG(const std::string& name,
                                                     const std::string& joined_args) const {
-  return Task(name, joined_args, nullptr);
+  return NewToolTask(name, joined_args, nullptr);
 }
 
 base::Result<AsyncTaskPtr> DesktopTools::CallFFMPEGReader(const std::string& name,
                                                           const std::string& joined_args,
                                                           base::Reader& input) const {
-  return Task(name, joined_args, &input);
+  return NewToolTask(name, joined_args, &input);
 }
 
-base::Result<AsyncTaskPtr> DesktopTools::Task(const std::string& name,
-                                              const std::string& joined_args,
-                                              base::Reader* input) const {
+std::unique_ptr<ToolTask> DesktopTools::NewToolTask(const std::string& name,
+                                                    const std::string& joined_args,
+                                                    base::Reader* input) const {
   return std::make_unique<ToolTask>(
       [logger = logger_, name, joined_args, input](const base::Context& ctx) {
         const std::vector<std::string> args = SplitToolArguments(joined_args);
@@ -46,10 +45,10 @@ base::Result<AsyncTaskPtr> DesktopTools::Task(const std::string& name,
         ToolRun run = input ? platform::CallFFMPEGReader(ctx, *input, name, args)
                             : platform::CallFFMPEG(ctx, name, args);
         logger.Debug(run.standard_output + " " + run.standard_error);
-        return ToolTask::Outcome{
-            run.standard_output + run.standard_error,
-            WrapCommandOutputError(run.error, run.exit_code, name, args, run.standard_output,
-                                   run.standard_error)};
+        return ToolTask::Outcome{run.standard_output + run.standard_error,
+                                 WrapCommandOutputError(run.error, run.exit_code, name, args,
+                                                        run.standard_output, run.standard_error),
+                                 run.standard_output};
       });
 }
 

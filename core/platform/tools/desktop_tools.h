@@ -11,6 +11,7 @@
 #include "core/base/io.h"
 #include "core/base/log.h"
 #include "core/platform/host_interfaces.h"
+#include "core/platform/tools/tool_task.h"
 
 namespace brendolax::platform {
 
@@ -38,12 +39,15 @@ class DesktopTools {
                                               const std::string& joined_args,
                                               base::Reader& input) const;
 
+  // The task behind both, for callers that decode the tool's report: its
+  // StandardOutput holds what the tool printed without its messages. `input`, when
+  // given, must outlive the task's run.
+  std::unique_ptr<ToolTask> NewToolTask(const std::string& name, const std::string& joined_args,
+                                        base::Reader* input) const;
+
   const std::string& cache_directory() const { return cache_directory_; }
 
  private:
-  base::Result<AsyncTaskPtr> Task(const std::string& name, const std::string& joined_args,
-                                  base::Reader* input) const;
-
   base::Logger logger_;
   std::string cache_directory_;
 };

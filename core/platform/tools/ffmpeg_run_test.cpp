@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "core/base/testing/log_capture.h"
+#include "core/platform/testing/default_log_capture.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/tools/command_error.h"
 
@@ -18,16 +18,7 @@ base::BytesReader ReaderOf(const std::string& data) {
   return base::BytesReader(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
-class DefaultLogCapture {
- public:
-  DefaultLogCapture() : previous_(base::DefaultLogger()) { base::SetDefaultLogger(capture_.logger()); }
-  ~DefaultLogCapture() { base::SetDefaultLogger(previous_); }
-  const base::LogCapture& capture() const { return capture_; }
-
- private:
-  base::LogCapture capture_;
-  base::Logger previous_;
-};
+using testing::DefaultLogCapture;
 
 TEST(CallFFMPEG, PassesArgumentsUnchangedAndCollectsBothOutputs) {
   const testing::FakeTools tools;

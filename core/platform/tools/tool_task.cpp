@@ -35,10 +35,16 @@ std::string ToolTask::Result() const {
   return result_;
 }
 
+std::string ToolTask::StandardOutput() const {
+  std::lock_guard lock(mu_);
+  return standard_output_;
+}
+
 base::Result<> ToolTask::StartTask() {
   Outcome outcome = work_(ctx_);
   std::lock_guard lock(mu_);
   result_ = std::move(outcome.result);
+  standard_output_ = std::move(outcome.standard_output);
   return std::move(outcome.error);
 }
 

@@ -18,6 +18,9 @@ class ToolTask final : public utils::AsyncTask {
   struct Outcome {
     std::string result;
     base::Result<> error;
+    // A tool's standard output alone, for callers that decode a report from it and must
+    // not see the tool's messages; empty for work that runs no tool.
+    std::string standard_output;
   };
   // Runs under the task's own context, which only CancelTask ends.
   using Work = std::function<Outcome(const base::Context&)>;
@@ -27,13 +30,17 @@ class ToolTask final : public utils::AsyncTask {
   void CancelTask() override { cancel_(); }
   std::string Result() const override;
   base::Result<> StartTask() override;
+  // The standard output of the last completed start.
+  std::string StandardOutput() const;
 
  private:
   base::Context ctx_;
   base::CancelFunc cancel_;
   Work work_;
-  mutable std::mutex mu_;  // guards result_: set by the running thread, read by others
+  // Guards result_ and standard_output_: set by the running thread, read by others.
+  mutable std::mutex mu_;
   std::string result_;
+  std::string standard_output_;
 };
 
 // A task that keeps `hold` until its first run has ended, or until it goes unstarted:

@@ -15,7 +15,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/i18n/translations.h"
 #include "core/search/face/clustering_types.h"
 #include "core/search/face/dbscan.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/log_capture.h"
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/repo/testing/repo_fixture.h"
 #include "core/search/face/testing/face_points.h"
 #include "core/sqlite_vec/serialize.h"
 

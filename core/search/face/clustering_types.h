@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db/records.h"
+#include "core/db/queries/records.h"
 #include "core/search/face/face_detection.h"
 
 namespace brendolax::face {

@@ -10,8 +10,8 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/db/records.h"
-#include "core/db/repo_clusters.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo.h"
 #include "core/search/face/clustering_types.h"
 
 namespace brendolax::face {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/db/medium.h"
+#include "core/db/queries/medium.h"
 
 namespace brendolax::face {
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/repo/testing/repo_fixture.h"
 #include "core/i18n/translations.h"
 
 namespace brendolax::search::testing {

@@ -114,6 +114,9 @@ class AppNavigator {
   virtual ~AppNavigator() = default;
   // True when a navigation is pending whose route differs from `route`.
   virtual bool HasPendingNavigationOtherThan(std::string_view route) = 0;
+  // Asks the shell to show `route`, followed by "/" and `param` when there is one.
+  virtual void NavigateTo(std::string_view route, std::string_view param,
+                          bool reset_back_stack) = 0;
 };
 
 }  // namespace brendolax::viewmodels

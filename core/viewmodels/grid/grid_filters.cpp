@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 
 namespace brendolax::viewmodels {
 

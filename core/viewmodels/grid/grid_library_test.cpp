@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/repo/testing/repo_fixture.h"
 #include "core/utils/sort_order.h"
 #include "core/viewmodels/grid/grid_reader.h"
 #include "core/viewmodels/grid/grid_view_model.h"
@@ -149,6 +149,34 @@ TEST_F(GridLibraryTest, SectionSelectionFindsTheSectionsMedia) {
     auto by_range = reader_.MediaIDsInVisualRange(Ctx(), {}, "week", start, end);
     ASSERT_TRUE(by_section && by_range);
     EXPECT_EQ(*by_section, *by_range) << "section " << section;
+  }
+}
+
+TEST_F(GridLibraryTest, AMediumsPlaceFromItsSectionIsTheStoresOwn) {
+  // A medium of the library that no grid below shows.
+  db::Medium trashed{.id = ++next_id_, .state = db::kUploadStateTrashed};
+  trashed.ts = LocalTime(2024, 12, 31, 12, 0);
+  trashed.sort_order = utils::CalculateOrder(*trashed.ts, trashed.id);
+  f_.library().Insert(trashed);
+  std::vector<int64_t> ids = ids_;
+  ids.push_back(trashed.id);
+  for (const db::GridContext& grid :
+       {db::GridContext{"", 0}, db::GridContext{std::string(db::kGridQueryLiked), 0},
+        db::GridContext{"", album_}, db::GridContext{std::string(db::kGridQueryLargest), 0}}) {
+    for (const char* grouping : {"day", "week", "month"}) {
+      auto structure = reader_.LoadStructure(Ctx(), grid, grouping);
+      ASSERT_TRUE(structure) << structure.error().Message();
+      for (int64_t id : ids) {
+        auto ours = reader_.MediaVisualIndex(Ctx(), grid, grouping, structure->anchors,
+                                             structure->total, id);
+        auto theirs = f_.repo().GetGridMediaVisualIndex(Ctx(), grid, grouping, id);
+        ASSERT_TRUE(ours && theirs);
+        const std::optional<int64_t> expected =
+            theirs->found ? std::optional<int64_t>(theirs->index) : std::nullopt;
+        EXPECT_EQ(*ours, expected) << "'" << grid.query << "' album " << grid.collection_id
+                                   << " by " << grouping << " medium " << id;
+      }
+    }
   }
 }
 

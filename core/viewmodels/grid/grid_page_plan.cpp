@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_filters.h"
 
 namespace brendolax::viewmodels {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/grid_rows.h"
-#include "core/db/medium.h"
+#include "core/db/repo/grid_rows.h"
+#include "core/db/queries/medium.h"
 #include "core/viewmodels/grid/grid_sections.h"
 
 namespace brendolax::viewmodels {

@@ -19,7 +19,11 @@ std::optional<int64_t> GridViewModel::CurrentUserId() {
 }
 
 TileSettings GridViewModel::TileSettingsLocked(std::optional<int64_t> user_id) const {
-  return {.user_id = user_id, .blur_hidden = blur_hidden_, .delegate = delegate_.get()};
+  return {.user_id = user_id,
+          .blur_hidden = blur_hidden_,
+          .delegate = delegate_.get(),
+          .upload_states = &upload_states_,
+          .repo = &repo_};
 }
 
 void GridViewModel::SetInView(int64_t start, int64_t end) {
@@ -173,6 +177,7 @@ void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& c
   db::GridContext grid;
   int64_t load_seq = 0;
   TileSettings settings;
+  GridUploadStates upload_states;
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
@@ -186,9 +191,11 @@ void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& c
     }
     delegate = delegate_;
     settings = TileSettingsLocked(std::nullopt);
+    upload_states = upload_states_;
   }
   settings.user_id = CurrentUserId();
   settings.delegate = delegate.get();
+  settings.upload_states = &upload_states;
 
   auto structure = reader_.LoadStructure(ctx, grid, grouping);
   if (!structure || ctx.Done()) return;

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <thread>
 
+#include "core/viewmodels/testing/gate.h"
 #include "core/viewmodels/testing/grid_harness.h"
 #include "core/viewmodels/testing/test_zone.h"
 
@@ -15,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
+using testing::Gate;
 using testing::GridHarness;
 
 const bool kZonePinned = testing::PinTestZone();
@@ -24,39 +25,6 @@ const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200)
 
 // 40 days of 30 media: headers at 0, 31, 62, …; 1240 entries.
 std::vector<db::Medium> FortyDays() { return FakeGridLibrary::DaySections(std::vector<int64_t>(40, 30), kNewest); }
-
-// Lets one call of the library through only once the test allows it.
-class Gate {
- public:
-  // Holds the first call whose text starts with `prefix`.
-  explicit Gate(std::string prefix) : prefix_(std::move(prefix)) {}
-
-  base::Result<> operator()(const std::string& call) {
-    std::unique_lock lock(mu_);
-    if (used_ || !call.starts_with(prefix_)) return base::Ok();
-    used_ = true;
-    held_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [&] { return !held_; });
-    return base::Ok();
-  }
-  void WaitUntilHeld() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return held_; });
-  }
-  void Release() {
-    std::lock_guard lock(mu_);
-    held_ = false;
-    cv_.notify_all();
-  }
-
- private:
-  std::string prefix_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool used_ = false;
-  bool held_ = false;
-};
 
 TEST(GridPagingTest, InViewReportsCostOnlyTheMissingBlocks) {
   // Two more media without a capture time: a last section of their own at 1240.

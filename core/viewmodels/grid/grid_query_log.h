@@ -10,7 +10,7 @@
 #include "core/base/clock.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 
 namespace brendolax::viewmodels {
 

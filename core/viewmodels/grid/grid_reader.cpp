@@ -56,14 +56,20 @@ base::Result<std::vector<db::GridEntryRow>> GridReader::EntriesPage(
   if (start >= end) return std::vector<db::GridEntryRow>{};
   const MediaRange media = MediaRangeForVisualRange(anchors, start, end);
   if (media.count <= 0) return BuildGridEntryRows(anchors, {}, media.offset, start, end);
-  const int64_t media_total = total - Count(anchors.size());
   const std::vector<db::Medium> page =
-      SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)
-          ? BX_TRY(MediaPageBySections(ctx, grid, grouping, anchors, media_total,
-                                       media.offset, media.count))
-          : BX_TRY(MediaPage(ctx, grid, grouping, start, end - start, media.offset,
-                             media.count));
+      BX_TRY(MediaPageForMediaRange(ctx, grid, grouping, anchors, start, end - start,
+                                    media.offset, media.count, total - Count(anchors.size())));
   return BuildGridEntryRows(anchors, page, media.offset, start, end);
+}
+
+base::Result<std::vector<db::Medium>> GridReader::MediaPageForMediaRange(
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
+    int64_t limit, int64_t media_total) const {
+  if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
+    return MediaPageBySections(ctx, grid, grouping, anchors, media_total, offset, limit);
+  }
+  return MediaPage(ctx, grid, grouping, visual_start, visual_count, offset, limit);
 }
 
 base::Result<std::vector<db::Medium>> GridReader::MediaPageBySections(
@@ -144,6 +150,29 @@ base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(
                             const int64_t n = ids ? Count(ids->size()) : 0;
                             return {std::move(ids), base::Attrs("ids", n)};
                           });
+}
+
+base::Result<std::optional<int64_t>> GridReader::MediaVisualIndex(
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t total, int64_t id) const {
+  if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
+    const std::optional<db::Medium> medium = repo_.FindMediaById(ctx, id);
+    if (medium && medium->ts) {
+      // Sections run from the newest bucket back; the medium's is the first that starts
+      // at or before its capture time.
+      const auto section = std::ranges::partition_point(anchors, [&](const GridSectionAnchor& a) {
+        return !a.ts.IsZero() && GridGroupingTimeRange(grouping, a.ts).start > *medium->ts;
+      });
+      if (section != anchors.end()) {
+        const size_t position = static_cast<size_t>(section - anchors.begin());
+        const auto ids = BX_TRY(MediaIDsInSection(ctx, grid, grouping, anchors, total, position));
+        if (auto it = std::ranges::find(ids, id); it != ids.end()) {
+          return std::optional<int64_t>(section->index + 1 + (it - ids.begin()));
+        }
+      }
+    }
+  }
+  return repo_.GetGridMediaVisualIndex(ctx, grid, db::GridGrouping(grouping), id);
 }
 
 base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(

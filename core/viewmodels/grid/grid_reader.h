@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,8 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/grid_rows.h"
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_rows.h"
+#include "core/db/repo/grid_source.h"
 #include "core/i18n/translations.h"
 #include "core/viewmodels/grid/grid_page_plan.h"
 #include "core/viewmodels/grid/grid_repository.h"
@@ -59,12 +60,29 @@ class GridReader {
                                                           GridAnchors anchors, int64_t total,
                                                           int64_t start, int64_t count) const;
 
+  // `limit` media from media offset `offset`, in grid order, by the strategy the grid
+  // allows; `visual_start` and `visual_count` only describe the request in the log.
+  base::Result<std::vector<db::Medium>> MediaPageForMediaRange(
+      const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+      GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
+      int64_t limit, int64_t media_total) const;
+
   // The media ids at visual indexes [start, end_exclusive), in visual order.
   base::Result<std::vector<int64_t>> MediaIDsInVisualRange(const base::Context& ctx,
                                                            const db::GridContext& grid,
                                                            std::string_view grouping,
                                                            int64_t start,
                                                            int64_t end_exclusive) const;
+
+  // The visual index of medium `id`, or nothing when the grid does not show it. Where
+  // the grid pages by section, the section that the medium's capture time names is read
+  // (one bounded id query) and the medium looked for in it; otherwise, or when it is not
+  // there, the repository numbers the whole grid.
+  base::Result<std::optional<int64_t>> MediaVisualIndex(const base::Context& ctx,
+                                                        const db::GridContext& grid,
+                                                        std::string_view grouping,
+                                                        GridAnchors anchors, int64_t total,
+                                                        int64_t id) const;
 
   // The media ids of the section at position `section` of `anchors`, newest first: those
   // of the time bucket that holds the anchor's time, by sort-key range (by position when

@@ -2,7 +2,7 @@
 // tiles, so that a snapshot handed out never changes while the tiles go on changing.
 #include "core/viewmodels/grid/grid_view_model.h"
 
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_time.h"
 
 namespace brendolax::viewmodels {
@@ -32,6 +32,7 @@ GridViewSnapshot GridViewModel::RenderLocked() const {
           FormatHeaderLabelForGrouping(translations_, grouping_, *entry.header_ts));
     }
   }
+  for (AvailableActions action : AvailableActionsLocked()) snapshot.add_availableactions(action);
   snapshot.set_totalcount(total_count_);
   snapshot.set_isselectionmode(!selected_items_.empty());
   snapshot.set_grouping(grouping_);
@@ -43,7 +44,11 @@ GridViewSnapshot GridViewModel::RenderLocked() const {
   snapshot.set_selectedcount(static_cast<int64_t>(selected_items_.size()));
   snapshot.mutable_context()->set_query(grid_context_.query);
   snapshot.mutable_context()->set_collectionid(grid_context_.collection_id);
+  snapshot.set_isrefreshing(is_refreshing_);
+  *snapshot.mutable_viewer() = viewer_.RenderLocked();
   snapshot.set_pendingscrollanchor(pending_scroll_anchor_);
+  snapshot.set_pendingaddtoalbum(pending_add_to_album_);
+  snapshot.set_pendingshare(pending_share_);
   snapshot.set_showsize(grid_context_.query == db::kGridQueryLargest);
   return snapshot;
 }

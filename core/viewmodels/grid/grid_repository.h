@@ -10,10 +10,11 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/db/grid_rows.h"
-#include "core/db/grid_source.h"
-#include "core/db/medium.h"
-#include "core/db/repo_types.h"
+#include "core/db/repo/grid_rows.h"
+#include "core/db/repo/grid_source.h"
+#include "core/db/queries/medium.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo_types.h"
 
 namespace brendolax::viewmodels {
 
@@ -29,6 +30,13 @@ class GridRepository {
   virtual db::GridGrouping GetGridGrouping(const base::Context& ctx) = 0;
   // 1 to 6.
   virtual int64_t GetGridColumnCount(const base::Context& ctx) = 0;
+  // Clamps to 1..6 and writes only a changed value.
+  virtual base::Result<> SetGridColumnCount(const base::Context& ctx, int64_t count) = 0;
+
+  // Nothing both for no such medium and for a failed read.
+  virtual std::optional<db::Medium> FindMediaById(const base::Context& ctx, int64_t id) = 0;
+  // The owner of media received through a share; an error when none is stored.
+  virtual base::Result<db::User> FindUser(const base::Context& ctx, int64_t id) = 0;
 
   // One row per section, newest first, each with the total entry count of the grid.
   virtual base::Result<std::vector<db::GridStructureRow>> GetGridStructure(
@@ -47,6 +55,10 @@ class GridRepository {
   // Ids of the media with from <= sort key < to, newest first.
   virtual base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) = 0;
+  // The medium's visual index; nothing when the grid does not show it.
+  virtual base::Result<std::optional<int64_t>> GetGridMediaVisualIndex(
+      const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
+      int64_t media_id) = 0;
 };
 
 }  // namespace brendolax::viewmodels

@@ -24,7 +24,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/db/grid_source.h"
+#include "core/db/repo/grid_source.h"
 #include "core/i18n/translations.h"
 #include "core/viewmodels/grid/grid_delegate.h"
 #include "core/viewmodels/grid/grid_entry_cache.h"
@@ -33,12 +33,18 @@
 #include "core/viewmodels/grid/grid_sections.h"
 #include "core/viewmodels/grid/in_view_item.h"
 #include "core/viewmodels/view_model.h"
+#include "core/viewmodels/viewer/grid_viewer.h"
+#include "core/viewmodels/viewer/viewer_page_window.h"
 #include "viewmodels.pb.h"
 
 namespace brendolax::viewmodels {
 
 // Thumbnails still missing are asked for again only after this long.
 inline constexpr base::Duration kThumbnailRerequestInterval = base::seconds(30);
+// Media added in a burst are shown by one reload this long after the first of them.
+inline constexpr base::Duration kScheduledReloadDelay = base::milliseconds(750);
+
+class ViewerViewModel;
 
 class GridViewModel {
  public:
@@ -60,8 +66,9 @@ class GridViewModel {
   int64_t SetHandler(Handler handler);
   bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }
   GridViewSnapshot Render() { return vm_.Render(); }
-  // Cancels the grid's background work and waits for it.
+  // Cancels the grid's background work, the viewer's included, and waits for it.
   void Close() { vm_.Close(); }
+  const base::Logger& logger() const { return logger_; }
 
   // Loads the album's permissions for the context shown.
   void SetDelegate(std::shared_ptr<GridDelegate> delegate);
@@ -70,6 +77,9 @@ class GridViewModel {
   // Runs once, after the first load that completes while no navigation away from the
   // grid is pending.
   void SetAfterInitialGridLoad(std::function<void()> callback);
+  // The public viewer view model, told to push its state after changes that touch the
+  // viewer; none unlinks it. Not owned.
+  void SetViewerViewModel(ViewerViewModel* viewer);
   bool BlurHidden();
 
   // "/album/<id>" shows that album (for a positive whole-number id); "/maingrid" the
@@ -101,18 +111,86 @@ class GridViewModel {
   void ReloadRangePreservingItemsWithContext(const base::Context& ctx, int64_t start,
                                              int64_t end);
 
+  // Loads the visible range again, keeping the tiles that stay.
+  void RefreshVisibleRange();
+  void RefreshVisibleRangeWithContext(const base::Context& ctx);
+  // Media were added: one reload of the visible range 750 ms after the first request of
+  // a burst, unless an immediate reload comes first.
+  void ScheduleReloadGrid();
+  // Media were removed or a reload was asked for: reloads at once and drops a pending
+  // delayed reload.
+  void ReloadGrid();
+  // As ReloadGrid when the album is the one shown, else nothing.
+  void ReloadCollectionGrid(int64_t collection_id);
+  // The shell's refresh indicator; every reload clears it.
+  void SetRefreshing(bool refreshing);
+  // The shell asks for a remote sync; nothing without a delegate.
+  void Refresh();
+  // The shell instance is released: a window load in flight drops its result.
+  void CancelPendingWork();
+
+  // 1 to 6 (values beyond are clamped), stored for the next run.
+  void SetColumnCount(int64_t count);
+  // Flips the selection of the media tiles at visual indexes [first, last]; positions
+  // not loaded and headers are skipped.
+  void ToggleSelection(int64_t first, int64_t last);
+  // Flips the selection of a loaded medium; nothing for one not loaded.
+  void ToggleSelectionByID(int64_t id);
+  // A tile was opened: while media are selected it is toggled, else the core is told.
+  void OpenItem(int64_t id);
+
+  // Opens the viewer at the medium, then asks the app to show the viewer screen.
+  void OpenViewerAndNavigateWithContext(const base::Context& ctx, int64_t id, bool scroll);
+  // The same on a thread of the grid's, with the grid scrolled to the medium; returns
+  // at once. For media opened from outside the grid, such as a widget.
+  void OpenViewerAndNavigateAtMedia(int64_t id);
+  GridViewer& viewer() { return viewer_; }
+  // The viewer's state, rendered under the grid's lock.
+  ViewerState RenderViewer();
+  // Runs `task` on a thread of the grid's under a context that ends with `ctx` or at the
+  // grid's Close; false once the grid is closed.
+  bool RunInBackground(const base::Context& ctx, std::function<void(const base::Context&)> task);
+
+  // The viewer's window of pages around visual index `visual`, shaped for the direction
+  // of travel and cut at the grid's ends; empty for a position outside the media or
+  // when the page cannot be read.
+  std::vector<ViewerPage> LoadViewerPageItems(const base::Context& ctx, GridDelegate* delegate,
+                                              int64_t visual, int direction);
+  // The nearest media within 10 positions on each side of `visual`.
+  ViewerNeighbours LoadAdjacentViewerIDs(const base::Context& ctx, int64_t visual);
+
   // The scrollbar thumb at `fraction` of the grid: the label of the section it points at.
   void SetScrollbarPreview(double fraction);
   // The thumb released there: the shell is asked to scroll to that position.
   void CommitScrollbarFraction(double fraction);
 
  private:
+  friend class GridViewer;
+
   struct VisibleRange {
     int64_t start = 0;
     int64_t end = 0;
   };
 
+  // What a read of the grid's pages works on, copied under the lock.
+  struct ReadState {
+    db::GridContext grid;
+    std::string grouping;
+    int64_t total = 0;
+    std::vector<GridSectionAnchor> anchors;
+  };
+  ReadState CopyReadState();
+
   GridViewSnapshot RenderLocked() const;
+  std::vector<AvailableActions> AvailableActionsLocked() const;
+  bool ShouldShowUploadActionLocked() const;
+  bool SelectedItemIsNotUploadedLocked(int64_t id) const;
+
+  // Entered with the lock held: notifies the grid's handlers (releasing the lock), then
+  // asks the public viewer to push its state.
+  void NotifyGridAndViewer(std::unique_lock<std::mutex> lock);
+  // Called without the lock: the public viewer's render takes it.
+  void NotifyViewerChanged();
 
   void RunAfterInitialGridLoad();
   bool IsLatestContextLoad(const base::Context& ctx, int64_t seq);
@@ -157,13 +235,21 @@ class GridViewModel {
   int64_t in_view_load_seq_ = 0;
   base::CancelFunc in_view_load_cancel_;
   std::unordered_map<int64_t, base::SteadyTime> thumb_requests_;
+  bool grid_reload_scheduled_ = false;
+  int64_t grid_reload_seq_ = 0;
   bool context_loaded_ = false;
+  bool is_refreshing_ = false;
   std::function<void()> after_initial_grid_load_;
+  GridUploadStates upload_states_;
+  int64_t pending_add_to_album_ = 0;  // media waiting for the shell's album choice
+  int64_t pending_share_ = 0;         // media waiting for the shell's share sheet
   bool blur_hidden_ = true;
   bool collection_can_modify_ = true;
   bool collection_received_ = false;
   AppNavigator* app_vm_ = nullptr;
   std::shared_ptr<GridDelegate> delegate_;
+  GridViewer viewer_{*this};
+  ViewerViewModel* viewer_vm_ = nullptr;
 };
 
 }  // namespace brendolax::viewmodels

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/viewmodels/testing/fake_app.h"
 #include "core/viewmodels/testing/grid_harness.h"
 #include "core/viewmodels/testing/test_zone.h"
 
@@ -14,6 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
+using testing::FakeApp;
 using testing::GridHarness;
 
 const bool kZonePinned = testing::PinTestZone();
@@ -26,13 +28,6 @@ std::vector<db::Medium> Days(std::vector<int64_t> counts, int64_t first_id = 1) 
   return media;
 }
 
-class FakeApp : public AppNavigator {
- public:
-  bool HasPendingNavigationOtherThan(std::string_view route) override {
-    return pending && *pending != route;
-  }
-  std::optional<std::string> pending;
-};
 
 TEST(GridViewModelTest, TheFirstHandlerLoadsTheTimeline) {
   GridHarness h;

@@ -20,6 +20,18 @@ int64_t RepoGridRepository::GetGridColumnCount(const base::Context& ctx) {
   return repo_.GetGridColumnCount(ctx);
 }
 
+base::Result<> RepoGridRepository::SetGridColumnCount(const base::Context& ctx, int64_t count) {
+  return repo_.SetGridColumnCount(ctx, count);
+}
+
+std::optional<db::Medium> RepoGridRepository::FindMediaById(const base::Context& ctx, int64_t id) {
+  return repo_.FindMediaById(ctx, id);
+}
+
+base::Result<db::User> RepoGridRepository::FindUser(const base::Context& ctx, int64_t id) {
+  return repo_.FindUser(ctx, id);
+}
+
 base::Result<std::vector<db::GridStructureRow>> RepoGridRepository::GetGridStructure(
     const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping) {
   return repo_.GetGridStructure(ctx, grid, grouping);
@@ -45,6 +57,14 @@ base::Result<std::vector<int64_t>> RepoGridRepository::GetGridMediaIDsInVisualRa
 base::Result<std::vector<int64_t>> RepoGridRepository::GetGridQueryMediaIDsInSortOrderRange(
     const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) {
   return repo_.GetGridQueryMediaIDsInSortOrderRange(ctx, grid, from, to);
+}
+
+base::Result<std::optional<int64_t>> RepoGridRepository::GetGridMediaVisualIndex(
+    const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
+    int64_t media_id) {
+  const auto found = BX_TRY(repo_.GetGridMediaVisualIndex(ctx, grid, grouping, media_id));
+  if (!found.found) return std::optional<int64_t>();
+  return std::optional<int64_t>(found.index);
 }
 
 }  // namespace brendolax::viewmodels

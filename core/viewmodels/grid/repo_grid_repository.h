@@ -1,7 +1,7 @@
 // The grid's repository operations served by the library's repository.
 #pragma once
 
-#include "core/db/repo.h"
+#include "core/db/repo/repo.h"
 #include "core/viewmodels/grid/grid_repository.h"
 
 namespace brendolax::viewmodels {
@@ -16,6 +16,9 @@ class RepoGridRepository final : public GridRepository {
                             std::string_view value) override;
   db::GridGrouping GetGridGrouping(const base::Context& ctx) override;
   int64_t GetGridColumnCount(const base::Context& ctx) override;
+  base::Result<> SetGridColumnCount(const base::Context& ctx, int64_t count) override;
+  std::optional<db::Medium> FindMediaById(const base::Context& ctx, int64_t id) override;
+  base::Result<db::User> FindUser(const base::Context& ctx, int64_t id) override;
   base::Result<std::vector<db::GridStructureRow>> GetGridStructure(
       const base::Context& ctx, const db::GridContext& grid,
       const db::GridGrouping& grouping) override;
@@ -31,6 +34,10 @@ class RepoGridRepository final : public GridRepository {
       int64_t start, int64_t end) override;
   base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) override;
+  base::Result<std::optional<int64_t>> GetGridMediaVisualIndex(const base::Context& ctx,
+                                                               const db::GridContext& grid,
+                                                               const db::GridGrouping& grouping,
+                                                               int64_t media_id) override;
 
  private:
   db::Repo& repo_;

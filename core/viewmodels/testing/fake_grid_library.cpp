@@ -73,6 +73,11 @@ void FakeGridLibrary::SetSetting(std::string_view key, std::string_view value) {
   settings_[std::string(key)] = value;
 }
 
+void FakeGridLibrary::SetUser(db::User user) {
+  std::lock_guard lock(mu_);
+  users_[user.remote_id] = std::move(user);
+}
+
 void FakeGridLibrary::SetHook(std::function<base::Result<>(const std::string&)> hook) {
   std::lock_guard lock(mu_);
   hook_ = std::move(hook);
@@ -148,6 +153,29 @@ int64_t FakeGridLibrary::GetGridColumnCount(const base::Context& ctx) {
   return count ? std::clamp<int64_t>(*count, 1, 6) : 3;
 }
 
+base::Result<> FakeGridLibrary::SetGridColumnCount(const base::Context& ctx, int64_t count) {
+  const int64_t clamped = std::clamp<int64_t>(count, 1, 6);
+  if (clamped == GetGridColumnCount(ctx)) return base::Ok();
+  return SetSetting(ctx, "gridColumnCount", std::to_string(clamped));
+}
+
+std::optional<db::Medium> FakeGridLibrary::FindMediaById(const base::Context& ctx, int64_t id) {
+  if (!Enter(ctx, base::Sprintf("find %d", id))) return std::nullopt;
+  std::lock_guard lock(mu_);
+  for (const auto& [key, media] : media_) {
+    auto it = std::ranges::find(media, id, &db::Medium::id);
+    if (it != media.end()) return *it;
+  }
+  return std::nullopt;
+}
+
+base::Result<db::User> FakeGridLibrary::FindUser(const base::Context&, int64_t id) {
+  std::lock_guard lock(mu_);
+  auto it = users_.find(id);
+  if (it == users_.end()) return base::Error("no such user");
+  return it->second;
+}
+
 std::vector<db::GridStructureRow> FakeGridLibrary::StructureOf(
     const std::vector<db::Medium>& media, std::string_view grouping) {
   std::vector<db::GridStructureRow> rows;
@@ -191,21 +219,30 @@ base::Result<std::vector<db::Medium>> FakeGridLibrary::GetGridQueryMediaPageInSo
                                  media.begin() + std::clamp<int64_t>(first + limit, first, size));
 }
 
-base::Result<std::vector<int64_t>> FakeGridLibrary::GetGridMediaIDsInVisualRange(
-    const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
-    int64_t start, int64_t end) {
-  BX_TRY(Enter(ctx, base::Sprintf("ids visual %d+%d", start, end)));
-  const std::vector<db::Medium> media = MediaOf(grid);
+std::vector<int64_t> FakeGridLibrary::VisualIndexes(const std::vector<db::Medium>& media,
+                                                    std::string_view grouping) {
   const std::vector<db::GridStructureRow> rows = StructureOf(media, grouping);
-  std::vector<int64_t> ids;
+  std::vector<int64_t> indexes;
   size_t section = 0;
   for (size_t i = 0; i < media.size(); ++i) {
     while (section < rows.size() && rows[section].index - static_cast<int64_t>(section) <=
                                         static_cast<int64_t>(i)) {
       ++section;
     }
-    const int64_t index = static_cast<int64_t>(i + section);
-    if (index >= start && index < end) ids.push_back(media[i].id);
+    indexes.push_back(static_cast<int64_t>(i + section));
+  }
+  return indexes;
+}
+
+base::Result<std::vector<int64_t>> FakeGridLibrary::GetGridMediaIDsInVisualRange(
+    const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
+    int64_t start, int64_t end) {
+  BX_TRY(Enter(ctx, base::Sprintf("ids visual %d+%d", start, end)));
+  const std::vector<db::Medium> media = MediaOf(grid);
+  const std::vector<int64_t> indexes = VisualIndexes(media, grouping);
+  std::vector<int64_t> ids;
+  for (size_t i = 0; i < media.size(); ++i) {
+    if (indexes[i] >= start && indexes[i] < end) ids.push_back(media[i].id);
   }
   return ids;
 }
@@ -216,6 +253,18 @@ base::Result<std::vector<int64_t>> FakeGridLibrary::GetGridQueryMediaIDsInSortOr
   std::vector<int64_t> ids;
   for (const db::Medium& m : InSortRange(grid, from, to)) ids.push_back(m.id);
   return ids;
+}
+
+base::Result<std::optional<int64_t>> FakeGridLibrary::GetGridMediaVisualIndex(
+    const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
+    int64_t media_id) {
+  BX_TRY(Enter(ctx, base::Sprintf("visual index %d", media_id)));
+  const std::vector<db::Medium> media = MediaOf(grid);
+  const std::vector<int64_t> indexes = VisualIndexes(media, grouping);
+  for (size_t i = 0; i < media.size(); ++i) {
+    if (media[i].id == media_id) return std::optional<int64_t>(indexes[i]);
+  }
+  return std::optional<int64_t>();
 }
 
 }  // namespace brendolax::viewmodels::testing

@@ -10,6 +10,9 @@
 //                              range starts at, the offset and the limit
 //   "ids range 2024-05-02"     GetGridQueryMediaIDsInSortOrderRange
 //   "ids visual 3+5"           GetGridMediaIDsInVisualRange from 3, up to (exclusive) 5
+//   "visual index 7"           GetGridMediaVisualIndex of medium 7
+//   "find 7"                   FindMediaById
+//   "set gridColumnCount 4"    SetGridColumnCount, as any setting written
 #pragma once
 
 #include <functional>
@@ -35,6 +38,7 @@ class FakeGridLibrary final : public GridRepository {
   // capture time and id.
   void SetMedia(std::vector<db::Medium> media, const std::string& key = "");
   void SetSetting(std::string_view key, std::string_view value);
+  void SetUser(db::User user);
 
   // Runs before every answered call with the call's text; an error fails the call.
   void SetHook(std::function<base::Result<>(const std::string&)> hook);
@@ -48,6 +52,9 @@ class FakeGridLibrary final : public GridRepository {
                             std::string_view value) override;
   db::GridGrouping GetGridGrouping(const base::Context& ctx) override;
   int64_t GetGridColumnCount(const base::Context& ctx) override;
+  base::Result<> SetGridColumnCount(const base::Context& ctx, int64_t count) override;
+  std::optional<db::Medium> FindMediaById(const base::Context& ctx, int64_t id) override;
+  base::Result<db::User> FindUser(const base::Context& ctx, int64_t id) override;
   base::Result<std::vector<db::GridStructureRow>> GetGridStructure(
       const base::Context& ctx, const db::GridContext& grid,
       const db::GridGrouping& grouping) override;
@@ -63,6 +70,10 @@ class FakeGridLibrary final : public GridRepository {
       int64_t start, int64_t end) override;
   base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) override;
+  base::Result<std::optional<int64_t>> GetGridMediaVisualIndex(const base::Context& ctx,
+                                                               const db::GridContext& grid,
+                                                               const db::GridGrouping& grouping,
+                                                               int64_t media_id) override;
 
  private:
   // Records the call, runs the hook and returns its answer; then the context's error.
@@ -70,12 +81,16 @@ class FakeGridLibrary final : public GridRepository {
   static std::vector<db::GridStructureRow> StructureOf(const std::vector<db::Medium>& media,
                                                        std::string_view grouping);
   std::vector<db::Medium> MediaOf(const db::GridContext& grid) const;
+  // The visual index of every medium of `media`, in their order.
+  static std::vector<int64_t> VisualIndexes(const std::vector<db::Medium>& media,
+                                            std::string_view grouping);
   std::vector<db::Medium> InSortRange(const db::GridContext& grid, int64_t from, int64_t to) const;
 
   mutable std::mutex mu_;
   // By the key of the grid they show.
   std::map<std::string, std::vector<db::Medium>, std::less<>> media_;
   std::map<std::string, std::string, std::less<>> settings_;
+  std::map<int64_t, db::User> users_;
   std::vector<std::string> calls_;
   std::function<base::Result<>(const std::string&)> hook_;
 };

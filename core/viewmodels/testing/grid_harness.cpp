@@ -9,21 +9,17 @@ GridHarness::GridHarness() {
   grid = std::make_unique<GridViewModel>(library, *translations, log.logger(), clock);
 }
 
-int64_t GridHarness::Listen() {
-  return grid->SetHandler([this](const GridViewSnapshot& state) {
-    std::lock_guard lock(mu_);
-    states_.push_back(state);
-  });
+GridHarness::~GridHarness() {
+  grid->Close();
+  viewer.reset();
 }
 
-size_t GridHarness::StateCount() const {
-  std::lock_guard lock(mu_);
-  return states_.size();
-}
+int64_t GridHarness::Listen() { return grid->SetHandler(states.Handler()); }
 
-GridViewSnapshot GridHarness::LastState() const {
-  std::lock_guard lock(mu_);
-  return states_.empty() ? GridViewSnapshot() : states_.back();
+ViewerViewModel& GridHarness::ListenToViewer() {
+  viewer = std::make_unique<ViewerViewModel>(*grid);
+  viewer->SetHandler(viewer_states.Handler());
+  return *viewer;
 }
 
 std::vector<std::string> GridHarness::Entries() {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "core/base/fake_clock.h"
@@ -17,17 +16,24 @@
 #include "core/viewmodels/grid/grid_view_model.h"
 #include "core/viewmodels/testing/fake_grid_delegate.h"
 #include "core/viewmodels/testing/fake_grid_library.h"
+#include "core/viewmodels/testing/state_recorder.h"
+#include "core/viewmodels/viewer/viewer_view_model.h"
 
 namespace brendolax::viewmodels::testing {
 
 class GridHarness {
  public:
   GridHarness();
+  // Closes the grid first, so that no background step outlives what it uses.
+  ~GridHarness();
 
   // Registers a handler that keeps the states; returns its id.
   int64_t Listen();
-  size_t StateCount() const;
-  GridViewSnapshot LastState() const;
+  size_t StateCount() const { return states.Count(); }
+  GridViewSnapshot LastState() const { return states.Last(); }
+
+  // Makes the public viewer over the grid, with a handler that keeps its states.
+  ViewerViewModel& ListenToViewer();
 
   // Visual index and "h" or the medium id of every entry of the current state.
   std::vector<std::string> Entries();
@@ -37,11 +43,10 @@ class GridHarness {
   base::FakeClock clock;
   std::unique_ptr<i18n::Translations> translations = i18n::NewTranslations();
   base::LogCapture log;
-  std::unique_ptr<GridViewModel> grid;  // made last, over everything above
-
- private:
-  mutable std::mutex mu_;
-  std::vector<GridViewSnapshot> states_;
+  StateRecorder<GridViewSnapshot> states;
+  StateRecorder<ViewerState> viewer_states;
+  std::unique_ptr<GridViewModel> grid;  // made over everything above
+  std::unique_ptr<ViewerViewModel> viewer;
 };
 
 }  // namespace brendolax::viewmodels::testing

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/db/records.h"
-#include "core/db/testing/repo_fixture.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/testing/repo_fixture.h"
 
 namespace brendolax::face::testing {
 

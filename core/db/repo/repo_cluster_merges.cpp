@@ -1,0 +1,186 @@
+// Changes to face clusters as a whole: merges, removals, the reset of all clustering,
+// the faces a cluster must never take again, and the one-time core-point migration.
+#include "core/db/repo/repo_cluster_merges.h"
+
+#include <map>
+#include <vector>
+
+#include "core/base/format.h"
+#include "core/db/sql/query_descriptor.h"
+
+namespace brendolax::db {
+
+namespace {
+
+using Ctx = base::Context;
+
+constexpr query::Exec<int64_t, int64_t> kMoveClusterFaces{
+    "-- name: MoveClusterFaces :exec\n"
+    "UPDATE face_embeddings SET cluster_id = ?, dirty = 1 WHERE cluster_id = ?\n"};
+// Kept until the service has heard of the merge.
+constexpr query::Exec<int64_t, int64_t> kMarkClusterMerged{
+    "-- name: MarkClusterMerged :exec\n"
+    "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2,"
+    " updated_at = CURRENT_TIMESTAMP WHERE id = ?\n"};
+constexpr query::Exec<int64_t> kDeleteCluster{
+    "-- name: DeleteCluster :exec\n"
+    "DELETE FROM clusters WHERE id = ?\n"};
+constexpr query::Exec<> kMarkAllClustersReset{
+    "-- name: MarkAllClustersReset :exec\n"
+    "UPDATE clusters SET state = 1, dirty = 1\n"};
+constexpr query::Exec<> kUnclusterAllFaces{
+    "-- name: UnclusterAllFaces :exec\n"
+    "UPDATE face_embeddings SET cluster_id = 0, dirty = 1\n"};
+constexpr query::Many<int64_t> kGetClustersPendingCorePointMigration{
+    "-- name: GetClustersPendingCorePointMigration :many\n"
+    "SELECT id FROM clusters WHERE state = 0 AND core_points_version < 1\n"};
+// Only while the face still belongs to the cluster, is no core point yet and is
+// excluded from no cluster.
+constexpr query::Exec<int64_t, int64_t, int64_t> kPromoteCorePoint{
+    "-- name: PromoteCorePoint :exec\n"
+    "UPDATE face_embeddings SET core = 1, dirty = 1 WHERE id = ? AND cluster_id = ?"
+    " AND core = 0 AND NOT EXISTS (SELECT 1 FROM face_cluster_exclusions WHERE face_id = ?)\n"};
+constexpr query::Exec<int64_t> kMarkCorePointsMigrated{
+    "-- name: MarkCorePointsMigrated :exec\n"
+    "UPDATE clusters SET core_points_version = 1 WHERE id = ? AND state = 0\n"};
+
+base::Result<> MoveFaces(const Ctx& ctx, const Db& tx, int64_t target, int64_t source) {
+  if (auto done = kMoveClusterFaces(tx, ctx, target, source); !done) {
+    return base::Errorf("failed to merge clusters: %w", done.error());
+  }
+  return base::Ok();
+}
+
+base::Result<> MergeLocally(const Ctx& ctx, const Db& tx, int64_t target, int64_t source) {
+  BX_TRY(MoveFaces(ctx, tx, target, source));
+  if (auto done = kMarkClusterMerged(tx, ctx, target, source); !done) {
+    return base::Errorf("failed to delete source cluster after merge: %w", done.error());
+  }
+  return base::Ok();
+}
+
+}  // namespace
+
+RepoClusterMerges::~RepoClusterMerges() = default;
+
+base::Result<> RepoClusterMerges::MergeClusters(const Ctx& ctx, int64_t target, int64_t source) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) { return MergeLocally(ctx, tx, target, source); });
+}
+
+base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx, std::span<const int64_t> sources,
+                                           int64_t target) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (int64_t source : sources) BX_TRY(MergeLocally(ctx, tx, target, source));
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t target, int64_t source) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    BX_TRY(MoveFaces(ctx, tx, target, source));
+    if (auto done = kDeleteCluster(tx, ctx, source); !done) {
+      return base::Errorf("failed to delete source cluster after merge: %w", done.error());
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoClusterMerges::RemoveCluster(const Ctx& ctx, int64_t id) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    if (auto done = kDeleteCluster(tx, ctx, id); !done) {
+      return base::Errorf("failed to delete cluster: %w", done.error());
+    }
+    if (auto done = tx.ClearExcludedFaceClustersForCluster(ctx, id); !done) {
+      return base::Errorf("failed to clear excluded face clusters for cluster %d: %w", id,
+                          done.error());
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoClusterMerges::RemoveClusters(const Ctx& ctx, std::span<const int64_t> ids) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (int64_t id : ids) {
+      if (auto done = kDeleteCluster(tx, ctx, id); !done) {
+        return base::Errorf("failed to delete cluster with id %d: %w", id, done.error());
+      }
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoClusterMerges::ResetFaceClusters(const Ctx& ctx) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    BX_TRY(kMarkAllClustersReset(tx, ctx));
+    BX_TRY(kUnclusterAllFaces(tx, ctx));
+    return tx.ClearExcludedFaceClusters(ctx);
+  });
+}
+
+base::Result<> RepoClusterMerges::ExcludeFaceFromCluster(const Ctx& ctx, int64_t face_id, int64_t cluster_id) {
+  return Write<&Db::ExcludeFaceFromCluster>(ctx, ExcludeFaceFromClusterParams{face_id, cluster_id});
+}
+
+base::Result<> RepoClusterMerges::ExcludeFacesFromClusterBulk(
+    const Ctx& ctx, const std::map<int64_t, std::vector<int64_t>>& exclusions) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const auto& [face_id, cluster_ids] : exclusions) {
+      for (int64_t cluster_id : cluster_ids) {
+        if (auto done = kExcludeFaceFromCluster(tx, ctx, {face_id, cluster_id}); !done) {
+          return base::Errorf("failed to exclude face from cluster: %w", done.error());
+        }
+      }
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<std::vector<int64_t>> RepoClusterMerges::GetExcludedFaceClusters(const Ctx& ctx,
+                                                                 int64_t face_id) {
+  return Read<&Db::GetExcludedFaceClusters>(ctx, face_id);
+}
+
+base::Result<std::vector<FaceClusterExclusion>> RepoClusterMerges::GetAllFaceClusterExclusions(
+    const Ctx& ctx) {
+  return Read<&Db::DumpFaceClusterExclusions>(ctx);
+}
+
+base::Result<std::vector<int64_t>> RepoClusterMerges::GetClustersPendingCorePointMigration(const Ctx& ctx) {
+  auto lock = ReadLock();
+  auto ids = kGetClustersPendingCorePointMigration(q_, ctx);
+  if (!ids) {
+    return base::Errorf("failed to get clusters pending core point migration: %w", ids.error());
+  }
+  return ids;
+}
+
+base::Result<> RepoClusterMerges::MigrateFaceCorePoints(const Ctx& ctx,
+                                           std::span<const CorePointMigration> faces,
+                                           std::span<const int64_t> cluster_ids) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const CorePointMigration& face : faces) {
+      if (auto done = kPromoteCorePoint(tx, ctx, face.face_id, face.cluster_id, face.face_id);
+          !done) {
+        return base::Errorf("failed to promote face %d to core point: %w", face.face_id,
+                            done.error());
+      }
+    }
+    for (int64_t id : cluster_ids) {
+      if (auto done = kMarkCorePointsMigrated(tx, ctx, id); !done) {
+        return base::Errorf("failed to mark cluster %d core points migrated: %w", id,
+                            done.error());
+      }
+    }
+    return base::Ok();
+  });
+}
+
+}  // namespace brendolax::db

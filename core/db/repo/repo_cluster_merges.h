@@ -1,0 +1,61 @@
+// The cluster-merge area of the repository: merges, removals and exclusions of face
+// clusters, each write in one transaction.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/db/queries/records.h"
+#include "core/db/repo/repo_core.h"
+
+namespace brendolax::db {
+
+// One face to become a core point of the cluster it still belongs to.
+struct CorePointMigration {
+  int64_t face_id = 0;
+  int64_t cluster_id = 0;
+};
+
+class RepoClusterMerges : public virtual RepoCore {
+ public:
+  // The source's faces move to the target and go to the service; the source stays,
+  // merged and dirty, until the service has heard of it. Exclusions naming it stay.
+  base::Result<> MergeClusters(const base::Context& ctx, int64_t target, int64_t source);
+  // Every source in order, all or none.
+  base::Result<> MergeClustersMultiple(const base::Context& ctx, std::span<const int64_t> sources,
+                                       int64_t target);
+  // A merge the service reports: the faces move, the source row goes at once.
+  base::Result<> MergeClustersRemote(const base::Context& ctx, int64_t target, int64_t source);
+  // The service deleted the person: the row and its exclusions go; faces keep the id.
+  base::Result<> RemoveCluster(const base::Context& ctx, int64_t id);
+  // Deletions and merges the service acknowledged: the rows only.
+  base::Result<> RemoveClusters(const base::Context& ctx, std::span<const int64_t> ids);
+  // Every cluster deleted pending the push, every face unclustered, every exclusion gone.
+  base::Result<> ResetFaceClusters(const base::Context& ctx);
+  // A pair stored already is left alone.
+  base::Result<> ExcludeFaceFromCluster(const base::Context& ctx, int64_t face_id,
+                                        int64_t cluster_id);
+  base::Result<> ExcludeFacesFromClusterBulk(
+      const base::Context& ctx, const std::map<int64_t, std::vector<int64_t>>& exclusions);
+  base::Result<std::vector<int64_t>> GetExcludedFaceClusters(const base::Context& ctx,
+                                                             int64_t face_id);
+  base::Result<std::vector<FaceClusterExclusion>> GetAllFaceClusterExclusions(
+      const base::Context& ctx);
+  // Active clusters whose faces' core flags were never computed here.
+  base::Result<std::vector<int64_t>> GetClustersPendingCorePointMigration(
+      const base::Context& ctx);
+  // Promotes the faces still in their cluster, not yet core and excluded from none, then
+  // marks the active clusters listed as migrated.
+  base::Result<> MigrateFaceCorePoints(const base::Context& ctx,
+                                       std::span<const CorePointMigration> faces,
+                                       std::span<const int64_t> cluster_ids);
+
+ protected:
+  ~RepoClusterMerges() override = 0;
+};
+
+}  // namespace brendolax::db

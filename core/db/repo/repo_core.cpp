@@ -1,0 +1,69 @@
+#include "core/db/repo/repo_core.h"
+
+#include <utility>
+
+#include "core/db/repo/repo_tx_effects.h"
+#include "core/db/repo/secret_store.h"
+#include "core/utils/sort_order.h"
+
+namespace brendolax::db {
+
+RepoCore::RepoCore(Db db, base::Logger logger, std::shared_ptr<SecretStore> secrets,
+                   base::Clock& clock)
+    : q_(std::move(db)), logger_(std::move(logger)), secrets_(std::move(secrets)), clock_(clock) {}
+
+RepoCore::~RepoCore() = default;
+
+base::Result<> RepoCore::RunTx(const std::function<base::Result<>(const Db&)>& fn) {
+  TxEffects effects;
+  bool secrets_written = false;
+  auto committed = Tx(q_, [&](const Db& tx) -> base::Result<> {
+    {
+      std::lock_guard lock(pending_mu_);
+      pending_[tx.tx().get()] = &effects;
+    }
+    struct Unregister {
+      RepoCore& repo;
+      const SqlTx* tx;
+      ~Unregister() {
+        std::lock_guard lock(repo.pending_mu_);
+        repo.pending_.erase(tx);
+      }
+    } unregister{*this, tx.tx().get()};
+    BX_TRY(fn(tx));
+    BX_TRY(effects.WriteSecrets(*secrets_));
+    secrets_written = true;
+    return base::Ok();
+  });
+  if (!committed) {
+    if (secrets_written) effects.UndoSecrets(*secrets_);
+    return committed;
+  }
+  effects.ApplyCache(settings_cache_);
+  return base::Ok();
+}
+
+base::Result<> RepoCore::Defer(const Db& tx, const std::function<void(TxEffects&)>& add) {
+  if (tx.tx()) {
+    std::lock_guard lock(pending_mu_);
+    if (auto it = pending_.find(tx.tx().get()); it != pending_.end()) {
+      add(*it->second);
+      return base::Ok();
+    }
+  }
+  TxEffects now;
+  add(now);
+  BX_TRY(now.WriteSecrets(*secrets_));
+  now.ApplyCache(settings_cache_);
+  return base::Ok();
+}
+
+base::Result<> RepoCore::StoreSortOrder(const base::Context& ctx, const Db& tx,
+                                        const base::Time& ts, Medium& medium) {
+  const int64_t key = utils::CalculateOrder(ts, medium.id);
+  BX_TRY(tx.SetSortOrder(ctx, SetSortOrderParams{key, medium.id}));
+  medium.sort_order = key;
+  return base::Ok();
+}
+
+}  // namespace brendolax::db

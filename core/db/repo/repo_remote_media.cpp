@@ -1,0 +1,153 @@
+// Media rows as the service sees them: inserting pulled media, writing the service's
+// record over a local row (keeping the labels and faces found here), and the sizes
+// that the largest-files view sorts by.
+#include "core/db/repo/repo_remote_media.h"
+
+#include <bit>
+#include <utility>
+
+#include "core/api/metadata_codec.h"
+#include "core/base/format.h"
+#include "core/db/repo/metadata_merge.h"
+#include "core/db/sql/query_descriptor.h"
+#include "core/utils/sort_order.h"
+
+namespace brendolax::db {
+
+namespace {
+
+constexpr query::Exec<int64_t, int64_t> kSetLocalSize{
+    "-- name: SetLocalSize :exec\n"
+    "UPDATE media SET local_size = ? WHERE id = ?\n"};
+// Only the rows the backfill can change: the others are skipped by its rules anyway.
+struct MediumWithoutSize {
+  int64_t id = 0;
+  Bytes meta_data;
+  auto Columns() { return std::tie(id, meta_data); }
+};
+constexpr query::Many<MediumWithoutSize> kMediaWithoutSize{
+    "-- name: GetMediaWithoutSize :many\n"
+    "SELECT id, meta_data FROM media WHERE local_size IS NULL AND length(meta_data) > 0\n"};
+constexpr query::Exec<int64_t, int64_t> kBackfillSize{
+    "-- name: BackfillMediaSize :exec\n"
+    "UPDATE media SET local_size = ? WHERE id = ? AND local_size IS NULL\n"};
+
+const api::Codec& MetaDataCodec() {
+  static const api::Codec codec;
+  return codec;
+}
+
+// The file size the metadata records, or nothing when the bytes do not decode.
+std::optional<int64_t> RecordedSize(const Bytes& meta_data) {
+  auto record = MetaDataCodec().Decode(meta_data);
+  if (!record) return std::nullopt;
+  return int64_t{record->file_size};
+}
+
+InsertRemoteMediaParams InsertParams(const RemoteMedium& m) {
+  std::optional<int64_t> xxh3;
+  if (m.xxh3) xxh3 = std::bit_cast<int64_t>(*m.xxh3);
+  return InsertRemoteMediaParams{
+      m.sha1, xxh3,    m.file_name,  m.ts,      m.remote_id, m.key,           m.meta_data,
+      m.type, m.state, m.updated_at, m.version, m.format,    m.liked ? 1 : 0, m.hidden ? 1 : 0};
+}
+
+// The incoming metadata with the labels and faces of the row's own record merged in;
+// the incoming bytes unchanged when the row has no record.
+base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) {
+  if (current.empty()) return incoming;
+  auto local = MetaDataCodec().Decode(current);
+  if (!local) return base::Errorf("error decoding local metadata: %w", local.error());
+  auto remote = MetaDataCodec().Decode(incoming);
+  if (!remote) return base::Errorf("error decoding remote metadata: %w", remote.error());
+  KeepLocalLabelsAndFaces(*local, *remote);
+  auto encoded = MetaDataCodec().Encode(*remote);
+  if (!encoded) return base::Errorf("error encoding remote metadata: %w", encoded.error());
+  return *std::move(encoded);
+}
+
+}  // namespace
+
+RepoRemoteMedia::~RepoRemoteMedia() = default;
+
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) { return InsertRemoteMediaTx(ctx, tx, medium); });
+}
+
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+                                               const RemoteMedium& medium) {
+  Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
+  // Metadata that does not decode leaves the size unknown; the medium is kept.
+  if (const auto size = RecordedSize(medium.meta_data)) {
+    BX_TRY(kSetLocalSize(tx, ctx, *size, row.id));
+    row.local_size = size;
+  }
+  BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
+  return row;
+}
+
+base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span<const Medium> media) {
+  for (const Medium& medium : media) {
+    const auto meta_data = BX_TRY(medium.GetMetaData());
+    if (!medium.remote_id || !meta_data) {
+      return base::Errorf("cannot insert %s: a remote medium needs its remote id and metadata",
+                          medium.String());
+    }
+    BX_TRY(
+        InsertRemoteMedia(ctx, RemoteMedium{.remote_id = *medium.remote_id,
+                                            .file_name = meta_data->name,
+                                            .ts = medium.ts.value_or(base::Time()),
+                                            .sha1 = meta_data->sha1_hash.value_or(Bytes()),
+                                            .xxh3 = meta_data->xxh3_hash,
+                                            .type = medium.type,
+                                            .state = medium.state,
+                                            .key = medium.key.value_or(Bytes()),
+                                            .meta_data = *medium.meta_data,
+                                            .updated_at = medium.updated_at.value_or(base::Time()),
+                                            .version = medium.version,
+                                            .format = medium.format,
+                                            .liked = medium.liked == 1,
+                                            .hidden = medium.hidden == 1}));
+  }
+  return base::Ok();
+}
+
+base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
+                                        int64_t id) {
+  const int64_t sort_order = utils::CalculateOrder(medium.ts, id);
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    auto current = tx.GetMetaData(ctx, id);
+    if (!current) return base::Errorf("error getting local metadata: %w", current.error());
+    const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
+    if (const auto size = RecordedSize(meta_data)) BX_TRY(kSetLocalSize(tx, ctx, *size, id));
+    const InsertRemoteMediaParams p = InsertParams(medium);
+    const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
+        ctx, SetRemoteMediaInformationParams{
+                 p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data,
+                 p.type, p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
+    if (changed != 1) {
+      return base::Errorf("expected 1 row got %d when updating remote media info", changed);
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoRemoteMedia::BackfillMediaSizes(const base::Context& ctx) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const MediumWithoutSize& medium : BX_TRY(kMediaWithoutSize(tx, ctx))) {
+      const auto size = RecordedSize(medium.meta_data);
+      if (size && *size > 0) BX_TRY(kBackfillSize(tx, ctx, *size, medium.id));
+    }
+    return base::Ok();
+  });
+}
+
+base::Result<> RepoRemoteMedia::RepairMedia(const MediaRepair& repair) {
+  auto lock = WriteLock();
+  return repair(q_, logger_);
+}
+
+}  // namespace brendolax::db

@@ -1,0 +1,233 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/db/repo/metadata_merge.h"
+#include "core/db/repo/repo.h"
+#include "core/db/repo/testing/repo_fixture.h"
+#include "core/db/sql/sql_error.h"
+#include "core/utils/sort_order.h"
+
+namespace brendolax::db {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Optional;
+
+const Bytes kUndecodable = {0xff, 0xff, 0xff};
+
+api::MediaMetaData Record(uint32_t file_size, std::vector<int64_t> labels = {},
+                          std::vector<int64_t> faces = {}) {
+  api::MediaMetaData record;
+  record.name = "a.jpg";
+  record.file_size = file_size;
+  for (int64_t label : labels) record.search_labels.push_back(api::ID(label));
+  for (int64_t face : faces) record.face_embeddings.push_back(api::FaceEmbedding{.id = face});
+  return record;
+}
+
+Bytes Encoded(const api::MediaMetaData& record) { return *EncodeMetaData(record); }
+
+RemoteMedium Remote(std::string remote_id, Bytes meta_data) {
+  return RemoteMedium{.remote_id = std::move(remote_id),
+                      .file_name = "a.jpg",
+                      .ts = base::Time::FromUnix(1'600'000'000),
+                      .sha1 = Bytes(20, 3),
+                      .xxh3 = 0x9000000000000000,
+                      .state = kUploadStateUploaded,
+                      .key = Bytes(32, 1),
+                      .meta_data = std::move(meta_data),
+                      .updated_at = base::Time::FromUnix(1'700'000'000),
+                      .version = 3,
+                      .liked = true};
+}
+
+std::vector<int64_t> Labels(const api::MediaMetaData& record) {
+  std::vector<int64_t> ids;
+  for (const api::ID& id : record.search_labels) ids.push_back(id.Value());
+  return ids;
+}
+
+class RepoRemoteMediaTest : public ::testing::Test {
+ protected:
+  api::MediaMetaData StoredRecord(int64_t id) { return **f_.library().Stored(id).GetMetaData(); }
+
+  const base::Context ctx_;
+  testing::RepoFixture f_;
+  Repo& repo_ = f_.repo();
+};
+
+TEST_F(RepoRemoteMediaTest, InsertedMediaTakeTheirSizeFromTheMetadata) {
+  struct Case {
+    std::string name;
+    Bytes meta_data;
+    std::optional<int64_t> size;
+  };
+  const std::vector<Case> cases = {{"size", Encoded(Record(4096)), 4096},
+                                   {"size 0", Encoded(Record(0)), 0},
+                                   {"does not decode", kUndecodable, std::nullopt}};
+  int n = 0;
+  for (const Case& c : cases) {
+    auto row = repo_.InsertRemoteMedia(ctx_, Remote(std::to_string(++n), c.meta_data));
+    ASSERT_TRUE(row) << c.name << ": " << row.error().Message();
+    const Medium stored = f_.library().Stored(row->id);
+    EXPECT_EQ(stored.local_size, c.size) << c.name;
+    EXPECT_EQ(row->local_size, c.size) << c.name;
+    EXPECT_EQ(stored.sort_order,
+              utils::CalculateOrder(base::Time::FromUnix(1'600'000'000), row->id));
+    EXPECT_EQ(row->sort_order, stored.sort_order);
+    EXPECT_EQ(stored.xxh3, int64_t(0x9000000000000000));
+    EXPECT_EQ(stored.liked, 1);
+    EXPECT_EQ(stored.dirty, 0);
+  }
+}
+
+TEST_F(RepoRemoteMediaTest, AKnownRemoteIdIsAConstraintErrorAndAddsNothing) {
+  ASSERT_TRUE(repo_.InsertRemoteMedia(ctx_, Remote("77", Encoded(Record(1)))));
+  auto again = repo_.InsertRemoteMedia(ctx_, Remote("77", Encoded(Record(1))));
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(IsConstraintError(again.error()));
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media"), 1);
+}
+
+TEST(MetadataMergeTest, LabelsAndFacesFoundHereAreKept) {
+  struct Case {
+    std::string name;
+    std::vector<int64_t> local_labels, incoming_labels, want_labels;
+    std::vector<int64_t> local_faces, incoming_faces, want_faces;
+  };
+  const std::vector<Case> cases = {
+      {"labels", {5, 7}, {7, 9}, {7, 9, 5}, {}, {}, {}},
+      {"repeated local labels", {5, 5}, {}, {5}, {}, {}, {}},
+      {"faces", {}, {}, {}, {12, 13}, {12}, {12, 13}},
+      {"nothing local", {}, {1}, {1}, {}, {2}, {2}},
+  };
+  for (const Case& c : cases) {
+    api::MediaMetaData incoming = Record(1, c.incoming_labels, c.incoming_faces);
+    KeepLocalLabelsAndFaces(Record(2, c.local_labels, c.local_faces), incoming);
+    EXPECT_THAT(Labels(incoming), ElementsAreArray(c.want_labels)) << c.name;
+    std::vector<int64_t> faces;
+    for (const auto& face : incoming.face_embeddings) faces.push_back(face.id);
+    EXPECT_THAT(faces, ElementsAreArray(c.want_faces)) << c.name;
+    EXPECT_EQ(incoming.file_size, 1u) << c.name;
+  }
+}
+
+TEST_F(RepoRemoteMediaTest, TheServicesRecordKeepsLocalLabelsAndFaces) {
+  api::MediaMetaData local = Record(10, {5, 7}, {12, 13});
+  local.face_embeddings[0].model = 1;  // the local version of face 12
+  local.description = "local text";
+  const int64_t id = f_.library().Insert(
+      Medium{.remote_id = "8", .meta_data = Encoded(local), .state = -5, .dirty = 1});
+
+  api::MediaMetaData incoming = Record(2048, {7, 9}, {12});
+  incoming.face_embeddings[0].model = 2;
+  ASSERT_TRUE(repo_.SetRemoteMediaInfo(ctx_, Remote("8", Encoded(incoming)), id));
+
+  const api::MediaMetaData stored = StoredRecord(id);
+  EXPECT_THAT(Labels(stored), ElementsAre(7, 9, 5));
+  ASSERT_EQ(stored.face_embeddings.size(), 2u);
+  EXPECT_EQ(stored.face_embeddings[0].model, 2) << "a face on both sides is the service's";
+  EXPECT_EQ(stored.face_embeddings[1].id, 13);
+  EXPECT_EQ(stored.description, std::nullopt);
+  const Medium row = f_.library().Stored(id);
+  EXPECT_EQ(row.local_size, 2048);
+  EXPECT_EQ(row.state, kUploadStateUploaded);
+  EXPECT_EQ(row.version, 3);
+  EXPECT_EQ(row.dirty, 1) << "the service's record is not pushed back, the mark stays";
+  EXPECT_EQ(row.sort_order, utils::CalculateOrder(base::Time::FromUnix(1'600'000'000), id));
+}
+
+TEST_F(RepoRemoteMediaTest, ARowWithoutMetadataTakesTheIncomingBytesAsTheyAre) {
+  for (const std::optional<Bytes>& current : {std::optional<Bytes>(), std::optional(Bytes())}) {
+    const int64_t id = f_.library().Insert(Medium{.local_size = 5, .meta_data = current});
+    ASSERT_TRUE(repo_.SetRemoteMediaInfo(ctx_, Remote(std::to_string(id), kUndecodable), id));
+    EXPECT_EQ(f_.library().Stored(id).meta_data, kUndecodable);
+    EXPECT_EQ(f_.library().Stored(id).local_size, 5);
+  }
+}
+
+TEST_F(RepoRemoteMediaTest, FailuresLeaveTheRowUntouched) {
+  const Bytes local = Encoded(Record(10, {1}));
+  const int64_t id = f_.library().Insert(Medium{.meta_data = local, .file_name = "x.jpg"});
+  struct Case {
+    std::string name;
+    int64_t id;
+    Bytes incoming;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"undecodable incoming", id, kUndecodable, "error decoding remote metadata: "},
+           {"no such row", 404, Encoded(Record(1)), "error getting local metadata: "}}) {
+    auto set = repo_.SetRemoteMediaInfo(ctx_, Remote("1", c.incoming), c.id);
+    ASSERT_FALSE(set) << c.name;
+    EXPECT_THAT(set.error().Message(), HasSubstr(c.message)) << c.name;
+  }
+  EXPECT_TRUE(repo_.SetRemoteMediaInfo(ctx_, Remote("1", {}), 404).error().Is(ErrNoRows()));
+  EXPECT_EQ(f_.library().Stored(id).meta_data, local);
+  EXPECT_EQ(f_.library().Stored(id).file_name, "x.jpg");
+
+  const int64_t broken = f_.library().Insert(Medium{.meta_data = kUndecodable});
+  EXPECT_THAT(repo_.SetRemoteMediaInfo(ctx_, Remote("2", local), broken).error().Message(),
+              HasSubstr("error decoding local metadata: "));
+}
+
+TEST_F(RepoRemoteMediaTest, BackfillFillsOnlyMissingSizesAndChangesNothingTheSecondTime) {
+  const std::vector<int64_t> ids = f_.library().Insert({
+      Medium{.local_size = std::nullopt, .meta_data = Encoded(Record(1234))},
+      Medium{.local_size = 0, .meta_data = Encoded(Record(1234))},
+      Medium{.local_size = std::nullopt, .meta_data = Encoded(Record(0))},
+      Medium{.local_size = std::nullopt, .meta_data = kUndecodable},
+      Medium{.local_size = std::nullopt},
+  });
+  const std::vector<std::optional<int64_t>> want = {1234, 0, std::nullopt, std::nullopt,
+                                                    std::nullopt};
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_TRUE(repo_.BackfillMediaSizes(ctx_));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      EXPECT_EQ(f_.library().Stored(ids[i]).local_size, want[i]) << "medium " << i;
+    }
+  }
+  auto cancelled = base::WithCancel(ctx_);
+  cancelled.cancel();
+  f_.library().Insert(Medium{.meta_data = Encoded(Record(9))});
+  auto backfill = repo_.BackfillMediaSizes(cancelled.ctx);
+  ASSERT_FALSE(backfill);
+  EXPECT_TRUE(backfill.error().Is(base::ErrCanceled()));
+}
+
+TEST_F(RepoRemoteMediaTest, InsertMediasStopsAtTheFirstMediumItCannotInsert) {
+  Medium first{.ts = base::Time::FromUnix(1'600'000'000),
+               .remote_id = "1",
+               .meta_data = Encoded(Record(5)),
+               .state = 1,
+               .updated_at = base::Time::FromUnix(1'600'000'001)};
+  Medium second = first;
+  second.remote_id.reset();
+  Medium third = first;
+  third.remote_id = "3";
+  const std::vector<Medium> media = {first, second, third};
+  EXPECT_FALSE(repo_.InsertMedias(ctx_, media));
+  ASSERT_TRUE(repo_.FindMediaByRemoteId(ctx_, api::ID(1)));
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(1))->file_name, "a.jpg");
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(3)), std::nullopt);
+}
+
+TEST(RepoMigrationRunTest, EveryStartFillsMissingSizesAgain) {
+  testing::TempLibrary library;
+  base::LogCapture log;
+  Db db = library.OpenMigrated(log.logger());
+  ASSERT_TRUE(db.ExecContext(base::Context::Background(),
+                             "INSERT INTO media (id, type, state, meta_data) VALUES (1, 0, 1, ?)",
+                             Encoded(Record(4321))));
+  ASSERT_TRUE(library.Open(log.logger()).Migrate());
+  std::optional<int64_t> size;
+  ASSERT_TRUE(db.QueryRowContext(base::Context::Background(),
+                                 "SELECT local_size FROM media WHERE id = 1")
+                  .Scan(size));
+  EXPECT_EQ(size, 4321);
+}
+
+}  // namespace
+}  // namespace brendolax::db

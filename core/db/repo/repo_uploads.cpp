@@ -1,0 +1,241 @@
+// The upload states of media: the queue and its errors, trash and tombstones, the bulk
+// edits of flags and states, the media lists and the sync statistics.
+#include "core/db/repo/repo_uploads.h"
+
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "core/db/sql/query_descriptor.h"
+
+namespace brendolax::db {
+
+namespace {
+
+constexpr query::Exec<int64_t> kDeleteFacesOfMedium{
+    "-- name: DeleteFaceEmbeddingsByMediaId :exec\n"
+    "DELETE FROM face_embeddings WHERE media_id = ?;\n"};
+
+std::string_view SetClause(BulkMediaColumn column) {
+  switch (column) {
+    case BulkMediaColumn::kLiked:
+      return "liked = ?";
+    case BulkMediaColumn::kHidden:
+      return "hidden = ?";
+    case BulkMediaColumn::kState:
+      return "state = ?";
+  }
+  return "";
+}
+
+// One statement over every id: the value of `set` and the edit's bookkeeping (version,
+// time, dirty mark), with the ids bound after the values.
+std::string BulkStatement(std::string_view set, size_t ids) {
+  std::string placeholders;
+  for (size_t i = 0; i < ids; ++i) placeholders += i == 0 ? "?" : ",?";
+  return "UPDATE media SET version = version + 1, " + std::string(set) +
+         ", updated_at = ?, dirty = 1 WHERE id IN (" + placeholders + ")";
+}
+
+}  // namespace
+
+RepoUploads::~RepoUploads() = default;
+
+base::Result<Medium> RepoUploads::AddLocalUpload(const base::Context& ctx, const LocalUpload& upload,
+                                          UploadState state, bool liked) {
+  std::optional<int64_t> xxh3;
+  if (upload.xxh3) xxh3 = std::bit_cast<int64_t>(*upload.xxh3);
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
+    Medium row = BX_TRY(tx.InsertMediaUpload(
+        ctx, InsertMediaUploadParams{upload.local_reference, upload.local_size, upload.file_name,
+                                     upload.bucket, upload.type, state, upload.sha1, xxh3,
+                                     upload.ts, upload.meta_data, liked ? 1 : 0}));
+    BX_TRY(StoreSortOrder(ctx, tx, upload.ts, row));
+    return row;
+  });
+}
+
+base::Result<Medium> RepoUploads::AddUpload(const base::Context& ctx, const LocalUpload& upload) {
+  return AddLocalUpload(ctx, upload, kUploadStatePending, upload.liked);
+}
+
+base::Result<Medium> RepoUploads::AddIgnoredUpload(const base::Context& ctx, const LocalUpload& upload) {
+  return AddLocalUpload(ctx, upload, kUploadStateIgnored, false);
+}
+
+base::Result<> RepoUploads::MarkForUpload(const base::Context& ctx, int64_t id) {
+  return Write<&Db::MarkForUpload>(
+      ctx, MarkForUploadParams{kUploadStatePending, id, kUploadStateIgnored});
+}
+
+base::Result<> RepoUploads::SetMediaState(const base::Context& ctx, int64_t id, UploadState state) {
+  return Write<&Db::SetMediaState>(ctx, SetMediaStateParams{state, id});
+}
+
+base::Result<> RepoUploads::IncrementUploadError(const base::Context& ctx, int64_t id,
+                                          std::string_view error) {
+  return Write<&Db::UploadIncrementError>(ctx, UploadIncrementErrorParams{std::string(error), id});
+}
+
+base::Result<> RepoUploads::SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id) {
+  return Write<&Db::SetMediaErrorMessage>(ctx, SetMediaErrorMessageParams{std::string(error), id});
+}
+
+base::Result<> RepoUploads::ResetUploadErrors(const base::Context& ctx) {
+  return Write<&Db::ResetUploadErrors>(ctx);
+}
+
+base::Result<> RepoUploads::BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column,
+                                     int64_t value, std::span<const int64_t> ids) {
+  if (ids.empty()) return base::Ok();
+  std::vector<Arg> args{value, clock_.Now().UTC()};
+  args.insert(args.end(), ids.begin(), ids.end());
+  const std::string statement = BulkStatement(SetClause(column), ids.size());
+  auto lock = WriteLock();
+  BX_TRY(q_.ExecContext(ctx, statement, Args(args)));
+  return base::Ok();
+}
+
+base::Result<> RepoUploads::UntrashMediaBulk(const base::Context& ctx, std::span<const int64_t> ids,
+                                      UploadState state_local, UploadState state_remote) {
+  if (ids.empty()) return base::Ok();
+  std::vector<Arg> args{state_local, state_remote, clock_.Now().UTC()};
+  args.insert(args.end(), ids.begin(), ids.end());
+  const std::string statement =
+      BulkStatement("state = CASE WHEN remote_id IS NULL THEN ? ELSE ? END", ids.size());
+  auto lock = WriteLock();
+  BX_TRY(q_.ExecContext(ctx, statement, Args(args)));
+  return base::Ok();
+}
+
+base::Result<> RepoUploads::SetMediaLikedBulk(const base::Context& ctx, std::span<const int64_t> ids,
+                                       bool liked) {
+  return BulkUpdateMedia(ctx, BulkMediaColumn::kLiked, liked ? 1 : 0, ids);
+}
+
+base::Result<> RepoUploads::SetMediaHiddenBulk(const base::Context& ctx, std::span<const int64_t> ids,
+                                        bool hidden) {
+  return BulkUpdateMedia(ctx, BulkMediaColumn::kHidden, hidden ? 1 : 0, ids);
+}
+
+base::Result<> RepoUploads::SetMediaStateBulk(const base::Context& ctx, std::span<const int64_t> ids,
+                                       UploadState state) {
+  return BulkUpdateMedia(ctx, BulkMediaColumn::kState, state, ids);
+}
+
+base::Result<> RepoUploads::EmptyTrash(const base::Context& ctx) {
+  return Write<&Db::EmptyTrash>(ctx, clock_.Now().Local());
+}
+
+base::Result<> RepoUploads::TombstoneMedia(const base::Context& ctx, int64_t id) {
+  return Write<&Db::TombstoneMediaById>(ctx, id);
+}
+
+base::Result<> RepoUploads::ClearTombstoneMedia(const base::Context& ctx) {
+  return Write<&Db::ClearTombstoneMedia>(ctx);
+}
+
+base::Result<> RepoUploads::DeleteMedia(const base::Context& ctx, int64_t id) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    BX_TRY(tx.DeleteMediaById(ctx, id));
+    return kDeleteFacesOfMedium(tx, ctx, id);
+  });
+}
+
+base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medium& medium) {
+  auto lock = WriteLock();
+  return q_.UpdateMediaItem(
+      ctx, UpdateMediaItemParams{medium.version, medium.liked, medium.hidden, medium.state,
+                                 medium.updated_at, medium.dirty, medium.id});
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetUploads(const base::Context& ctx) {
+  return Read<&Db::GetUploads>(ctx, GetUploadsParams{kUploadStatePending, kUploadRetryLimit});
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetNotUploaded(const base::Context& ctx) {
+  return Read<&Db::GetAllMediaWithState>(ctx, kUploadStatePending);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetIgnoredMedia(const base::Context& ctx) {
+  return Read<&Db::GetAllMediaWithState>(ctx, kUploadStateIgnored);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetFailedUploads(const base::Context& ctx) {
+  return Read<&Db::GetFailedUploads>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetLocallyModifiedMedia(const base::Context& ctx) {
+  return Read<&Db::GetLocallyModifiedMedia>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetLocalOnlyItems(const base::Context& ctx) {
+  return Read<&Db::GetLocalOnlyItems>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMedia(const base::Context& ctx) {
+  return Read<&Db::GetMediaGridMedia>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWhereType(const base::Context& ctx,
+                                                                   int64_t type) {
+  return Read<&Db::GetMediaGridMediaWhereType>(ctx, type);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWhereState(const base::Context& ctx,
+                                                                    UploadState state) {
+  return Read<&Db::GetMediaGridMediaWhereState>(ctx, state);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWhereStateNotUploaded(
+    const base::Context& ctx) {
+  return Read<&Db::GetMediaGridMediaWhereStateNotUploaded>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWithoutCollection(
+    const base::Context& ctx) {
+  return Read<&Db::GetMediaGridMediaWithoutCollection>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetLikedMedia(const base::Context& ctx) {
+  return Read<&Db::GetLikedMedia>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetTrashedMedia(const base::Context& ctx) {
+  return Read<&Db::GetTrashedMedia>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetHiddenMedia(const base::Context& ctx) {
+  return Read<&Db::GetHiddenMedia>(ctx);
+}
+
+base::Result<std::vector<Medium>> RepoUploads::GetUnfinishedItems(const base::Context& ctx, int64_t type,
+                                                           int64_t after_id, int64_t page_size,
+                                                           int64_t error_limit) {
+  return Read<&Db::GetUnfinishedItems>(
+      ctx, GetUnfinishedItemsParams{error_limit, type, after_id, page_size});
+}
+
+base::Result<int64_t> RepoUploads::CountUnfinishedItems(const base::Context& ctx, int64_t error_limit) {
+  return Read<&Db::CountUnfinishedItems>(ctx, error_limit);
+}
+
+base::Result<int64_t> RepoUploads::CountUnfinishedItemsByType(const base::Context& ctx, int64_t type,
+                                                       int64_t error_limit) {
+  return Read<&Db::CountUnfinishedItemsByType>(ctx,
+                                               CountUnfinishedItemsByTypeParams{error_limit, type});
+}
+
+base::Result<SyncStats> RepoUploads::GetSyncStats(const base::Context& ctx) {
+  auto lock = ReadLock();
+  SyncStats stats;
+  stats.photos = BX_TRY(q_.GetMediaCount(ctx, kMediaTypePhoto));
+  stats.videos = BX_TRY(q_.GetMediaCount(ctx, kMediaTypeVideo));
+  stats.live_photos = BX_TRY(q_.GetMediaCount(ctx, kMediaTypeLivePhoto));
+  stats.not_uploaded = BX_TRY(q_.GetUploadCount(ctx, kUploadRetryLimit));
+  return stats;
+}
+
+}  // namespace brendolax::db

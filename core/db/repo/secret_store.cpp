@@ -1,0 +1,136 @@
+#include "core/db/repo/secret_store.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "core/base/format.h"
+#include "core/utils/path_error.h"
+
+namespace brendolax::db {
+
+namespace {
+
+// Changes are read, modified and written whole; one lock for every store of the process
+// keeps two stores of one file from losing each other's change.
+std::mutex& ChangeLock() {
+  static std::mutex mu;
+  return mu;
+}
+
+base::Result<> WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return utils::PathError("write", path, errno);
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return base::Ok();
+}
+
+// Makes the rename itself durable.
+base::Result<> SyncDirectory(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return utils::PathError("open", dir, errno);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) return utils::PathError("sync", dir, err);
+  return base::Ok();
+}
+
+}  // namespace
+
+base::Result<FileSecretStore::Entries> FileSecretStore::Load() const {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Entries();
+    return utils::PathError("open", path_, errno);
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return utils::PathError("read", path_, err);
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  // The parser's own messages quote the text they stumbled on, which may be a secret.
+  const auto damaged = [this] { return base::Errorf("secret store %s is damaged", path_); };
+  const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  if (!value.is_object()) return damaged();
+  Entries entries;
+  for (const auto& [name, entry] : value.items()) {
+    if (!entry.is_string()) return damaged();
+    entries.emplace(name, entry.get<std::string>());
+  }
+  return entries;
+}
+
+base::Result<> FileSecretStore::Save(const Entries& entries) const {
+  nlohmann::json value = nlohmann::json::object();
+  for (const auto& [name, entry] : entries) value[name] = entry;
+  const std::string text = value.dump();
+
+  const std::string dir = std::filesystem::path(path_).parent_path().string();
+  std::string temp = path_ + ".tmp-XXXXXX";
+  // mkstemp creates the file with mode 0600 before anything is written into it.
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return utils::PathError("create", temp, errno);
+  auto written = [&]() -> base::Result<> {
+    BX_TRY(WriteAll(fd, text, temp));
+    if (::fsync(fd) != 0) return utils::PathError("sync", temp, errno);
+    return base::Ok();
+  }();
+  if (::close(fd) != 0 && written) written = utils::PathError("close", temp, errno);
+  if (written && ::rename(temp.c_str(), path_.c_str()) != 0) {
+    written = utils::PathError("rename", temp, errno);
+  }
+  if (!written) {
+    ::unlink(temp.c_str());
+    return written;
+  }
+  return SyncDirectory(dir.empty() ? "." : dir);
+}
+
+base::Result<std::optional<std::string>> FileSecretStore::Get(std::string_view name) {
+  const Entries entries = BX_TRY(Load());
+  auto it = entries.find(name);
+  if (it == entries.end()) return std::optional<std::string>();
+  return std::optional<std::string>(it->second);
+}
+
+base::Result<> FileSecretStore::Set(std::string_view name, std::string_view value) {
+  std::lock_guard lock(ChangeLock());
+  Entries entries = BX_TRY(Load());
+  entries.insert_or_assign(std::string(name), std::string(value));
+  return Save(entries);
+}
+
+base::Result<> FileSecretStore::Remove(std::string_view name) {
+  std::lock_guard lock(ChangeLock());
+  Entries entries = BX_TRY(Load());
+  auto it = entries.find(name);
+  if (it == entries.end()) return base::Ok();
+  entries.erase(it);
+  return Save(entries);
+}
+
+std::shared_ptr<SecretStore> LibrarySecretStore(const std::string& database_path) {
+  const auto dir = std::filesystem::path(database_path).parent_path();
+  return std::make_shared<FileSecretStore>((dir / "secrets.json").string());
+}
+
+}  // namespace brendolax::db

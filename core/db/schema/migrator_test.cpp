@@ -1,0 +1,293 @@
+#include "core/db/schema/migrator.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/base/testing/log_capture.h"
+#include "core/db/queries/testing/temp_library.h"
+#include "core/db/schema/migrations.h"
+#include "core/db/schema/testing/counting_repository.h"
+
+namespace brendolax::db {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr const char* kEmptyHash =
+    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+std::vector<std::string> Matching(const std::vector<std::string>& lines, std::string_view part) {
+  std::vector<std::string> out;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(out),
+               [&](const std::string& line) { return line.find(part) != std::string::npos; });
+  return out;
+}
+
+Migration Step(std::string name, std::string text) {
+  return Migration{std::move(name),
+                   [text](Transaction& tx, MigrationRepository&) { return tx.Exec(text); }};
+}
+
+class MigratorTest : public ::testing::Test {
+ protected:
+  struct Record {
+    int64_t id;
+    std::string name;
+    std::string hash;
+  };
+
+  std::vector<Record> Records() {
+    std::vector<Record> out;
+    auto rows = db_.QueryContext(ctx_, "SELECT id, name, hash FROM dbolve_migrations");
+    EXPECT_TRUE(rows) << rows.error().Message();
+    while (rows && *rows->Next()) {
+      Record r;
+      EXPECT_TRUE(rows->Scan(r.id, r.name, r.hash));
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  std::string Schema() {
+    std::string out;
+    auto rows = db_.QueryContext(
+        ctx_,
+        "SELECT type || ' ' || name || ': ' || ifnull(sql, '') FROM sqlite_master ORDER BY name");
+    EXPECT_TRUE(rows);
+    while (rows && *rows->Next()) {
+      std::string line;
+      EXPECT_TRUE(rows->Scan(line));
+      out += line + "\n";
+    }
+    return out;
+  }
+
+  // Applies the first `count` library steps only, as an older program did.
+  void MigrateTo(size_t count) {
+    std::vector<Migration> steps = LibraryMigrations();
+    steps.resize(count);
+    auto migrator = Migrator::New(db_.GetSQLDb(), repo_, std::move(steps), log_.logger());
+    ASSERT_TRUE(migrator) << migrator.error().Message();
+    ASSERT_TRUE(migrator->Migrate());
+  }
+
+  void Exec(std::string_view sql) {
+    auto done = db_.ExecContext(ctx_, sql);
+    ASSERT_TRUE(done) << sql << ": " << done.error().Message();
+  }
+
+  const base::Context ctx_ = base::Context::Background();
+  base::LogCapture log_;
+  testing::CountingRepository repo_;
+  testing::TempLibrary library_;
+  Db db_ = library_.Open(log_.logger());
+};
+
+TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
+  ASSERT_TRUE(db_.Migrate());
+  const std::vector<Migration> steps = LibraryMigrations();
+  const std::vector<Record> records = Records();
+  ASSERT_THAT(records, SizeIs(31));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].id, static_cast<int64_t>(i));
+    EXPECT_EQ(records[i].name, steps[i].name);
+  }
+  for (const size_t code_step : {17, 18, 20}) EXPECT_EQ(records[code_step].hash, kEmptyHash);
+
+  const auto lines = log_.Lines();
+  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(31));
+  EXPECT_THAT(Matching(lines, "level=INFO")[0],
+              HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
+  // The default settings (and the look-up of secrets left in plain rows) cannot run
+  // before the first step: logged, not fatal.
+  EXPECT_THAT(Matching(lines, "level=ERROR"), SizeIs(6));
+  EXPECT_THAT(Matching(lines, "level=ERROR")[0], HasSubstr("no such table: settings"));
+}
+
+TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
+  ASSERT_TRUE(db_.Migrate());
+  const std::string schema = Schema();
+  base::LogCapture second;
+  Db again = library_.Open(second.logger());
+  ASSERT_TRUE(again.Migrate());
+  EXPECT_EQ(Schema(), schema);
+  EXPECT_THAT(Records(), SizeIs(31));
+  const auto lines = second.Lines();
+  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(31));
+  EXPECT_THAT(Matching(lines, "dbolve: ")[0],
+              HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
+  EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
+  EXPECT_THAT(Matching(lines, "level=ERROR"), IsEmpty());
+
+  // Verification runs the steps' functions again, with their repository work.
+  auto migrator = Migrator::New(db_.GetSQLDb(), repo_, LibraryMigrations(), log_.logger());
+  ASSERT_TRUE(migrator);
+  EXPECT_EQ(migrator->Verify(), false);
+  EXPECT_EQ(repo_.backfills, 1);
+}
+
+TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
+  ASSERT_TRUE(db_.Migrate());
+  const std::string fresh = Schema();
+  for (size_t version = 0; version < 31; ++version) {
+    testing::TempLibrary older;
+    db_ = older.Open(log_.logger());
+    MigrateTo(version);
+    ASSERT_THAT(Records(), SizeIs(version));
+    ASSERT_TRUE(db_.Migrate()) << version;
+    EXPECT_THAT(Records(), SizeIs(31)) << version;
+    EXPECT_EQ(Schema(), fresh) << version;
+  }
+}
+
+TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
+  ASSERT_TRUE(db_.Migrate());
+  Exec("UPDATE dbolve_migrations SET name = 'renamed' WHERE id = 3");
+  Exec("UPDATE dbolve_migrations SET hash = 'abc' WHERE id = 5");
+  Exec("INSERT INTO settings (key, value) VALUES ('remoteCollectionCursor', 'kept')");
+  base::LogCapture second;
+  Db again = library_.Open(second.logger());
+  ASSERT_TRUE(again.Migrate());
+
+  const auto errors = Matching(second.Lines(), "level=ERROR");
+  EXPECT_THAT(errors,
+              ElementsAre(HasSubstr("dbolve: ❌ Verification failed (3) \\\"renamed\\\" -> "
+                                    "migration id 3 \\\"media updates\\\" names changed: "
+                                    "current:\\\"media updates\\\" != applied:\\\"renamed\\\""),
+                          HasSubstr("dbolve: ❌ Verification failed (5) \\\"remove old search tag "
+                                    "tables\\\" -> migration id 5 \\\"remove old search tag "
+                                    "tables\\\" hash changed 6b78d7925f7fe7f483258898aec17600afb24"
+                                    "adf3c74b9295c6fd80e9c0ae319 expected abc actual")));
+  EXPECT_THAT(Matching(second.Lines(), "Applied migration"), IsEmpty());
+  std::string cursor;
+  ASSERT_TRUE(again
+                  .QueryRowContext(ctx_, "SELECT value FROM settings WHERE key = ?",
+                                   "remoteCollectionCursor")
+                  .Scan(cursor));
+  EXPECT_EQ(cursor, "kept");  // step 7 did not run again
+}
+
+TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
+  ASSERT_TRUE(db_.Migrate());
+  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (31, 'from the future', 'x')");
+  base::LogCapture second;
+  Db again = library_.Open(second.logger());
+  auto migrated = again.Migrate();
+  ASSERT_FALSE(migrated);
+  EXPECT_EQ(migrated.error().Message(), "failed to migrate local database " + library_.path() +
+                                            ": found more applied migrations than supplied");
+  EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
+              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 31, "
+                                    "applied: 32")));
+  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(31));
+}
+
+TEST_F(MigratorTest, AFailingStepIsRolledBackAndTriedAgainAtTheNextStart) {
+  const std::vector<Migration> broken = {
+      Step("first", "CREATE TABLE a (x);"),
+      Step("second", "CREATE TABLE b (x);\nCREATE TABLE a (x);"),
+      Step("third", "CREATE TABLE c (x);"),
+  };
+  auto migrator = Migrator::New(db_.GetSQLDb(), repo_, broken, log_.logger());
+  ASSERT_TRUE(migrator);
+  auto failed = migrator->Migrate();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "migration (1) - second returned an error: table a already exists");
+  EXPECT_THAT(Matching(log_.Lines(), "level=ERROR"),
+              ElementsAre(HasSubstr("dbolve: ❌ Migration failed (1) \\\"second\\\" -> migration "
+                                    "(1) - second returned an error: table a already exists")));
+  EXPECT_THAT(Records(), SizeIs(1));
+  EXPECT_FALSE(db_.ExecContext(ctx_, "SELECT * FROM b"));  // rolled back with its step
+  EXPECT_FALSE(db_.ExecContext(ctx_, "SELECT * FROM c"));  // never applied
+
+  std::vector<Migration> fixed = broken;
+  fixed[1] = Step("second", "CREATE TABLE b (x);");
+  auto retried = Migrator::New(db_.GetSQLDb(), repo_, fixed, log_.logger());
+  ASSERT_TRUE(retried);
+  ASSERT_TRUE(retried->Migrate());
+  EXPECT_THAT(Records(), SizeIs(3));
+}
+
+TEST_F(MigratorTest, AFailingRepositoryStepRecordsNothing) {
+  MigrateTo(28);
+  repo_.backfill_result = base::Error("disk on fire");
+  auto migrator = Migrator::New(db_.GetSQLDb(), repo_, LibraryMigrations(), log_.logger());
+  ASSERT_TRUE(migrator);
+  auto failed = migrator->Migrate();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "migration (28) - backfill and index media sizes returned an error: disk on fire");
+  EXPECT_THAT(Records(), SizeIs(28));
+}
+
+TEST_F(MigratorTest, AnUnreadableRecordTableStopsEverything) {
+  Exec("CREATE TABLE dbolve_migrations (id INT)");
+  Exec("INSERT INTO dbolve_migrations VALUES (0)");
+  auto migrated = db_.Migrate();
+  ASSERT_FALSE(migrated);
+  EXPECT_THAT(migrated.error().Message(),
+              AllOf(HasSubstr("failed to migrate local database " + library_.path() + ": "),
+                    HasSubstr("expected 1 destination arguments in Scan, not 4")));
+  EXPECT_FALSE(db_.ExecContext(ctx_, "SELECT * FROM media"));  // no step ran
+}
+
+TEST_F(MigratorTest, TheRecordTakesAnyNameAsItIs) {
+  auto migrator = Migrator::New(db_.GetSQLDb(), repo_, {}, log_.logger());
+  ASSERT_TRUE(migrator);
+  ASSERT_TRUE(ApplyMigration(*db_.GetSQLDb(), 0, Step("it's 'quoted'); --", "SELECT 1;"), repo_));
+  EXPECT_THAT(Records(), ElementsAre(::testing::Field(&Record::name, "it's 'quoted'); --")));
+}
+
+TEST_F(MigratorTest, FaceLabelsWithRelationsDoNotBlockTheFaceStep) {
+  MigrateTo(15);
+  Exec(R"sql(
+      INSERT INTO media (id, type, state) VALUES (1, 0, 1);
+      INSERT INTO search_label (id, language, label_type, text, autocomplete_order)
+        VALUES (10, 0, 4, 'face', 0), (11, 0, 3, 'dog', 0);
+      INSERT INTO search_label_media (media_id, label_id) VALUES (1, 10), (1, 11);
+  )sql");
+  ASSERT_TRUE(db_.Migrate());
+  int64_t labels = 0, relations = 0;
+  ASSERT_TRUE(db_.QueryRowContext(ctx_, "SELECT count(*) FROM search_label").Scan(labels));
+  ASSERT_TRUE(db_.QueryRowContext(ctx_, "SELECT count(*) FROM search_label_media").Scan(relations));
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(relations, 1);
+  EXPECT_EQ(Records()[15].hash, "73e84ec3815cccf83e95517ecc1c74896d26e9e0871e58a5acce859a9bc9fab9");
+}
+
+TEST_F(MigratorTest, BareNumericReferencesBecomeMediaStoreAddresses) {
+  MigrateTo(16);
+  const char* references[] = {"12", "123abc", "1", "a12", ""};
+  for (const char* reference : references) {
+    ASSERT_TRUE(db_.ExecContext(
+        ctx_, "INSERT INTO media (type, state, local_reference) VALUES (0, 1, ?)", reference));
+  }
+  ASSERT_TRUE(db_.Migrate());
+  std::vector<std::string> after;
+  auto rows = db_.QueryContext(ctx_, "SELECT local_reference FROM media ORDER BY id");
+  ASSERT_TRUE(rows);
+  while (*rows->Next()) ASSERT_TRUE(rows->Scan(after.emplace_back()));
+  EXPECT_THAT(after, ElementsAre("content://media/external_primary/file/12",
+                                 "content://media/external_primary/file/123abc", "1", "a12", ""));
+}
+
+TEST_F(MigratorTest, TheSchemaEnforcesItsForeignKeys) {
+  ASSERT_TRUE(db_.Migrate());
+  auto orphan = db_.ExecContext(ctx_, "INSERT INTO media (type, state, owner_id) VALUES (0, 1, 5)");
+  ASSERT_FALSE(orphan);
+  EXPECT_EQ(orphan.error().Message(), "FOREIGN KEY constraint failed");
+  Exec("INSERT INTO user (remote_id, first_name, last_name) VALUES (5, 'A', 'B')");
+  Exec("INSERT INTO media (type, state, owner_id) VALUES (0, 1, 5)");
+}
+
+}  // namespace
+}  // namespace brendolax::db

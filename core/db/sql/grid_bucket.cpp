@@ -1,0 +1,170 @@
+#include "core/db/sql/grid_bucket.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+
+#include "core/base/format.h"
+#include "core/base/stop.h"
+#include "core/base/time.h"
+#include "core/db/sql/sql_error.h"
+#include "core/db/sql/sqlite_time.h"
+#include "core/db/sql/zone_offset_cache.h"
+
+namespace brendolax::db {
+
+namespace {
+
+// The longest key: "YYYY-MM-DD".
+constexpr size_t kKeySize = 10;
+
+bool Digits(std::string_view s, size_t at, size_t n, int& out) {
+  if (at + n > s.size()) return false;
+  int v = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    const char c = s[i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = v;
+  return true;
+}
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysIn(int y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+}
+
+// The common stored forms, "2006-01-02 15:04:05[.f][±07:00]" and RFC 3339 with "T" and
+// "Z" or an offset, read without allocating. Nothing for anything else, which the full
+// reader then decides on, so both accept and reject the same texts.
+std::optional<base::Time> ReadStoredTime(std::string_view s) {
+  int y, mo, d, h, mi, sec;
+  if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return {};
+  if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) ||
+      !Digits(s, 11, 2, h) || !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, sec)) {
+    return {};
+  }
+  const bool rfc3339 = s[10] == 'T';
+  if (!rfc3339 && s[10] != ' ') return {};
+  if (mo < 1 || mo > 12 || d < 1 || d > DaysIn(y, mo) || h > 23 || mi > 59 || sec > 59) return {};
+  size_t at = 19;
+  int nanos = 0;
+  if (at < s.size() && s[at] == '.') {
+    const size_t start = ++at;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+      if (at - start == 9) return {};
+      nanos = nanos * 10 + (s[at] - '0');
+      ++at;
+    }
+    if (at == start) return {};
+    for (size_t n = at - start; n < 9; ++n) nanos *= 10;
+  }
+  int offset = 0;
+  if (at == s.size()) {
+    if (rfc3339) return {};  // RFC 3339 always names its zone
+  } else if (rfc3339 && s[at] == 'Z' && at + 1 == s.size()) {
+  } else if ((s[at] == '+' || s[at] == '-') && at + 6 == s.size() && s[at + 3] == ':') {
+    int oh, om;
+    if (!Digits(s, at + 1, 2, oh) || !Digits(s, at + 4, 2, om) || oh > 23 || om > 59) return {};
+    offset = (oh * 3600 + om * 60) * (s[at] == '-' ? -1 : 1);
+  } else {
+    return {};
+  }
+  return base::Time::FromCivil(y, mo, d, h, mi, sec, nanos, offset);
+}
+
+void Put(char*& out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  out += width;
+}
+
+// Writes the key of `time` into `out` and returns its length.
+base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
+                               char (&out)[kKeySize]) {
+  std::optional<base::Time> parsed = ReadStoredTime(time);
+  if (!parsed) parsed = BX_TRY(ParseSqliteTime(time));
+  const base::Time local = parsed->In(CachedLocalOffsetAt(parsed->Unix()));
+  base::CivilTime c = local.Civil();
+  char* p = out;
+  if (grouping == "week") {
+    // The ISO week belongs to the year of its Thursday: move to the Thursday of the
+    // date's week (weeks start on Monday) and count that year's weeks up to it.
+    const int weekday = c.weekday == 0 ? 7 : c.weekday;
+    c = local.Add(base::hours(24 * (4 - weekday))).Civil();
+    if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
+    Put(p, c.year, 4);
+    *p++ = '-';
+    *p++ = 'W';
+    Put(p, (c.yearday - 1) / 7 + 1, 2);
+    return static_cast<size_t>(p - out);
+  }
+  if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
+  Put(p, c.year, 4);
+  *p++ = '-';
+  Put(p, c.month, 2);
+  if (grouping == "day") {
+    *p++ = '-';
+    Put(p, c.day, 2);
+  }
+  return static_cast<size_t>(p - out);
+}
+
+// Text or blob arguments only; numbers fail the statement.
+bool ArgumentText(sqlite3_value* value, std::string_view& out) {
+  const int type = sqlite3_value_type(value);
+  if (type != SQLITE_TEXT && type != SQLITE_BLOB) return false;
+  const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
+                                         : sqlite3_value_blob(value);
+  out = std::string_view(static_cast<const char*>(data ? data : ""),
+                         static_cast<size_t>(sqlite3_value_bytes(value)));
+  return true;
+}
+
+void GridBucketFunction(sqlite3_context* context, int, sqlite3_value** argv) noexcept {
+  // No exception may unwind into SQLite.
+  try {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+      sqlite3_result_null(context);
+      return;
+    }
+    std::string_view time, grouping;
+    if (!ArgumentText(argv[0], time) || !ArgumentText(argv[1], grouping)) {
+      sqlite3_result_error(context, "argument must be BLOB or TEXT", -1);
+      return;
+    }
+    char key[kKeySize];
+    auto size = BucketKey(time, grouping, key);
+    if (!size) {
+      sqlite3_result_error(context, size.error().Message().c_str(), -1);
+      return;
+    }
+    sqlite3_result_text(context, key, static_cast<int>(*size), SQLITE_TRANSIENT);
+  } catch (...) {
+    sqlite3_result_error(context, base::DescribeCurrentException().c_str(), -1);
+  }
+}
+
+}  // namespace
+
+base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping) {
+  char key[kKeySize];
+  const size_t size = BX_TRY(BucketKey(time, grouping, key));
+  return std::string(key, size);
+}
+
+base::Result<> RegisterGridBucket(sqlite3* db) {
+  const int rc =
+      sqlite3_create_function_v2(db, "bx_grid_bucket", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 nullptr, &GridBucketFunction, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return SqliteFailure(db, rc);
+  return base::Ok();
+}
+
+}  // namespace brendolax::db

@@ -1,0 +1,132 @@
+#include "core/db/sql/grid_bucket.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/base/testing/log_capture.h"
+#include "core/db/queries/testing/temp_library.h"
+#include "core/db/sql/sqlite_time.h"
+#include "core/db/sql/testing/pinned_zone.h"
+
+namespace brendolax::db {
+namespace {
+
+// Buckets are local dates: the zone is pinned (UTC+9, no daylight saving) before any
+// thread starts, for every test of this binary.
+const bool kZonePinned = testing::PinZone();
+
+TEST(GridBucketTest, KeysByGrouping) {
+  ASSERT_TRUE(kZonePinned);
+  const struct {
+    const char* time;
+    const char* grouping;
+    const char* want;
+  } cases[] = {
+      // 21:00 local: the same date.
+      {"2024-12-30 12:00:00+00:00", "week", "2025-W01"},
+      {"2024-12-30 12:00:00+00:00", "day", "2024-12-30"},
+      {"2024-12-30 12:00:00+00:00", "month", "2024-12"},
+      {"2024-12-30 12:00:00+00:00", "year", "2024-12"},
+      {"2024-12-30 12:00:00+00:00", "DAY", "2024-12"},
+      {"2024-12-30 12:00:00+00:00", "", "2024-12"},
+      {"2024-12-30T12:00:00Z", "week", "2025-W01"},
+      // 05:00 local on New Year's Day.
+      {"2024-12-31 20:00:00+00:00", "day", "2025-01-01"},
+      {"2024-12-31 20:00:00+00:00", "month", "2025-01"},
+      {"2024-12-31T20:00:00Z", "week", "2025-W01"},
+      // ISO weeks at the ends of years.
+      {"2021-01-03 12:00:00+09:00", "week", "2020-W53"},
+      {"2021-01-04 12:00:00+09:00", "week", "2021-W01"},
+      {"2024-12-29 12:00:00+09:00", "week", "2024-W52"},
+      {"2026-12-31 12:00:00+09:00", "week", "2026-W53"},
+      {"2027-01-01 12:00:00+09:00", "week", "2026-W53"},
+      {"2019-12-30 12:00:00+09:00", "week", "2020-W01"},
+      {"2016-01-03 12:00:00+09:00", "week", "2015-W53"},
+      // Stored without a zone (CURRENT_TIMESTAMP): UTC.
+      {"2024-06-30 16:00:00", "day", "2024-07-01"},
+  };
+  for (const auto& c : cases) {
+    auto key = GridBucket(c.time, c.grouping);
+    ASSERT_TRUE(key) << c.time << ": " << key.error().Message();
+    EXPECT_EQ(*key, c.want) << c.time << " " << c.grouping;
+  }
+}
+
+class GridBucketSqlTest : public ::testing::Test {
+ protected:
+  base::Result<std::string> Bucket(const Arg& time, const Arg& grouping) {
+    std::string key;
+    BX_TRY(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(?, ?)", time,
+                               grouping)
+               .Scan(key));
+    return key;
+  }
+
+  base::LogCapture log_;
+  testing::TempLibrary library_;
+  Db db_ = library_.Open(log_.logger());
+};
+
+TEST_F(GridBucketSqlTest, EveryConnectionHasTheFunction) {
+  auto text = Bucket("2024-12-30 12:00:00+00:00", "week");
+  ASSERT_TRUE(text) << text.error().Message();
+  EXPECT_EQ(*text, "2025-W01");
+  auto blob = Bucket(Bytes{'2', '0', '2', '4', '-', '0', '1', '-', '0', '2', ' ', '0', '0', ':',
+                           '0', '0', ':', '0', '0'},
+                     "day");
+  ASSERT_TRUE(blob) << blob.error().Message();
+  EXPECT_EQ(*blob, "2024-01-02");
+}
+
+TEST_F(GridBucketSqlTest, NoTimeGivesNoKey) {
+  std::optional<std::string> key = "unset";
+  ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(NULL, 'day')")
+                  .Scan(key));
+  EXPECT_EQ(key, std::nullopt);
+}
+
+TEST_F(GridBucketSqlTest, BadArgumentsFailTheStatement) {
+  EXPECT_EQ(Bucket(20240501, "day").error().Message(), "argument must be BLOB or TEXT");
+  EXPECT_EQ(Bucket("2024-05-01 00:00:00", nullptr).error().Message(),
+            "argument must be BLOB or TEXT");
+  EXPECT_EQ(Bucket("2024-05-01", "day").error().Message(),
+            "failed to parse sqlite time \"2024-05-01\"");
+}
+
+// The hand reader of the common stored forms must agree with the full one, on the texts
+// it takes and on those it leaves to it.
+TEST(GridBucketTest, AgreesWithTheFullTimeReader) {
+  ASSERT_TRUE(kZonePinned);
+  const char* texts[] = {
+      "2024-02-29 23:30:00+00:00", "2023-02-29 10:00:00+00:00", "2024-12-31 15:00:00.5+00:00",
+      "2024-12-31 14:59:59.999999999+00:00", "2024-12-31 14:59:59.9999999999+00:00",
+      "2024-12-31T15:00:00Z", "2024-12-31T15:00:00", "2024-12-31t15:00:00z",
+      "2024-06-01 00:00:00-11:30", "2024-06-01 00:00:00+14:00", "2024-06-01 24:00:00",
+      "2024-06-01 23:60:00", "2024-06-01 23:59:60", "2024-13-01 00:00:00", "2024-00-10 00:00:00",
+      "2024-06-01 00:00:00.", "2024-06-01 00:00:00Z", "2024-06-01 00:00:00 +01:00",
+      "2024-06-01 00:00:00+0100", "2024-6-01 00:00:00", "0001-01-01 00:00:00+00:00",
+      "1969-12-31 23:59:59+00:00", "2024-06-01T00:00:00.123-02:00", "",
+  };
+  for (const char* text : texts) {
+    for (const char* grouping : {"day", "week", "month"}) {
+      auto got = GridBucket(text, grouping);
+      auto parsed = ParseSqliteTime(text);
+      ASSERT_EQ(got.has_value(), parsed.has_value()) << text;
+      if (!parsed) {
+        EXPECT_EQ(got.error().Message(), parsed.error().Message());
+        continue;
+      }
+      const base::CivilTime c = parsed->Local().Civil();
+      std::string want = std::string(grouping) == "day"
+                             ? fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day)
+                             : fmt::format("{:04}-{:02}", c.year, c.month);
+      if (std::string(grouping) != "week") EXPECT_EQ(*got, want) << text << " " << grouping;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brendolax::db

@@ -1,0 +1,42 @@
+// Text recognition on the desktop: the platform's OcrRunner over tesseract with the
+// English and German languages. Every recognised line of an image, in reading order,
+// joined by "|||".
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/platform/host_interfaces.h"
+
+namespace brendolax::ml {
+
+class EnginePool;
+
+// "not available": this machine has no text recognition (the start-up ignores it).
+const base::Error& ErrOcrNotAvailable();
+
+class DesktopOcrRunner final : public platform::OcrRunner {
+ public:
+  DesktopOcrRunner(std::shared_ptr<EnginePool> engines, base::Logger logger)
+      : engines_(std::move(engines)), logger_(std::move(logger)) {}
+
+  // Never fails: the task does the work when started. Its result is the text, empty
+  // when the image has none; an unreadable file, an image that does not decode and a
+  // recognition that fails are errors of the task. Cancelling the task stops the
+  // recognition at the next word. Tasks may run at once on different threads, each
+  // with an engine of its own.
+  base::Result<platform::AsyncTaskPtr> RunOcr(const std::string& path) override;
+
+ private:
+  std::shared_ptr<EnginePool> engines_;  // shared with the tasks, which may outlive us
+  base::Logger logger_;
+};
+
+// A runner when an engine loads with both languages, else ErrOcrNotAvailable. The
+// engine loaded for the test serves the first task.
+base::Result<std::unique_ptr<platform::OcrRunner>> NewDesktopOcrRunner(
+    base::Logger logger = base::DefaultLogger());
+
+}  // namespace brendolax::ml

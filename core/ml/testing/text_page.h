@@ -1,0 +1,26 @@
+// Images of text for the tests and benchmarks of text recognition, rendered by libvips.
+#pragma once
+
+#include <string>
+
+#include "core/base/error.h"
+
+namespace brendolax::ml::testing {
+
+struct TextPage {
+  // Lines are separated by "\n"; an empty text gives a blank page.
+  std::string text;
+  // The width the text is wrapped to, in pixels; the page adds a white margin.
+  int width = 1000;
+  // The page's height with its margins; 0 fits the text, a smaller one cuts it.
+  int height = 0;
+  int dpi = 200;
+};
+
+// Writes the page, black on white, as a PNG (or a JPEG when the path ends in ".jpg").
+base::Result<> WriteTextPage(const std::string& path, const TextPage& page);
+
+// `lines` lines of running English and German text.
+std::string PageText(int lines);
+
+}  // namespace brendolax::ml::testing

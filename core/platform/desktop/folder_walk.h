@@ -1,0 +1,33 @@
+// One walk of a watched folder for media files changed since a point in time: which
+// files count, how each becomes a local media item, their order, and the pairing of
+// live photos.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/base/time.h"
+#include "core/platform/records.h"
+
+namespace brendolax::platform {
+
+struct FolderWalk {
+  // Sorted by DateAdded as text, live photos paired.
+  std::vector<LocalMediaItem> items;
+  // Entries below the folder that could not be listed or examined: each was logged and
+  // passed over, so the walk saw less than the whole folder.
+  size_t skipped_entries = 0;
+};
+
+// Every supported media file below `folder` whose most recent update is after `since`.
+// Files whose paths hold "cache" and hidden files (names beginning with "." or "$~")
+// are passed over; directories are all entered, links never followed. Fails when the
+// folder itself cannot be walked ("walk directory %s: %w").
+base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Logger& logger,
+                                                                 const std::string& folder,
+                                                                 base::Time since);
+
+}  // namespace brendolax::platform

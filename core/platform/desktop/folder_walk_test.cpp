@@ -1,0 +1,154 @@
+#include "core/platform/desktop/folder_walk.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/base/testing/log_capture.h"
+#include "core/platform/testing/deep_tree.h"
+#include "core/platform/testing/fake_tools.h"
+#include "core/platform/testing/live_photo_fixtures.h"
+#include "core/platform/testing/temp_folder.h"
+#include "core/utils/file_times.h"
+
+namespace brendolax::platform {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAre;
+
+const base::Time kEpoch = base::Time::FromUnix(0);
+
+// Sets a file's modification (and access) time; its status-change time becomes now.
+void SetModified(const std::string& path, base::Time t) {
+  const struct timespec times[2] = {{t.Unix(), t.Nanosecond()}, {t.Unix(), t.Nanosecond()}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+class FolderWalkTest : public ::testing::Test {
+ protected:
+  FolderWalkTest() { testing::InstallIdentifierProbe(tools_); }
+
+  base::Result<FolderWalk> Walk(const std::string& folder, base::Time since = kEpoch) {
+    return ScanSupportedFilesWithPaginationAndSort(log_.logger(), folder, since);
+  }
+  std::vector<std::string> Names(const std::string& folder, base::Time since = kEpoch) {
+    std::vector<std::string> names;
+    const FolderWalk walk = Walk(folder, since).value();
+    for (const LocalMediaItem& item : walk.items) {
+      names.push_back(item.Name);
+    }
+    return names;
+  }
+
+  testing::FakeTools tools_;
+  testing::TempFolder folder_;
+  base::LogCapture log_;
+};
+
+TEST_F(FolderWalkTest, ListsTheSupportedFilesThatAreNeitherHiddenNorCached) {
+  for (const char* name :
+       {"p/IMG_1.JPG", "p/clip.MOV", "p/a.jpeg.bak", "p/notes.txt", "p/._IMG_1.jpg", "p/$~temp.jpg",
+        "p/.jpg", "p/Library/Caches/Photos/a.jpg", "p/cachedimages/b.jpg", "p/.thumbs/c.jpg",
+        "p/2019/Summer trip/d.png", "p/line\nbreak.jpg"}) {
+    folder_.Write(name, "x");
+  }
+  ASSERT_EQ(symlink("notes.txt", folder_.Join("p/linked.heic").c_str()), 0);
+  const std::string p = folder_.Join("p");
+  EXPECT_THAT(Names(p),
+              UnorderedElementsAre("IMG_1.JPG", "clip.MOV", "c.jpg", "d.png", "linked.heic"));
+  const std::string log = log_.Text();
+  EXPECT_THAT(log, HasSubstr("msg=\"skipping " + p + "/a.jpeg.bak\""));
+  EXPECT_THAT(log, HasSubstr("msg=\"skipping " + p + "/Library/Caches/Photos/a.jpg\""));
+  EXPECT_THAT(log, HasSubstr("msg=\"skipping hidden file " + p + "/$~temp.jpg\""));
+  EXPECT_THAT(
+      log, HasSubstr("msg=\"Scanning media source in " + p + "\" lastScan=1970-01-01T00:00:00Z"));
+
+  const FolderWalk walk = Walk(p).value();
+  for (const LocalMediaItem& item : walk.items) {
+    const std::string collection = item.Name == "c.jpg"   ? "thumbs"
+                                   : item.Name == "d.png" ? "2019|||Summer trip"
+                                                          : "";
+    EXPECT_EQ(item.Collection, collection) << item.Name;
+    EXPECT_EQ(item.Type, item.Name == "clip.MOV" ? 1 : 0) << item.Name;
+    EXPECT_EQ(item.DateAdded, utils::OldestTime(item.LocalReference).value().UTC().FormatRFC3339());
+    EXPECT_EQ(item.Size, 0);
+  }
+}
+
+TEST_F(FolderWalkTest, AFolderThatIsALinkOrNamedLikeACacheListsNothing) {
+  folder_.Write("p/a.jpg", "x");
+  folder_.Write("Cache/a.jpg", "x");
+  ASSERT_EQ(symlink(folder_.Join("p").c_str(), folder_.Join("link").c_str()), 0);
+  EXPECT_TRUE(Names(folder_.Join("link")).empty());
+  EXPECT_TRUE(Names(folder_.Join("Cache")).empty());
+  // A relative folder name still gives absolute, cleaned references.
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const base::Result<FolderWalk> relative = Walk("./p/");
+  std::filesystem::current_path(working);
+  EXPECT_EQ(relative->items.at(0).LocalReference, folder_.Join("p/a.jpg"));
+}
+
+TEST_F(FolderWalkTest, ListsWhatChangedAfterSinceInTheOrderOfItsDateText) {
+  const std::string whole = folder_.Write("p/whole.jpg", "x");
+  const std::string half = folder_.Write("p/half.jpg", "x");
+  SetModified(whole, base::Time::FromCivil(2024, 3, 1, 12, 0, 5, 0, 0));
+  SetModified(half, base::Time::FromCivil(2024, 3, 1, 12, 0, 5, 500'000'000, 0));
+  // "…05.5Z" sorts before "…05Z": the texts are compared, not the times.
+  EXPECT_THAT(Names(folder_.Join("p")), ElementsAre("half.jpg", "whole.jpg"));
+  EXPECT_EQ(Walk(folder_.Join("p"))->items[0].DateAdded, "2024-03-01T12:00:05.5Z");
+
+  // A modification time set back does not hide a file whose status changed after since.
+  const base::Time latest = utils::MostRecentUpdate(half).value();
+  EXPECT_THAT(Names(folder_.Join("p"), base::Time::FromCivil(2025, 1, 1, 0, 0, 0, 0, 0)),
+              ElementsAre("half.jpg", "whole.jpg"));
+  // A file updated exactly at since is not listed again.
+  const base::Time whole_latest = utils::MostRecentUpdate(whole).value();
+  const base::Time later = latest > whole_latest ? latest : whole_latest;
+  EXPECT_TRUE(Names(folder_.Join("p"), later).empty());
+  EXPECT_FALSE(Names(folder_.Join("p"), later.Add(base::nanoseconds(-1))).empty());
+}
+
+TEST_F(FolderWalkTest, AnEntryThatCannotBeReadIsLoggedAndPassedOver) {
+  const std::string p = folder_.Join("p");
+  folder_.Write("p/a.jpg", "x");
+  folder_.Write("p/z.jpg", "x");
+  ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
+  const testing::DeepTree deep(p, "deep.jpg");
+  const FolderWalk walk = Walk(p).value();
+  EXPECT_EQ(walk.skipped_entries, 2u);
+  ASSERT_EQ(walk.items.size(), 2u);
+  const std::string log = log_.Text();
+  EXPECT_THAT(log, HasSubstr("level=ERROR msg=\"failed to walk directory " + p +
+                             "\" err=\"read media modification time " + p + "/gone.jpg: stat " + p +
+                             "/gone.jpg: no such file or directory\""));
+  EXPECT_THAT(log, HasSubstr("err=\"open " + deep.unreachable() + ": file name too long\""));
+
+  const std::string missing = folder_.Join("missing");
+  const auto failed = Walk(missing);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "walk directory " + missing + ": lstat " + missing + ": no such file or directory");
+  EXPECT_THAT(log_.Text(), HasSubstr("msg=\"failed to walk directory " + missing + "\""));
+}
+
+TEST_F(FolderWalkTest, PairsTheHalvesOfALivePhoto) {
+  folder_.Write("p/IMG_0001.HEIC", testing::LivePhoto("A"));
+  folder_.Write("p/IMG_0001.MOV", "A");
+  folder_.Write("p/IMG_0002.HEIC", testing::LivePhoto("B"));
+  const FolderWalk walk = Walk(folder_.Join("p")).value();
+  std::vector<std::string> summary;
+  for (const LocalMediaItem& item : walk.items) {
+    summary.push_back(item.Name + ":" + std::to_string(item.Type));
+  }
+  EXPECT_THAT(summary, UnorderedElementsAre("IMG_0001.HEIC:2", "IMG_0002.HEIC:0"));
+}
+
+}  // namespace
+}  // namespace brendolax::platform

@@ -1,0 +1,99 @@
+#include "core/platform/directory_walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "core/utils/path_error.h"
+
+namespace brendolax::platform {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string JoinName(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The entries are listed before any is visited, and the directory closed, so that a
+// deep tree holds one open directory at a time.
+base::Result<> WalkEntries(const std::string& folder, const std::vector<DirectoryEntry>& entries,
+                           const WalkVisitor& visitor) {
+  for (const DirectoryEntry& entry : entries) {
+    const std::string path = JoinName(folder, entry.name);
+    if (!entry.is_directory) {
+      BX_TRY(visitor.file(path));
+      continue;
+    }
+    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path);
+    if (!children) {
+      visitor.failed(path, children.error());
+      continue;
+    }
+    BX_TRY(WalkEntries(path, *children, visitor));
+  }
+  return base::Ok();
+}
+
+}  // namespace
+
+base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+  // O_NOFOLLOW: a directory swapped for a link after it was listed is not entered.
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return utils::PathError("open", path, errno);
+  const std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+  if (!dir) {
+    const int err = errno;
+    close(fd);
+    return utils::PathError("open", path, err);
+  }
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir.get());
+    if (!e) {
+      if (errno != 0) return utils::PathError("readdirent", path, errno);
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_directory = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      // An entry that is gone by now is simply no longer there.
+      if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      is_directory = S_ISDIR(st.st_mode);
+    }
+    entries.push_back({std::string(name), is_directory});
+  }
+  // std::string compares as unsigned bytes: the byte order of the names.
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+base::Result<> WalkDirectory(const std::string& root, const WalkVisitor& visitor) {
+  struct stat st {};
+  if (lstat(root.c_str(), &st) != 0) {
+    const base::Error error = utils::PathError("lstat", root, errno);
+    visitor.failed(root, error);
+    return error;
+  }
+  if (!S_ISDIR(st.st_mode)) return visitor.file(root);
+  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root);
+  if (!entries) {
+    visitor.failed(root, entries.error());
+    return entries.error();
+  }
+  return WalkEntries(root, *entries, visitor);
+}
+
+}  // namespace brendolax::platform

@@ -1,0 +1,75 @@
+#include "core/search/ocr_indexer.h"
+
+#include <fmt/ranges.h>
+
+#include <optional>
+
+#include "core/base/format.h"
+#include "core/search/text_sentences.h"
+
+namespace brendolax::search {
+
+namespace {
+
+constexpr int64_t kPhoto = 0;
+constexpr int64_t kTextOrder = 2;
+
+std::vector<std::string_view> SplitBlocks(std::string_view text) {
+  std::vector<std::string_view> blocks;
+  for (size_t at = 0;;) {
+    const size_t end = text.find(kTextBlockSeparator, at);
+    blocks.push_back(text.substr(at, end - at));
+    if (end == std::string_view::npos) return blocks;
+    at = end + kTextBlockSeparator.size();
+  }
+}
+
+}  // namespace
+
+base::Result<std::vector<SearchLabel>> OCRIndexer::IndexMediaItem(const base::Context& ctx,
+                                                                  const db::Medium& medium,
+                                                                  const i18n::Translations&) {
+  std::string text;
+  if (medium.type == kPhoto && medium.local_reference) {
+    const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kOriginalRepresentation);
+    if (!path) {
+      log_.Warn("Could not get original path", "id", medium.id);
+    } else if (auto found = RunOcr(ctx, *path); found) {
+      text = std::move(*found);
+    } else if (ctx.Done()) {
+      // The pass is ending: no second recognition, and no warning about the first.
+      return found.error();
+    } else {
+      log_.Warn("Failed to run OCR on original path, falling back to medium thumbnail", "id",
+                medium.id, "error", found.error());
+    }
+  }
+  if (text.empty()) {
+    const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kLargeRepresentation);
+    if (!path) {
+      if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+      return base::Error("could not get 1920le");
+    }
+    auto found = RunOcr(ctx, *path);
+    if (!found) return base::Errorf("failed to run OCR on medium thumbnail: %w", found.error());
+    text = std::move(*found);
+  }
+
+  std::vector<SearchLabel> labels;
+  if (text.empty()) return labels;
+  const std::vector<std::string> sentences = FilterAndSplitTextBlocks(SplitBlocks(text));
+  // What a photo shows stays in debug lines; it is never part of an error or a warning.
+  log_.Debug("Found text", "media name", medium.file_name, "text", sentences);
+  for (const std::string& sentence : sentences) {
+    labels.push_back({kLabelTypeText, sentence, kLanguageNeutral, kTextOrder, true});
+  }
+  return labels;
+}
+
+base::Result<std::string> OCRIndexer::RunOcr(const base::Context& ctx, const std::string& path) {
+  auto task = BX_TRY(recognition_.RunOcr(path));
+  BX_TRY(utils::NewAsyncTaskWrapper(ctx, *task).Run());
+  return task->Result();
+}
+
+}  // namespace brendolax::search

@@ -1,0 +1,118 @@
+// Opening tiles and the viewer, the column count, the selection toggles, and the links
+// between the grid and the viewer it owns.
+#include <algorithm>
+#include <string>
+
+#include "core/viewmodels/derived_context.h"
+#include "core/viewmodels/grid/grid_view_model.h"
+#include "core/viewmodels/viewer/viewer_view_model.h"
+
+namespace brendolax::viewmodels {
+
+namespace {
+
+constexpr std::string_view kViewerScreenRoute = "/viewer_screen";
+
+}  // namespace
+
+void GridViewModel::SetViewerViewModel(ViewerViewModel* viewer) {
+  auto lock = vm_.Lock();
+  viewer_vm_ = viewer;
+}
+
+void GridViewModel::NotifyGridAndViewer(std::unique_lock<std::mutex> lock) {
+  vm_.NotifyChange(std::move(lock));
+  NotifyViewerChanged();
+}
+
+void GridViewModel::NotifyViewerChanged() {
+  ViewerViewModel* viewer = nullptr;
+  {
+    auto lock = vm_.Lock();
+    viewer = viewer_vm_;
+  }
+  if (viewer) viewer->EmitCurrentState();
+}
+
+ViewerState GridViewModel::RenderViewer() {
+  auto lock = vm_.Lock();
+  return viewer_.RenderLocked();
+}
+
+bool GridViewModel::RunInBackground(const base::Context& ctx,
+                                    std::function<void(const base::Context&)> task) {
+  return vm_.tasks().Go([ctx, task = std::move(task)](const base::Context& group) {
+    const base::CancellableContext linked = DeriveCancelableContext(ctx, group);
+    task(linked.ctx);
+    linked.cancel();
+  });
+}
+
+void GridViewModel::SetColumnCount(int64_t count) {
+  const int64_t clamped = std::clamp<int64_t>(count, 1, 6);
+  if (auto stored = repo_.SetGridColumnCount(base::Context::Background(), clamped); !stored) {
+    // The count applies all the same; it is only forgotten at the next start.
+    logger_.Error("failed to persist grid column count", "count", clamped, "err", stored.error());
+  }
+  auto lock = vm_.Lock();
+  if (clamped == column_count_) return;
+  column_count_ = clamped;
+  vm_.NotifyChange(std::move(lock));
+}
+
+void GridViewModel::ToggleSelection(int64_t first, int64_t last) {
+  auto lock = vm_.Lock();
+  const auto& entries = cache_.entries();
+  // Only loaded positions can be flipped, so the walk is over the cache, not the range.
+  for (auto it = entries.lower_bound(first); it != entries.end() && it->first <= last; ++it) {
+    InViewItem* tile = it->second.media.get();
+    if (!tile) continue;
+    const int64_t id = tile->id();
+    if (selected_items_.erase(id) == 0) selected_items_.insert(id);
+    tile->set_selected(selected_items_.contains(id));
+  }
+  vm_.NotifyChange(std::move(lock));
+}
+
+void GridViewModel::ToggleSelectionByID(int64_t id) {
+  auto lock = vm_.Lock();
+  const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
+  if (!tile) return;
+  if (selected_items_.erase(id) == 0) selected_items_.insert(id);
+  tile->set_selected(selected_items_.contains(id));
+  vm_.NotifyChange(std::move(lock));
+}
+
+void GridViewModel::OpenItem(int64_t id) {
+  std::shared_ptr<GridDelegate> delegate;
+  {
+    auto lock = vm_.Lock();
+    if (!selected_items_.empty()) {
+      lock.unlock();
+      ToggleSelectionByID(id);
+      return;
+    }
+    delegate = delegate_;
+  }
+  if (delegate) delegate->OpenItem(id);
+}
+
+void GridViewModel::OpenViewerAndNavigateWithContext(const base::Context& ctx, int64_t id,
+                                                     bool scroll) {
+  if (ctx.Done()) return;
+  viewer_.OpenWithContextAndScroll(ctx, id, scroll);
+  AppNavigator* app = nullptr;
+  {
+    auto lock = vm_.Lock();
+    app = app_vm_;
+  }
+  if (app && !ctx.Done()) app->NavigateTo(kViewerScreenRoute, std::to_string(id), false);
+}
+
+void GridViewModel::OpenViewerAndNavigateAtMedia(int64_t id) {
+  RunInBackground(base::Context::Background(), [this, id](const base::Context& ctx) {
+    OpenViewerAndNavigateWithContext(ctx, id, true);
+  });
+}
+
+}  // namespace brendolax::viewmodels
