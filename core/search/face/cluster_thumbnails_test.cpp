@@ -100,6 +100,23 @@ TEST_F(ThumbnailResetTest, ARemovedOrHiddenMediumGivesItsPersonsANewPicture) {
   EXPECT_EQ(Picture(1), 12);
 }
 
+TEST_F(ThumbnailResetTest, CloseCancelsAResetStillRunningAndWaitsForIt) {
+  const int64_t gone = lib_.AddMedium(), other = lib_.AddMedium();
+  lib_.AddCluster({.id = 1, .thumbnail_id = 11});
+  Face(11, gone, 1);
+  Face(12, other, 1);
+  thumbs_.HoldFaces();
+
+  service_.MediaRemoved(gone);
+  thumbs_.WaitUntilHeld();
+  service_.Close();
+  // Ended by the cancellation, not by the minute the fake waits at most: the picture is
+  // set, only its caching was cut short.
+  EXPECT_EQ(Picture(1), 12);
+  EXPECT_TRUE(Logged("failed to pre-cache thumbnail for cluster"));
+  EXPECT_TRUE(Logged("context canceled")) << log_.Text();
+}
+
 TEST_F(ThumbnailResetTest, HidingStartsAResetWhileOtherEventsChangeNothing) {
   const int64_t shown = lib_.AddMedium(), second = lib_.AddMedium();
   lib_.AddCluster({.id = 1, .thumbnail_id = 11});
