@@ -18,7 +18,9 @@ constexpr size_t kReadChunk = 1 << 20;
 // several times.
 base::Result<std::vector<uint8_t>> ReadAll(media::ReadCloserWithSize& reader) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(std::max<int64_t>(reader.Size(), 0)));
+  // Room for the last, empty read too, so that a file of the size it claims is read
+  // without copying.
+  bytes.reserve(static_cast<size_t>(std::max<int64_t>(reader.Size(), 0)) + kReadChunk);
   for (;;) {
     const size_t at = bytes.size();
     bytes.resize(at + kReadChunk);
