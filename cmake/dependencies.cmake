@@ -18,6 +18,7 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 pkg_check_modules(HEIF REQUIRED IMPORTED_TARGET libheif)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(NCURSES REQUIRED IMPORTED_TARGET ncursesw formw)
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 
 # cpp-httplib: Debian ships it split into a header and libcpp-httplib.so, whose
 # compile flags (OpenSSL, zlib, Brotli support) the header must see; the local servers

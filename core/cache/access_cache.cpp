@@ -8,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
 #include "core/logging/log_file.h"
+#include "core/utils/clean_path.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::cache {
@@ -98,7 +99,7 @@ base::Result<> AccessCache::MoveFileIntoCache(const std::string& src, const Key&
   if (::stat(src.c_str(), &st) != 0) return utils::PathError("stat", src, errno);
   auto lock = key_locks_.Lock(key);
   // A file rendered straight into its cache path has already replaced the one before.
-  const bool in_place = files::CleanPath(src) == files_->KeyToPath(key);
+  const bool in_place = utils::CleanPath(src) == files_->KeyToPath(key);
   const int64_t replaced = in_place ? 0 : files_->Size(key);
   BX_TRY(repo_->CachePut(Bg(), key.type, key.reference, key.part, st.st_size, ExtensionOf(src),
                          replaced));

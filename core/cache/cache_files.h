@@ -1,6 +1,6 @@
 // File-system steps of the file-system cache: private folders, entries written to a
-// temporary file beside their path and renamed into place only when complete, readers
-// of entries, and the cleaning of slash-separated paths.
+// temporary file beside their path and renamed into place only when complete, and
+// readers of entries.
 //
 // An entry's file is never seen half-written: a reader finds the old file, the new one,
 // or none. Temporary files are named ".partial-<random>" and are never an entry.
@@ -15,10 +15,6 @@
 #include "core/base/io.h"
 
 namespace brendolax::cache::files {
-
-// The path with "." and ".." elements resolved, doubled and trailing "/" removed; "."
-// for an empty result.
-std::string CleanPath(std::string_view path);
 
 // Makes the folder and its missing parents, each with mode 0700 (less the file-creation
 // mask); existing folders are left as they are.

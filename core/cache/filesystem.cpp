@@ -11,6 +11,7 @@
 
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
+#include "core/utils/clean_path.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::cache {
@@ -57,19 +58,19 @@ base::Result<std::shared_ptr<FileSystemCache>> NewFileSystemCache(const std::str
 
 std::string FileSystemCache::KeyToPath(const Key& key) const {
   if (key.type == kCacheTypeOriginal) {
-    return files::CleanPath(fmt::format("{}/{}/{:06d}/{}", cache_directory_, key.Prefix(),
+    return utils::CleanPath(fmt::format("{}/{}/{:06d}/{}", cache_directory_, key.Prefix(),
                                         key.reference, key.file_name));
   }
   if (key.part == -1) {
-    return files::CleanPath(fmt::format("{}/{}/{:06d}.{}", cache_directory_, key.Prefix(),
+    return utils::CleanPath(fmt::format("{}/{}/{:06d}.{}", cache_directory_, key.Prefix(),
                                         key.reference, key.extension));
   }
-  return files::CleanPath(fmt::format("{}/{}/{:06d}_{:04d}.{}", cache_directory_, key.Prefix(),
+  return utils::CleanPath(fmt::format("{}/{}/{:06d}_{:04d}.{}", cache_directory_, key.Prefix(),
                                       key.reference, key.part, key.extension));
 }
 
 std::string FileSystemCache::OriginalDir(const Key& key) const {
-  return files::CleanPath(
+  return utils::CleanPath(
       fmt::format("{}/{}/{:06d}", cache_directory_, key.Prefix(), key.reference));
 }
 
@@ -159,7 +160,7 @@ base::Result<> FileSystemCache::DeleteAllChunks(const Key& key) {
 base::Result<> FileSystemCache::MoveFileIntoCache(const std::string& src, const Key& key) {
   const std::string path = KeyToPath(key);
   // Representations are rendered straight into their cache path and handed over there.
-  if (files::CleanPath(src) == path) return base::Ok();
+  if (utils::CleanPath(src) == path) return base::Ok();
   const std::string folder = ParentOf(path);
   BX_TRY(files::MakePrivateDirs(folder));
   if (::rename(src.c_str(), path.c_str()) != 0) return utils::PathError("rename", src, errno);

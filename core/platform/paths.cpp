@@ -29,38 +29,9 @@ std::vector<std::string_view> Elements(std::string_view cleaned) {
 
 }  // namespace
 
-std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  const bool rooted = path.front() == '/';
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view part = path.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);  // a relative path may climb above its start
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
-  return out.empty() ? "." : out;
-}
-
 std::optional<std::string> RelativePath(std::string_view base, std::string_view target) {
-  const std::string from = CleanPath(base);
-  const std::string to = CleanPath(target);
+  const std::string from = utils::CleanPath(base);
+  const std::string to = utils::CleanPath(target);
   if (from == to) return ".";
   if ((from.front() == '/') != (to.front() == '/')) return std::nullopt;
   const std::vector<std::string_view> up = Elements(from);
@@ -97,13 +68,13 @@ std::string FileType(std::string_view path) {
 }
 
 base::Result<std::string> AbsolutePath(std::string_view path) {
-  if (!path.empty() && path.front() == '/') return CleanPath(path);
+  if (!path.empty() && path.front() == '/') return utils::CleanPath(path);
   std::vector<char> buffer(4096);
   while (getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) return utils::PathError("getwd", ".", errno);
     buffer.resize(buffer.size() * 2);
   }
-  return CleanPath(std::string(buffer.data()) + "/" + std::string(path));
+  return utils::CleanPath(std::string(buffer.data()) + "/" + std::string(path));
 }
 
 base::Result<> MakeDirectories(const std::string& path, mode_t mode) {
@@ -112,7 +83,7 @@ base::Result<> MakeDirectories(const std::string& path, mode_t mode) {
     if (S_ISDIR(st.st_mode)) return base::Ok();
     return utils::PathError("mkdir", path, ENOTDIR);
   }
-  const std::string parent = DirectoryOf(CleanPath(path));
+  const std::string parent = DirectoryOf(utils::CleanPath(path));
   if (parent != path && parent != "." && parent != "/") BX_TRY(MakeDirectories(parent, mode));
   if (mkdir(path.c_str(), mode) != 0 && errno != EEXIST) {
     return utils::PathError("mkdir", path, errno);

@@ -9,13 +9,9 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/utils/clean_path.h"
 
 namespace brendolax::platform {
-
-// The shortest lexically equal path, touching no file: repeated separators collapse,
-// "." elements go, ".." removes the element before it (and is dropped right after the
-// root), a trailing separator goes; an empty path becomes ".".
-std::string CleanPath(std::string_view path);
 
 // The path that leads from `base` to `target`, both cleaned first and compared as
 // texts: "." when they are equal, "../x" when `target` lies beside `base`. Nothing when

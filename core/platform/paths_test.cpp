@@ -10,19 +10,6 @@
 namespace brendolax::platform {
 namespace {
 
-TEST(CleanPath, IsLexical) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  for (const Case& c : {Case{"", "."}, Case{"/", "/"}, Case{"a//b/./c/", "a/b/c"},
-                        Case{"/a/b/../c", "/a/c"}, Case{"/../x", "/x"}, Case{"../a/..", ".."},
-                        Case{"a/../..", ".."}, Case{"./", "."},
-                        Case{"/in/t.zip/../../etc/x", "/etc/x"}}) {
-    EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
-  }
-}
-
 TEST(RelativePath, IsLexicalAndRefusesWhatItCannotKnow) {
   struct Case {
     const char* base;
@@ -61,8 +48,8 @@ TEST(BaseNameAndFileType, TakeTheLastElement) {
 TEST(AbsolutePath, RelativePathsStartAtTheWorkingFolder) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(AbsolutePath("-i.mp4").value(), CleanPath(std::string(cwd) + "/-i.mp4"));
-  EXPECT_EQ(AbsolutePath("http:/x.mp4").value(), CleanPath(std::string(cwd) + "/http:/x.mp4"));
+  EXPECT_EQ(AbsolutePath("-i.mp4").value(), utils::CleanPath(std::string(cwd) + "/-i.mp4"));
+  EXPECT_EQ(AbsolutePath("http:/x.mp4").value(), utils::CleanPath(std::string(cwd) + "/http:/x.mp4"));
   EXPECT_EQ(AbsolutePath("/a//b/").value(), "/a/b");
 }
 

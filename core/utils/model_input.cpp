@@ -1,6 +1,7 @@
 #include "core/utils/model_input.h"
 
 #include "core/base/format.h"
+#include "core/utils/srgb8.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::utils {
@@ -8,23 +9,6 @@ namespace brendolax::utils {
 namespace {
 
 using vips::VImage;
-
-// The image as 8-bit sRGB, with or without alpha (bands beyond the fourth dropped).
-VImage ToSRGB8(const VImage& image) {
-  VImage out = image;
-  // Raw pixels handed over by a decoder declare no colour space: three or four bands
-  // are RGB(A), fewer are grey (with alpha).
-  if (out.interpretation() == VIPS_INTERPRETATION_MULTIBAND) {
-    const auto meaning = out.bands() >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
-    out = out.copy(VImage::option()->set("interpretation", meaning));
-  }
-  if (out.interpretation() != VIPS_INTERPRETATION_sRGB || out.bands() < 3) {
-    out = out.colourspace(VIPS_INTERPRETATION_sRGB);
-  }
-  if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
-  if (out.bands() > 4) out = out.extract_band(0, VImage::option()->set("n", 4));
-  return out;
-}
 
 // Catmull-Rom is libvips's cubic kernel; no gap, so that a large reduction is one
 // kernel pass (as a scaling with that kernel does) rather than a box shrink first.

@@ -23,6 +23,9 @@ base::Result<> InitVips() {
 
 base::Error VipsError(std::string_view what, const vips::VError& e) {
   std::string message = e.what();
+  // The exception copied libvips's process-wide message buffer, which only ever grows;
+  // left alone, every later failure would carry this one's text too.
+  vips_error_clear();
   while (!message.empty() && message.back() == '\n') message.pop_back();
   return base::Errorf("%s: %s", what, message);
 }

@@ -11,7 +11,8 @@ namespace brendolax::utils {
 // Starts libvips on the first call; later calls return the first call's outcome.
 base::Result<> InitVips();
 
-// The error of a failed libvips operation: "<what>: <libvips's message>".
+// The error of a failed libvips operation: "<what>: <libvips's message>". Empties
+// libvips's message buffer, so the next failure carries only its own message.
 base::Error VipsError(std::string_view what, const vips::VError& e);
 
 }  // namespace brendolax::utils

@@ -6,6 +6,7 @@
 #include "core/base/io.h"
 #include "core/platform/resize/decode.h"
 #include "core/platform/resize/raster.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::ml {
 
@@ -37,7 +38,7 @@ base::Result<GreyImage> ReadGreyImage(const std::string& path, const base::Logge
                   .height = grey.height()};
     return out;
   } catch (const vips::VError& e) {
-    return platform::VipsFailure("failed to convert the image to grey", e);
+    return utils::VipsError("failed to convert the image to grey", e);
   }
 }
 

@@ -28,9 +28,9 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
 
   logger_.Debug("looking for library directory", "uri", reference, "directories",
                 ListText(Directories));
-  const std::string cleaned = CleanPath(reference);
+  const std::string cleaned = utils::CleanPath(reference);
   for (const SyncDirectory& directory : Directories) {
-    if (!PathIsInsideDirectory(cleaned, CleanPath(directory.Path))) continue;
+    if (!PathIsInsideDirectory(cleaned, utils::CleanPath(directory.Path))) continue;
     item.Collection = ExtractCollection(reference, directory.Path);
     logger_.Debug("found library directory", "uri", reference, "directory", directory.String(),
                   "collection", item.Collection);

@@ -48,7 +48,7 @@ base::Result<UnzippedPath> GetUnzippedPath(const std::string& path,
   if (!split) return UnzippedPath{path, false};
   std::unique_ptr<ZipFileReader> member = BX_TRY(NewZipFileReader(path));
   // Joined with a separator, so a member part written with backslashes stays inside.
-  const std::string target = CleanPath(directory + "/" + split->member);
+  const std::string target = utils::CleanPath(directory + "/" + split->member);
   BX_TRY(MakeDirectories(DirectoryOf(target), kFolderMode));
 
   const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kCopyMode);

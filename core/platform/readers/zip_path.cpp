@@ -13,7 +13,7 @@ constexpr std::string_view kZip = ".zip";
 }  // namespace
 
 std::optional<ZipMemberPath> SplitZipPath(std::string_view path) {
-  const std::string cleaned = CleanPath(path);
+  const std::string cleaned = utils::CleanPath(path);
   for (size_t at = cleaned.find(kZip); at != std::string::npos;
        at = cleaned.find(kZip, at + 1)) {
     const size_t end = at + kZip.size();
@@ -25,7 +25,7 @@ std::optional<ZipMemberPath> SplitZipPath(std::string_view path) {
 }
 
 std::string ZipMemberName(std::string_view member_part) {
-  std::string name = CleanPath(member_part).substr(1);
+  std::string name = utils::CleanPath(member_part).substr(1);
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }

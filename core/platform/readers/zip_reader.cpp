@@ -80,7 +80,7 @@ base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReader(const std::string&
 base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReaderFromZipReader(
     std::shared_ptr<ZipArchive> archive, const std::string& member) {
   if (!archive) return base::Error("zip reader is nil");
-  std::string name = CleanPath(member);
+  std::string name = utils::CleanPath(member);
   std::replace(name.begin(), name.end(), '\\', '/');
   if (!name.empty() && name.front() == '/') name.erase(0, 1);
   if (name.empty() || name == ".") return base::Errorf("invalid file path: %s", member);

@@ -6,6 +6,7 @@
 #include "core/platform/resize/orientation.h"
 #include "core/platform/resize/raster.h"
 #include "core/platform/resize/reader_source.h"
+#include "core/utils/srgb8.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
@@ -46,7 +47,7 @@ base::Result<Loaded> Open(const ReaderSource& source) {
                              ->set("out", &image));
     return Loaded{image, loader == kJpegLoader};
   } catch (const vips::VError& e) {
-    return source.Failure(VipsFailure("failed to read the image header", e));
+    return source.Failure(utils::VipsError("failed to read the image header", e));
   }
 }
 
@@ -56,13 +57,13 @@ base::Result<VImage> DecodeGeneral(base::Reader& stream) {
   const ReaderSource source(stream);
   const Loaded loaded = BX_TRY(Open(source));
   try {
-    VImage image = ToSRGB8(loaded.image).copy_memory();
+    VImage image = utils::ToSRGB8(loaded.image).copy_memory();
     if (!loaded.jpeg) return image;
     const int orientation = vips_image_get_orientation(image.get_image());
     if (orientation < 2) return image;
     return ApplyOrientation(image, static_cast<uint16_t>(orientation)).copy_memory();
   } catch (const vips::VError& e) {
-    return source.Failure(VipsFailure("failed to decode the image", e));
+    return source.Failure(utils::VipsError("failed to decode the image", e));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/platform/resize/exif_orientation.h"
 #include "core/platform/resize/raster.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -37,7 +38,7 @@ base::Result<VImage> FixOrientation(const VImage& image, std::span<const uint8_t
     // Upright in memory, so that every later pass reads rows in order.
     return ApplyOrientation(image, *orientation).copy_memory();
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to turn the image upright", e);
+    return utils::VipsError("failed to turn the image upright", e);
   }
 }
 

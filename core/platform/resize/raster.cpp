@@ -1,33 +1,10 @@
 #include "core/platform/resize/raster.h"
 
 #include "core/base/format.h"
-#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
 using vips::VImage;
-
-base::Error VipsFailure(std::string_view what, const vips::VError& e) {
-  base::Error failure = utils::VipsError(what, e);
-  vips_error_clear();
-  return failure;
-}
-
-VImage ToSRGB8(const VImage& image) {
-  VImage out = image;
-  // Raw pixels declare no colour space: three or four bands are RGB(A), fewer grey.
-  if (out.interpretation() == VIPS_INTERPRETATION_MULTIBAND) {
-    const auto meaning = out.bands() >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
-    out = out.copy(VImage::option()->set("interpretation", meaning));
-  }
-  // The conversion also scales 16-bit values down to 8 bits.
-  if (out.interpretation() != VIPS_INTERPRETATION_sRGB || out.bands() < 3) {
-    out = out.colourspace(VIPS_INTERPRETATION_sRGB);
-  }
-  if (out.format() != VIPS_FORMAT_UCHAR) out = out.cast(VIPS_FORMAT_UCHAR);
-  if (out.bands() > 4) out = out.extract_band(0, VImage::option()->set("n", 4));
-  return out;
-}
 
 base::Result<Raster> NewRaster(int width, int height, int bands) {
   VipsImage* raw = vips_image_new_memory();

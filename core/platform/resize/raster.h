@@ -10,15 +10,6 @@
 
 namespace brendolax::platform {
 
-// The error of a failed libvips call, "<what>: <libvips's message>". libvips keeps its
-// messages in one buffer for the whole process and only ever appends; it is emptied
-// here so that the next failure does not carry this one's text.
-base::Error VipsFailure(std::string_view what, const vips::VError& e);
-
-// `image` as 8-bit sRGB with three bands, or four with alpha: grey, CMYK and 16-bit
-// images are converted, further bands dropped.
-vips::VImage ToSRGB8(const vips::VImage& image);
-
 // An uninitialised 8-bit sRGB image of `bands` (3 or 4) bands in memory, rows packed,
 // for a decoder to write its pixels into.
 struct Raster {

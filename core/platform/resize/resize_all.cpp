@@ -44,7 +44,7 @@ base::Result<VImage> Region(const VImage& image, const CropRect& crop) {
   try {
     return image.extract_area(crop.left, crop.top, crop.width, crop.height);
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to cut the crop", e);
+    return utils::VipsError("failed to cut the crop", e);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/platform/resize/raster.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -63,7 +64,7 @@ base::Result<VImage> LanczosResize(const VImage& image, int width, int height) {
   try {
     return Resample(image, width, height).copy_memory();
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to resample the image", e);
+    return utils::VipsError("failed to resample the image", e);
   }
 }
 

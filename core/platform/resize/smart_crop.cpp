@@ -5,6 +5,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/resize/raster.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -35,7 +36,7 @@ base::Result<CropRect> FindBestCrop(const vips::VImage& image, int aspect_width,
     crop.top = std::clamp(y - crop.height / 2, 0, static_cast<int>(h) - crop.height);
     return crop;
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to find the centre of attention", e);
+    return utils::VipsError("failed to find the centre of attention", e);
   }
 }
 

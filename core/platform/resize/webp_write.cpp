@@ -11,6 +11,8 @@
 #include "core/platform/paths.h"
 #include "core/platform/resize/output_file.h"
 #include "core/platform/resize/raster.h"
+#include "core/utils/srgb8.h"
+#include "core/utils/vips_init.h"
 
 namespace brendolax::platform {
 
@@ -27,7 +29,7 @@ struct WebPBytes {
 base::Result<WebPBytes> Encode(const vips::VImage& image, float quality) {
   if (image.is_null()) return base::Error("the image is empty");
   try {
-    vips::VImage rgba = ToSRGB8(image);
+    vips::VImage rgba = utils::ToSRGB8(image);
     if (rgba.bands() == 3) rgba = rgba.bandjoin_const({255});
     size_t size = 0;
     const std::unique_ptr<void, decltype(&g_free)> pixels(rgba.write_to_memory(&size), &g_free);
@@ -41,7 +43,7 @@ base::Result<WebPBytes> Encode(const vips::VImage& image, float quality) {
     }
     return out;
   } catch (const vips::VError& e) {
-    return VipsFailure("failed to read the image's pixels", e);
+    return utils::VipsError("failed to read the image's pixels", e);
   }
 }
 

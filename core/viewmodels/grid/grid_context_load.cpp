@@ -142,7 +142,8 @@ void GridViewModel::UpdateBlurHidden(bool blur) {
     for (auto& [index, entry] : cache_.entries()) {
       if (entry.media) entry.media->set_blur(blur && entry.media->hidden());
     }
-    vm_.NotifyChange(std::move(lock));
+    viewer_.UpdateBlurPageItemsLocked(blur);
+    NotifyGridAndViewer(std::move(lock));
   }
   if (auto* listener = dynamic_cast<BlurHiddenChangedDelegate*>(delegate.get())) {
     listener->BlurHiddenChanged();

@@ -108,6 +108,14 @@ class BlurHiddenChangedDelegate {
   virtual void BlurHiddenChanged() = 0;
 };
 
+// Implemented by a delegate that tells the user when a bulk action of the grid failed
+// in the core; the grid then shows what the library holds.
+class GridActionFailedDelegate {
+ public:
+  virtual ~GridActionFailedDelegate() = default;
+  virtual void GridActionFailed(AvailableActions action, const base::Error& err) = 0;
+};
+
 // What the grid needs of the app view model, which navigates the shell.
 class AppNavigator {
  public:

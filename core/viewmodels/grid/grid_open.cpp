@@ -1,5 +1,5 @@
-// Opening tiles and the viewer, the column count, the selection toggles, and the links
-// between the grid and the viewer it owns.
+// Opening tiles and the viewer, the column count, and the links between the grid and
+// the viewer it owns.
 #include <algorithm>
 #include <string>
 
@@ -57,29 +57,6 @@ void GridViewModel::SetColumnCount(int64_t count) {
   auto lock = vm_.Lock();
   if (clamped == column_count_) return;
   column_count_ = clamped;
-  vm_.NotifyChange(std::move(lock));
-}
-
-void GridViewModel::ToggleSelection(int64_t first, int64_t last) {
-  auto lock = vm_.Lock();
-  const auto& entries = cache_.entries();
-  // Only loaded positions can be flipped, so the walk is over the cache, not the range.
-  for (auto it = entries.lower_bound(first); it != entries.end() && it->first <= last; ++it) {
-    InViewItem* tile = it->second.media.get();
-    if (!tile) continue;
-    const int64_t id = tile->id();
-    if (selected_items_.erase(id) == 0) selected_items_.insert(id);
-    tile->set_selected(selected_items_.contains(id));
-  }
-  vm_.NotifyChange(std::move(lock));
-}
-
-void GridViewModel::ToggleSelectionByID(int64_t id) {
-  auto lock = vm_.Lock();
-  const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
-  if (!tile) return;
-  if (selected_items_.erase(id) == 0) selected_items_.insert(id);
-  tile->set_selected(selected_items_.contains(id));
   vm_.NotifyChange(std::move(lock));
 }
 

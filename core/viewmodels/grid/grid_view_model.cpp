@@ -9,14 +9,6 @@
 
 namespace brendolax::viewmodels {
 
-namespace {
-
-bool SameContext(const db::GridContext& a, const db::GridContext& b) {
-  return a.query == b.query && a.collection_id == b.collection_id;
-}
-
-}  // namespace
-
 GridViewModel::GridViewModel(GridRepository& repo, const i18n::Translations& translations,
                              std::optional<base::Logger> logger, base::Clock& clock)
     : vm_([this] { return RenderLocked(); }),
@@ -54,7 +46,7 @@ void GridViewModel::SetDelegate(std::shared_ptr<GridDelegate> delegate) {
       LoadCollectionPermissions(shown.collection_id, delegate.get());
   auto lock = vm_.Lock();
   // The shell may have moved on while the delegate answered.
-  if (!SameContext(grid_context_, shown)) return;
+  if (!SameGridContext(grid_context_, shown)) return;
   collection_can_modify_ = permissions.can_modify;
   collection_received_ = permissions.is_received_share;
   vm_.NotifyChange(std::move(lock));

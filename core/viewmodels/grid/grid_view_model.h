@@ -43,6 +43,8 @@ namespace brendolax::viewmodels {
 inline constexpr base::Duration kThumbnailRerequestInterval = base::seconds(30);
 // Media added in a burst are shown by one reload this long after the first of them.
 inline constexpr base::Duration kScheduledReloadDelay = base::milliseconds(750);
+// Thumbnails arriving in a burst are shown by one state this long after the first.
+inline constexpr base::Duration kMediaNotifyDelay = base::milliseconds(16);
 
 class ViewerViewModel;
 
@@ -129,6 +131,30 @@ class GridViewModel {
   // The shell instance is released: a window load in flight drops its result.
   void CancelPendingWork();
 
+  // A shell's event, dispatched to the operation it names. Opening the viewer, its
+  // navigation, actions and edits, and the album answer run on threads of the grid's
+  // under `ctx` (the bound instance's) and the call returns at once; every other event
+  // is handled before it returns. An event without payload is ignored.
+  void HandleEventWithContext(const base::Context& ctx, const GridViewEvent& event);
+  void HandleEvent(const GridViewEvent& event) {
+    HandleEventWithContext(base::Context::Background(), event);
+  }
+
+  // Reports of the core about one medium, on whatever thread made the change. Each
+  // updates the medium's tile and the viewer's pages in place; a change that can move the
+  // medium into or out of the context shown reloads the visible range instead, and one
+  // that makes the viewer's medium leave the viewer's sequence moves the viewer on.
+  // A representation was cached; the states of a burst are merged into one 16 ms after
+  // the first.
+  void MediaChanged(int64_t id);
+  void MediaLikeChanged(int64_t id, bool liked);
+  void MediaHideChanged(int64_t id, bool hidden);
+  // An upload state; the passing ones (-4, -3, -2) stay on every tile built for the
+  // medium until a lasting one is reported.
+  void MediaStateUpdated(int64_t id, int64_t state);
+  // Shown as a percentage; a total of 0 or less is ignored.
+  void MediaUploadProgressUpdated(int64_t id, int64_t uploaded_bytes, int64_t total_bytes);
+
   // 1 to 6 (values beyond are clamped), stored for the next run.
   void SetColumnCount(int64_t count);
   // Flips the selection of the media tiles at visual indexes [first, last]; positions
@@ -136,6 +162,23 @@ class GridViewModel {
   void ToggleSelection(int64_t first, int64_t last);
   // Flips the selection of a loaded medium; nothing for one not loaded.
   void ToggleSelectionByID(int64_t id);
+  // Adds every medium of the section holding visual index `index` to the selection,
+  // loaded or not.
+  void SelectSection(int64_t index);
+  void ClearSelection();
+  // In no particular order.
+  MediaIds SelectedIDs();
+  // Applies a bulk action to the selection through the delegate and ends the selection;
+  // adding to an album and sharing only raise a request the shell answers. Tiles are
+  // patched in place unless the action can move media out of the context shown or
+  // failed; then the visible range is read again.
+  void PerformAction(AvailableActions action);
+  void DismissPendingShare();
+  // The shell's album choice for the selection (0 or less: the picker was cancelled).
+  void HandleAddToAlbumResponse(const base::Context& ctx, int64_t collection_id);
+  // A new album was made for a pending request: the viewer's own request first, else the
+  // grid's selection. Only the viewer's failure is returned.
+  base::Result<> HandlePendingAddToAlbumResponse(const base::Context& ctx, int64_t collection_id);
   // A tile was opened: while media are selected it is toggled, else the core is told.
   void OpenItem(int64_t id);
 
@@ -156,8 +199,18 @@ class GridViewModel {
   // when the page cannot be read.
   std::vector<ViewerPage> LoadViewerPageItems(const base::Context& ctx, GridDelegate* delegate,
                                               int64_t visual, int direction);
-  // The nearest media within 10 positions on each side of `visual`.
-  ViewerNeighbours LoadAdjacentViewerIDs(const base::Context& ctx, int64_t visual);
+  // The nearest media within 10 positions on each side of `visual`: both sides for a
+  // `sides` of 0, only those after it for a positive one, only those before for a
+  // negative one. Medium `skip` is passed over.
+  ViewerNeighbours LoadAdjacentViewerIDs(const base::Context& ctx, int64_t visual, int sides = 0,
+                                         int64_t skip = 0);
+  // Where medium `id` is, and its type when the grid has its tile: from the loaded tiles,
+  // else from the library; nothing when the grid does not show it or the read fails.
+  struct LocatedMedium {
+    int64_t visual = 0;
+    int64_t media_type = 0;
+  };
+  std::optional<LocatedMedium> LocateMedium(const base::Context& ctx, int64_t id);
 
   // The scrollbar thumb at `fraction` of the grid: the label of the section it points at.
   void SetScrollbarPreview(double fraction);
@@ -180,6 +233,7 @@ class GridViewModel {
     std::vector<GridSectionAnchor> anchors;
   };
   ReadState CopyReadState();
+  ReadState ReadStateLocked() const;
 
   GridViewSnapshot RenderLocked() const;
   std::vector<AvailableActions> AvailableActionsLocked() const;
@@ -189,6 +243,23 @@ class GridViewModel {
   // Entered with the lock held: notifies the grid's handlers (releasing the lock), then
   // asks the public viewer to push its state.
   void NotifyGridAndViewer(std::unique_lock<std::mutex> lock);
+  // Entered with the lock held, returns with it released: one state 16 ms from now for
+  // this change and every other until then.
+  void ScheduleMediaNotify(std::unique_lock<std::mutex> lock);
+  // The end of a like, hide or state report, entered with the lock held.
+  void FinishMediaChange(std::unique_lock<std::mutex> lock, int64_t id, bool tile_changed,
+                         bool membership_affected);
+  std::string_view CurrentContextQueryLocked() const;
+
+  MediaIds SelectedIDsLocked() const;
+  // Drops the selection and the selected marks of the tiles.
+  void ClearSelectionLocked();
+  void RequestShare(const MediaIds& ids);
+  void RequestAddToAlbum(const MediaIds& ids);
+  bool ActionChangesCurrentFilterMembershipLocked(AvailableActions action) const;
+  void ApplyActionToCachedItemsLocked(const MediaIds& ids, AvailableActions action);
+  // Logs a failed action and tells the delegate when it listens for failures.
+  void ReportActionFailure(GridDelegate& delegate, AvailableActions action, const base::Error& err);
   // Called without the lock: the public viewer's render takes it.
   void NotifyViewerChanged();
 
@@ -239,6 +310,7 @@ class GridViewModel {
   int64_t grid_reload_seq_ = 0;
   bool context_loaded_ = false;
   bool is_refreshing_ = false;
+  bool media_notify_pending_ = false;  // a merged state is on its way
   std::function<void()> after_initial_grid_load_;
   GridUploadStates upload_states_;
   int64_t pending_add_to_album_ = 0;  // media waiting for the shell's album choice

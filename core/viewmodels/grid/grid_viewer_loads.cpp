@@ -1,6 +1,6 @@
-// What the viewer reads of the grid around the medium it shows: the window of pages and
-// the nearest media on each side. The grid's fields are copied under the lock; queries
-// and delegate calls run without it.
+// What the viewer reads of the grid around the medium it shows: the window of pages,
+// the nearest media on each side and where a medium is. The grid's fields are copied under the
+// lock; queries and delegate calls run without it.
 #include <algorithm>
 
 #include "core/viewmodels/grid/grid_page_plan.h"
@@ -17,6 +17,10 @@ constexpr int64_t kNeighbourReach = 10;
 
 GridViewModel::ReadState GridViewModel::CopyReadState() {
   auto lock = vm_.Lock();
+  return ReadStateLocked();
+}
+
+GridViewModel::ReadState GridViewModel::ReadStateLocked() const {
   return {grid_context_, std::string(ToRepoGridGrouping(grouping_)), total_count_,
           section_anchors_};
 }
@@ -54,28 +58,32 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
   return pages;
 }
 
-ViewerNeighbours GridViewModel::LoadAdjacentViewerIDs(const base::Context& ctx, int64_t visual) {
+ViewerNeighbours GridViewModel::LoadAdjacentViewerIDs(const base::Context& ctx, int64_t visual,
+                                                      int sides, int64_t skip) {
   const auto [grid, grouping, total, anchors] = CopyReadState();
+  auto usable = [skip](const db::GridEntryRow& row) {
+    return row.medium && row.medium->id != skip;
+  };
   ViewerNeighbours found;
-  if (visual > 0) {
+  if (sides <= 0 && visual > 0) {
     const int64_t from = std::max<int64_t>(visual - kNeighbourReach, 0);
     auto rows = reader_.EntriesPage(ctx, grid, grouping, anchors, total, from, visual - from);
     if (rows) {
       for (auto it = rows->rbegin(); it != rows->rend(); ++it) {
-        if (!it->medium) continue;
+        if (!usable(*it)) continue;
         found.prev_id = it->medium->id;
         found.prev_visual = it->index;
         break;
       }
     }
   }
-  if (visual < total - 1) {
+  if (sides >= 0 && visual < total - 1) {
     const int64_t from = visual + 1;
     const int64_t end = std::min(visual + kNeighbourReach + 1, total);
     auto rows = reader_.EntriesPage(ctx, grid, grouping, anchors, total, from, end - from);
     if (rows) {
       for (const db::GridEntryRow& row : *rows) {
-        if (!row.medium) continue;
+        if (!usable(row)) continue;
         found.next_id = row.medium->id;
         found.next_visual = row.index;
         break;
@@ -83,6 +91,22 @@ ViewerNeighbours GridViewModel::LoadAdjacentViewerIDs(const base::Context& ctx, 
     }
   }
   return found;
+}
+
+std::optional<GridViewModel::LocatedMedium> GridViewModel::LocateMedium(const base::Context& ctx,
+                                                                        int64_t id) {
+  ReadState read;
+  {
+    auto lock = vm_.Lock();
+    if (const std::shared_ptr<InViewItem> tile = cache_.TileOf(id)) {
+      return LocatedMedium{.visual = tile->index(), .media_type = tile->mediatype()};
+    }
+    read = ReadStateLocked();
+  }
+  auto stored =
+      reader_.MediaVisualIndex(ctx, read.grid, read.grouping, read.anchors, read.total, id);
+  if (!stored || !*stored) return std::nullopt;
+  return LocatedMedium{.visual = **stored};
 }
 
 }  // namespace brendolax::viewmodels

@@ -1,5 +1,7 @@
 #include "core/viewmodels/grid/in_view_item.h"
 
+#include <algorithm>
+
 #include "core/db/repo/repo_types.h"
 #include "core/viewmodels/grid/tile_texts.h"
 
@@ -37,6 +39,24 @@ InViewItemIcon StatusToInViewItemIcon(int64_t state) {
 void ApplyUploadStateToInViewItem(InViewItem& item, const GridUploadState& state) {
   item.set_icon(state.icon);
   item.set_uploadprogress(state.upload_progress);
+}
+
+std::optional<GridUploadState> TransientUploadStateForMediaState(int64_t state) {
+  switch (state) {
+    case db::kUploadStateProcessing:
+    case db::kUploadStateUploading:
+    case db::kUploadStateConfirming:
+      return GridUploadState{.icon = StatusToInViewItemIcon(state), .upload_progress = -1};
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<int32_t> UploadProgressPercent(int64_t uploaded, int64_t total) {
+  if (total <= 0) return std::nullopt;
+  const int64_t done = std::clamp<int64_t>(uploaded, 0, total);
+  // Wide enough for any byte count times 100.
+  return static_cast<int32_t>(static_cast<__int128>(done) * 100 / total);
 }
 
 bool MediaOwnedByUser(std::optional<int64_t> user_id, const db::Medium& medium) {

@@ -27,6 +27,14 @@ using GridUploadStates = std::unordered_map<int64_t, GridUploadState>;
 
 void ApplyUploadStateToInViewItem(InViewItem& item, const GridUploadState& state);
 
+// The overlay of a passing state (-4 PROCESSING, -3 UPLOADING, -2 INDEXING, each without
+// a percentage); nothing for a lasting one.
+std::optional<GridUploadState> TransientUploadStateForMediaState(int64_t state);
+
+// The share of `total` bytes uploaded, in whole percent from 0 to 100; nothing for a
+// total of 0 or less.
+std::optional<int32_t> UploadProgressPercent(int64_t uploaded, int64_t total);
+
 // What a tile reads of the grid, taken under the grid's lock (the overlays too, or a
 // copy of them made there).
 struct TileSettings {

@@ -48,6 +48,23 @@ TEST(TileTextsTest, InitialsAreTheUpperCasedFirstCharactersOfBothNames) {
   }
 }
 
+TEST(InViewItemTest, UploadProgressIsAWholePercentOfAPositiveTotal) {
+  struct Case {
+    int64_t uploaded, total;
+    std::optional<int32_t> percent;
+  };
+  for (const Case& c : std::vector<Case>{{150, 100, 100},
+                                         {-5, 100, 0},
+                                         {1, 3, 33},
+                                         {99, 100, 99},
+                                         {int64_t{1} << 62, int64_t{1} << 62, 100},
+                                         {5, 0, std::nullopt},
+                                         {5, -1, std::nullopt}}) {
+    EXPECT_EQ(UploadProgressPercent(c.uploaded, c.total), c.percent)
+        << c.uploaded << "/" << c.total;
+  }
+}
+
 TEST(InViewItemTest, FieldsComeFromTheRowTheOverlayAndTheDelegate) {
   testing::FakeGridDelegate delegate;
   delegate.SetMediaUrl(7, "/cache/7.webp");

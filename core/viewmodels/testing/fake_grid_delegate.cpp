@@ -59,9 +59,14 @@ void FakeGridDelegate::SetLabels(int64_t id, std::vector<ViewerLabelData> labels
   labels_[id] = std::move(labels);
 }
 
-void FakeGridDelegate::SetAddToCollectionResult(base::Result<> result) {
+void FakeGridDelegate::SetFailure(std::string prefix, base::Error err) {
   std::lock_guard lock(mu_);
-  add_result_ = std::move(result);
+  failures_.emplace_back(std::move(prefix), std::move(err));
+}
+
+void FakeGridDelegate::SetHasCollections(int64_t id, bool has) {
+  std::lock_guard lock(mu_);
+  has_collections_[id] = has;
 }
 
 void FakeGridDelegate::SetItemHook(std::function<void(int64_t)> hook) {
@@ -101,12 +106,107 @@ void FakeGridDelegate::Record(std::string call) {
   called_.notify_all();
 }
 
-base::Result<> FakeGridDelegate::AddToCollectionBulk(int64_t collection_id, const MediaIds& ids) {
-  std::string call = base::Sprintf("add %d", collection_id);
-  for (int64_t id : ids) call += base::Sprintf(" %d", id);
-  Record(std::move(call));
+void FakeGridDelegate::SetCallHook(std::function<void(const std::string&)> hook) {
   std::lock_guard lock(mu_);
-  return add_result_;
+  call_hook_ = std::move(hook);
+}
+
+base::Result<> FakeGridDelegate::Answer(std::string call) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(mu_);
+    hook = call_hook_;
+  }
+  if (hook) hook(call);
+  std::optional<base::Error> failure;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [prefix, err] : failures_) {
+      if (call.starts_with(prefix)) failure = err;
+    }
+  }
+  Record(std::move(call));
+  if (failure) return *failure;
+  return base::Ok();
+}
+
+std::string FakeGridDelegate::ListCall(std::string_view verb, MediaIds ids) {
+  std::ranges::sort(ids);
+  std::string call(verb);
+  for (int64_t id : ids) call += base::Sprintf(" %d", id);
+  return call;
+}
+
+base::Result<> FakeGridDelegate::AddToBackup(const MediaIds& ids) {
+  return Answer(ListCall("upload", ids));
+}
+
+base::Result<> FakeGridDelegate::AddToCollectionBulk(int64_t collection_id, const MediaIds& ids) {
+  return Answer(ListCall(base::Sprintf("add %d", collection_id), ids));
+}
+
+void FakeGridDelegate::BackupItem(int64_t id) { Record(base::Sprintf("backup %d", id)); }
+
+base::Result<> FakeGridDelegate::DeleteItem(int64_t id) {
+  return Answer(base::Sprintf("delete %d", id));
+}
+
+base::Result<> FakeGridDelegate::HideItems(const MediaIds& ids) {
+  return Answer(ListCall("hide", ids));
+}
+
+base::Result<> FakeGridDelegate::LikeItems(const MediaIds& ids) {
+  return Answer(ListCall("like", ids));
+}
+
+bool FakeGridDelegate::MediaItemHasCollections(int64_t id) {
+  std::lock_guard lock(mu_);
+  return Lookup(has_collections_, id, false);
+}
+
+base::Result<> FakeGridDelegate::RemoveFromCollection(int64_t collection_id, int64_t id) {
+  return Answer(base::Sprintf("remove %d %d", collection_id, id));
+}
+
+base::Result<> FakeGridDelegate::RemoveFromCollectionBulk(int64_t collection_id,
+                                                          const MediaIds& ids) {
+  return Answer(ListCall(base::Sprintf("remove %d", collection_id), ids));
+}
+
+base::Result<> FakeGridDelegate::RemoveGPS(int64_t id) {
+  return Answer(base::Sprintf("nogps %d", id));
+}
+
+base::Result<> FakeGridDelegate::SetCollectionCover(int64_t collection_id, int64_t id) {
+  return Answer(base::Sprintf("cover %d %d", collection_id, id));
+}
+
+base::Result<> FakeGridDelegate::TrashItems(const MediaIds& ids) {
+  return Answer(ListCall("trash", ids));
+}
+
+base::Result<> FakeGridDelegate::UnHideItems(const MediaIds& ids) {
+  return Answer(ListCall("unhide", ids));
+}
+
+base::Result<> FakeGridDelegate::UnLikeItems(const MediaIds& ids) {
+  return Answer(ListCall("unlike", ids));
+}
+
+base::Result<> FakeGridDelegate::UnTrashItems(const MediaIds& ids) {
+  return Answer(ListCall("untrash", ids));
+}
+
+base::Result<> FakeGridDelegate::UpdateDescription(int64_t id, const std::string& description) {
+  return Answer(base::Sprintf("description %d %s", id, description));
+}
+
+base::Result<> FakeGridDelegate::UpdateGPS(int64_t id, double latitude, double longitude) {
+  return Answer(base::Sprintf("gps %d %v %v", id, latitude, longitude));
+}
+
+base::Result<> FakeGridDelegate::UpdateTimestamp(int64_t id, int64_t unix_seconds) {
+  return Answer(base::Sprintf("timestamp %d %d", id, unix_seconds));
 }
 
 bool FakeGridDelegate::AutomaticBackup() {
@@ -173,6 +273,10 @@ void FakeGridDelegate::StartRemoteSync() { Record("sync"); }
 void FakeGridDelegate::BlurHiddenChanged() {
   std::lock_guard lock(mu_);
   ++blur_changes_;
+}
+
+void FakeGridDelegate::GridActionFailed(AvailableActions action, const base::Error& err) {
+  Record(base::Sprintf("failed %d: %v", static_cast<int64_t>(action), err));
 }
 
 }  // namespace brendolax::viewmodels::testing

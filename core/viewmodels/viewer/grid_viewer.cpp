@@ -13,8 +13,6 @@
 
 namespace brendolax::viewmodels {
 
-namespace {
-
 std::vector<ViewerSearchLabel> ToViewerLabels(const std::vector<ViewerLabelData>& data) {
   std::vector<ViewerSearchLabel> labels;
   labels.reserve(data.size());
@@ -26,8 +24,6 @@ std::vector<ViewerSearchLabel> ToViewerLabels(const std::vector<ViewerLabelData>
   }
   return labels;
 }
-
-}  // namespace
 
 int64_t GridViewer::ElapsedMs(base::SteadyTime since) const {
   return std::chrono::duration_cast<std::chrono::milliseconds>(grid_.clock_.SteadyNow() - since)
@@ -58,48 +54,34 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
   const base::SteadyTime started = grid_.clock_.SteadyNow();
   if (ctx.Done()) return;
   Navigation nav;
-  std::optional<int64_t> visual;
-  db::GridContext grid;
-  std::string grouping;
+  int64_t collection_id = 0;
   bool can_modify = true;
   bool blur = true;
-  int64_t media_type = 0;
   std::shared_ptr<GridDelegate> delegate;
-  std::vector<GridSectionAnchor> anchors;
-  int64_t total = 0;
   {
     auto lock = grid_.vm_.Lock();
     nav = BeginNavigationLocked(ctx);
-    if (const std::shared_ptr<InViewItem> tile = grid_.cache_.TileOf(id)) {
-      visual = tile->index();
-      media_type = tile->mediatype();
-    } else {
-      anchors = grid_.section_anchors_;
-      total = grid_.total_count_;
-    }
-    grid = grid_.grid_context_;
-    grouping = ToRepoGridGrouping(grid_.grouping_);
-    can_modify = grid.collection_id == 0 || grid_.collection_can_modify_;
+    collection_id = grid_.grid_context_.collection_id;
+    can_modify = collection_id == 0 || grid_.collection_can_modify_;
     blur = grid_.blur_hidden_;
     delegate = grid_.delegate_;
   }
   if (!delegate || nav.ctx.Done()) return FinishNavigation(nav.cancel, nav.seq);
-  if (!visual) {
-    auto stored = grid_.reader_.MediaVisualIndex(nav.ctx, grid, grouping, anchors, total, id);
-    // The viewer keeps whatever it showed.
-    if (!stored || !*stored) return FinishNavigation(nav.cancel, nav.seq);
-    visual = **stored;
-  }
+  const std::optional<GridViewModel::LocatedMedium> located = grid_.LocateMedium(nav.ctx, id);
+  // The viewer keeps whatever it showed.
+  if (!located) return FinishNavigation(nav.cancel, nav.seq);
+  const int64_t visual = located->visual;
   int64_t media_index = 0;
   {
     auto lock = grid_.vm_.Lock();
-    media_index = *visual - CountAnchorsBeforeVisualIndex(grid_.section_anchors_, *visual);
+    media_index = visual - CountAnchorsBeforeVisualIndex(grid_.section_anchors_, visual);
   }
   ViewerItemInfo info = delegate->GetItem(id);
   std::optional<ViewerMetaData> meta = delegate->GetMetaData(id);
   std::vector<ViewerSearchLabel> labels = ToViewerLabels(delegate->GetViewerLabels(id));
   const bool automatic_backup = delegate->AutomaticBackup();
-  ViewerPage current = BuildViewerPageItem(delegate.get(), id, media_index, blur, media_type);
+  ViewerPage current =
+      BuildViewerPageItem(delegate.get(), id, media_index, blur, located->media_type);
 
   auto lock = grid_.vm_.Lock();
   if (nav.ctx.Done() || nav.seq != navigation_seq_) {
@@ -110,9 +92,9 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
   const int64_t pending_share = state_.pending_share;
   const int64_t pending_add_to_album = state_.pending_add_to_album;
   state_ = ViewerStateData{.open = true,
-                           .collection_id = grid.collection_id,
+                           .collection_id = collection_id,
                            .current_id = id,
-                           .current_visual = *visual,
+                           .current_visual = visual,
                            .item_info = std::move(info),
                            .meta_data = std::move(meta),
                            .labels = std::move(labels),
@@ -121,17 +103,13 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
                            .pending_share = pending_share,
                            .pending_add_to_album = pending_add_to_album};
   state_.page_items.push_back(std::move(current));
-  if (scroll) {
-    grid_.pending_scroll_index_ = *visual;
-    grid_.pending_scroll_anchor_ = PENDING_SCROLL_ANCHOR_CENTER;
-    ++grid_.pending_scroll_seq_;
-  }
+  if (scroll) CentreGridLocked(visual);
   grid_.NotifyGridAndViewer(std::move(lock));
   grid_.logger_.Info("viewer open: current item ready", "id", id, "elapsedMs", ElapsedMs(started));
 
   const OpenedMedium opened{.delegate = std::move(delegate),
                             .id = id,
-                            .visual = *visual,
+                            .visual = visual,
                             .media_index = media_index,
                             .started = started};
   const bool started_window = grid_.vm_.tasks().Go([this, nav, opened](const base::Context& group) {
@@ -144,11 +122,7 @@ void GridViewer::OpenWithContextAndScroll(const base::Context& ctx, int64_t id, 
 }
 
 void GridViewer::FinishOpenWindow(const Navigation& nav, const OpenedMedium& opened) {
-  struct Finish {
-    GridViewer& viewer;
-    const Navigation& nav;
-    ~Finish() { viewer.FinishNavigation(nav.cancel, nav.seq); }
-  } finish{*this, nav};
+  const NavigationEnd end{*this, nav};
   if (nav.ctx.Done()) return;
 
   const base::SteadyTime window_started = grid_.clock_.SteadyNow();
@@ -178,10 +152,20 @@ void GridViewer::FinishOpenWindow(const Navigation& nav, const OpenedMedium& ope
 
 void GridViewer::Close() {
   auto lock = grid_.vm_.Lock();
+  if (!state_.open) return AbandonNavigationLocked();
+  ResetToClosedLocked(std::move(lock));
+}
+
+void GridViewer::ResetToClosedLocked(std::unique_lock<std::mutex> lock) {
   AbandonNavigationLocked();
-  if (!state_.open) return;
   state_ = {};
   grid_.NotifyGridAndViewer(std::move(lock));
+}
+
+void GridViewer::CentreGridLocked(int64_t visual) {
+  grid_.pending_scroll_index_ = visual;
+  grid_.pending_scroll_anchor_ = PENDING_SCROLL_ANCHOR_CENTER;
+  ++grid_.pending_scroll_seq_;
 }
 
 ViewerState GridViewer::RenderLocked() const {

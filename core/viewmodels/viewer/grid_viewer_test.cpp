@@ -371,7 +371,7 @@ TEST(ViewerViewModelTest, AFailedAlbumAnswerIsLoggedOnce) {
     GridHarness h;
     Show(h, {5});
     ViewerViewModel& viewer = h.ListenToViewer();
-    if (fails) h.delegate->SetAddToCollectionResult(base::Error("no such album"));
+    if (fails) h.delegate->SetFailure("add", base::Error("no such album"));
     ViewerEvent open;
     open.set_openitem(4);
     viewer.HandleEvent(open);  // on a thread of its own

@@ -20,6 +20,37 @@ void ViewerViewModel::HandleEventWithContext(const base::Context& ctx, const Vie
     case ViewerEvent::kClose:
       viewer.Close();
       return;
+    case ViewerEvent::kNavigateToItem:
+      grid_.RunInBackground(ctx, [&viewer, id = event.navigatetoitem()](const base::Context& run) {
+        viewer.NavigateWithContext(run, id);
+      });
+      return;
+    case ViewerEvent::kPerformAction:
+      grid_.RunInBackground(ctx,
+                            [&viewer, action = event.performaction()](const base::Context& run) {
+                              viewer.PerformActionWithContext(run, action);
+                            });
+      return;
+    case ViewerEvent::kUpdateTimestamp:
+      grid_.RunInBackground(ctx,
+                            [&viewer, seconds = event.updatetimestamp()](const base::Context& run) {
+                              viewer.UpdateTimestampWithContext(run, seconds);
+                            });
+      return;
+    case ViewerEvent::kUpdateGPS:
+      grid_.RunInBackground(ctx, [&viewer, update = event.updategps()](const base::Context& run) {
+        viewer.UpdateGPSWithContext(run, update);
+      });
+      return;
+    case ViewerEvent::kUpdateDescription:
+      grid_.RunInBackground(ctx,
+                            [&viewer, text = event.updatedescription()](const base::Context& run) {
+                              viewer.UpdateDescriptionWithContext(run, text);
+                            });
+      return;
+    case ViewerEvent::kDismissShare:
+      viewer.DismissShare();
+      return;
     case ViewerEvent::kRequestAddToAlbum:
       if (event.requestaddtoalbum()) viewer.RequestAddToAlbum();
       return;

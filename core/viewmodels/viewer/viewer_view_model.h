@@ -35,9 +35,10 @@ class ViewerViewModel {
   void HandleEvent(const ViewerEvent& event) {
     HandleEventWithContext(base::Context::Background(), event);
   }
-  // Opening and the album answer run on threads of their own under `ctx` (the bound
-  // instance's, so releasing it stops them at their next check); closing and the album
-  // request run on the calling thread. An event without payload is ignored.
+  // Opening, navigation, actions, edits and the album answer run on threads of their own
+  // under `ctx` (the bound instance's, so releasing it stops them at their next check);
+  // closing, dismissing the share and the album request run on the calling thread. An
+  // event without payload is ignored.
   void HandleEventWithContext(const base::Context& ctx, const ViewerEvent& event);
 
   // Pushes the current state to the handlers; called without the grid's lock.

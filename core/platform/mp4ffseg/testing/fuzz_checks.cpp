@@ -1,6 +1,7 @@
 #include "core/platform/mp4ffseg/testing/fuzz_checks.h"
 
 #include "core/platform/mp4ffseg/box_header.h"
+#include "core/platform/mp4ffseg/codecs.h"
 #include "core/platform/mp4ffseg/init_segment.h"
 #include "core/platform/mp4ffseg/read_seeker.h"
 #include "core/platform/mp4ffseg/segment_writer.h"
@@ -9,22 +10,11 @@
 
 namespace brendolax::mp4ffseg {
 
-namespace {
-
-// The top level as a loose walker sees it: header after header, skipping payloads.
-void WalkHeaders(ReadSeeker& stream) {
-  for (int i = 0; i < 1000; ++i) {
-    auto h = ReadBoxHeader(stream);
-    if (!h || h->size == 0) return;
-    if (!stream.Seek(h->End(INT64_MAX), Whence::kStart)) return;
-  }
-}
-
-}  // namespace
-
 base::Result<> CheckBoxesAndPlan(std::span<const uint8_t> input) {
   BytesReadSeeker stream(input);
-  WalkHeaders(stream);
+  // The loose codec walk must end on any input, with codes or with an error.
+  AVCodecs codecs;
+  (void)DetectAVCodecsLoose(stream, codecs);
   const File file = BX_TRY(SafeDecodeFile(stream));
   Segmenter segmenter = BX_TRY(NewSegmenter(file));
   for (const uint32_t target_ms : {5u, 2000u}) {

@@ -1,4 +1,4 @@
-// What the fuzz target runs on one input: the stream walk, the decode, the plan at two
+// What the fuzz target runs on one input: the loose codec walk, the decode, the plan at two
 // targets, every planned sample's position and the init segment built from the plan.
 #pragma once
 

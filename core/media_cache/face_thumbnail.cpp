@@ -1,0 +1,85 @@
+// Face thumbnails: a JPEG crop around the face box, widened by a quarter of the box on
+// every side, cut from a representation of the face's medium and cached under the
+// face's id (whichever representation it was cut from).
+#include <glib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "core/base/format.h"
+#include "core/cache/cache.h"
+#include "core/cache/key.h"
+#include "core/media_cache/thumbnail_provider.h"
+#include "core/utils/face_crop.h"
+#include "core/utils/vips_init.h"
+
+namespace brendolax::media_cache {
+
+using base::Errorf;
+using base::Result;
+
+namespace {
+
+constexpr int kFaceJpegQuality = 75;
+constexpr double kFaceMargin = 0.25;
+
+Result<std::vector<char>> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Errorf("failed to open image file for face thumbnail: %w", base::Errorf("open %s", path));
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Errorf("failed to open image file for face thumbnail: %w", base::Errorf("read %s", path));
+  return bytes;
+}
+
+Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes, const db::FaceEmbedding& face) {
+  BX_TRY(utils::InitVips());
+  vips::VImage image;
+  try {
+    image = vips::VImage::new_from_buffer(image_bytes.data(), image_bytes.size(), "").copy_memory();
+  } catch (const vips::VError& e) {
+    return Errorf("failed to decode image for face thumbnail: %w", utils::VipsError("decode", e));
+  }
+  const utils::RelativeRectangle box =
+      utils::Rect(face.min_x - kFaceMargin * face.width, face.min_y - kFaceMargin * face.height,
+                  face.min_x + (1 + kFaceMargin) * face.width, face.min_y + (1 + kFaceMargin) * face.height);
+  const std::vector<vips::VImage> crops = BX_TRY(utils::CropFacesFromImage(image, std::span(&box, 1)));
+  if (crops.empty() || crops[0].is_null()) return base::Error("failed to crop face: the box lies outside the image");
+  try {
+    vips::VImage crop = crops[0];
+    if (crop.has_alpha()) crop = crop.flatten();
+    void* buffer = nullptr;
+    size_t size = 0;
+    crop.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", kFaceJpegQuality));
+    crypto::Bytes jpeg(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
+    g_free(buffer);
+    return jpeg;
+  } catch (const vips::VError& e) {
+    return utils::VipsError("encode face thumbnail", e);
+  }
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> ThumbnailCacheProvider::GetFaceThumbnailPath(const base::Context& ctx,
+                                                                                int64_t face_id,
+                                                                                std::string_view rep) {
+  auto face = repo_->GetFaceEmbeddingById(ctx, face_id);
+  if (!face) return Errorf("failed to get face embedding by id %d: %w", face_id, face.error());
+  if (!*face) return Errorf("face with id %d not found", face_id);
+  const cache::Key key = cache::NewFaceKey(face_id);
+  if (cache_->Has(key)) return cache_->Reference(key);
+
+  const int64_t media_id = (*face)->media_id;
+  if (!repo_->FindMediaById(ctx, media_id)) return Errorf("cannot find media with id %d", media_id);
+  const std::optional<std::string> path = GetThumbnailPath(ctx, media_id, rep);
+  if (!path) return Errorf("cannot find thumbnail for media %d", media_id);
+
+  const std::vector<char> image = BX_TRY(ReadWholeFile(*path));
+  const crypto::Bytes jpeg = BX_TRY(CropFace(image, **face));
+  if (auto put = cache::PutByteSlice(*cache_, jpeg, key); !put) {
+    return Errorf("failed to put face thumbnail in cache: %w", put.error());
+  }
+  return cache_->Reference(key);
+}
+
+}  // namespace brendolax::media_cache
