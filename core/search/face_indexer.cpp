@@ -32,7 +32,7 @@ base::Result<std::vector<uint8_t>> ReadAll(media::ReadCloserWithSize& reader) {
 
 }  // namespace
 
-FaceIndexer::FaceIndexer(db::Repo& repo, ThumbnailPaths& thumbnails,
+FaceIndexer::FaceIndexer(db::Repo& repo, face::ThumbnailProvider& thumbnails,
                          platform::Platform& platform, const face::FaceRecognizer& recognizer,
                          const face::FaceEmbedder& embedder, OriginalReader& originals,
                          base::Logger logger)
@@ -62,19 +62,19 @@ std::optional<FaceIndexer::Image> FaceIndexer::Original(const db::Medium& medium
     logger_.Warn("Error decoding original image", "err", image.error());
     return std::nullopt;
   }
-  return Image{std::move(*image), kOriginalRepresentation};
+  return Image{std::move(*image), face::kOriginalRepresentation};
 }
 
 base::Result<FaceIndexer::Image> FaceIndexer::LargeRepresentation(const base::Context& ctx,
                                                                   const db::Medium& medium) {
   logger_.Info("Using medium representation");
-  const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kLargeRepresentation);
+  const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, face::kLargeRepresentation);
   if (!path) return base::Error("could not get image path");
   auto bytes = ml::ReadFileBytes(*path);
   if (!bytes) return base::Errorf("could not open image: %w", bytes.error());
   auto image = face::DecodeImage(*bytes);
   if (!image) return base::Errorf("could not decode image: %w", image.error());
-  return Image{std::move(*image), kLargeRepresentation};
+  return Image{std::move(*image), face::kLargeRepresentation};
 }
 
 base::Result<std::vector<SearchLabel>> FaceIndexer::IndexMediaItem(const base::Context& ctx,
@@ -105,11 +105,7 @@ base::Result<std::vector<SearchLabel>> FaceIndexer::IndexMediaItem(const base::C
     // On copies: the task may outlive this call, never the indexer.
     debug_images_.Go([this, media_id = medium.id, rep = std::string(image->representation),
                       all = std::move(*faces)](const base::Context& task_ctx) {
-      const face::RepresentationPath paths = [this](const base::Context& c, int64_t id,
-                                                    std::string_view name) {
-        return thumbnails_.GetThumbnailPath(c, id, name);
-      };
-      face::SaveDetectionImage(task_ctx, platform_, paths, media_id, rep, all);
+      face::SaveDetectionImage(task_ctx, platform_, face::PathsOf(thumbnails_), media_id, rep, all);
     });
   }
   return std::vector<SearchLabel>{};

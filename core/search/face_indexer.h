@@ -17,9 +17,9 @@
 #include "core/search/face/face_detection.h"
 #include "core/search/face/face_embedder.h"
 #include "core/search/face/task_group.h"
+#include "core/search/face/thumbnail_provider.h"
 #include "core/search/indexer.h"
 #include "core/search/original_reader.h"
-#include "core/search/thumbnail_paths.h"
 
 namespace brendolax::search {
 
@@ -27,7 +27,7 @@ class FaceIndexer final : public Indexer {
  public:
   // Everything given outlives the indexer; `platform` gives the cache folder of the
   // debug images.
-  FaceIndexer(db::Repo& repo, ThumbnailPaths& thumbnails, platform::Platform& platform,
+  FaceIndexer(db::Repo& repo, face::ThumbnailProvider& thumbnails, platform::Platform& platform,
               const face::FaceRecognizer& recognizer, const face::FaceEmbedder& embedder,
               OriginalReader& originals, base::Logger logger);
   ~FaceIndexer() override;  // Close
@@ -62,7 +62,7 @@ class FaceIndexer final : public Indexer {
                        std::string_view representation);
 
   db::Repo& repo_;
-  ThumbnailPaths& thumbnails_;
+  face::ThumbnailProvider& thumbnails_;
   platform::Platform& platform_;
   const face::FaceRecognizer& recognizer_;
   const face::FaceEmbedder& embedder_;

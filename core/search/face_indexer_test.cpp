@@ -11,10 +11,10 @@
 #include "core/ml/testing/model_platform.h"
 #include "core/ml/testing/tiny_models.h"
 #include "core/platform/testing/temp_folder.h"
+#include "core/search/face/testing/fake_thumbnails.h"
 #include "core/search/face/testing/test_images.h"
 #include "core/search/face/yolov5_face_recognizer.h"
 #include "core/search/index_service.h"
-#include "core/search/testing/fake_thumbnail_paths.h"
 #include "core/search/testing/memory_original.h"
 #include "core/search/testing/search_library.h"
 
@@ -97,7 +97,7 @@ class FaceIndexerTest : public ::testing::Test {
   testing::MemoryOriginals originals_;
   const std::string original_ = Jpeg(120, 80);
   int originals_made_ = 0;
-  testing::FakeThumbnailPaths thumbs_;
+  face::testing::FakeThumbnails thumbs_;
   int runs_ = 0;
   std::function<base::Result<FloatRows>()> answer_ = [] {
     std::vector<float> row(face::kEmbeddingLength);
@@ -268,7 +268,7 @@ TEST(FaceIndexerWithModels, APassStoresTheFaceAndMarksTheMediumHandled) {
   const db::Medium m = lib.AddMedium({.type = kVideo, .file_name = "clip.mp4"});
   const std::string large = models.folder() + "/large.png";
   face::testing::Checkerboard(1000, 500, 2).pngsave(large.c_str());
-  testing::FakeThumbnailPaths thumbs;
+  face::testing::FakeThumbnails thumbs;
   thumbs.SetPath(m.id, "1920le", large);
   testing::MemoryOriginals originals;
   auto indexer = std::make_shared<FaceIndexer>(lib.repo(), thumbs, host, recognizer, embedder,
