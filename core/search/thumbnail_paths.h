@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "core/base/context.h"
+#include "core/search/face/debug_files.h"
 
 namespace brendolax::search {
 
-// The representation of a medium's local original.
-inline constexpr std::string_view kOriginalRepresentation = "orig";
-// The rendition whose longer side is at most 1920 pixels.
-inline constexpr std::string_view kLargeRepresentation = "1920le";
+// The representation of a medium's local original, and the rendition whose longer side
+// is at most 1920 pixels.
+using face::kLargeRepresentation;
+using face::kOriginalRepresentation;
 
 class ThumbnailPaths {
  public:

@@ -8,13 +8,27 @@
 
 namespace brendolax::face {
 
-base::Result<vips::VImage> DecodeImage(const std::vector<uint8_t>& bytes) {
+namespace {
+
+base::Result<vips::VImage> Decode(const std::vector<uint8_t>& bytes, bool upright) {
   BX_TRY(utils::InitVips());
   try {
-    return vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "").copy_memory();
+    vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
+    if (upright) image = image.autorot();
+    return image.copy_memory();
   } catch (const vips::VError& e) {
     return utils::VipsError("failed to decode the image", e);
   }
+}
+
+}  // namespace
+
+base::Result<vips::VImage> DecodeImage(const std::vector<uint8_t>& bytes) {
+  return Decode(bytes, false);
+}
+
+base::Result<vips::VImage> DecodeImageUpright(const std::vector<uint8_t>& bytes) {
+  return Decode(bytes, true);
 }
 
 base::Result<std::vector<uint8_t>> EncodeJpeg(const vips::VImage& image, int quality) {

@@ -76,6 +76,15 @@ double SquaredDistance(std::span<const float> a, std::span<const float> b) {
   return sum;
 }
 
+bool SquaredDistanceWithin(std::span<const float> a, std::span<const float> b, double bound) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size() && sum <= bound; ++i) {
+    const double d = static_cast<double>(b[i] - a[i]);
+    sum = std::fma(d, d, sum);
+  }
+  return sum <= bound;
+}
+
 VectorTable::VectorTable(std::span<const float> rows, size_t count, size_t dim, bool allow_simd)
     : count_(count),
       dim_(dim),

@@ -17,6 +17,8 @@ namespace brendolax::face {
 
 // Over the values of `a`; `b` has at least as many.
 double SquaredDistance(std::span<const float> a, std::span<const float> b);
+// Whether SquaredDistance(a, b) is at most `bound`, stopping once the sum exceeds it.
+bool SquaredDistanceWithin(std::span<const float> a, std::span<const float> b, double bound);
 
 // Vectors of one length, laid out for the scan.
 class VectorTable {

@@ -1,5 +1,7 @@
 #include "core/search/face/task_group.h"
 
+#include <algorithm>
+
 #include "core/utils/recover.h"
 
 namespace brendolax::face {
@@ -24,10 +26,16 @@ bool TaskGroup::Go(std::function<void(const base::Context&)> task) {
       utils::RecoverFunction([&] { task(ctx_.ctx); });
       std::lock_guard lock(mu_);
       t.done = true;
+      task_ended_.notify_all();
     });
   }
   for (Task& t : finished) t.thread.join();
   return true;
+}
+
+void TaskGroup::Wait() {
+  std::unique_lock lock(mu_);
+  task_ended_.wait(lock, [this] { return std::ranges::all_of(tasks_, &Task::done); });
 }
 
 void TaskGroup::Close() {

@@ -3,6 +3,7 @@
 // outlives the component that started it (the face indexer's debug images, for one).
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -23,6 +24,9 @@ class TaskGroup {
   // closed. Threads of finished tasks are joined here as new ones start.
   bool Go(std::function<void(const base::Context&)> task);
 
+  // Waits until every task started so far has ended, cancelling nothing.
+  void Wait();
+
   // Cancels the context, waits for every task and refuses new ones. Safe to call twice.
   void Close();
 
@@ -34,6 +38,7 @@ class TaskGroup {
 
   base::CancellableContext ctx_;
   std::mutex mu_;
+  std::condition_variable task_ended_;
   bool closed_ = false;
   std::list<Task> tasks_;
 };
