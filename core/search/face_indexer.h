@@ -16,10 +16,10 @@
 #include "core/platform/platform.h"
 #include "core/search/face/face_detection.h"
 #include "core/search/face/face_embedder.h"
-#include "core/search/face/task_group.h"
 #include "core/search/face/thumbnail_provider.h"
 #include "core/search/indexer.h"
 #include "core/search/original_reader.h"
+#include "core/utils/task_group.h"
 
 namespace brendolax::search {
 
@@ -69,7 +69,7 @@ class FaceIndexer final : public Indexer {
   OriginalReader& originals_;
   base::Logger logger_;
   // Last: joined before anything its tasks use goes.
-  face::TaskGroup debug_images_;
+  utils::TaskGroup debug_images_;
 };
 
 }  // namespace brendolax::search

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/viewmodels/task_group.h"
+#include "core/utils/task_group.h"
 
 namespace brendolax::viewmodels {
 
@@ -79,7 +79,7 @@ class ViewModel {
     for (const auto& handler : handlers) (*handler)(state);
   }
 
-  TaskGroup& tasks() { return tasks_; }
+  utils::TaskGroup& tasks() { return tasks_; }
   // Cancels the background work and waits for it; the owner calls it before the fields
   // that the work touches go.
   void Close() { tasks_.Close(); }
@@ -89,7 +89,7 @@ class ViewModel {
   std::map<int64_t, std::shared_ptr<const Handler>> handlers_;
   RenderFunc render_;
   int64_t next_handler_id_ = kFirstHandlerId;
-  TaskGroup tasks_;
+  utils::TaskGroup tasks_;
 };
 
 }  // namespace brendolax::viewmodels

@@ -120,9 +120,8 @@ base::Result<> ClusterService::MigrateCorePoints(const base::Context& ctx,
   if (kept.empty()) return base::Ok();
 
   const auto builder = Builder();
-  const std::vector<db::CorePointMigration> points =
-      BX_TRY(FindMissingCorePoints(ctx, faces, kept, excluded, builder->min_density(), observer,
-                                   builder->threshold_squared()));
+  const std::vector<db::CorePointMigration> points = BX_TRY(FindMissingCorePoints(
+      ctx, faces, kept, excluded, builder->min_density(), observer, builder->threshold_squared()));
   BX_TRY(repo_.MigrateFaceCorePoints(ctx, points, kept));
   logger_.Info("migrated face core points", "clusters", kept.size(), "points", points.size());
   return base::Ok();

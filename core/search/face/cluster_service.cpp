@@ -13,8 +13,8 @@ namespace {
 constexpr std::string_view kDebugFlag = "face_debug";
 
 int ToInt(int64_t n) {
-  return static_cast<int>(std::clamp<int64_t>(n, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 }  // namespace
@@ -111,8 +111,8 @@ base::Result<> ClusterService::RunClustering(const base::Context& ctx, IndexObse
                  threshold, "minDensity", min_density);
   }
   // Reset rows stay in the table, so a run after a reset extends over all faces.
-  base::Result<> placed = *clusters == 0 ? BuildFaceClusters(ctx, observer)
-                                         : MigrateCorePoints(ctx, observer);
+  base::Result<> placed =
+      *clusters == 0 ? BuildFaceClusters(ctx, observer) : MigrateCorePoints(ctx, observer);
   if (placed && *clusters != 0) placed = ExtendClusters(ctx, observer);
   if (!placed) return base::Errorf("could not run clustering: %w", placed.error());
 

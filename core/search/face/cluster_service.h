@@ -34,8 +34,8 @@
 #include "core/search/face/cluster_builder.h"
 #include "core/search/face/clustering_types.h"
 #include "core/search/face/media_observer.h"
-#include "core/search/face/task_group.h"
 #include "core/search/face/thumbnail_provider.h"
+#include "core/utils/task_group.h"
 
 namespace brendolax::face {
 
@@ -140,8 +140,8 @@ class ClusterService final : public MediaObserver {
   // The thumbnail of every new, saved cluster from the faces of its run.
   base::Result<> SetThumbnailMedia(const base::Context& ctx, std::span<const Cluster> clusters);
   base::Result<> FindAndSetThumbnailMedia(const base::Context& ctx,
-                                          std::span<const FaceDetection> faces,
-                                          int64_t cluster_id, int64_t leave_out_media);
+                                          std::span<const FaceDetection> faces, int64_t cluster_id,
+                                          int64_t leave_out_media);
   base::Result<> FindAndSetNewThumbnailForCluster(const base::Context& ctx, int64_t cluster_id,
                                                   int64_t leave_out_media);
   base::Result<> ResetThumbnailsForClustersWithMediumAsThumbnail(const base::Context& ctx,
@@ -157,13 +157,13 @@ class ClusterService final : public MediaObserver {
   DBScanOptions dbscan_options_;
   std::atomic<bool> debug_mode_ = false;
 
-  std::mutex run_mu_;              // one run, rebuild or parameter change at a time
+  std::mutex run_mu_;               // one run, rebuild or parameter change at a time
   bool params_overridden_ = false;  // guarded by run_mu_; never returns to false
-  mutable std::mutex builder_mu_;  // guards builder_, replaced whole, never changed
+  mutable std::mutex builder_mu_;   // guards builder_, replaced whole, never changed
   std::shared_ptr<const DBScanClusterBuilder> builder_;
 
   // Last: joined before anything its tasks use goes.
-  TaskGroup tasks_;
+  utils::TaskGroup tasks_;
 };
 
 }  // namespace brendolax::face

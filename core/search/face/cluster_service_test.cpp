@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "core/base/testing/log_capture.h"
-#include "core/ml/testing/model_platform.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/ml/testing/model_platform.h"
 #include "core/search/face/cluster_params.h"
 #include "core/search/face/testing/cluster_library.h"
 #include "core/search/face/testing/fake_thumbnails.h"
@@ -64,7 +64,8 @@ class ClusterServiceTest : public ::testing::Test {
   // Faces alone on axes of their own: noise.
   void Noise(int64_t first, int count) {
     for (int i = 0; i < count; ++i) {
-      lib_.AddFace({.id = first + i, .media_id = lib_.AddMedium(), .embedding = Near(60 + 5 * i, 0)});
+      lib_.AddFace(
+          {.id = first + i, .media_id = lib_.AddMedium(), .embedding = Near(60 + 5 * i, 0)});
     }
   }
   std::optional<std::string> Setting(std::string_view key) {
@@ -75,9 +76,8 @@ class ClusterServiceTest : public ::testing::Test {
   ClusterLibrary lib_;
   testing::FakeThumbnails thumbs_;
   base::testing::TempFolder cache_;
-  ml::testing::FakeOnnxRunner runner_{[](auto&&...) -> base::Result<platform::FloatRows> {
-    return base::Error("no model here");
-  }};
+  ml::testing::FakeOnnxRunner runner_{
+      [](auto&&...) -> base::Result<platform::FloatRows> { return base::Error("no model here"); }};
   ml::testing::ModelPlatform host_{runner_, cache_.path()};
   base::LogCapture log_;
   i18n::Translations translations_;
@@ -155,7 +155,10 @@ TEST_F(ClusterServiceTest, LaterRunsExtendAndOnlyNewPersonsGetAPicture) {
   lib_.AddFace({.id = 30,
                 .media_id = lib_.AddMedium(),
                 .embedding = Near(0, 0.02f),
-                .min_x = 0.2, .min_y = 0.2, .width = 0.6, .height = 0.6});
+                .min_x = 0.2,
+                .min_y = 0.2,
+                .width = 0.6,
+                .height = 0.6});
   const std::vector<int64_t> carl = Group(40, 8, 2);
   ASSERT_TRUE(Service().RunClustering({}, nullptr));
 
@@ -198,7 +201,8 @@ TEST_F(ClusterServiceTest, StoredParametersResetTheClustersAndHoldAcrossStarts) 
 TEST_F(ClusterServiceTest, ARebuildIgnoresTheMinimumAndStartsAfresh) {
   const std::vector<int64_t> anna = Group(1, 0, 3);
   lib_.AddCluster({.id = 90, .name = "Old"});
-  lib_.AddFace({.id = 99, .media_id = lib_.AddMedium(), .embedding = Near(20, 0), .cluster_id = 90});
+  lib_.AddFace(
+      {.id = 99, .media_id = lib_.AddMedium(), .embedding = Near(20, 0), .cluster_id = 90});
 
   ASSERT_TRUE(Service().RebuildFaceClusters({}, nullptr));
   EXPECT_EQ(lib_.Cluster(90)->state, 1);
@@ -245,13 +249,15 @@ TEST_F(ClusterServiceTest, DebugModeWritesEachPersonsFacesAndNeedsTheCacheFolder
   Group(11, 4, 5);
   const std::string photo = cache_.Join("photo.jpg");
   testing::Uniform(100, 100, 50, 60, 70).jpegsave(photo.c_str());
-  for (const auto& [m, medium] : lib_.fixture().library().All()) thumbs_.SetPath(m, "1920le", photo);
+  for (const auto& [m, medium] : lib_.fixture().library().All())
+    thumbs_.SetPath(m, "1920le", photo);
   const std::string stale = cache_.Write("clusters/old/face_1.jpg", "stale");
 
   Service().SetDebugMode(true);
   ASSERT_TRUE(Service().RunClustering({}, nullptr));
   const int64_t a = lib_.ClusterOf(anna[0]);
-  EXPECT_TRUE(std::filesystem::exists(cache_.Join("clusters/" + std::to_string(a) + "/face_1.jpg")));
+  EXPECT_TRUE(
+      std::filesystem::exists(cache_.Join("clusters/" + std::to_string(a) + "/face_1.jpg")));
   EXPECT_FALSE(std::filesystem::exists(stale));
 
   lib_.AddFace({.id = 30, .media_id = lib_.AddMedium(), .embedding = Near(0, 0.02f)});

@@ -14,8 +14,7 @@ base::Result<> ClusterService::SetThumbnail(const base::Context& ctx, int64_t cl
   }
   logger_.Debug("set cluster thumbnail", "clusterId", cluster_id, "faceId", face_id);
   // Cut and cached now, so that the person list shows it at once.
-  if (auto cached = thumbnails_.GetFaceThumbnailPath(ctx, face_id, kLargeRepresentation);
-      !cached) {
+  if (auto cached = thumbnails_.GetFaceThumbnailPath(ctx, face_id, kLargeRepresentation); !cached) {
     logger_.Warn("failed to pre-cache thumbnail for cluster", "clusterId", cluster_id, "faceId",
                  face_id, "err", cached.error());
   }

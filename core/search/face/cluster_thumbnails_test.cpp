@@ -49,8 +49,7 @@ TEST(ChooseThumbnailFace, TheWidestFaceClearOfTheBorderElseTheFirstEligible) {
 
 class ThumbnailResetTest : public ::testing::Test {
  protected:
-  ThumbnailResetTest()
-      : service_(lib_.repo(), thumbs_, host_, log_.logger(), translations_) {}
+  ThumbnailResetTest() : service_(lib_.repo(), thumbs_, host_, log_.logger(), translations_) {}
 
   // A face of `cluster` on `media`; `width` decides which face pictures it best.
   void Face(int64_t id, int64_t media, int64_t cluster, double width = 0.2) {
@@ -68,9 +67,8 @@ class ThumbnailResetTest : public ::testing::Test {
 
   ClusterLibrary lib_;
   testing::FakeThumbnails thumbs_;
-  ml::testing::FakeOnnxRunner runner_{[](auto&&...) -> base::Result<platform::FloatRows> {
-    return platform::FloatRows{};
-  }};
+  ml::testing::FakeOnnxRunner runner_{
+      [](auto&&...) -> base::Result<platform::FloatRows> { return platform::FloatRows{}; }};
   ml::testing::ModelPlatform host_{runner_, "/nonexistent"};
   base::LogCapture log_;
   i18n::Translations translations_;

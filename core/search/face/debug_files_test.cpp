@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <filesystem>
 
 #include "core/base/testing/log_capture.h"
-#include "core/ml/testing/model_platform.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/ml/testing/model_platform.h"
 #include "core/search/face/detection_image.h"
 #include "core/search/face/private_files.h"
-#include "core/search/face/task_group.h"
 #include "core/search/face/testing/test_images.h"
 
 namespace brendolax::face {
@@ -45,7 +43,8 @@ TEST(MeasuresText, FormatsTheMeasuresAndAnInfiniteRatio) {
   f.confidence = 0.8765f;
   f.laplacian_var = 612;
   f.count_bright = 0.125;
-  EXPECT_EQ(MeasuresText(f, 40, 50), "conf: 0.877 r: 0.80 40x50 \nvar: 612 bright: 0.12 dark: 0.00");
+  EXPECT_EQ(MeasuresText(f, 40, 50),
+            "conf: 0.877 r: 0.80 40x50 \nvar: 612 bright: 0.12 dark: 0.00");
   EXPECT_EQ(MeasuresText(f, 40, 0), "conf: 0.877 r: +Inf 40x0 \nvar: 612 bright: 0.12 dark: 0.00");
 }
 
@@ -130,9 +129,8 @@ TEST(WriteClusterToFiles, WritesEachFaceItCanAndSkipsMediaWithoutTheRepresentati
 
 TEST(SaveDetectionImage, WritesIntoTheCacheFolderOrLogsAWarning) {
   TempFolder tmp;
-  ml::testing::FakeOnnxRunner unused([](auto&&...) -> base::Result<platform::FloatRows> {
-    return platform::FloatRows{};
-  });
+  ml::testing::FakeOnnxRunner unused(
+      [](auto&&...) -> base::Result<platform::FloatRows> { return platform::FloatRows{}; });
   ml::testing::ModelPlatform host(unused, tmp.path());
   const std::string photo = WriteJpeg(tmp, "reps/55.jpg", 64, 64);
   const std::vector<RawFaceDetection> faces = {LowQualityFace()};
@@ -140,40 +138,15 @@ TEST(SaveDetectionImage, WritesIntoTheCacheFolderOrLogsAWarning) {
   const base::Logger before = base::DefaultLogger();
   base::SetDefaultLogger(log.logger());
 
-  SaveDetectionImage({}, host, [&](auto&&...) -> std::optional<std::string> { return photo; }, 5,
-                     "orig", faces);
-  SaveDetectionImage({}, host, [](auto&&...) -> std::optional<std::string> { return {}; }, 5,
-                     "1920le", faces);
+  SaveDetectionImage(
+      {}, host, [&](auto&&...) -> std::optional<std::string> { return photo; }, 5, "orig", faces);
+  SaveDetectionImage(
+      {}, host, [](auto&&...) -> std::optional<std::string> { return {}; }, 5, "1920le", faces);
   base::SetDefaultLogger(before);
 
   EXPECT_TRUE(std::filesystem::exists(tmp.Join("face/55.jpg")));
   EXPECT_NE(log.Text().find("could not save debug image with face detections"), std::string::npos);
   EXPECT_NE(log.Text().find("could not get thumbnail path"), std::string::npos) << log.Text();
-}
-
-TEST(TaskGroup, CloseCancelsAndJoinsEveryTaskAndRefusesNewOnes) {
-  std::atomic<int> ended = 0;
-  {
-    TaskGroup group;
-    for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(group.Go([&](const base::Context& ctx) {
-        ctx.Wait();
-        ++ended;
-      }));
-    }
-    group.Close();
-    EXPECT_EQ(ended, 3);
-    EXPECT_FALSE(group.Go([&](const base::Context&) { ++ended; }));
-  }
-  EXPECT_EQ(ended, 3);
-
-  // Finished tasks are joined as new ones start; the destructor closes the group.
-  std::atomic<int> quick = 0;
-  {
-    TaskGroup group;
-    for (int i = 0; i < 20; ++i) group.Go([&](const base::Context&) { ++quick; });
-  }
-  EXPECT_EQ(quick, 20);
 }
 
 TEST(BaseName, TakesTheLastElement) {

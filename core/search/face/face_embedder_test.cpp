@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/ml/onnx_runner.h"
 #include "core/ml/testing/model_platform.h"
 #include "core/ml/testing/tiny_models.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/search/face/testing/test_images.h"
 
 namespace brendolax::face {

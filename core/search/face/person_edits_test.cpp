@@ -40,16 +40,16 @@ class PersonEditsTest : public ::testing::Test {
   // The state of each of the four clusters and where its face is now.
   std::vector<std::pair<int64_t, int64_t>> States() {
     std::vector<std::pair<int64_t, int64_t>> out;
-    for (int64_t c = 1; c <= 4; ++c) out.emplace_back(lib_.Cluster(c)->state, lib_.ClusterOf(10 * c));
+    for (int64_t c = 1; c <= 4; ++c)
+      out.emplace_back(lib_.Cluster(c)->state, lib_.ClusterOf(10 * c));
     return out;
   }
 
   const std::string names_[4] = {"Unnamed", "Bob", "Carl", "Unnamed"};
   ClusterLibrary lib_;
   testing::FakeThumbnails thumbs_;
-  ml::testing::FakeOnnxRunner runner_{[](auto&&...) -> base::Result<platform::FloatRows> {
-    return platform::FloatRows{};
-  }};
+  ml::testing::FakeOnnxRunner runner_{
+      [](auto&&...) -> base::Result<platform::FloatRows> { return platform::FloatRows{}; }};
   ml::testing::ModelPlatform host_{runner_, "/nonexistent"};
   base::LogCapture log_;
   i18n::Translations translations_;

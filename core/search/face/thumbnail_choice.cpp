@@ -9,8 +9,7 @@ constexpr double kNearEdge = 0.05;
 constexpr double kFarEdge = 0.95;
 
 bool TouchesBorder(const RelativeRectangle& r) {
-  return r.min.x <= kNearEdge || r.min.y <= kNearEdge || r.max.x >= kFarEdge ||
-         r.max.y >= kFarEdge;
+  return r.min.x <= kNearEdge || r.min.y <= kNearEdge || r.max.x >= kFarEdge || r.max.y >= kFarEdge;
 }
 
 }  // namespace

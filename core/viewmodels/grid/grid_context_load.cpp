@@ -33,8 +33,7 @@ bool GridViewModel::IsLatestContextLoad(const base::Context& ctx, int64_t seq) {
   return seq == context_load_seq_;
 }
 
-void GridViewModel::SetContext(const base::Context& ctx, std::string query,
-                               int64_t collection_id) {
+void GridViewModel::SetContext(const base::Context& ctx, std::string query, int64_t collection_id) {
   if (ctx.Done()) return;
   int64_t seq = 0;
   int64_t visible_count = 0;
@@ -44,8 +43,7 @@ void GridViewModel::SetContext(const base::Context& ctx, std::string query,
     auto lock = vm_.Lock();
     seq = ++context_load_seq_;
     const bool has_data = total_count_ > 0 || !section_anchors_.empty() || !cache_.empty();
-    visible_count =
-        SaturatingAdd(SaturatingSub(visible_range_.end, visible_range_.start), 1);
+    visible_count = SaturatingAdd(SaturatingSub(visible_range_.end, visible_range_.start), 1);
     if (visible_count <= 0) visible_count = column_count_ * 6;
     if (visible_count <= 0) visible_count = 1;
     blur = ShouldBlurHiddenOnNavigation(grid_context_.collection_id, query, collection_id,
@@ -57,7 +55,8 @@ void GridViewModel::SetContext(const base::Context& ctx, std::string query,
       return;
     }
   }
-  const CollectionPermissions permissions = LoadCollectionPermissions(collection_id, delegate.get());
+  const CollectionPermissions permissions =
+      LoadCollectionPermissions(collection_id, delegate.get());
   if (!IsLatestContextLoad(ctx, seq)) return;
   const db::GridContext grid{query, collection_id};
   const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);

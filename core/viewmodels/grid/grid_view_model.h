@@ -110,8 +110,7 @@ class GridViewModel {
   // Reloads sections and the window after the library changed; the medium shown at
   // `start` stays at the top.
   void ReloadRangePreservingItems(int64_t start, int64_t end);
-  void ReloadRangePreservingItemsWithContext(const base::Context& ctx, int64_t start,
-                                             int64_t end);
+  void ReloadRangePreservingItemsWithContext(const base::Context& ctx, int64_t start, int64_t end);
 
   // Loads the visible range again, keeping the tiles that stay.
   void RefreshVisibleRange();

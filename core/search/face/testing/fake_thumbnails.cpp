@@ -22,8 +22,7 @@ base::Result<std::optional<std::string>> FakeThumbnails::GetFaceThumbnailPath(
   return base::Sprintf("/faces/%d.jpg", face_id);
 }
 
-std::optional<std::string> FakeThumbnails::GetThumbnailPath(const base::Context&,
-                                                            int64_t media_id,
+std::optional<std::string> FakeThumbnails::GetThumbnailPath(const base::Context&, int64_t media_id,
                                                             std::string_view representation) {
   std::lock_guard lock(mu_);
   const auto it = paths_.find(std::pair(media_id, std::string(representation)));
@@ -31,8 +30,7 @@ std::optional<std::string> FakeThumbnails::GetThumbnailPath(const base::Context&
   return it->second;
 }
 
-void FakeThumbnails::SetPath(int64_t media_id, std::string_view representation,
-                             std::string path) {
+void FakeThumbnails::SetPath(int64_t media_id, std::string_view representation, std::string path) {
   std::lock_guard lock(mu_);
   paths_[{media_id, std::string(representation)}] = std::move(path);
 }

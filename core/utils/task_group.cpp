@@ -1,10 +1,10 @@
-#include "core/search/face/task_group.h"
+#include "core/utils/task_group.h"
 
 #include <algorithm>
 
 #include "core/utils/recover.h"
 
-namespace brendolax::face {
+namespace brendolax::utils {
 
 TaskGroup::TaskGroup() : ctx_(base::WithCancel(base::Context::Background())) {}
 
@@ -23,7 +23,7 @@ bool TaskGroup::Go(std::function<void(const base::Context&)> task) {
     Task& t = tasks_.emplace_back();
     t.thread = std::thread([this, &t, task = std::move(task)] {
       // A task that stops by throwing ends here, not the process.
-      utils::RecoverFunction([&] { task(ctx_.ctx); });
+      RecoverFunction([&] { task(ctx_.ctx); });
       std::lock_guard lock(mu_);
       t.done = true;
       task_ended_.notify_all();
@@ -39,6 +39,7 @@ void TaskGroup::Wait() {
 }
 
 void TaskGroup::Close() {
+  std::lock_guard closing(close_mu_);
   std::list<Task> running;
   {
     std::lock_guard lock(mu_);
@@ -49,4 +50,4 @@ void TaskGroup::Close() {
   for (Task& t : running) t.thread.join();
 }
 
-}  // namespace brendolax::face
+}  // namespace brendolax::utils

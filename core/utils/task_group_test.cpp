@@ -1,4 +1,4 @@
-#include "core/viewmodels/task_group.h"
+#include "core/utils/task_group.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "core/base/stop.h"
 
-namespace brendolax::viewmodels {
+namespace brendolax::utils {
 namespace {
 
 TEST(TaskGroupTest, CloseCancelsAndJoinsEveryTask) {
@@ -25,6 +25,30 @@ TEST(TaskGroupTest, CloseCancelsAndJoinsEveryTask) {
     EXPECT_FALSE(group.Go([&](const base::Context&) { ++ended; }));
   }
   EXPECT_EQ(ended, 3);
+
+  // The destructor closes the group.
+  std::atomic<int> quick = 0;
+  {
+    TaskGroup group;
+    for (int i = 0; i < 20; ++i) group.Go([&](const base::Context&) { ++quick; });
+  }
+  EXPECT_EQ(quick, 20);
+}
+
+TEST(TaskGroupTest, WaitReturnsOnceEveryTaskHasEndedWithoutCancelling) {
+  TaskGroup group;
+  std::atomic<int> ran = 0;
+  std::atomic<bool> cancelled = false;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(group.Go([&](const base::Context& ctx) {
+      ++ran;
+      if (ctx.Err()) cancelled = true;
+    }));
+  }
+  group.Wait();
+  EXPECT_EQ(ran, 5);
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(group.Go([](const base::Context&) {}));
 }
 
 TEST(TaskGroupTest, AStoppedTaskEndsAloneAndFinishedTasksAreReaped) {
@@ -39,4 +63,4 @@ TEST(TaskGroupTest, AStoppedTaskEndsAloneAndFinishedTasksAreReaped) {
 }
 
 }  // namespace
-}  // namespace brendolax::viewmodels
+}  // namespace brendolax::utils
