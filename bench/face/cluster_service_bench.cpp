@@ -24,9 +24,8 @@ struct Bench {
   base::LogCapture quiet{base::kLevelError};
   testing::ClusterLibrary lib;
   testing::FakeThumbnails thumbs;
-  ml::testing::FakeOnnxRunner runner{[](auto&&...) -> base::Result<platform::FloatRows> {
-    return platform::FloatRows{};
-  }};
+  ml::testing::FakeOnnxRunner runner{
+      [](auto&&...) -> base::Result<platform::FloatRows> { return platform::FloatRows{}; }};
   ml::testing::ModelPlatform host{runner, "/nonexistent"};
   i18n::Translations translations;
   std::unique_ptr<ClusterService> service;
@@ -36,8 +35,8 @@ struct Bench {
     for (const FaceDetection& f : faces) {
       lib.AddFace({.id = f.id, .media_id = f.media_id, .embedding = f.embedding});
     }
-    service = std::make_unique<ClusterService>(lib.repo(), thumbs, host, quiet.logger(),
-                                               translations);
+    service =
+        std::make_unique<ClusterService>(lib.repo(), thumbs, host, quiet.logger(), translations);
   }
   void Forget() {
     lib.fixture().Exec("DELETE FROM clusters");
@@ -99,7 +98,11 @@ void BM_ExtendByOneHundredFaces(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FirstClusteringRun)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FirstClusteringRun)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_DBScanInMemory)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExtendByOneHundredFaces)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/base/log.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/run.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::mp4ffseg {
 namespace {
@@ -31,11 +31,40 @@ const std::string& Input() {
     fs::create_directories(dir);
     const std::string piece = (dir / "mp4ffseg_piece.mp4").string();
     const std::string seconds = std::to_string(kPieceSeconds);
-    auto made = RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-f", "lavfi", "-i",
-                           "sine=frequency=300:sample_rate=48000", "-t", seconds, "-vf", "noise=alls=12:allf=t",
-                           "-c:v", "libx264", "-preset", "ultrafast", "-qp", "24", "-g", "50", "-keyint_min", "50",
-                           "-sc_threshold", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "128k", piece});
-    if (made) made = RunFfmpeg({"-stream_loop", std::to_string(kLoops - 1), "-i", piece, "-c", "copy", "-f", "mp4", input + ".part"});
+    auto made = RunFfmpeg({"-f",
+                           "lavfi",
+                           "-i",
+                           "testsrc2=size=640x360:rate=25",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "sine=frequency=300:sample_rate=48000",
+                           "-t",
+                           seconds,
+                           "-vf",
+                           "noise=alls=12:allf=t",
+                           "-c:v",
+                           "libx264",
+                           "-preset",
+                           "ultrafast",
+                           "-qp",
+                           "24",
+                           "-g",
+                           "50",
+                           "-keyint_min",
+                           "50",
+                           "-sc_threshold",
+                           "0",
+                           "-pix_fmt",
+                           "yuv420p",
+                           "-c:a",
+                           "aac",
+                           "-b:a",
+                           "128k",
+                           piece});
+    if (made)
+      made = RunFfmpeg({"-stream_loop", std::to_string(kLoops - 1), "-i", piece, "-c", "copy", "-f",
+                        "mp4", input + ".part"});
     if (!made) {
       std::fprintf(stderr, "cannot make the input: %s\n", made.error().Message().c_str());
       std::exit(1);
@@ -86,8 +115,9 @@ void BM_FfmpegFragmentedRemuxOneGigabyte(benchmark::State& state) {
   long peak = 0;
   for (auto _ : state) {
     // The report is printed at the info level.
-    auto report = RunFfmpeg({"-v", "info", "-benchmark", "-i", input, "-c", "copy", "-f", "mp4", "-movflags",
-                             "frag_keyframe+empty_moov+default_base_moof", out.Join("fragmented.mp4")});
+    auto report =
+        RunFfmpeg({"-v", "info", "-benchmark", "-i", input, "-c", "copy", "-f", "mp4", "-movflags",
+                   "frag_keyframe+empty_moov+default_base_moof", out.Join("fragmented.mp4")});
     if (!report) {
       state.SkipWithError(report.error().Message().c_str());
       return;
@@ -102,7 +132,10 @@ void BM_FfmpegFragmentedRemuxOneGigabyte(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SegmentOneGigabyte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_FfmpegFragmentedRemuxOneGigabyte)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FfmpegFragmentedRemuxOneGigabyte)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace brendolax::mp4ffseg

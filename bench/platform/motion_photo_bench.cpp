@@ -21,7 +21,8 @@ constexpr size_t kPhotoBytes = size_t{4} << 20;  // a phone photo with its video
 
 std::vector<uint8_t> Photo(bool with_xmp, size_t video_bytes) {
   const std::vector<uint8_t> video = testing::MotionVideo({.total_size = video_bytes});
-  const std::string xmp = with_xmp ? testing::MotionPhotoXmp("1", std::to_string(video.size())) : "";
+  const std::string xmp =
+      with_xmp ? testing::MotionPhotoXmp("1", std::to_string(video.size())) : "";
   std::vector<uint8_t> image(kPhotoBytes - video.size(), 0x5A);  // stands for the image data
   image.insert(image.end(), video.begin(), video.end());
   return testing::JpegWithXmp(xmp, image);
@@ -31,7 +32,8 @@ void BM_MotionPhotoOffset(benchmark::State& state) {
   const std::vector<uint8_t> photo = Photo(state.range(0) == 1, size_t{1} << 20);
   for (auto _ : state) {
     mp4ffseg::BytesReadSeeker stream(photo);
-    benchmark::DoNotOptimize(MotionPhotoVideoOffset(stream, "jpg", static_cast<int64_t>(photo.size())));
+    benchmark::DoNotOptimize(
+        MotionPhotoVideoOffset(stream, "jpg", static_cast<int64_t>(photo.size())));
   }
   state.SetLabel(state.range(0) == 1 ? "xmp" : "header scan");
 }
@@ -44,8 +46,9 @@ void BM_DetectAVCodecsLoose(benchmark::State& state) {
                             ("bx-codecs-bench-" + std::to_string(state.range(0)) + ".mp4"))
                                .string();
   const std::vector<uint8_t> video = testing::MotionVideo({.total_size = video_bytes});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(video.data()),
-                                              static_cast<std::streamsize>(video.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(video.data()),
+             static_cast<std::streamsize>(video.size()));
   auto file = mp4ffseg::FileReadSeeker::Open(path);
   for (auto _ : state) {
     mp4ffseg::AVCodecs codecs;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <random>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/base/format.h"
 #include "core/cache/cache.h"

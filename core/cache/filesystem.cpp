@@ -1,13 +1,12 @@
 #include "core/cache/filesystem.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
-
-#include <fmt/format.h>
 
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
@@ -22,8 +21,8 @@ namespace fs = std::filesystem;
 using files::Presence;
 
 // The folders made at start, in this order; the others are made by their first store.
-constexpr std::array<std::string_view, 7> kInitialFolders{
-    "orig", "chunk", "geodata", "playlist", "1920le", "250h", "150sq"};
+constexpr std::array<std::string_view, 7> kInitialFolders{"orig",   "chunk", "geodata", "playlist",
+                                                          "1920le", "250h",  "150sq"};
 
 std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }

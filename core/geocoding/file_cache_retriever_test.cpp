@@ -8,17 +8,17 @@
 #include <fstream>
 #include <thread>
 
-#include "core/geocoding/memory_cache_retriever.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/geocoding/memory_cache_retriever.h"
 #include "core/geocoding/testing/tile_server.h"
 
 namespace brendolax::geocoding {
 namespace {
 
+using base::testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using base::testing::TempFolder;
 using testing::TileServer;
 
 const std::string kTilePath = TileServer::PathOf("u2", "location.pb");

@@ -14,10 +14,10 @@
 namespace brendolax::geocoding {
 namespace {
 
+using base::testing::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using base::testing::TempFolder;
 using testing::TileServer;
 
 constexpr int64_t kVienna = 2761369;

@@ -45,7 +45,8 @@ Result<std::vector<std::string>> ParseChunkUrls(std::string_view playlist) {
 }
 
 Result<std::string> ChunkAddress(std::string_view base_url, std::string_view path) {
-  if (!path.starts_with("/") || path.starts_with("//")) return Errorf("chunk address %q is no path on the service", path);
+  if (!path.starts_with("/") || path.starts_with("//"))
+    return Errorf("chunk address %q is no path on the service", path);
   std::string address = std::string(base_url) + std::string(path);
   const api::Origin base = BX_TRY(api::OriginOf(base_url));
   auto origin = api::OriginOf(address);

@@ -39,11 +39,13 @@ Result<api::HttpResponse> FollowRedirect(const base::Context& ctx, const api::Ht
 
 Result<int64_t> ContentLength(const api::HttpResponse& reply) {
   const auto header = api::FindHeader(reply.headers, "Content-Length");
-  if (!header) return Errorf("failed to parse Content-Length header: %w", base::Error("missing header"));
+  if (!header)
+    return Errorf("failed to parse Content-Length header: %w", base::Error("missing header"));
   int64_t length = 0;
   const auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), length);
   if (ec != std::errc() || end != header->data() + header->size()) {
-    return Errorf("failed to parse Content-Length header: %w", base::Errorf("invalid value %q", *header));
+    return Errorf("failed to parse Content-Length header: %w",
+                  base::Errorf("invalid value %q", *header));
   }
   return length;
 }
@@ -55,7 +57,8 @@ Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClie
   api::HttpResponse reply = BX_TRY(client.Do(ctx, Get(address)));
   if (reply.status == kStatusFound) {
     auto redirected = FollowRedirect(ctx, client, reply, policy);
-    if (!redirected) return Errorf("failed to download %s: %w", api::RedactUrl(address), redirected.error());
+    if (!redirected)
+      return Errorf("failed to download %s: %w", api::RedactUrl(address), redirected.error());
     reply = std::move(*redirected);
   }
   return DownloadedBody(address, reply);
@@ -63,25 +66,31 @@ Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClie
 
 Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::HttpResponse& reply) {
   if (reply.status != kStatusOk) {
-    return Errorf("failed to download %s: %w", api::RedactUrl(address), base::Errorf("bad status code: %d", reply.status));
+    return Errorf("failed to download %s: %w", api::RedactUrl(address),
+                  base::Errorf("bad status code: %d", reply.status));
   }
   const int64_t length = BX_TRY(ContentLength(reply));
   const auto size = static_cast<int64_t>(reply.body.size());
   if (size > kMaxDownloadBytes) {
-    return Errorf("failed to download %s: body over %d bytes", api::RedactUrl(address), kMaxDownloadBytes);
+    return Errorf("failed to download %s: body over %d bytes", api::RedactUrl(address),
+                  kMaxDownloadBytes);
   }
   if (size != length) {
-    return Errorf("failed to download %s: body of %d bytes for Content-Length %d", api::RedactUrl(address), size, length);
+    return Errorf("failed to download %s: body of %d bytes for Content-Length %d",
+                  api::RedactUrl(address), size, length);
   }
   return crypto::ToBytes(reply.body);
 }
 
-Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client, uint64_t remote_id,
-                                       std::string_view name, crypto::ByteView key, DownloadPolicy policy) {
-  const std::string address = base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s", client.GetBaseUrl(), remote_id, name);
+Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
+                                       uint64_t remote_id, std::string_view name,
+                                       crypto::ByteView key, DownloadPolicy policy) {
+  const std::string address =
+      base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s", client.GetBaseUrl(), remote_id, name);
   const crypto::Bytes sealed = BX_TRY(DownloadFile(ctx, client.GetHttpClient(), address, policy));
   auto plain = crypto::Decrypt(sealed, key);
-  if (!plain) return Errorf("failed to decrypt %s (size %d): %w", address, sealed.size(), plain.error());
+  if (!plain)
+    return Errorf("failed to decrypt %s (size %d): %w", address, sealed.size(), plain.error());
   return plain;
 }
 

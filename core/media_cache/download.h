@@ -29,7 +29,8 @@ struct DownloadPolicy {
 
 // The body of the final reply to a download of `address`: only a 200 whose body is as
 // long as its Content-Length says, and at most kMaxDownloadBytes.
-base::Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::HttpResponse& reply);
+base::Result<crypto::Bytes> DownloadedBody(const std::string& address,
+                                           const api::HttpResponse& reply);
 
 base::Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClient& client,
                                          const std::string& address, DownloadPolicy policy = {});
@@ -37,7 +38,7 @@ base::Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::Ht
 // The plain bytes of a representation: "/api/v1/media/url?id=<id>&rep=<name>" on the
 // service, downloaded and decrypted with the medium's key.
 base::Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
-                                             uint64_t remote_id, std::string_view name, crypto::ByteView key,
-                                             DownloadPolicy policy = {});
+                                             uint64_t remote_id, std::string_view name,
+                                             crypto::ByteView key, DownloadPolicy policy = {});
 
 }  // namespace brendolax::media_cache

@@ -17,14 +17,21 @@ TEST(DownloadedBodyTest, OnlyAWholeOkBodyIsAMediumsBytes) {
   const std::string a = "https://svc.example/api/v1/media/url?id=1&rep=250h";
   const std::vector<Case> cases = {
       {"ok", {200, {{"Content-Length", "4"}}, "data"}, ""},
-      {"error page", {404, {{"Content-Length", "9"}}, "not found"}, "failed to download " + a + ": bad status code: 404"},
-      {"other success", {206, {{"Content-Length", "4"}}, "data"}, "failed to download " + a + ": bad status code: 206"},
+      {"error page",
+       {404, {{"Content-Length", "9"}}, "not found"},
+       "failed to download " + a + ": bad status code: 404"},
+      {"other success",
+       {206, {{"Content-Length", "4"}}, "data"},
+       "failed to download " + a + ": bad status code: 206"},
       {"no length", {200, {}, "data"}, "failed to parse Content-Length header: missing header"},
-      {"length no number", {200, {{"Content-Length", "4x"}}, "data"},
+      {"length no number",
+       {200, {{"Content-Length", "4x"}}, "data"},
        "failed to parse Content-Length header: invalid value \"4x\""},
-      {"longer than declared", {200, {{"Content-Length", "2"}}, "data"},
+      {"longer than declared",
+       {200, {{"Content-Length", "2"}}, "data"},
        "failed to download " + a + ": body of 4 bytes for Content-Length 2"},
-      {"cut short", {200, {{"Content-Length", "9"}}, "data"},
+      {"cut short",
+       {200, {{"Content-Length", "9"}}, "data"},
        "failed to download " + a + ": body of 4 bytes for Content-Length 9"},
   };
   for (const Case& c : cases) {

@@ -25,13 +25,18 @@ constexpr double kFaceMargin = 0.25;
 
 Result<std::vector<char>> ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Errorf("failed to open image file for face thumbnail: %w", base::Errorf("open %s", path));
+  if (!in)
+    return Errorf("failed to open image file for face thumbnail: %w",
+                  base::Errorf("open %s", path));
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Errorf("failed to open image file for face thumbnail: %w", base::Errorf("read %s", path));
+  if (in.bad())
+    return Errorf("failed to open image file for face thumbnail: %w",
+                  base::Errorf("read %s", path));
   return bytes;
 }
 
-Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes, const db::FaceEmbedding& face) {
+Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes,
+                               const db::FaceEmbedding& face) {
   BX_TRY(utils::InitVips());
   vips::VImage image;
   try {
@@ -39,17 +44,20 @@ Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes, const db::F
   } catch (const vips::VError& e) {
     return Errorf("failed to decode image for face thumbnail: %w", utils::VipsError("decode", e));
   }
-  const utils::RelativeRectangle box =
-      utils::Rect(face.min_x - kFaceMargin * face.width, face.min_y - kFaceMargin * face.height,
-                  face.min_x + (1 + kFaceMargin) * face.width, face.min_y + (1 + kFaceMargin) * face.height);
-  const std::vector<vips::VImage> crops = BX_TRY(utils::CropFacesFromImage(image, std::span(&box, 1)));
-  if (crops.empty() || crops[0].is_null()) return base::Error("failed to crop face: the box lies outside the image");
+  const utils::RelativeRectangle box = utils::Rect(
+      face.min_x - kFaceMargin * face.width, face.min_y - kFaceMargin * face.height,
+      face.min_x + (1 + kFaceMargin) * face.width, face.min_y + (1 + kFaceMargin) * face.height);
+  const std::vector<vips::VImage> crops =
+      BX_TRY(utils::CropFacesFromImage(image, std::span(&box, 1)));
+  if (crops.empty() || crops[0].is_null())
+    return base::Error("failed to crop face: the box lies outside the image");
   try {
     vips::VImage crop = crops[0];
     if (crop.has_alpha()) crop = crop.flatten();
     void* buffer = nullptr;
     size_t size = 0;
-    crop.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", kFaceJpegQuality));
+    crop.write_to_buffer(".jpg", &buffer, &size,
+                         vips::VImage::option()->set("Q", kFaceJpegQuality));
     crypto::Bytes jpeg(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size);
     g_free(buffer);
     return jpeg;
@@ -60,9 +68,8 @@ Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes, const db::F
 
 }  // namespace
 
-Result<std::optional<std::string>> ThumbnailCacheProvider::GetFaceThumbnailPath(const base::Context& ctx,
-                                                                                int64_t face_id,
-                                                                                std::string_view rep) {
+Result<std::optional<std::string>> ThumbnailCacheProvider::GetFaceThumbnailPath(
+    const base::Context& ctx, int64_t face_id, std::string_view rep) {
   auto face = repo_->GetFaceEmbeddingById(ctx, face_id);
   if (!face) return Errorf("failed to get face embedding by id %d: %w", face_id, face.error());
   if (!*face) return Errorf("face with id %d not found", face_id);

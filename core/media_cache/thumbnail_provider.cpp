@@ -13,8 +13,8 @@ ThumbnailCacheProvider::ThumbnailCacheProvider(std::shared_ptr<cache::AccessCach
                                                std::shared_ptr<db::Repo> repo,
                                                std::shared_ptr<api::ApiClient> api_client,
                                                std::shared_ptr<platform::Provider> media_provider,
-                                               ConnectionType connection_type, const base::Logger& logger,
-                                               DownloadPolicy policy)
+                                               ConnectionType connection_type,
+                                               const base::Logger& logger, DownloadPolicy policy)
     : cache_(std::move(cache)),
       repo_(std::move(repo)),
       api_client_(std::move(api_client)),
@@ -23,7 +23,8 @@ ThumbnailCacheProvider::ThumbnailCacheProvider(std::shared_ptr<cache::AccessCach
       logger_(logger.With("component", "cache")),
       policy_(policy) {}
 
-std::optional<std::string> ThumbnailCacheProvider::GetThumbnailPath(const base::Context& ctx, int64_t id,
+std::optional<std::string> ThumbnailCacheProvider::GetThumbnailPath(const base::Context& ctx,
+                                                                    int64_t id,
                                                                     std::string_view rep) {
   cache::Key key = cache::NewPhotoRepKey(rep, id);
   // A cached thumbnail costs one file-status query: no database, no access table.
@@ -35,7 +36,8 @@ std::optional<std::string> ThumbnailCacheProvider::GetThumbnailPath(const base::
     key = cache::NewOrigKey(id, medium->file_name);
     if (cache_->Has(key)) return cache_->Reference(key);
     if (medium->local_reference) {
-      auto path = LocalRepresentation(ctx, *medium, rep, "trying to use local reference for original thumbnail",
+      auto path = LocalRepresentation(ctx, *medium, rep,
+                                      "trying to use local reference for original thumbnail",
                                       "failed to get image representation for original");
       if (path) return path;
     }
@@ -57,7 +59,8 @@ std::optional<std::string> ThumbnailCacheProvider::GetThumbnailPath(const base::
 }
 
 std::optional<std::string> ThumbnailCacheProvider::LocalRepresentation(const base::Context& ctx,
-                                                                       const db::Medium& medium, std::string_view rep,
+                                                                       const db::Medium& medium,
+                                                                       std::string_view rep,
                                                                        std::string_view debug_line,
                                                                        std::string_view warn_line) {
   logger_.Debug(debug_line, "id", medium.id, "rep", rep, "localReference", *medium.local_reference);
@@ -78,13 +81,14 @@ std::optional<std::string> ThumbnailCacheProvider::DownloadRepresentation(const 
   if (auto remote = ParseRemoteId(remote_id); !remote) {
     plain = remote.error();
   } else {
-    plain = DownloadMediaUrl(ctx, *api_client_, *remote, rep, medium.key.value_or(crypto::Bytes{}), policy_);
+    plain = DownloadMediaUrl(ctx, *api_client_, *remote, rep, medium.key.value_or(crypto::Bytes{}),
+                             policy_);
   }
-  logger_.Debug("fetching from remote took", "duration", std::chrono::steady_clock::now() - started, "id", medium.id,
-                "rep", rep, "remoteId", remote_id);
+  logger_.Debug("fetching from remote took", "duration", std::chrono::steady_clock::now() - started,
+                "id", medium.id, "rep", rep, "remoteId", remote_id);
   if (!plain) {
-    logger_.Warn("failed to download media", "id", medium.id, "name", medium.file_name, "state", medium.state,
-                 "remoteId", remote_id, "err", plain.error());
+    logger_.Warn("failed to download media", "id", medium.id, "name", medium.file_name, "state",
+                 medium.state, "remoteId", remote_id, "err", plain.error());
     return std::nullopt;
   }
   if (auto put = cache::PutByteSlice(*cache_, *plain, key); !put) {

@@ -34,11 +34,13 @@ class ThumbnailProvider {
   virtual ~ThumbnailProvider() = default;
   // The path of a JPEG crop around the face, cut from representation `rep` of the
   // face's medium and cached under the face's id.
-  virtual base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx, int64_t face_id,
+  virtual base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx,
+                                                                        int64_t face_id,
                                                                         std::string_view rep) = 0;
   // The path of a plain file holding representation `rep` (one of the six names) of
   // the medium, or none; failures are logged, never returned.
-  virtual std::optional<std::string> GetThumbnailPath(const base::Context& ctx, int64_t id, std::string_view rep) = 0;
+  virtual std::optional<std::string> GetThumbnailPath(const base::Context& ctx, int64_t id,
+                                                      std::string_view rep) = 0;
 };
 
 class ThumbnailCacheProvider final : public ThumbnailProvider {
@@ -47,25 +49,30 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
   using ConnectionType = std::function<std::string()>;
 
   ThumbnailCacheProvider(std::shared_ptr<cache::AccessCache> cache, std::shared_ptr<db::Repo> repo,
-                         std::shared_ptr<api::ApiClient> api_client, std::shared_ptr<platform::Provider> media_provider,
-                         ConnectionType connection_type, const base::Logger& logger, DownloadPolicy policy = {});
+                         std::shared_ptr<api::ApiClient> api_client,
+                         std::shared_ptr<platform::Provider> media_provider,
+                         ConnectionType connection_type, const base::Logger& logger,
+                         DownloadPolicy policy = {});
 
-  base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx, int64_t face_id,
+  base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx,
+                                                                int64_t face_id,
                                                                 std::string_view rep) override;
-  std::optional<std::string> GetThumbnailPath(const base::Context& ctx, int64_t id, std::string_view rep) override;
+  std::optional<std::string> GetThumbnailPath(const base::Context& ctx, int64_t id,
+                                              std::string_view rep) override;
 
   // Writes representation `rep` of the medium, downloaded segment by segment from the
   // service's playlist and decrypted, into `target_path` (created or truncated, mode
   // 0666 before the file-creation mask). A failure leaves what was written so far.
-  base::Result<> GetVideoRepresentationPath(const base::Context& ctx, const db::Medium& medium, std::string_view rep,
-                                            const std::string& target_path);
+  base::Result<> GetVideoRepresentationPath(const base::Context& ctx, const db::Medium& medium,
+                                            std::string_view rep, const std::string& target_path);
 
  private:
   std::optional<std::string> LocalRepresentation(const base::Context& ctx, const db::Medium& medium,
                                                  std::string_view rep, std::string_view debug_line,
                                                  std::string_view warn_line);
-  std::optional<std::string> DownloadRepresentation(const base::Context& ctx, const db::Medium& medium,
-                                                    std::string_view rep, const cache::Key& key);
+  std::optional<std::string> DownloadRepresentation(const base::Context& ctx,
+                                                    const db::Medium& medium, std::string_view rep,
+                                                    const cache::Key& key);
 
   std::shared_ptr<cache::AccessCache> cache_;
   std::shared_ptr<db::Repo> repo_;

@@ -10,31 +10,34 @@
 
 #include "core/api/testing/fake_service.h"
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/cache/key.h"
 #include "core/cache/testing/cache_fixture.h"
 #include "core/crypto/seal.h"
 #include "core/media_cache/chunk_urls.h"
 #include "core/platform/testing/fake_host.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::media_cache {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using api::testing::FakeReply;
 using base::testing::ReadFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 const crypto::Bytes kKey(32, 0x42);
 
-std::string Seal(std::string_view plain) { return crypto::ToString(crypto::Encrypt(crypto::AsBytes(plain), kKey).value()); }
+std::string Seal(std::string_view plain) {
+  return crypto::ToString(crypto::Encrypt(crypto::AsBytes(plain), kKey).value());
+}
 
 class ThumbnailProviderTest : public ::testing::Test {
  protected:
   ThumbnailProviderTest()
-      : api_(std::make_shared<api::ApiClient>(service_.BaseUrl(), "agent", base::LogCapture().logger())),
+      : api_(std::make_shared<api::ApiClient>(service_.BaseUrl(), "agent",
+                                              base::LogCapture().logger())),
         host_(std::make_shared<platform::testing::FakeHost>(cf_.dir())),
         media_(std::make_shared<platform::Provider>(cf_.cache(), host_, host_, log_.logger())) {
     api_->SetApiKey("secret-key");
@@ -44,8 +47,8 @@ class ThumbnailProviderTest : public ::testing::Test {
   void Build(DownloadPolicy policy) {
     // The fixture owns the repository; the provider only borrows it here.
     std::shared_ptr<db::Repo> repo(&cf_.library().repo(), [](db::Repo*) {});
-    provider_ = std::make_unique<ThumbnailCacheProvider>(cf_.cache(), repo, api_, media_,
-                                                         [this] { return connection_; }, log_.logger(), policy);
+    provider_ = std::make_unique<ThumbnailCacheProvider>(
+        cf_.cache(), repo, api_, media_, [this] { return connection_; }, log_.logger(), policy);
   }
 
   // A medium row with a local original (a small JPEG), a service id, or both.
@@ -68,7 +71,9 @@ class ThumbnailProviderTest : public ::testing::Test {
     return m;
   }
 
-  void ServeMedia(std::string_view plain) { service_.SetReply("GET", "/api/v1/media/url", FakeReply{200, Seal(plain)}); }
+  void ServeMedia(std::string_view plain) {
+    service_.SetReply("GET", "/api/v1/media/url", FakeReply{200, Seal(plain)});
+  }
   size_t MediaRequests() {
     size_t n = 0;
     for (const auto& r : service_.Requests()) n += r.path == "/api/v1/media/url";
@@ -143,7 +148,8 @@ TEST_F(ThumbnailProviderTest, ConcurrentCallsForOneKeyAllGetTheWholeFile) {
   std::vector<std::optional<std::string>> paths(6);
   {
     std::vector<std::jthread> callers;
-    for (auto& path : paths) callers.emplace_back([&] { path = provider_->GetThumbnailPath(ctx_, 12, "250h"); });
+    for (auto& path : paths)
+      callers.emplace_back([&] { path = provider_->GetThumbnailPath(ctx_, 12, "250h"); });
   }
   for (const auto& path : paths) {
     ASSERT_TRUE(path);
@@ -165,9 +171,11 @@ TEST_F(ThumbnailProviderTest, OriginalsAreCachedUnderTheMediumsFileName) {
 
 TEST_F(ThumbnailProviderTest, AFailedDownloadStoresNothing) {
   Insert(6, false, "9006");
-  service_.SetReply("GET", "/api/v1/media/url", FakeReply{200, "not sealed with this key, and long enough"});
+  service_.SetReply("GET", "/api/v1/media/url",
+                    FakeReply{200, "not sealed with this key, and long enough"});
   EXPECT_EQ(provider_->GetThumbnailPath(ctx_, 6, "250h"), std::nullopt);
-  EXPECT_THAT(log_.Text(), HasSubstr("failed to decrypt " + service_.BaseUrl() + "/api/v1/media/url?id=9006&rep=250h (size 41): "));
+  EXPECT_THAT(log_.Text(), HasSubstr("failed to decrypt " + service_.BaseUrl() +
+                                     "/api/v1/media/url?id=9006&rep=250h (size 41): "));
 
   service_.SetReply("GET", "/api/v1/media/url", FakeReply{500, "oops"});
   EXPECT_EQ(provider_->GetThumbnailPath(ctx_, 6, "250h"), std::nullopt);
@@ -242,23 +250,27 @@ TEST_F(ThumbnailProviderTest, ACachedFaceOutlivesItsMedium) {
   ASSERT_FALSE(uncached);
   EXPECT_EQ(uncached.error().Message(), "cannot find media with id 999");
   cf_.WriteFile("face/000060.jpg", "crop");
-  EXPECT_EQ(provider_->GetFaceThumbnailPath(ctx_, 60, "1920le").value(), cf_.dir() + "/face/000060.jpg");
+  EXPECT_EQ(provider_->GetFaceThumbnailPath(ctx_, 60, "1920le").value(),
+            cf_.dir() + "/face/000060.jpg");
 }
 
 class VideoRepresentationTest : public ThumbnailProviderTest {
  protected:
   void ServePlaylist(const std::string& playlist) {
-    service_.SetReply("GET", "/api/v1/hls/rep", FakeReply{200, playlist, {}, "application/vnd.apple.mpegurl"});
+    service_.SetReply("GET", "/api/v1/hls/rep",
+                      FakeReply{200, playlist, {}, "application/vnd.apple.mpegurl"});
   }
   std::string target_ = originals_.Join("video.mp4");
 };
 
 TEST_F(VideoRepresentationTest, SegmentsAreAppendedInPlaylistOrder) {
   const db::Medium m = Insert(9, false, "9009", 1);
-  ServePlaylist("#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-MAP:URI=\"/seg/init.mp4\"\n\n#EXTINF:2.0,\n/seg/1.m4s\r\n"
-                "# a comment\n  /seg/2.m4s  \n#EXTINF:1.0,\n/seg/3.m4s\n#EXT-X-ENDLIST\n");
+  ServePlaylist(
+      "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-MAP:URI=\"/seg/init.mp4\"\n\n#EXTINF:2.0,\n/seg/1.m4s\r\n"
+      "# a comment\n  /seg/2.m4s  \n#EXTINF:1.0,\n/seg/3.m4s\n#EXT-X-ENDLIST\n");
   for (const char* seg : {"init.mp4", "1.m4s", "2.m4s", "3.m4s"}) {
-    service_.SetReply("GET", std::string("/seg/") + seg, FakeReply{200, Seal(std::string("[") + seg + "]")});
+    service_.SetReply("GET", std::string("/seg/") + seg,
+                      FakeReply{200, Seal(std::string("[") + seg + "]")});
   }
   ASSERT_TRUE(provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_));
   EXPECT_EQ(ReadFile(target_), "[init.mp4][1.m4s][2.m4s][3.m4s]");
@@ -280,8 +292,8 @@ TEST_F(VideoRepresentationTest, AFailedSegmentLeavesWhatCameBefore) {
 
 TEST_F(VideoRepresentationTest, HostileLinesFetchNothing) {
   const db::Medium m = Insert(11, false, "9011", 1);
-  for (const char* line : {"https://elsewhere.example/seg", "//elsewhere.example/seg", "seg/relative",
-                           "#EXT-X-MAP:URI=\"http://elsewhere.example/init\""}) {
+  for (const char* line : {"https://elsewhere.example/seg", "//elsewhere.example/seg",
+                           "seg/relative", "#EXT-X-MAP:URI=\"http://elsewhere.example/init\""}) {
     SCOPED_TRACE(line);
     service_.ClearRequests();
     ServePlaylist(std::string("/seg/ok\n") + line + "\n");
@@ -292,14 +304,17 @@ TEST_F(VideoRepresentationTest, HostileLinesFetchNothing) {
   }
   db::Medium local_only = m;
   local_only.remote_id.reset();
-  EXPECT_EQ(provider_->GetVideoRepresentationPath(ctx_, local_only, "1920le", target_).error().Message(),
-            "cannot find remote id: 11");
+  EXPECT_EQ(
+      provider_->GetVideoRepresentationPath(ctx_, local_only, "1920le", target_).error().Message(),
+      "cannot find remote id: 11");
 }
 
 TEST(ChunkUrlsTest, ParsesTheAddressesOfAPlaylist) {
-  EXPECT_THAT(ParseChunkUrls("#EXT-X-MAP:URI=\"/i\"\n#EXT-X-MAP:BYTERANGE=1\n/a\n\n#x\n /b \n").value(),
-              ElementsAre("/i", "/a", "/b"));
-  EXPECT_EQ(ParseChunkUrls("#EXTM3U\n\n# only comments\n").error().Message(), "no chunk URLs found");
+  EXPECT_THAT(
+      ParseChunkUrls("#EXT-X-MAP:URI=\"/i\"\n#EXT-X-MAP:BYTERANGE=1\n/a\n\n#x\n /b \n").value(),
+      ElementsAre("/i", "/a", "/b"));
+  EXPECT_EQ(ParseChunkUrls("#EXTM3U\n\n# only comments\n").error().Message(),
+            "no chunk URLs found");
   EXPECT_FALSE(ParseChunkUrls(std::string(70 * 1024, 'a')));
 }
 

@@ -25,7 +25,8 @@ class TargetFile {
  public:
   TargetFile(int fd, const base::Logger& logger) : fd_(fd), logger_(logger) {}
   ~TargetFile() {
-    if (::close(fd_) != 0) logger_.Error("failed to close file", "err", std::string(std::strerror(errno)));
+    if (::close(fd_) != 0)
+      logger_.Error("failed to close file", "err", std::string(std::strerror(errno)));
   }
   TargetFile(const TargetFile&) = delete;
   TargetFile& operator=(const TargetFile&) = delete;
@@ -47,11 +48,14 @@ class TargetFile {
 
 }  // namespace
 
-Result<> ThumbnailCacheProvider::GetVideoRepresentationPath(const base::Context& ctx, const db::Medium& medium,
-                                                            std::string_view rep, const std::string& target_path) {
+Result<> ThumbnailCacheProvider::GetVideoRepresentationPath(const base::Context& ctx,
+                                                            const db::Medium& medium,
+                                                            std::string_view rep,
+                                                            const std::string& target_path) {
   if (!medium.remote_id) return Errorf("cannot find remote id: %d", medium.id);
   const uint64_t remote_id = BX_TRY(ParseRemoteId(*medium.remote_id));
-  const std::string playlist = BX_TRY(api_client_->GetHLSRep(ctx, api::ID(static_cast<int64_t>(remote_id)), rep));
+  const std::string playlist =
+      BX_TRY(api_client_->GetHLSRep(ctx, api::ID(static_cast<int64_t>(remote_id)), rep));
   auto chunks = ParseChunkUrls(playlist);
   if (!chunks) return Errorf("cannot parse chunk urls: %w", chunks.error());
   // Every address is checked before anything is fetched or written.
@@ -73,7 +77,8 @@ Result<> ThumbnailCacheProvider::GetVideoRepresentationPath(const base::Context&
     if (!sealed) return Errorf("cannot download file: %w", sealed.error());
     auto plain = crypto::Decrypt(*sealed, key);
     if (!plain) return Errorf("cannot decrypt file: %w", plain.error());
-    if (auto written = file.Append(*plain); !written) return Errorf("cannot write file: %w", written.error());
+    if (auto written = file.Append(*plain); !written)
+      return Errorf("cannot write file: %w", written.error());
   }
   return base::Ok();
 }

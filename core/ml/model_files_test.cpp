@@ -28,8 +28,7 @@ TEST(ModelLocator, TakesTheFirstPreferredFolderHoldingTheFileElseTheFallback) {
   const ModelLocator models({first.path(), second.path()}, data.Join("models"));
 
   EXPECT_EQ(models.GetONNXModelPath("yolov5s").value(), second.Join("yolov5sprepost.onnx"));
-  EXPECT_EQ(models.GetONNXModelPath("facenet").value(),
-            data.Join("models/mobilefacenet_pre.onnx"));
+  EXPECT_EQ(models.GetONNXModelPath("facenet").value(), data.Join("models/mobilefacenet_pre.onnx"));
   EXPECT_EQ(models.GetONNXModelPath("other").error().Message(), "unknown model");
 }
 
@@ -70,9 +69,8 @@ TEST(OnnxLookup, NeverLooksInTheWorkingFolder) {
   setenv(kModelDirVariable, ".", 1);
 
   const std::string lib = GetOnnxLibPath();
-  const std::string model = ModelLocator::ForDataDirectory(data.path())
-                                .GetONNXModelPath("facenet")
-                                .value();
+  const std::string model =
+      ModelLocator::ForDataDirectory(data.path()).GetONNXModelPath("facenet").value();
 
   unsetenv(kModelDirVariable);
   ASSERT_EQ(chdir(old_cwd), 0);

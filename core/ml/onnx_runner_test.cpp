@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/base/testing/temp_folder.h"
 #include "core/ml/face_model_setup.h"
 #include "core/ml/onnx_runtime.h"
 #include "core/ml/testing/tiny_models.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::ml {
 namespace {
@@ -100,7 +100,8 @@ TEST_F(OnnxRunnerTest, ModelDataAndSessionFailuresCacheNothingAndAreRetried) {
   auto missing = Run("facenet", {1}, {1, 1});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message().rfind("failed to get ONNX model data: failed to read ONNX "
-                                            "facenet model from " + PathOf("facenet") + ": ",
+                                            "facenet model from " +
+                                                PathOf("facenet") + ": ",
                                             0),
             0u)
       << missing.error().Message();

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/platform/testing/deep_tree.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/testing/deep_tree.h"
 
 namespace brendolax::platform {
 namespace {

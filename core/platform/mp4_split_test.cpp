@@ -6,18 +6,18 @@
 #include <filesystem>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/box_writer.h"
 #include "core/platform/mp4ffseg/child_boxes.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
 
+using base::testing::TempFolder;
 using mp4ffseg::BoxWriter;
 using mp4ffseg::BytesReadSeeker;
-using base::testing::TempFolder;
 using mp4ffseg::SyntheticMovie;
 using mp4ffseg::SyntheticTrack;
 using mp4ffseg::UniformTrack;
@@ -33,16 +33,20 @@ Bytes MatrixBytes(const Matrix& m) {
 // The 36 matrix bytes of every trak of a version-0 init segment, in order.
 std::vector<Bytes> InitMatrices(const Bytes& init) {
   std::vector<Bytes> out;
-  (void)mp4ffseg::ForEachChildBox(init, "file", [&](const mp4ffseg::ChildBox& top) -> base::Result<> {
-    if (!(top.type == "moov")) return base::Ok();
-    return mp4ffseg::ForEachChildBox(top.payload, "moov", [&](const mp4ffseg::ChildBox& trak) -> base::Result<> {
-      if (!(trak.type == "trak")) return base::Ok();
-      return mp4ffseg::ForEachChildBox(trak.payload, "trak", [&](const mp4ffseg::ChildBox& b) -> base::Result<> {
-        if (b.type == "tkhd") out.emplace_back(b.payload.begin() + 40, b.payload.begin() + 76);
-        return base::Ok();
+  (void)mp4ffseg::ForEachChildBox(
+      init, "file", [&](const mp4ffseg::ChildBox& top) -> base::Result<> {
+        if (!(top.type == "moov")) return base::Ok();
+        return mp4ffseg::ForEachChildBox(
+            top.payload, "moov", [&](const mp4ffseg::ChildBox& trak) -> base::Result<> {
+              if (!(trak.type == "trak")) return base::Ok();
+              return mp4ffseg::ForEachChildBox(
+                  trak.payload, "trak", [&](const mp4ffseg::ChildBox& b) -> base::Result<> {
+                    if (b.type == "tkhd")
+                      out.emplace_back(b.payload.begin() + 40, b.payload.begin() + 76);
+                    return base::Ok();
+                  });
+            });
       });
-    });
-  });
   return out;
 }
 
@@ -59,7 +63,8 @@ TEST(SplitMP4ToFMP4Test, KeepsTheRotationOfARecordedPortraitVideo) {
   const std::string upright = dir.Join("upright.mp4");
   const std::string clip = dir.Join("clip.mp4");
   ASSERT_TRUE(mp4ffseg::MakeClip(upright, 4, 50));
-  ASSERT_TRUE(mp4ffseg::RunFfmpeg({"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90", clip}));
+  ASSERT_TRUE(
+      mp4ffseg::RunFfmpeg({"-i", upright, "-c", "copy", "-metadata:s:v:0", "rotate=90", clip}));
   auto source = mp4ffseg::FileReadSeeker::Open(clip);
   ASSERT_TRUE(source);
   const std::string prefix = dir.Join("work/1920le");
@@ -73,7 +78,8 @@ TEST(SplitMP4ToFMP4Test, KeepsTheRotationOfARecordedPortraitVideo) {
   auto source_matrix = FindVideoTkhdMatrixOffset(*source);
   ASSERT_TRUE(source_matrix);
   const Bytes clip_bytes = mp4ffseg::ReadFileBytes(clip);
-  const Bytes rotation(clip_bytes.begin() + *source_matrix, clip_bytes.begin() + *source_matrix + 36);
+  const Bytes rotation(clip_bytes.begin() + *source_matrix,
+                       clip_bytes.begin() + *source_matrix + 36);
   EXPECT_NE(rotation, MatrixBytes(mp4ffseg::kIdentity));
 
   Bytes init = mp4ffseg::ReadFileBytes(mp4ffseg::InitSegmentPath(prefix));
@@ -111,7 +117,8 @@ TEST(SplitMP4ToFMP4Test, CopiesTheFirstVideoTracksMatrix) {
     const Bytes bytes = mp4ffseg::BuildMp4(c.movie);
     BytesReadSeeker stream(bytes);
     ASSERT_TRUE(SplitMP4ToFMP4(stream, dir.Join("rep"), 5));
-    EXPECT_EQ(InitMatrices(mp4ffseg::ReadFileBytes(mp4ffseg::InitSegmentPath(dir.Join("rep")))), c.matrices);
+    EXPECT_EQ(InitMatrices(mp4ffseg::ReadFileBytes(mp4ffseg::InitSegmentPath(dir.Join("rep")))),
+              c.matrices);
   }
 }
 
@@ -162,7 +169,8 @@ TEST(FindVideoTkhdMatrixOffsetTest, ReportsFilesWithoutAUsableVideoTrackHeader) 
     std::string error;
   } cases[] = {
       {"no moov", File({}), "no moov found"},
-      {"a box to the end ahead of the moov", File({to_end, moov_with("vide", 84)}), "no moov found"},
+      {"a box to the end ahead of the moov", File({to_end, moov_with("vide", 84)}),
+       "no moov found"},
       {"a moov of size 0", File({empty_moov}), "no video trak in moov"},
       {"audio only", File({moov_with("soun", 84)}), "no video trak in moov"},
       {"short tkhd", File({moov_with("vide", 60)}), "tkhd too small for matrix"},

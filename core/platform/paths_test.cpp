@@ -1,9 +1,8 @@
 #include "core/platform/paths.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "core/base/testing/temp_folder.h"
 
@@ -16,12 +15,12 @@ TEST(RelativePath, IsLexicalAndRefusesWhatItCannotKnow) {
     const char* target;
     std::optional<std::string> want;
   };
-  for (const Case& c : {Case{"/p", "/p/2019/a.jpg", "2019/a.jpg"}, Case{"/p/", "/p", "."},
-                        Case{"/photos", "/photos2/a.jpg", "../photos2/a.jpg"},
-                        Case{"/a/b", "/c", "../../c"}, Case{"/", "/x", "x"},
-                        Case{".", "a/b", "a/b"}, Case{"a", ".", ".."},
-                        Case{"/p", "p/a.jpg", std::nullopt}, Case{"p", "/p/a.jpg", std::nullopt},
-                        Case{"../a", "b", std::nullopt}, Case{"..", "../x", "x"}}) {
+  for (const Case& c :
+       {Case{"/p", "/p/2019/a.jpg", "2019/a.jpg"}, Case{"/p/", "/p", "."},
+        Case{"/photos", "/photos2/a.jpg", "../photos2/a.jpg"}, Case{"/a/b", "/c", "../../c"},
+        Case{"/", "/x", "x"}, Case{".", "a/b", "a/b"}, Case{"a", ".", ".."},
+        Case{"/p", "p/a.jpg", std::nullopt}, Case{"p", "/p/a.jpg", std::nullopt},
+        Case{"../a", "b", std::nullopt}, Case{"..", "../x", "x"}}) {
     EXPECT_EQ(RelativePath(c.base, c.target), c.want) << c.base << " -> " << c.target;
   }
 }
@@ -37,10 +36,10 @@ TEST(BaseNameAndFileType, TakeTheLastElement) {
     const char* path;
     const char* type;
   };
-  for (const Case& c : {Case{"/d/IMG_0001.JPG", "jpg"}, Case{"a.tar.gz", "gz"},
-                        Case{"/a/b.c/photo", ""}, Case{"IMG.HEIC", "heic"},
-                        Case{"/x/.hidden", "hidden"}, Case{"/x/trailing.", ""},
-                        Case{"/a/t.zip/in/b.Png", "png"}}) {
+  for (const Case& c :
+       {Case{"/d/IMG_0001.JPG", "jpg"}, Case{"a.tar.gz", "gz"}, Case{"/a/b.c/photo", ""},
+        Case{"IMG.HEIC", "heic"}, Case{"/x/.hidden", "hidden"}, Case{"/x/trailing.", ""},
+        Case{"/a/t.zip/in/b.Png", "png"}}) {
     EXPECT_EQ(FileType(c.path), c.type) << c.path;
   }
 }
@@ -49,7 +48,8 @@ TEST(AbsolutePath, RelativePathsStartAtTheWorkingFolder) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(AbsolutePath("-i.mp4").value(), utils::CleanPath(std::string(cwd) + "/-i.mp4"));
-  EXPECT_EQ(AbsolutePath("http:/x.mp4").value(), utils::CleanPath(std::string(cwd) + "/http:/x.mp4"));
+  EXPECT_EQ(AbsolutePath("http:/x.mp4").value(),
+            utils::CleanPath(std::string(cwd) + "/http:/x.mp4"));
   EXPECT_EQ(AbsolutePath("/a//b/").value(), "/a/b");
 }
 

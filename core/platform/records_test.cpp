@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/float_rows.h"
 #include "core/platform/location_pattern.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/platform/video_metadata.h"
 
 namespace brendolax::platform {
@@ -91,8 +91,8 @@ TEST(FloatRows, OneRowOfOneValueHasItsFixedEncoding) {
 
 TEST(LocationPattern, ReadsSignedPositionWithOptionalHeight) {
   std::string lat, lon, height;
-  ASSERT_TRUE(RE2::PartialMatch("+48.8577+002.2950+035.000/", LocationPattern(), &lat, &lon,
-                                &height));
+  ASSERT_TRUE(
+      RE2::PartialMatch("+48.8577+002.2950+035.000/", LocationPattern(), &lat, &lon, &height));
   EXPECT_EQ(lat, "+48.8577");
   EXPECT_EQ(lon, "+002.2950");
   EXPECT_EQ(height, "+035.000");

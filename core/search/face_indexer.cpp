@@ -90,11 +90,12 @@ base::Result<std::vector<SearchLabel>> FaceIndexer::IndexMediaItem(const base::C
 
   std::vector<face::RawFaceDetection> good, low_quality;
   for (const face::RawFaceDetection& f : *faces) (f.low_quality ? low_quality : good).push_back(f);
-  logger_.Info(base::Sprintf("Found %d/%d faces in %s", good.size(), faces->size(),
-                             medium.file_name));
+  logger_.Info(
+      base::Sprintf("Found %d/%d faces in %s", good.size(), faces->size(), medium.file_name));
 
   auto embeddings = embedder_.GenerateEmbeddings(ctx, image->pixels, good, medium.id);
-  if (!embeddings) return base::Errorf("could not generate face embeddings: %w", embeddings.error());
+  if (!embeddings)
+    return base::Errorf("could not generate face embeddings: %w", embeddings.error());
   if (embeddings->size() != good.size()) {
     return base::Errorf("number of embeddings (%d) does not match number of recognitions (%d)",
                         embeddings->size(), good.size());

@@ -7,10 +7,10 @@
 #include <mutex>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/ml/onnx_runner.h"
 #include "core/ml/testing/model_platform.h"
 #include "core/ml/testing/tiny_models.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/search/face/testing/fake_thumbnails.h"
 #include "core/search/face/testing/test_images.h"
 #include "core/search/face/yolov5_face_recognizer.h"
@@ -79,8 +79,8 @@ class FaceIndexerTest : public ::testing::Test {
       local = "/photos/" + std::to_string(++originals_made_) + ".jpg";
       originals_.files[*local] = original_;
     }
-    db::Medium m = lib_.AddMedium({.local_reference = std::move(local), .type = type,
-                                   .file_name = "a.jpg"});
+    db::Medium m =
+        lib_.AddMedium({.local_reference = std::move(local), .type = type, .file_name = "a.jpg"});
     thumbs_.SetPath(m.id, "1920le", large_);
     thumbs_.SetPath(m.id, "orig", large_);
     return m;
@@ -113,7 +113,7 @@ class FaceIndexerTest : public ::testing::Test {
   FakeRecognizer recognizer_;
   face::FaceEmbedder embedder_{host_, log_.logger(), false};
   i18n::Translations translations_;
-  FaceIndexer indexer_{lib_.repo(), thumbs_,  host_,        recognizer_,
+  FaceIndexer indexer_{lib_.repo(), thumbs_,    host_,        recognizer_,
                        embedder_,   originals_, log_.logger()};
 };
 

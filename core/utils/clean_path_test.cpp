@@ -10,10 +10,10 @@ TEST(CleanPath, IsLexical) {
     const char* in;
     const char* out;
   };
-  for (const Case& c : {Case{"", "."}, Case{"/", "/"}, Case{"a//b/./c/", "a/b/c"},
-                        Case{"/a/b/../c", "/a/c"}, Case{"/../x", "/x"}, Case{"../a/..", ".."},
-                        Case{"a/../..", ".."}, Case{"./", "."},
-                        Case{"/in/t.zip/../../etc/x", "/etc/x"}}) {
+  for (const Case& c :
+       {Case{"", "."}, Case{"/", "/"}, Case{"a//b/./c/", "a/b/c"}, Case{"/a/b/../c", "/a/c"},
+        Case{"/../x", "/x"}, Case{"../a/..", ".."}, Case{"a/../..", ".."}, Case{"./", "."},
+        Case{"/in/t.zip/../../etc/x", "/etc/x"}}) {
     EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
   }
 }

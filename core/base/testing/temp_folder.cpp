@@ -27,8 +27,8 @@ std::string TempFolder::Join(std::string_view name) const {
 std::string TempFolder::Write(std::string_view name, std::string_view content) const {
   const std::string path = Join(name);
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream(path, std::ios::binary).write(content.data(),
-                                              static_cast<std::streamsize>(content.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
   return path;
 }
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "core/base/log.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/geocoding/file_cache_retriever.h"
 #include "core/geocoding/geo_tagger_service.h"
 #include "core/geocoding/memory_cache_retriever.h"
 #include "core/geocoding/name_retriever_service.h"
 #include "core/geocoding/privacy_retriever.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::geocoding::testing {
 

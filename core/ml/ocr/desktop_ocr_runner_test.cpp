@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/ml/testing/text_page.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/ml/testing/text_page.h"
 
 namespace brendolax::ml {
 namespace {

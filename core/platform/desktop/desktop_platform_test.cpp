@@ -13,19 +13,19 @@
 
 #include "core/base/stop.h"
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
 #include "core/platform/measuring_platform.h"
 #include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::platform {
 namespace {
 
-using testing::FakeTools;
 using base::testing::TempFolder;
+using testing::FakeTools;
 
 // Sets (or, with nothing, unsets) an environment variable for the fixture's lifetime.
 class ScopedEnv {

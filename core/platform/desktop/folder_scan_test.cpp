@@ -4,9 +4,9 @@
 #include <map>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/base/testing/temp_folder.h"
 #include "platform.pb.h"
 
 namespace brendolax::platform {

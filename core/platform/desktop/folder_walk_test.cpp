@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/utils/file_times.h"
 
 namespace brendolax::platform {

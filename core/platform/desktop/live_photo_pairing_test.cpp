@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/fake_tools.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/utils/file_times.h"
 

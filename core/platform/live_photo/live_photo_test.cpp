@@ -3,12 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/live_photo/content_identifier.h"
 #include "core/platform/testing/default_log_capture.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {

@@ -33,18 +33,18 @@ struct MotionPhotoOffset {
 
 // The XMP stage, then the header scan; -1 when neither finds a video. `extension` is
 // lower-case without its dot; `size` is the whole original's size.
-base::Result<int64_t> MotionPhotoVideoOffset(mp4ffseg::ReadSeeker& stream, std::string_view extension,
-                                             int64_t size);
+base::Result<int64_t> MotionPhotoVideoOffset(mp4ffseg::ReadSeeker& stream,
+                                             std::string_view extension, int64_t size);
 
 // The offset that the image's XMP gives, -1 when no packet flags a motion photo with
 // container items. A format without a metadata reader fails.
-base::Result<MotionPhotoOffset> MotionPhotoOffsetFromXmp(mp4ffseg::ReadSeeker& stream, std::string_view extension,
-                                                         int64_t size);
+base::Result<MotionPhotoOffset> MotionPhotoOffsetFromXmp(mp4ffseg::ReadSeeker& stream,
+                                                         std::string_view extension, int64_t size);
 
 // The first item with the semantic "MotionPhoto" and an empty or video/ mime; its
 // length must lie in (0, size].
-base::Result<MotionPhotoOffset> MotionPhotoOffsetFromContainer(int64_t size,
-                                                               const std::vector<MotionPhotoContainerItem>& items);
+base::Result<MotionPhotoOffset> MotionPhotoOffsetFromContainer(
+    int64_t size, const std::vector<MotionPhotoContainerItem>& items);
 
 // Reads the whole stream. The last header found counts; one at position 0 is no
 // appended video and fails.

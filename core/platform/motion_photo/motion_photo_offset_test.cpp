@@ -57,12 +57,24 @@ TEST(MotionPhotoOffsetTest, ContainerItemsAreMatchedBySemanticAndVideoMime) {
       {"video/mp4", {{"MotionPhoto", "video/mp4", 40}}, 60, ""},
       {"empty mime", {{"MotionPhoto", "", 40}}, 60, ""},
       {"mime in capitals", {{"MotionPhoto", "Video/MP4", 40}}, 60, ""},
-      {"image mime passed over", {{"MotionPhoto", "image/jpeg", 40}, {"MotionPhoto", "video/mp4", 30}}, 70, ""},
+      {"image mime passed over",
+       {{"MotionPhoto", "image/jpeg", 40}, {"MotionPhoto", "video/mp4", 30}},
+       70,
+       ""},
       {"other semantic", {{"Primary", "video/mp4", 40}}, -1, ""},
       {"whole file", {{"MotionPhoto", "video/mp4", 100}}, 0, ""},
-      {"zero length", {{"MotionPhoto", "video/mp4", 0}}, 0, "invalid MotionPhoto item length 0 for file size 100"},
-      {"negative length", {{"MotionPhoto", "", -5}}, 0, "invalid MotionPhoto item length -5 for file size 100"},
-      {"longer than the file", {{"MotionPhoto", "", 101}}, 0, "invalid MotionPhoto item length 101 for file size 100"},
+      {"zero length",
+       {{"MotionPhoto", "video/mp4", 0}},
+       0,
+       "invalid MotionPhoto item length 0 for file size 100"},
+      {"negative length",
+       {{"MotionPhoto", "", -5}},
+       0,
+       "invalid MotionPhoto item length -5 for file size 100"},
+      {"longer than the file",
+       {{"MotionPhoto", "", 101}},
+       0,
+       "invalid MotionPhoto item length 101 for file size 100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,11 +117,14 @@ TEST(MotionPhotoOffsetTest, FailuresOfTheSearchNameTheirStage) {
   };
   const std::vector<Case> cases = {
       {"bad flag, no scan after it", JpegWithXmp(MotionPhotoXmp("true", "10"), video), "jpg",
-       "failed to extract motion photo offset from google xmp: failed to decode xmp: invalid Camera:MotionPhoto"},
+       "failed to extract motion photo offset from google xmp: failed to decode xmp: invalid "
+       "Camera:MotionPhoto"},
       {"impossible length, no scan after it", JpegWithXmp(MotionPhotoXmp("1", "0"), video), "jpg",
-       "failed to extract motion photo offset from google xmp: failed to extract motion photo offset from "
+       "failed to extract motion photo offset from google xmp: failed to extract motion photo "
+       "offset from "
        "container: invalid MotionPhoto item length 0"},
-      {"a bare mp4", video, "mp4", "failed to extract motion photo offset from google xmp: failed to map image format"},
+      {"a bare mp4", video, "mp4",
+       "failed to extract motion photo offset from google xmp: failed to map image format"},
       {"gif", Cat(Bytes{'G', 'I', 'F', '8', '9', 'a'}, video), "gif",
        "failed to extract motion photo offset from google xmp: failed to map image format"},
   };
@@ -126,7 +141,8 @@ TEST(MotionPhotoOffsetTest, TheScanRefusesAHeaderAtTheStart) {
   mp4ffseg::BytesReadSeeker stream(video);
   auto found = MotionPhotoOffsetFromMp4Header(stream, static_cast<int64_t>(video.size()));
   ASSERT_FALSE(found);
-  EXPECT_EQ(found.error().Message(), "invalid mp4 offset 0 for file size " + std::to_string(video.size()));
+  EXPECT_EQ(found.error().Message(),
+            "invalid mp4 offset 0 for file size " + std::to_string(video.size()));
 }
 
 TEST(MotionPhotoOffsetTest, OnlySmallH264VideosGoUntranscoded) {
@@ -136,8 +152,12 @@ TEST(MotionPhotoOffsetTest, OnlySmallH264VideosGoUntranscoded) {
     bool transcode;
   };
   const std::vector<Case> cases = {
-      {"avc1 at the limit", {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo)}, false},
-      {"avc1 one byte over", {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo + 1)}, true},
+      {"avc1 at the limit",
+       {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo)},
+       false},
+      {"avc1 one byte over",
+       {.video = "avc1", .total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo + 1)},
+       true},
       {"small hvc1", {.video = "hvc1"}, true},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,8 @@ base::Result<bool> ParseMotionPhotoFlag(const XML_Char** attributes, std::string
     if (name.ns != ns || name.local != "MotionPhoto") continue;
     const std::string_view value = a[1];
     auto number = ParseInt64(Trim(value));
-    if (!number) return base::Errorf("invalid Camera:MotionPhoto value %q: %w", value, number.error());
+    if (!number)
+      return base::Errorf("invalid Camera:MotionPhoto value %q: %w", value, number.error());
     return *number == 1;
   }
   return false;
@@ -113,8 +114,8 @@ void OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, in
   static_cast<ParseState*>(data)->Fail(base::Error("xmp packet has a document type declaration"));
 }
 
-void OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-              const XML_Char*, const XML_Char*) {
+void OnEntity(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+              const XML_Char*, const XML_Char*, const XML_Char*) {
   static_cast<ParseState*>(data)->Fail(base::Error("xmp packet declares an entity"));
 }
 
@@ -127,7 +128,8 @@ struct ParserDeleter {
 base::Result<MotionPhotoXmp> ParseMotionPhotoXmpPacket(std::span<const uint8_t> packet) {
   while (!packet.empty() && packet.back() == 0) packet = packet.first(packet.size() - 1);
   if (packet.size() > INT_MAX) return base::Error("xmp packet too large");
-  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator));
+  std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(
+      XML_ParserCreateNS(nullptr, kNamespaceSeparator));
   if (!parser) return base::Error("failed to create xml parser");
   ParseState state{parser.get(), {}, std::nullopt};
   XML_SetUserData(parser.get(), &state);

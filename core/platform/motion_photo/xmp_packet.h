@@ -14,8 +14,10 @@
 namespace brendolax::platform {
 
 // The namespaces of version 1.0 of the motion-photo format, compared whole.
-inline constexpr std::string_view kMotionPhotoCameraNamespace = "http://ns.google.com/photos/1.0/camera/";
-inline constexpr std::string_view kMotionPhotoContainerNamespace = "http://ns.google.com/photos/1.0/container/";
+inline constexpr std::string_view kMotionPhotoCameraNamespace =
+    "http://ns.google.com/photos/1.0/camera/";
+inline constexpr std::string_view kMotionPhotoContainerNamespace =
+    "http://ns.google.com/photos/1.0/container/";
 
 // One item of the container directory, in document order; missing attributes leave
 // empty texts and length 0.

@@ -14,7 +14,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 base::Result<MotionPhotoXmp> Parse(std::string_view text) {
-  return ParseMotionPhotoXmpPacket(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return ParseMotionPhotoXmpPacket(
+      std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 TEST(MotionPhotoXmpTest, ReadsTheFlagAndTheContainerItemsInOrder) {
@@ -33,8 +34,9 @@ TEST(MotionPhotoXmpTest, TheFlagIsOneOnlyAsADecimalNumber) {
     bool flagged;
     const char* error;
   };
-  for (const Case& c : {Case{"1", true, ""}, Case{" 1 ", true, ""}, Case{"0", false, ""}, Case{"2", false, ""},
-                        Case{"true", false, "invalid Camera:MotionPhoto value \"true\": "}}) {
+  for (const Case& c :
+       {Case{"1", true, ""}, Case{" 1 ", true, ""}, Case{"0", false, ""}, Case{"2", false, ""},
+        Case{"true", false, "invalid Camera:MotionPhoto value \"true\": "}}) {
     SCOPED_TRACE(c.value);
     auto xmp = Parse(testing::MotionPhotoXmp(c.value, "10"));
     if (*c.error) {
@@ -64,9 +66,10 @@ TEST(MotionPhotoXmpTest, RefusesBadLengthsDocumentTypesAndBrokenXml) {
     std::string packet;
     const char* error;
   };
-  for (const Case& c : {Case{testing::MotionPhotoXmp("1", "12x"), "invalid Item:Length value \"12x\": "},
-                        Case{entity_packet, "document type"},
-                        Case{R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><a></x:xmpmeta>)", "xml error"}}) {
+  for (const Case& c :
+       {Case{testing::MotionPhotoXmp("1", "12x"), "invalid Item:Length value \"12x\": "},
+        Case{entity_packet, "document type"},
+        Case{R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><a></x:xmpmeta>)", "xml error"}}) {
     auto xmp = Parse(c.packet);
     ASSERT_FALSE(xmp);
     EXPECT_THAT(xmp.error().Message(), HasSubstr(c.error));

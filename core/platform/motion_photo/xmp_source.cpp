@@ -25,15 +25,18 @@ Result<uint8_t> ReadByte(mp4ffseg::ReadSeeker& stream) {
 }
 
 Result<> ReadPacket(mp4ffseg::ReadSeeker& stream, size_t size, const XmpPacketVisitor& visit) {
-  if (size > kMaxXmpPacketSize) return Errorf("failed to read xmp packet: packet of %d bytes is too large", size);
+  if (size > kMaxXmpPacketSize)
+    return Errorf("failed to read xmp packet: packet of %d bytes is too large", size);
   std::vector<uint8_t> packet(size);
-  if (auto read = base::ReadFull(stream, packet); !read) return Errorf("failed to read xmp packet: %w", read.error());
+  if (auto read = base::ReadFull(stream, packet); !read)
+    return Errorf("failed to read xmp packet: %w", read.error());
   return visit(packet);
 }
 
 // Walks the segments up to the start of the image data.
 Result<> JpegPackets(mp4ffseg::ReadSeeker& stream, const XmpPacketVisitor& visit) {
-  if (BX_TRY(ReadByte(stream)) != 0xFF || BX_TRY(ReadByte(stream)) != 0xD8) return base::Error("not a jpeg");
+  if (BX_TRY(ReadByte(stream)) != 0xFF || BX_TRY(ReadByte(stream)) != 0xD8)
+    return base::Error("not a jpeg");
   for (;;) {
     if (BX_TRY(ReadByte(stream)) != 0xFF) return base::Error("jpeg marker expected");
     uint8_t marker = 0xFF;
@@ -49,7 +52,8 @@ Result<> JpegPackets(mp4ffseg::ReadSeeker& stream, const XmpPacketVisitor& visit
       std::array<uint8_t, kJpegXmpSignature.size()> signature;
       BX_TRY(base::ReadFull(stream, signature));
       skip -= static_cast<int>(signature.size());
-      if (std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) == kJpegXmpSignature) {
+      if (std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) ==
+          kJpegXmpSignature) {
         BX_TRY(ReadPacket(stream, static_cast<size_t>(skip), visit));
         skip = 0;
       }
@@ -75,7 +79,8 @@ Result<> ScannedPackets(mp4ffseg::ReadSeeker& stream, const XmpPacketVisitor& vi
   constexpr std::string_view kClose = "</x:xmpmeta>";
   for (size_t at = text.find(kOpen); at != std::string_view::npos; at = text.find(kOpen, at)) {
     const size_t close = text.find(kClose, at);
-    if (close == std::string_view::npos) return Errorf("failed to read xmp packet: %w", base::ErrUnexpectedEof());
+    if (close == std::string_view::npos)
+      return Errorf("failed to read xmp packet: %w", base::ErrUnexpectedEof());
     const size_t end = close + kClose.size();
     if (end - at > kMaxXmpPacketSize) {
       return Errorf("failed to read xmp packet: packet of %d bytes is too large", end - at);

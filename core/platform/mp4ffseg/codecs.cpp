@@ -157,7 +157,8 @@ class Walk {
       std::string& code = handler == "soun" ? found_.audio : found_.video;
       if ((handler == "soun" || handler == "vide") && code.empty()) code = entry.type.String();
       if (entry.size == 0) return base::Ok();
-      if (entry.size < static_cast<uint64_t>(entry.header_len)) return Errorf("invalid sample entry size");
+      if (entry.size < static_cast<uint64_t>(entry.header_len))
+        return Errorf("invalid sample entry size");
       BX_TRY(Skip(stream_, PayloadSize(entry)));
       if (entry.size >= static_cast<uint64_t>(remaining)) break;
       remaining -= static_cast<int64_t>(entry.size);
@@ -175,7 +176,8 @@ class Walk {
 
 Result<> DetectAVCodecsLoose(ReadSeeker& stream, AVCodecs& found) {
   found = {};
-  if (auto rewound = stream.Seek(0, Whence::kStart); !rewound) return Errorf("seek: %w", rewound.error());
+  if (auto rewound = stream.Seek(0, Whence::kStart); !rewound)
+    return Errorf("seek: %w", rewound.error());
   return Walk(stream, found).TopLevel();
 }
 

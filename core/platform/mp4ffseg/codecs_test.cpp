@@ -93,7 +93,8 @@ Detected Detect(const Bytes& file, int64_t start_at = 0) {
 
 TEST(DetectAVCodecsLooseTest, ReadsTheCodesOfABuiltMovieFromAnyStartPosition) {
   SyntheticMovie movie;
-  movie.tracks = {UniformTrack("vide", 1, 25, 10, 1, 300), UniformTrack("soun", 2, 8000, 10, 1024, 40)};
+  movie.tracks = {UniformTrack("vide", 1, 25, 10, 1, 300),
+                  UniformTrack("soun", 2, 8000, 10, 1024, 40)};
   movie.tracks[1].entry = "mp4a";
   const Bytes file = BuildMp4(movie);
   for (const int64_t start : {int64_t{0}, int64_t{100}, static_cast<int64_t>(file.size())}) {
@@ -116,26 +117,31 @@ TEST(DetectAVCodecsLooseTest, WalksTheBoxTree) {
   const Bytes mdat = Box("mdat", Bytes(5000, 0xAB));
   const Bytes av = Cat({Trak("vide", {Entry("hvc1")}), Trak("soun", {Entry("mp4a")})});
   const std::vector<Case> cases = {
-      {"audio only", Cat({Ftyp(), Box("moov", Trak("soun", {Entry("mp4a")})), mdat}), "", "mp4a", ""},
-      {"video only", Cat({Ftyp(), mdat, Box("moov", Trak("vide", {Entry("avc1")}))}), "avc1", "", ""},
+      {"audio only", Cat({Ftyp(), Box("moov", Trak("soun", {Entry("mp4a")})), mdat}), "", "mp4a",
+       ""},
+      {"video only", Cat({Ftyp(), mdat, Box("moov", Trak("vide", {Entry("avc1")}))}), "avc1", "",
+       ""},
       {"last box runs to the end", Cat({Ftyp(), mdat, BoxToEnd("moov", av)}), "hvc1", "mp4a", ""},
       {"moov with a 64-bit size", Cat({Ftyp(), LargeBox("moov", av), mdat}), "hvc1", "mp4a", ""},
-      {"first sample entry wins", Cat({Box("moov", Trak("vide", {Entry("hev1"), Entry("avc1")}))}), "hev1", "", ""},
+      {"first sample entry wins", Cat({Box("moov", Trak("vide", {Entry("hev1"), Entry("avc1")}))}),
+       "hev1", "", ""},
       {"first video track wins",
-       Cat({Box("moov", Cat({Trak("vide", {Entry("avc1")}), Trak("vide", {Entry("hvc1")})}))}), "avc1", "", ""},
+       Cat({Box("moov", Cat({Trak("vide", {Entry("avc1")}), Trak("vide", {Entry("hvc1")})}))}),
+       "avc1", "", ""},
       {"second moov fills only what is missing",
        Cat({Box("moov", Trak("vide", {Entry("avc1")})), Box("moov", av)}), "avc1", "mp4a", ""},
       {"hdlr behind minf counts for nothing",
-       Cat({Box("moov", Cat({Trak("vide", {Entry("hvc1")}, false), Trak("soun", {Entry("mp4a")})}))}), "", "mp4a",
-       ""},
-      {"other handlers count for nothing", Cat({Box("moov", Trak("text", {Entry("tx3g")}))}), "", "",
-       "no av codecs found"},
+       Cat({Box("moov",
+                Cat({Trak("vide", {Entry("hvc1")}, false), Trak("soun", {Entry("mp4a")})}))}),
+       "", "mp4a", ""},
+      {"other handlers count for nothing", Cat({Box("moov", Trak("text", {Entry("tx3g")}))}), "",
+       "", "no av codecs found"},
       {"no moov", Cat({Ftyp(), mdat}), "", "", "no av codecs found"},
       {"empty stream", {}, "", "", "no av codecs found"},
       {"stsd without entries", Box("moov", Trak("vide", {})), "", "", "no av codecs found"},
       {"sample entry smaller than its header",
-       Box("moov", Trak("vide", {Bytes{0, 0, 0, 4, 'a', 'v', 'c', '1', 0, 0, 0, 0, 0, 0, 0, 0}})), "avc1", "",
-       "invalid sample entry size"},
+       Box("moov", Trak("vide", {Bytes{0, 0, 0, 4, 'a', 'v', 'c', '1', 0, 0, 0, 0, 0, 0, 0, 0}})),
+       "avc1", "", "invalid sample entry size"},
       {"stray bytes behind the last box", Cat({Box("moov", av), Bytes{1, 2, 3}}), "hvc1", "mp4a",
        base::ErrUnexpectedEof().Message()},
   };

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/testing/segment_reader.h"
 
 namespace brendolax::mp4ffseg {
@@ -66,7 +66,8 @@ TEST_F(RunTest, ListsInitAndMediaSegmentsAtKeyFrames) {
       const Segment& s = (*segments)[i];
       EXPECT_EQ(s.index, static_cast<int>(i));
       EXPECT_EQ(s.is_init, i == 0);
-      EXPECT_EQ(s.path, i == 0 ? prefix + "_0000.mp4" : MediaSegmentPath(prefix, static_cast<int>(i)));
+      EXPECT_EQ(s.path,
+                i == 0 ? prefix + "_0000.mp4" : MediaSegmentPath(prefix, static_cast<int>(i)));
       EXPECT_EQ(s.start_ms, c.starts_ms[i]);
       EXPECT_EQ(s.duration_ms, c.durations_ms[i]);
       EXPECT_EQ(s.size, std::filesystem::file_size(s.path));
@@ -125,21 +126,27 @@ TEST(RunErrorsTest, RefusesInputsItCannotCut) {
     return out;
   };
   std::vector<uint8_t> many_boxes;
-  for (int i = 0; i < 100; ++i) many_boxes.insert(many_boxes.end(), free_box.begin(), free_box.end());
+  for (int i = 0; i < 100; ++i)
+    many_boxes.insert(many_boxes.end(), free_box.begin(), free_box.end());
   const std::vector<uint8_t> to_end = {0, 0, 0, 0, 'j', 'u', 'n', 'k'};
-  std::vector<uint8_t> fragmented = ReadFileBytes(std::string(BX_MP4FFSEG_SEEDS) + "/fragmented.mp4");
+  std::vector<uint8_t> fragmented =
+      ReadFileBytes(std::string(BX_MP4FFSEG_SEEDS) + "/fragmented.mp4");
   std::vector<uint8_t> truncated(valid.begin(), valid.end() - 3);
 
   const std::string missing_moov =
-      "error decoding file: MP4 validation failed: invalid MP4 file: missing moov box (required for valid MP4)";
+      "error decoding file: MP4 validation failed: invalid MP4 file: missing moov box (required "
+      "for valid MP4)";
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
     std::string error;
   } cases[] = {
-      {"empty", {}, "error decoding file: MP4 validation failed: cannot read file header: unexpected EOF"},
+      {"empty",
+       {},
+       "error decoding file: MP4 validation failed: cannot read file header: unexpected EOF"},
       {"free first", join({free_box, valid}),
-       "error decoding file: MP4 validation failed: invalid MP4 file: missing ftyp box, found \"free\" instead"},
+       "error decoding file: MP4 validation failed: invalid MP4 file: missing ftyp box, found "
+       "\"free\" instead"},
       {"moov behind a box to the end", join({ftyp, to_end, moov_and_rest}), missing_moov},
       {"moov behind 100 boxes", join({ftyp, many_boxes, moov_and_rest}), missing_moov},
       {"cut short", truncated, "error decoding file: box \"mdat\" at"},

@@ -7,13 +7,13 @@
 
 #include "core/base/format.h"
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/byte_cursor.h"
 #include "core/platform/mp4ffseg/child_boxes.h"
 #include "core/platform/mp4ffseg/decode.h"
 #include "core/platform/mp4ffseg/run.h"
 #include "core/platform/mp4ffseg/testing/ffmpeg_clip.h"
 #include "core/platform/mp4ffseg/testing/mp4_builder.h"
-#include "core/base/testing/temp_folder.h"
 #include "core/platform/mp4ffseg/testing/segment_reader.h"
 
 namespace brendolax::mp4ffseg {
@@ -44,7 +44,8 @@ class SegmentWriterTest : public testing::Test {
     size_t pos = info.moof_start + static_cast<size_t>(traf.data_offset);
     for (size_t i = 0; i < traf.samples.size(); ++i) {
       for (uint32_t b = 0; b < traf.samples[i].size; ++b) {
-        if (pos >= bytes_.size() || bytes_[pos++] != SampleByte(source_track, first + static_cast<uint32_t>(i))) {
+        if (pos >= bytes_.size() ||
+            bytes_[pos++] != SampleByte(source_track, first + static_cast<uint32_t>(i))) {
           return false;
         }
       }
@@ -141,18 +142,22 @@ TEST_F(SegmentWriterTest, RefusesSamplesOutsideTheMediaData) {
   BytesReadSeeker stream(bytes);
   auto segments = RunWithLogger(stream, dir_.Join("rep"), 5, base::LogCapture().logger());
   ASSERT_FALSE(segments);
-  EXPECT_THAT(segments.error().Message(), HasSubstr("sample data out of bounds: sample 1 at offset="));
+  EXPECT_THAT(segments.error().Message(),
+              HasSubstr("sample data out of bounds: sample 1 at offset="));
 }
 
 // A source whose reads fail from a position on.
 class FailingReader : public ReadSeeker {
  public:
-  FailingReader(std::span<const uint8_t> data, int64_t fail_from) : inner_(data), fail_from_(fail_from) {}
+  FailingReader(std::span<const uint8_t> data, int64_t fail_from)
+      : inner_(data), fail_from_(fail_from) {}
   base::Result<size_t> Read(std::span<uint8_t> buffer) override {
     if (BX_TRY(inner_.Seek(0, Whence::kCurrent)) >= fail_from_) return base::Error("disk gone");
     return inner_.Read(buffer);
   }
-  base::Result<int64_t> Seek(int64_t offset, Whence whence) override { return inner_.Seek(offset, whence); }
+  base::Result<int64_t> Seek(int64_t offset, Whence whence) override {
+    return inner_.Seek(offset, whence);
+  }
 
  private:
   BytesReadSeeker inner_;
@@ -165,11 +170,13 @@ TEST_F(SegmentWriterTest, AFailedSegmentLeavesNoHalfWrittenFile) {
   const File file = *DecodeFile(plain);
   // The second segment begins with audio sample 3, which lies behind every sample of the
   // first segment.
-  const int64_t third_audio = static_cast<int64_t>(*SampleTable::New(file.moov.traks[0].stbl, file.size)->Offset(3));
+  const int64_t third_audio =
+      static_cast<int64_t>(*SampleTable::New(file.moov.traks[0].stbl, file.size)->Offset(3));
   FailingReader stream(bytes, third_audio);
   auto segments = RunWithLogger(stream, dir_.Join("rep"), 5, base::LogCapture().logger());
   ASSERT_FALSE(segments);
-  EXPECT_THAT(segments.error().Message(), HasSubstr(base::Sprintf("read sample data at offset %d: disk gone", third_audio)));
+  EXPECT_THAT(segments.error().Message(),
+              HasSubstr(base::Sprintf("read sample data at offset %d: disk gone", third_audio)));
   EXPECT_TRUE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 1)));
   EXPECT_FALSE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 2)));
 }
@@ -187,10 +194,18 @@ TEST(SegmentFlagsTest, FlagsFromSyncAndDependencyTables) {
     std::vector<uint32_t> flags;
   } cases[] = {
       {"no tables", std::nullopt, std::nullopt, {0, 0, 0, 0}},
-      {"sync table", std::vector<uint32_t>{1, 3}, std::nullopt, {0x02000000, 0x00010000, 0x02000000, 0x00010000}},
-      {"empty sync table", std::vector<uint32_t>{}, std::nullopt, {0x00010000, 0x00010000, 0x00010000, 0x00010000}},
+      {"sync table",
+       std::vector<uint32_t>{1, 3},
+       std::nullopt,
+       {0x02000000, 0x00010000, 0x02000000, 0x00010000}},
+      {"empty sync table",
+       std::vector<uint32_t>{},
+       std::nullopt,
+       {0x00010000, 0x00010000, 0x00010000, 0x00010000}},
       // Sample 4 has no dependency byte and keeps its sync-table flags.
-      {"dependency bytes", std::vector<uint32_t>{1}, std::vector<uint8_t>{0x20, 0x14, 0x98},
+      {"dependency bytes",
+       std::vector<uint32_t>{1},
+       std::vector<uint8_t>{0x20, 0x14, 0x98},
        {0x02000000, 0x01410000, 0x09810000, 0x00010000}},
   };
   for (const auto& c : cases) {
@@ -206,7 +221,8 @@ TEST(SegmentFlagsTest, FlagsFromSyncAndDependencyTables) {
 }
 
 // The payloads of every box on the path below the moov of a file, in order.
-std::vector<std::span<const uint8_t>> Boxes(std::span<const uint8_t> data, std::vector<FourCC> path) {
+std::vector<std::span<const uint8_t>> Boxes(std::span<const uint8_t> data,
+                                            std::vector<FourCC> path) {
   std::vector<std::span<const uint8_t>> level = {data};
   for (const FourCC type : path) {
     std::vector<std::span<const uint8_t>> next;
@@ -231,13 +247,15 @@ TEST_F(SegmentWriterTest, InitSegmentDescribesEveryTrack) {
   const auto ftyp = Boxes(init, {"ftyp"});
   ASSERT_EQ(ftyp.size(), 1u);
   EXPECT_EQ(std::vector<uint8_t>(ftyp[0].begin(), ftyp[0].end()),
-            (std::vector<uint8_t>{'c', 'm', 'f', 'c', 0, 0, 0, 0, 'd', 'a', 's', 'h', 'i', 's', 'o', '6'}));
+            (std::vector<uint8_t>{'c', 'm', 'f', 'c', 0, 0, 0, 0, 'd', 'a', 's', 'h', 'i', 's', 'o',
+                                  '6'}));
   std::vector<FourCC> moov_children;
   (void)ForEachChildBox(Boxes(init, {"moov"})[0], "moov", [&](const ChildBox& b) -> base::Result<> {
     moov_children.push_back(b.type);
     return base::Ok();
   });
-  EXPECT_THAT(moov_children, ElementsAre(FourCC("mvhd"), FourCC("mvex"), FourCC("trak"), FourCC("trak")));
+  EXPECT_THAT(moov_children,
+              ElementsAre(FourCC("mvhd"), FourCC("mvex"), FourCC("trak"), FourCC("trak")));
   ByteCursor mvhd(Boxes(init, {"moov", "mvhd"})[0]);
   mvhd.Skip(12);
   EXPECT_EQ(mvhd.U32(), 90000u);

@@ -27,7 +27,8 @@ std::string ExtensionOf(std::string_view name) {
   name = name.substr(name.find_last_of('/') + 1);
   const size_t dot = name.find_last_of('.');
   std::string ext(dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext;
 }
 
@@ -45,9 +46,9 @@ Result<> Discard(base::Reader& reader, int64_t count) {
 
 }  // namespace
 
-Result<ReadCloserWithSizePtr> Provider::ExtractEmbeddedMotionPhotoVideo(const base::Context& ctx, db::Medium& medium,
-                                                                       const api::MediaMetaData& record,
-                                                                       media::ReadCloserWithSize& original) {
+Result<ReadCloserWithSizePtr> Provider::ExtractEmbeddedMotionPhotoVideo(
+    const base::Context& ctx, db::Medium& medium, const api::MediaMetaData& record,
+    media::ReadCloserWithSize& original) {
   Result<ReadCloserWithSizePtr> video = CacheMotionPhotoVideo(ctx, medium, record, original);
   if (auto reset = original.Reset(); !reset && video) {
     if (*video) (void)(*video)->Close();
@@ -56,21 +57,26 @@ Result<ReadCloserWithSizePtr> Provider::ExtractEmbeddedMotionPhotoVideo(const ba
   return video;
 }
 
-Result<ReadCloserWithSizePtr> Provider::CacheMotionPhotoVideo(const base::Context& ctx, db::Medium& medium,
-                                                             const api::MediaMetaData& record,
-                                                             media::ReadCloserWithSize& original) {
+Result<ReadCloserWithSizePtr> Provider::CacheMotionPhotoVideo(const base::Context& ctx,
+                                                              db::Medium& medium,
+                                                              const api::MediaMetaData& record,
+                                                              media::ReadCloserWithSize& original) {
   auto* seeker = dynamic_cast<media::Seeker*>(&original);
   std::unique_ptr<BytesReadSeeker> copy;
   if (seeker == nullptr) {
-    auto buffered = GetBufferReadSeeker(original, std::min(original.Size(), kMaxMotionPhotoSearchCopy));
-    if (!buffered) return Errorf("failed to get buffer read seeker from reader: %w", buffered.error());
+    auto buffered =
+        GetBufferReadSeeker(original, std::min(original.Size(), kMaxMotionPhotoSearchCopy));
+    if (!buffered)
+      return Errorf("failed to get buffer read seeker from reader: %w", buffered.error());
     copy = std::move(*buffered);
   }
-  MediaReadSeeker stream = copy ? MediaReadSeeker(*copy, *copy) : MediaReadSeeker(original, *seeker);
+  MediaReadSeeker stream =
+      copy ? MediaReadSeeker(*copy, *copy) : MediaReadSeeker(original, *seeker);
 
   auto offset = MotionPhotoVideoOffset(stream, ExtensionOf(record.name), original.Size());
   if (!offset) {
-    logger_.Warn("failed to get motion video offset, defaulting to not motion photo", "err", offset.error());
+    logger_.Warn("failed to get motion video offset, defaulting to not motion photo", "err",
+                 offset.error());
     return ReadCloserWithSizePtr{};
   }
   if (*offset == -1) {
@@ -102,23 +108,28 @@ Result<ReadCloserWithSizePtr> Provider::CacheMotionPhotoVideo(const base::Contex
   const int64_t size = file->Size();
   MediaReadSeeker file_stream(*file, *file);
   bool transcode = true;
-  if (auto needs = NeedsTranscoding(file_stream, size); !needs && needs.error().Is(ErrNoMotionPhotoVideo())) {
-    logger_.Warn("extracted motion photo payload has no video stream, uploading as regular photo", "err",
-                 needs.error());
+  if (auto needs = NeedsTranscoding(file_stream, size);
+      !needs && needs.error().Is(ErrNoMotionPhotoVideo())) {
+    logger_.Warn("extracted motion photo payload has no video stream, uploading as regular photo",
+                 "err", needs.error());
     (void)file->Close();
     if (auto deleted = cache_->Delete(live_orig); !deleted) {
-      logger_.Warn("failed to delete invalid motion video from cache: " + deleted.error().Message());
+      logger_.Warn("failed to delete invalid motion video from cache: " +
+                   deleted.error().Message());
     }
     return ReadCloserWithSizePtr{};
   } else if (!needs) {
-    logger_.Warn("failed to check if motion video needs transcoding, defaulting to transcoding", "err", needs.error());
+    logger_.Warn("failed to check if motion video needs transcoding, defaulting to transcoding",
+                 "err", needs.error());
   } else {
     transcode = *needs;
   }
-  if (auto reset = file->Reset(); !reset) return Errorf("failed to reset cache file: %w", reset.error());
+  if (auto reset = file->Reset(); !reset)
+    return Errorf("failed to reset cache file: %w", reset.error());
 
   if (!transcode) {
-    logger_.Info("motion video does not need transcoding, using extracted video directly", "size", size);
+    logger_.Info("motion video does not need transcoding, using extracted video directly", "size",
+                 size);
     medium.type = kMediaTypeLiveOrMotionPhoto;
     return ReadCloserWithSizePtr(std::move(file));
   }
@@ -129,12 +140,16 @@ Result<ReadCloserWithSizePtr> Provider::CacheMotionPhotoVideo(const base::Contex
   const std::string live_web_path = cache_->Reference(cache::NewPhotoRepKey("live_web", medium.id));
   Result<> transcoded = MakeCacheFolderFor(live_web_path);
   if (transcoded) {
-    transcoded = RunHostTask(ctx, platform_->TranscodeOriginalVideoH264AAC(live_orig_path, live_web_path, 0, 0,
-                                                                           kLiveVideoMegabits));
+    transcoded = RunHostTask(ctx, platform_->TranscodeOriginalVideoH264AAC(
+                                      live_orig_path, live_web_path, 0, 0, kLiveVideoMegabits));
   }
-  if (!transcoded) return Errorf("failed to transcode motion video for %s: %w", local_reference, transcoded.error());
+  if (!transcoded)
+    return Errorf("failed to transcode motion video for %s: %w", local_reference,
+                  transcoded.error());
   auto web = NewPathReadCloserSizer(live_web_path);
-  if (!web) return Errorf("failed to open transcoded motion video for %s: %w", local_reference, web.error());
+  if (!web)
+    return Errorf("failed to open transcoded motion video for %s: %w", local_reference,
+                  web.error());
   medium.type = kMediaTypeLiveOrMotionPhoto;
   if (auto deleted = cache_->Delete(live_orig); !deleted) {
     logger_.Warn("failed to delete motion video from cache: " + deleted.error().Message());

@@ -31,12 +31,14 @@ Result<> RunHostTask(const base::Context& ctx, Result<AsyncTaskPtr> task) {
   return utils::NewAsyncTaskWrapper(ctx, **task).Run();
 }
 
-Result<media::ReadCloserWithSizePtr> Provider::GetOriginalReader(const std::string& local_reference) {
+Result<media::ReadCloserWithSizePtr> Provider::GetOriginalReader(
+    const std::string& local_reference) {
   return original_reader_->GetOriginalReader(local_reference);
 }
 
 Result<int64_t> Provider::GetOriginalSize(const std::string& local_reference) {
-  media::ReadCloserWithSizePtr reader = BX_TRY(original_reader_->GetOriginalReader(local_reference));
+  media::ReadCloserWithSizePtr reader =
+      BX_TRY(original_reader_->GetOriginalReader(local_reference));
   const int64_t size = reader->Size();
   (void)reader->Close();
   return size;
@@ -53,11 +55,12 @@ Result<> MakeCacheFolderFor(const std::string& path) {
   return cache::files::MakePrivateDirs(std::filesystem::path(path).parent_path().string());
 }
 
-Result<std::string> Provider::GetImageRepresentationPath(const base::Context& ctx, std::string_view rep,
+Result<std::string> Provider::GetImageRepresentationPath(const base::Context& ctx,
+                                                         std::string_view rep,
                                                          const db::Medium* medium) {
   const std::string& local_reference = RequireLocalReference(medium);
-  logger_.Debug("called GetImageRepresentationPath", "rep", rep, "mediaItem", medium->id, "localReference",
-                local_reference);
+  logger_.Debug("called GetImageRepresentationPath", "rep", rep, "mediaItem", medium->id,
+                "localReference", local_reference);
   const bool is_video = medium->type == kMediaTypeVideo;
   if ((rep == "orig" || rep == "1920le") && !is_video) return local_reference;
 
@@ -81,8 +84,9 @@ Result<std::string> Provider::GetImageRepresentationPath(const base::Context& ct
   } else {
     auto task = platform_->ScaleMediaAll(local_reference, settings);
     if (!task) {
-      return Errorf("error scaleOriginalMedia %s (%dx%d,smartcrop=%t,quality:%d): %w", local_reference, size.width,
-                    size.height, rep == "150sq", kRepresentationQuality, task.error());
+      return Errorf("error scaleOriginalMedia %s (%dx%d,smartcrop=%t,quality:%d): %w",
+                    local_reference, size.width, size.height, rep == "150sq",
+                    kRepresentationQuality, task.error());
     }
     BX_TRY(RunHostTask(ctx, std::move(task)));
   }
@@ -100,11 +104,11 @@ Result<std::string> Provider::GetImageRepresentationPath(const base::Context& ct
   return path;
 }
 
-Result<media::ReadCloserWithSizePtr> Provider::GetImageRepresentationReader(const base::Context& ctx,
-                                                                            std::string_view rep,
-                                                                            const db::Medium* medium) {
+Result<media::ReadCloserWithSizePtr> Provider::GetImageRepresentationReader(
+    const base::Context& ctx, std::string_view rep, const db::Medium* medium) {
   const std::string& local_reference = RequireLocalReference(medium);
-  if (rep == "orig" && medium->type != kMediaTypeVideo) return original_reader_->GetOriginalReader(local_reference);
+  if (rep == "orig" && medium->type != kMediaTypeVideo)
+    return original_reader_->GetOriginalReader(local_reference);
   const std::string path = BX_TRY(GetImageRepresentationPath(ctx, rep, medium));
   return BX_TRY(NewPathReadCloserSizer(path));
 }

@@ -51,7 +51,8 @@ class Provider {
   // file is no hit and is rendered again). "live_web" and
   // "live_orig" are only returned when cached. A missing medium or local reference
   // stops the program.
-  base::Result<std::string> GetImageRepresentationPath(const base::Context& ctx, std::string_view rep,
+  base::Result<std::string> GetImageRepresentationPath(const base::Context& ctx,
+                                                       std::string_view rep,
                                                        const db::Medium* medium);
   // "orig" of a photo or live photo opens the original; anything else opens the path
   // that GetImageRepresentationPath gives.
@@ -63,10 +64,12 @@ class Provider {
   // video inside it when it is a motion photo (the medium's type then becomes 2). A
   // video's set has no "orig", and its `original` is closed. On failure every reader
   // collected, `original` included, is closed.
-  base::Result<UploadSet> GetAllImageRepresentationReader(const base::Context& ctx, db::Medium* medium,
+  base::Result<UploadSet> GetAllImageRepresentationReader(const base::Context& ctx,
+                                                          db::Medium* medium,
                                                           media::ReadCloserWithSizePtr original);
   // The service's metadata record of a local video.
-  base::Result<api::MediaMetaData> GetVideoMetaData(const base::Context& ctx, const LocalMediaItem& item);
+  base::Result<api::MediaMetaData> GetVideoMetaData(const base::Context& ctx,
+                                                    const LocalMediaItem& item);
 
   // Delete what an upload left in the cache; the first failure ends the operation.
   base::Result<> ReleasePhotoUploadRepresentations(int64_t id, std::string_view file_name);
@@ -76,14 +79,14 @@ class Provider {
  private:
   // The video inside a motion photo as the reader to upload for "live_web", or none for
   // a plain photo. `original` is back at its start afterwards.
-  base::Result<media::ReadCloserWithSizePtr> ExtractEmbeddedMotionPhotoVideo(const base::Context& ctx,
-                                                                            db::Medium& medium,
-                                                                            const api::MediaMetaData& record,
-                                                                            media::ReadCloserWithSize& original);
-  base::Result<media::ReadCloserWithSizePtr> CacheMotionPhotoVideo(const base::Context& ctx, db::Medium& medium,
-                                                                   const api::MediaMetaData& record,
-                                                                   media::ReadCloserWithSize& original);
-  base::Result<> AddLivePhotoVideos(const base::Context& ctx, const db::Medium& medium, UploadSet& set);
+  base::Result<media::ReadCloserWithSizePtr> ExtractEmbeddedMotionPhotoVideo(
+      const base::Context& ctx, db::Medium& medium, const api::MediaMetaData& record,
+      media::ReadCloserWithSize& original);
+  base::Result<media::ReadCloserWithSizePtr> CacheMotionPhotoVideo(
+      const base::Context& ctx, db::Medium& medium, const api::MediaMetaData& record,
+      media::ReadCloserWithSize& original);
+  base::Result<> AddLivePhotoVideos(const base::Context& ctx, const db::Medium& medium,
+                                    UploadSet& set);
   base::Result<> DeleteKeys(std::span<const cache::Key> keys);
   // The medium's local reference; a missing medium or reference stops the program.
   static const std::string& RequireLocalReference(const db::Medium* medium);

@@ -10,6 +10,7 @@
 
 #include "core/base/stop.h"
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/cache/key.h"
 #include "core/cache/testing/cache_fixture.h"
 #include "core/platform/motion_photo/motion_photo_offset.h"
@@ -18,16 +19,15 @@
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/motion_photo_fixtures.h"
-#include "core/base/testing/temp_folder.h"
 
 namespace brendolax::platform {
 namespace {
 
+using base::testing::ReadFile;
 using ::testing::ElementsAre;
+using testing::FakeHost;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
-using testing::FakeHost;
-using base::testing::ReadFile;
 using Bytes = std::vector<uint8_t>;
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -52,10 +52,13 @@ class ProviderTest : public ::testing::Test {
  protected:
   ProviderTest() : host_(std::make_shared<FakeHost>(cf_.dir())) { Rebuild(); }
 
-  void Rebuild() { provider_ = std::make_unique<Provider>(cf_.cache(), host_, host_, log_.logger()); }
+  void Rebuild() {
+    provider_ = std::make_unique<Provider>(cf_.cache(), host_, host_, log_.logger());
+  }
 
   // A medium whose original lies in the test's folder with `content`.
-  db::Medium Medium(int64_t id, int type, std::string name, int width, int height, std::string_view content = "orig") {
+  db::Medium Medium(int64_t id, int type, std::string name, int width, int height,
+                    std::string_view content = "orig") {
     db::Medium m;
     m.id = id;
     m.type = type;
@@ -71,7 +74,9 @@ class ProviderTest : public ::testing::Test {
     return m;
   }
 
-  std::string CachePath(std::string_view rep, int64_t id) { return cf_.cache()->Reference(cache::NewPhotoRepKey(rep, id)); }
+  std::string CachePath(std::string_view rep, int64_t id) {
+    return cf_.cache()->Reference(cache::NewPhotoRepKey(rep, id));
+  }
 
   cache::testing::CacheFixture cf_;
   base::testing::TempFolder originals_;
@@ -86,9 +91,9 @@ TEST_F(ProviderTest, RepresentationPathsOfPhotosAndVideos) {
     const char* name;
     int type;
     const char* rep;
-    bool is_original;       // the local reference itself, nothing rendered
-    const char* rendered;   // the host's render, when one is expected
-    const char* file;       // below the cache directory
+    bool is_original;      // the local reference itself, nothing rendered
+    const char* rendered;  // the host's render, when one is expected
+    const char* file;      // below the cache directory
   };
   const std::vector<Case> cases = {
       {"photo orig", 0, "orig", true, "", ""},
@@ -105,7 +110,8 @@ TEST_F(ProviderTest, RepresentationPathsOfPhotosAndVideos) {
     std::filesystem::remove_all(cf_.dir() + "/150sq");
     std::filesystem::remove_all(cf_.dir() + "/1920le");
     std::filesystem::remove_all(cf_.dir() + "/orig/000007");
-    const db::Medium m = c.type == 1 ? Medium(7, 1, "clip.mov", 3000, 2000) : Medium(7, c.type, "pic.jpg", 500, 250);
+    const db::Medium m =
+        c.type == 1 ? Medium(7, 1, "clip.mov", 3000, 2000) : Medium(7, c.type, "pic.jpg", 500, 250);
     auto path = provider_->GetImageRepresentationPath(ctx_, c.rep, &m);
     ASSERT_TRUE(path) << path.error().Message();
     if (c.is_original) {
@@ -119,10 +125,12 @@ TEST_F(ProviderTest, RepresentationPathsOfPhotosAndVideos) {
 
 TEST_F(ProviderTest, AMissingRecordAsksForTheDefaultSizes) {
   const db::Medium m = Medium(8, 1, "clip.mov", -1, -1);
-  for (const char* rep : {"150sq", "250h", "1920le"}) ASSERT_TRUE(provider_->GetImageRepresentationPath(ctx_, rep, &m));
+  for (const char* rep : {"150sq", "250h", "1920le"})
+    ASSERT_TRUE(provider_->GetImageRepresentationPath(ctx_, rep, &m));
   std::vector<std::string> sizes;
   for (const testing::HostCall& call : host_->Calls()) {
-    sizes.push_back(std::to_string(call.settings[0].Width) + "x" + std::to_string(call.settings[0].Height));
+    sizes.push_back(std::to_string(call.settings[0].Width) + "x" +
+                    std::to_string(call.settings[0].Height));
   }
   EXPECT_THAT(sizes, ElementsAre("250x250", "0x0", "0x0"));
 }
@@ -146,7 +154,8 @@ TEST_F(ProviderTest, LiveVideosAreOnlyReturnedWhenCached) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "live_web is not a recognized representation");
   cf_.WriteFile("live_web/000010.mp4", "video");
-  EXPECT_EQ(provider_->GetImageRepresentationPath(ctx_, "live_web", &m).value(), CachePath("live_web", 10));
+  EXPECT_EQ(provider_->GetImageRepresentationPath(ctx_, "live_web", &m).value(),
+            CachePath("live_web", 10));
 }
 
 TEST_F(ProviderTest, FailedRendersAreErrorsAndStayUnrecorded) {
@@ -154,14 +163,16 @@ TEST_F(ProviderTest, FailedRendersAreErrorsAndStayUnrecorded) {
   host_->render_empty = true;
   auto empty = provider_->GetImageRepresentationPath(ctx_, "250h", &m);
   ASSERT_FALSE(empty);
-  EXPECT_THAT(empty.error().Message(), HasSubstr("error resizing media validation " + *m.local_reference + " -> " +
-                                                 CachePath("250h", 11)));
+  EXPECT_THAT(empty.error().Message(),
+              HasSubstr("error resizing media validation " + *m.local_reference + " -> " +
+                        CachePath("250h", 11)));
   host_->render_empty = false;
   host_->fail_creation = true;
   auto uncreated = provider_->GetImageRepresentationPath(ctx_, "150sq", &m);
   ASSERT_FALSE(uncreated);
-  EXPECT_EQ(uncreated.error().Message(), "error scaleOriginalMedia " + *m.local_reference +
-                                             " (250x250,smartcrop=true,quality:85): cannot start the tool");
+  EXPECT_EQ(uncreated.error().Message(),
+            "error scaleOriginalMedia " + *m.local_reference +
+                " (250x250,smartcrop=true,quality:85): cannot start the tool");
   EXPECT_TRUE(cf_.Rows().empty());
 }
 
@@ -186,7 +197,8 @@ TEST_F(ProviderTest, ReadersOfRepresentations) {
 TEST_F(ProviderTest, APhotoUploadSetRendersAllSizesInOneCallEvenWhenCached) {
   db::Medium m = Medium(13, 0, "pic.jpg", 4000, 3000);
   cf_.WriteFile("250h/000013.webp", "stale");
-  auto set = provider_->GetAllImageRepresentationReader(ctx_, &m, OpenOriginal(*m.local_reference).value());
+  auto set = provider_->GetAllImageRepresentationReader(ctx_, &m,
+                                                        OpenOriginal(*m.local_reference).value());
   ASSERT_TRUE(set) << set.error().Message();
   EXPECT_THAT(Names(*set), UnorderedElementsAre("orig", "1920le", "250h", "150sq"));
   ASSERT_EQ(host_->Calls().size(), 1u);
@@ -203,13 +215,15 @@ TEST_F(ProviderTest, APhotoUploadSetRendersAllSizesInOneCallEvenWhenCached) {
 
 TEST_F(ProviderTest, VideoAndLivePhotoUploadSets) {
   db::Medium video = Medium(14, 1, "clip.mov", 640, 480);
-  auto video_set = provider_->GetAllImageRepresentationReader(ctx_, &video, OpenOriginal(*video.local_reference).value());
+  auto video_set = provider_->GetAllImageRepresentationReader(
+      ctx_, &video, OpenOriginal(*video.local_reference).value());
   ASSERT_TRUE(video_set) << video_set.error().Message();
   EXPECT_THAT(Names(*video_set), UnorderedElementsAre("1920le", "250h", "150sq"));
   EXPECT_EQ(host_->Calls()[0].kind, "preview");
 
   db::Medium live = Medium(15, 2, "live.jpg", 640, 480);
-  auto live_set = provider_->GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
+  auto live_set = provider_->GetAllImageRepresentationReader(
+      ctx_, &live, OpenOriginal(*live.local_reference).value());
   ASSERT_TRUE(live_set) << live_set.error().Message();
   EXPECT_THAT(Names(*live_set), UnorderedElementsAre("orig", "1920le", "250h", "150sq"));
 }
@@ -219,9 +233,11 @@ TEST_F(ProviderTest, ADesktopLivePhotoUploadsItsSidecarAndItsTranscode) {
   testing::InstallIdentifierProbe(tools);
   db::Medium live = Medium(19, 2, "IMG_1.jpg", 640, 480, testing::LivePhoto("ID-1"));
   const std::string sidecar = originals_.Write("IMG_1.mov", "ID-1");
-  auto set = provider_->GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
+  auto set = provider_->GetAllImageRepresentationReader(
+      ctx_, &live, OpenOriginal(*live.local_reference).value());
   ASSERT_TRUE(set) << set.error().Message();
-  EXPECT_THAT(Names(*set), UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
+  EXPECT_THAT(Names(*set),
+              UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
   EXPECT_EQ(ReadAll(*set->at("live_orig")), "ID-1");
   EXPECT_EQ(ReadAll(*set->at("live_web")), "transcoded ID-1");
   const std::vector<testing::HostCall> calls = host_->Calls();
@@ -234,9 +250,11 @@ TEST_F(ProviderTest, AnIosLivePhotoHasItsVideoTranscodedAndCopiedByTheHost) {
   auto ios = std::make_shared<testing::FakeIosHost>(cf_.dir(), "iOS");
   Provider provider(cf_.cache(), ios, ios, log_.logger());
   db::Medium live = Medium(18, 2, "live.heic", 640, 480);
-  auto set = provider.GetAllImageRepresentationReader(ctx_, &live, OpenOriginal(*live.local_reference).value());
+  auto set = provider.GetAllImageRepresentationReader(ctx_, &live,
+                                                      OpenOriginal(*live.local_reference).value());
   ASSERT_TRUE(set) << set.error().Message();
-  EXPECT_THAT(Names(*set), UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
+  EXPECT_THAT(Names(*set),
+              UnorderedElementsAre("orig", "1920le", "250h", "150sq", "live_web", "live_orig"));
   // Plain decimal names beside the cache's six-digit ones.
   EXPECT_EQ(ReadAll(*set->at("live_web")), "transcoded " + ReadFile(*live.local_reference));
   EXPECT_EQ(ios->Calls()[1].settings[0].TargetPath, cf_.dir() + "/live_web/18.mp4");
@@ -247,11 +265,13 @@ TEST_F(ProviderTest, AnIosLivePhotoHasItsVideoTranscodedAndCopiedByTheHost) {
 TEST_F(ProviderTest, AFailedRenderLeavesNoUploadSet) {
   db::Medium m = Medium(16, 0, "pic.jpg", 400, 300);
   host_->fail_runs = true;
-  auto set = provider_->GetAllImageRepresentationReader(ctx_, &m, OpenOriginal(*m.local_reference).value());
+  auto set = provider_->GetAllImageRepresentationReader(ctx_, &m,
+                                                        OpenOriginal(*m.local_reference).value());
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().Message(), "the tool failed");
   db::Medium unrecorded = Medium(17, 0, "pic.jpg", -1, -1);
-  auto refused = provider_->GetAllImageRepresentationReader(ctx_, &unrecorded, OpenOriginal(*m.local_reference).value());
+  auto refused = provider_->GetAllImageRepresentationReader(
+      ctx_, &unrecorded, OpenOriginal(*m.local_reference).value());
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().Message(), HasSubstr("failed to get metadata for "));
 }
@@ -289,7 +309,8 @@ class MotionPhotoUploadTest : public ProviderTest {
   }
   db::Medium MotionPhoto(int64_t id, const Bytes& video) {
     return Medium(id, 0, "motion.jpg", 400, 300,
-                  Text(testing::JpegWithXmp(testing::MotionPhotoXmp("1", std::to_string(video.size())), video)));
+                  Text(testing::JpegWithXmp(
+                      testing::MotionPhotoXmp("1", std::to_string(video.size())), video)));
   }
   std::vector<std::string> Kinds() {
     std::vector<std::string> kinds;
@@ -299,7 +320,8 @@ class MotionPhotoUploadTest : public ProviderTest {
 };
 
 TEST_F(MotionPhotoUploadTest, ASmallH264VideoIsUploadedAsExtracted) {
-  const Bytes video = testing::MotionVideo({.total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo)});
+  const Bytes video =
+      testing::MotionVideo({.total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo)});
   db::Medium m = MotionPhoto(20, video);
   auto set = Upload(m);
   ASSERT_TRUE(set) << set.error().Message();
@@ -308,11 +330,13 @@ TEST_F(MotionPhotoUploadTest, ASmallH264VideoIsUploadedAsExtracted) {
   EXPECT_EQ(m.type, 2);
   EXPECT_THAT(Kinds(), ElementsAre("scale"));
   EXPECT_TRUE(cf_.Exists("live_orig/000020.mp4"));
-  EXPECT_EQ(ReadAll(*set->at("orig")).size(), static_cast<size_t>(set->at("orig")->Size()));  // rewound
+  EXPECT_EQ(ReadAll(*set->at("orig")).size(),
+            static_cast<size_t>(set->at("orig")->Size()));  // rewound
 }
 
 TEST_F(MotionPhotoUploadTest, ALargerVideoIsTranscodedAndTheExtractGoes) {
-  const Bytes video = testing::MotionVideo({.total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo + 1)});
+  const Bytes video =
+      testing::MotionVideo({.total_size = static_cast<size_t>(kMaxUntranscodedMotionVideo + 1)});
   db::Medium m = MotionPhoto(21, video);
   auto set = Upload(m);
   ASSERT_TRUE(set) << set.error().Message();
@@ -338,7 +362,8 @@ TEST_F(MotionPhotoUploadTest, AGifIsAPlainPhotoWithAWarning) {
   auto set = Upload(m);
   ASSERT_TRUE(set) << set.error().Message();
   EXPECT_FALSE(set->contains("live_web"));
-  EXPECT_THAT(log_.Text(), HasSubstr("failed to get motion video offset, defaulting to not motion photo"));
+  EXPECT_THAT(log_.Text(),
+              HasSubstr("failed to get motion video offset, defaulting to not motion photo"));
 }
 
 TEST_F(MotionPhotoUploadTest, AVideoBeyondTheSearchCopyOfAStreamIsReadToItsEnd) {
@@ -346,7 +371,8 @@ TEST_F(MotionPhotoUploadTest, AVideoBeyondTheSearchCopyOfAStreamIsReadToItsEnd) 
   const Bytes video = testing::MotionVideo({});
   Bytes padding(static_cast<size_t>(kMaxMotionPhotoSearchCopy), 0x55);
   padding.insert(padding.end(), video.begin(), video.end());
-  const Bytes file = testing::JpegWithXmp(testing::MotionPhotoXmp("1", std::to_string(video.size())), padding);
+  const Bytes file =
+      testing::JpegWithXmp(testing::MotionPhotoXmp("1", std::to_string(video.size())), padding);
   db::Medium m = Medium(24, 0, "motion.jpg", 400, 300, "unused");
   auto set = Upload(m, std::make_unique<StreamOnly>(file));
   ASSERT_TRUE(set) << set.error().Message();
@@ -390,7 +416,8 @@ TEST_F(ProviderTest, VideoMetadataRecords) {
   host_->video.Timestamp = "0001-01-01T00:00:00Z";
   auto invalid = provider_->GetVideoMetaData(ctx_, item);
   ASSERT_FALSE(invalid);
-  EXPECT_EQ(invalid.error().Message(), "invalid video timestamp for /videos/clip.mov: 0001-01-01T00:00:00Z");
+  EXPECT_EQ(invalid.error().Message(),
+            "invalid video timestamp for /videos/clip.mov: 0001-01-01T00:00:00Z");
 }
 
 TEST_F(ProviderTest, ReleasesDeleteWhatAnUploadLeft) {
@@ -398,8 +425,8 @@ TEST_F(ProviderTest, ReleasesDeleteWhatAnUploadLeft) {
     SCOPED_TRACE(host);
     host_ = std::make_shared<FakeHost>(cf_.dir(), host);
     Rebuild();
-    for (const char* f : {"orig/000030/pic.jpg", "250h/000030.webp", "1920le/000030.webp", "150sq/000030.webp",
-                          "live_web/000030.mp4", "live_orig/000030.mp4"}) {
+    for (const char* f : {"orig/000030/pic.jpg", "250h/000030.webp", "1920le/000030.webp",
+                          "150sq/000030.webp", "live_web/000030.mp4", "live_orig/000030.mp4"}) {
       cf_.WriteFile(f, "x");
     }
     ASSERT_TRUE(provider_->ReleasePhotoUploadRepresentations(30, "pic.jpg"));

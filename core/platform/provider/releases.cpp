@@ -19,7 +19,8 @@ Result<> Provider::ReleasePhotoUploadRepresentations(int64_t id, std::string_vie
   // Other hosts keep their small thumbnails for display.
   const auto name = platform_->Name();
   if (name && (*name == "desktop" || *name == "cli")) {
-    for (const char* rep : {"250h", "1920le", "150sq"}) keys.push_back(cache::NewPhotoRepKey(rep, id));
+    for (const char* rep : {"250h", "1920le", "150sq"})
+      keys.push_back(cache::NewPhotoRepKey(rep, id));
   }
   keys.push_back(cache::NewPhotoRepKey("live_web", id));
   keys.push_back(cache::NewPhotoRepKey("live_orig", id));

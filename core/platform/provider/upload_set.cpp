@@ -34,26 +34,31 @@ constexpr std::array<RenderedRep, 3> kRenderedReps = {{
 
 // A folder of the iOS live-photo copies, which lie beside the cache's own folders.
 Result<> MakeFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return utils::PathError("mkdir", path, errno);
+  if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+    return utils::PathError("mkdir", path, errno);
   return base::Ok();
 }
 
 }  // namespace
 
-Result<UploadSet> Provider::GetAllImageRepresentationReader(const base::Context& ctx, db::Medium* medium,
+Result<UploadSet> Provider::GetAllImageRepresentationReader(const base::Context& ctx,
+                                                            db::Medium* medium,
                                                             media::ReadCloserWithSizePtr original) {
   const std::string& local_reference = RequireLocalReference(medium);
   UploadSet set;
   Result<> built = [&]() -> Result<> {
     auto record = medium->GetMetaData();
-    if (!record) return Errorf("failed to get metadata for %s: %w", local_reference, record.error());
-    if (!*record) return Errorf("failed to get metadata for %s: %w", local_reference, base::Error("no metadata record"));
+    if (!record)
+      return Errorf("failed to get metadata for %s: %w", local_reference, record.error());
+    if (!*record)
+      return Errorf("failed to get metadata for %s: %w", local_reference,
+                    base::Error("no metadata record"));
 
     ResizeSettingList settings;
     for (const RenderedRep& rep : kRenderedReps) {
       const std::string path = cache_->Reference(cache::NewPhotoRepKey(rep.name, medium->id));
-      const utils::ImageSize size = BX_TRY(
-          utils::CalculateWidthHeight(static_cast<int>((*record)->width), static_cast<int>((*record)->height), rep.name));
+      const utils::ImageSize size = BX_TRY(utils::CalculateWidthHeight(
+          static_cast<int>((*record)->width), static_cast<int>((*record)->height), rep.name));
       BX_TRY(MakeCacheFolderFor(path));
       settings.Items.push_back({size.width, size.height, kRepresentationQuality, path});
     }
@@ -67,7 +72,8 @@ Result<UploadSet> Provider::GetAllImageRepresentationReader(const base::Context&
 
     if (medium->type == kMediaTypeLiveOrMotionPhoto) BX_TRY(AddLivePhotoVideos(ctx, *medium, set));
     if (medium->type == kMediaTypePhoto) {
-      media::ReadCloserWithSizePtr video = BX_TRY(ExtractEmbeddedMotionPhotoVideo(ctx, *medium, **record, *set["orig"]));
+      media::ReadCloserWithSizePtr video =
+          BX_TRY(ExtractEmbeddedMotionPhotoVideo(ctx, *medium, **record, *set["orig"]));
       if (video) set["live_web"] = std::move(video);
     }
 
@@ -88,33 +94,42 @@ Result<UploadSet> Provider::GetAllImageRepresentationReader(const base::Context&
   return set;
 }
 
-Result<> Provider::AddLivePhotoVideos(const base::Context& ctx, const db::Medium& medium, UploadSet& set) {
+Result<> Provider::AddLivePhotoVideos(const base::Context& ctx, const db::Medium& medium,
+                                      UploadSet& set) {
   const std::string& local_reference = *medium.local_reference;
   if (auto* ios = dynamic_cast<IOSPlatform*>(platform_.get())) {
     const std::string dir = BX_TRY(platform_->CacheDirectory());
     const std::string web_dir = dir + "/live_web";
     const std::string web_path = fmt::format("{}/{}.mp4", web_dir, medium.id);
     if (auto made = MakeFolder(web_dir); !made) {
-      return Errorf("failed to create live web cache dir for %s: %w", local_reference, made.error());
+      return Errorf("failed to create live web cache dir for %s: %w", local_reference,
+                    made.error());
     }
-    if (auto run = RunHostTask(ctx, ios->TranscodeLivePhotoVideoH264AAC(local_reference, web_path, kLiveVideoMegabits));
+    if (auto run = RunHostTask(ctx, ios->TranscodeLivePhotoVideoH264AAC(local_reference, web_path,
+                                                                        kLiveVideoMegabits));
         !run) {
-      return Errorf("failed to transcode live photo video for %s: %w", local_reference, run.error());
+      return Errorf("failed to transcode live photo video for %s: %w", local_reference,
+                    run.error());
     }
     auto web = NewPathReadCloserSizer(web_path);
-    if (!web) return Errorf("failed to open transcoded live photo video for %s: %w", local_reference, web.error());
+    if (!web)
+      return Errorf("failed to open transcoded live photo video for %s: %w", local_reference,
+                    web.error());
     set["live_web"] = std::move(*web);
 
     const std::string orig_dir = dir + "/live_orig";
     const std::string orig_path = fmt::format("{}/{}.mov", orig_dir, medium.id);
     if (auto made = MakeFolder(orig_dir); !made) {
-      return Errorf("failed to create live orig cache dir for %s: %w", local_reference, made.error());
+      return Errorf("failed to create live orig cache dir for %s: %w", local_reference,
+                    made.error());
     }
     if (auto copied = ios->CopyLivePhotoVideoToPath(local_reference, orig_path); !copied) {
       return Errorf("failed to copy live photo video for %s: %w", local_reference, copied.error());
     }
     auto copy = NewIosCopyingReader(local_reference, orig_path);
-    if (!copy) return Errorf("failed to open copied live photo video for %s: %w", local_reference, copy.error());
+    if (!copy)
+      return Errorf("failed to open copied live photo video for %s: %w", local_reference,
+                    copy.error());
     set["live_orig"] = std::move(*copy);
     return base::Ok();
   }
@@ -123,19 +138,24 @@ Result<> Provider::AddLivePhotoVideos(const base::Context& ctx, const db::Medium
   if (!sidecar) return base::Ok();
   logger_.Debug("detected live photo sidecar video", "photo", local_reference, "video", *sidecar);
   auto orig = NewPathReadCloserSizer(*sidecar);
-  if (!orig) return Errorf("failed to open live photo sidecar video for %s: %w", local_reference, orig.error());
+  if (!orig)
+    return Errorf("failed to open live photo sidecar video for %s: %w", local_reference,
+                  orig.error());
   set["live_orig"] = std::move(*orig);
   const std::string web_path = cache_->Reference(cache::NewPhotoRepKey("live_web", medium.id));
   Result<> transcoded = MakeCacheFolderFor(web_path);
   if (transcoded) {
-    transcoded =
-        RunHostTask(ctx, platform_->TranscodeOriginalVideoH264AAC(*sidecar, web_path, 0, 0, kLiveVideoMegabits));
+    transcoded = RunHostTask(ctx, platform_->TranscodeOriginalVideoH264AAC(*sidecar, web_path, 0, 0,
+                                                                           kLiveVideoMegabits));
   }
   if (!transcoded) {
-    return Errorf("failed to transcode live photo sidecar video for %s: %w", local_reference, transcoded.error());
+    return Errorf("failed to transcode live photo sidecar video for %s: %w", local_reference,
+                  transcoded.error());
   }
   auto web = NewPathReadCloserSizer(web_path);
-  if (!web) return Errorf("failed to open transcoded live photo sidecar video for %s: %w", local_reference, web.error());
+  if (!web)
+    return Errorf("failed to open transcoded live photo sidecar video for %s: %w", local_reference,
+                  web.error());
   set["live_web"] = std::move(*web);
   return base::Ok();
 }

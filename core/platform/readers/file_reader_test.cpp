@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/base/io.h"
-#include "core/platform/readers/buffer_read_seeker.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/readers/buffer_read_seeker.h"
 
 namespace brendolax::platform {
 namespace {

@@ -42,8 +42,7 @@ base::Result<> Copy(base::Reader& from, int fd, const std::string& path) {
 
 }  // namespace
 
-base::Result<UnzippedPath> GetUnzippedPath(const std::string& path,
-                                           const std::string& directory) {
+base::Result<UnzippedPath> GetUnzippedPath(const std::string& path, const std::string& directory) {
   const std::optional<ZipMemberPath> split = SplitZipPath(path);
   if (!split) return UnzippedPath{path, false};
   std::unique_ptr<ZipFileReader> member = BX_TRY(NewZipFileReader(path));

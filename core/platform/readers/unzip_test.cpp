@@ -1,8 +1,7 @@
 #include "core/platform/readers/unzip.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"

@@ -14,8 +14,7 @@ constexpr std::string_view kZip = ".zip";
 
 std::optional<ZipMemberPath> SplitZipPath(std::string_view path) {
   const std::string cleaned = utils::CleanPath(path);
-  for (size_t at = cleaned.find(kZip); at != std::string::npos;
-       at = cleaned.find(kZip, at + 1)) {
+  for (size_t at = cleaned.find(kZip); at != std::string::npos; at = cleaned.find(kZip, at + 1)) {
     const size_t end = at + kZip.size();
     if (end < cleaned.size() && cleaned[end] != '/' && cleaned[end] != '\\') continue;
     std::string archive = cleaned.substr(0, end);

@@ -1,8 +1,7 @@
 #include "core/platform/readers/zip_path.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
@@ -38,8 +37,7 @@ TEST_F(ZipPathTest, AMemberNeedsAnArchiveFileBeforeItsSeparator) {
            Case{root + "/takeout-1.zip\\Takeout\\a.jpg", true, root + "/takeout-1.zip",
                 "\\Takeout\\a.jpg"},
            Case{root + "/takeout-1.zip", true, root + "/takeout-1.zip", ""},
-           Case{root + "/old.zip.d/inner.zip/b.jpg", true, root + "/old.zip.d/inner.zip",
-                "/b.jpg"},
+           Case{root + "/old.zip.d/inner.zip/b.jpg", true, root + "/old.zip.d/inner.zip", "/b.jpg"},
            Case{root + "/photos.zip.d/a.jpg", false, "", ""},
            Case{root + "/album.zip/a.jpg", false, "", ""},
            Case{root + "/gone.zip/a.jpg", false, "", ""},

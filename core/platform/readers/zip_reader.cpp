@@ -72,9 +72,8 @@ base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReader(const std::string&
   // Dropping the archive on a failure below closes it.
   std::shared_ptr<ZipArchive> archive = BX_TRY(ZipArchive::Open(split->archive));
   OpenedMember opened = BX_TRY(OpenNamed(*archive, name));
-  return std::unique_ptr<ZipFileReader>(new ZipFileReader(std::move(opened.stream), opened.size,
-                                                          split->archive, name,
-                                                          std::move(archive), true));
+  return std::unique_ptr<ZipFileReader>(new ZipFileReader(
+      std::move(opened.stream), opened.size, split->archive, name, std::move(archive), true));
 }
 
 base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReaderFromZipReader(
@@ -85,8 +84,8 @@ base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReaderFromZipReader(
   if (!name.empty() && name.front() == '/') name.erase(0, 1);
   if (name.empty() || name == ".") return base::Errorf("invalid file path: %s", member);
   OpenedMember opened = BX_TRY(OpenNamed(*archive, name));
-  return std::unique_ptr<ZipFileReader>(new ZipFileReader(
-      std::move(opened.stream), opened.size, "", name, std::move(archive), false));
+  return std::unique_ptr<ZipFileReader>(new ZipFileReader(std::move(opened.stream), opened.size, "",
+                                                          name, std::move(archive), false));
 }
 
 }  // namespace brendolax::platform

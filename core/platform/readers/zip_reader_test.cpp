@@ -123,8 +123,7 @@ TEST_F(ZipReaderTest, ReadersOverACallersArchiveLeaveItOpen) {
   ASSERT_TRUE((*b)->Reset());
   EXPECT_EQ(ReadAll(**b), "bee");
 
-  EXPECT_EQ(NewZipFileReaderFromZipReader(nullptr, "a.jpg").error().Message(),
-            "zip reader is nil");
+  EXPECT_EQ(NewZipFileReaderFromZipReader(nullptr, "a.jpg").error().Message(), "zip reader is nil");
   for (const char* invalid : {"", ".", "/"}) {
     EXPECT_EQ(NewZipFileReaderFromZipReader(*archive, invalid).error().Message(),
               std::string("invalid file path: ") + invalid);

@@ -4,10 +4,10 @@
 #include <chrono>
 
 #include "core/base/format.h"
+#include "core/platform/resize/raster.h"
 #include "core/platform/resize/scale.h"
 #include "core/platform/resize/smart_crop.h"
 #include "core/platform/resize/webp_write.h"
-#include "core/platform/resize/raster.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::platform {

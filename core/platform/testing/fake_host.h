@@ -33,7 +33,8 @@ class FakeHostOf : public Host, public PlatformOriginalReader {
 
   std::vector<HostCall> Calls() const;
   // What a render writes for one setting: "<kind> <width>x<height> of <source>".
-  static std::string Rendered(const std::string& kind, const ResizeSetting& s, const std::string& source);
+  static std::string Rendered(const std::string& kind, const ResizeSetting& s,
+                              const std::string& source);
 
   base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(const std::string& path) override;
 
@@ -42,10 +43,14 @@ class FakeHostOf : public Host, public PlatformOriginalReader {
   std::string GetConnectionType() override { return "wifi"; }
   base::Result<int> GetCurrenUTCOffsetMinutes() override { return utc_offset_minutes; }
   base::Result<VideoMetaData> GetVideoMetaData(const std::string&) override { return video; }
-  base::Result<AsyncTaskPtr> GetVideoPreview(const std::string& path, const ResizeSettingList& settings) override;
-  base::Result<AsyncTaskPtr> ScaleMediaAll(const std::string& path, const ResizeSettingList& settings) override;
-  base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const std::string& source, const std::string& target,
-                                                           int width, int height, int megabits_per_second) override;
+  base::Result<AsyncTaskPtr> GetVideoPreview(const std::string& path,
+                                             const ResizeSettingList& settings) override;
+  base::Result<AsyncTaskPtr> ScaleMediaAll(const std::string& path,
+                                           const ResizeSettingList& settings) override;
+  base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const std::string& source,
+                                                           const std::string& target, int width,
+                                                           int height,
+                                                           int megabits_per_second) override;
 
   base::Result<std::string> DataDirectory() override;
   base::Result<std::string> DeviceID() override;
@@ -57,7 +62,8 @@ class FakeHostOf : public Host, public PlatformOriginalReader {
   std::shared_ptr<platform::Logger> Logger() override { return nullptr; }
   base::Result<std::string> RescanFolder(const std::string&) override;
   base::Result<AsyncTaskPtr> RunOcr(const std::string&) override;
-  AsyncDataTaskPtr RunOnnxModel(const std::string&, std::vector<uint8_t>, const IntegerList&) override;
+  AsyncDataTaskPtr RunOnnxModel(const std::string&, std::vector<uint8_t>,
+                                const IntegerList&) override;
   base::Result<std::string> Version() override { return std::string("test"); }
 
  protected:
@@ -82,8 +88,10 @@ class FakeIosHost final : public FakeHostOf<IOSPlatform> {
  public:
   using FakeHostOf::FakeHostOf;
 
-  base::Result<> CopyLivePhotoVideoToPath(const std::string& reference, const std::string& target) override;
-  base::Result<AsyncTaskPtr> TranscodeLivePhotoVideoH264AAC(const std::string& reference, const std::string& target,
+  base::Result<> CopyLivePhotoVideoToPath(const std::string& reference,
+                                          const std::string& target) override;
+  base::Result<AsyncTaskPtr> TranscodeLivePhotoVideoH264AAC(const std::string& reference,
+                                                            const std::string& target,
                                                             int megabits_per_second) override;
   base::Result<> CopyOriginalToPath(const std::string&, const std::string&) override;
   base::Result<std::string> GetMediaAlbums() override;

@@ -1,9 +1,8 @@
 #include "core/platform/tools/ffmpeg_run.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -31,8 +30,9 @@ TEST(CallFFMPEG, PassesArgumentsUnchangedAndCollectsBothOutputs) {
   EXPECT_EQ(run.standard_output, "out\n");
   EXPECT_EQ(run.standard_error, "err\n");
   EXPECT_EQ(tools.Args("ffprobe"), args);
-  EXPECT_NE(log.capture().Text().find("calling " + tools.PathOf("ffprobe") + " -i /a b/$HOME;x.mp4  -y"),
-            std::string::npos);
+  EXPECT_NE(
+      log.capture().Text().find("calling " + tools.PathOf("ffprobe") + " -i /a b/$HOME;x.mp4  -y"),
+      std::string::npos);
 }
 
 TEST(CallFFMPEG, FailuresCarryExitCodeCommandAndOutputs) {
@@ -41,14 +41,17 @@ TEST(CallFFMPEG, FailuresCarryExitCodeCommandAndOutputs) {
   const std::vector<std::string> args = {"-i", "/v.mp4"};
   const ToolRun run = CallFFMPEG(base::Context::Background(), "ffmpeg", args);
   EXPECT_EQ(run.exit_code, 3);
-  const base::Result<> wrapped = WrapCommandOutputError(
-      run.error, run.exit_code, "ffmpeg", args, run.standard_output, run.standard_error);
+  const base::Result<> wrapped = WrapCommandOutputError(run.error, run.exit_code, "ffmpeg", args,
+                                                        run.standard_output, run.standard_error);
   ASSERT_FALSE(wrapped);
-  EXPECT_EQ(wrapped.error().Message(), "exit status 3\n"
-                                       "exit_code:\n3\n\n"
-                                       "command:\n" + tools.PathOf("ffmpeg") + " -i /v.mp4\n\n"
-                                       "stdout:\npartial\n\n"
-                                       "stderr:\nbad input");
+  EXPECT_EQ(wrapped.error().Message(),
+            "exit status 3\n"
+            "exit_code:\n3\n\n"
+            "command:\n" +
+                tools.PathOf("ffmpeg") +
+                " -i /v.mp4\n\n"
+                "stdout:\npartial\n\n"
+                "stderr:\nbad input");
 }
 
 TEST(CallFFMPEG, AMissingToolFailsAtTheStart) {
@@ -61,8 +64,10 @@ TEST(CallFFMPEG, AMissingToolFailsAtTheStart) {
       WrapCommandOutputError(run.error, run.exit_code, "ffmpeg", {"-version"}, "", "");
   ASSERT_FALSE(wrapped);
   const std::string path = tools.PathOf("ffmpeg");
-  EXPECT_EQ(wrapped.error().Message(), "fork/exec " + path + ": no such file or directory\n"
-                                       "command:\n" + path + " -version");
+  EXPECT_EQ(wrapped.error().Message(), "fork/exec " + path +
+                                           ": no such file or directory\n"
+                                           "command:\n" +
+                                           path + " -version");
 }
 
 TEST(CallFFMPEG, AnEndedContextStartsNothing) {
@@ -109,7 +114,8 @@ TEST(CallFFMPEG, TheEndOfTheContextKillsAndReapsTheTool) {
   for (const bool with_input : {false, true}) {
     SCOPED_TRACE(with_input);
     const testing::FakeTools tools;
-    tools.Install("ffmpeg", "echo partial; " + std::string(testing::FakeTools::kReady) + "; exec sleep 30");
+    tools.Install("ffmpeg",
+                  "echo partial; " + std::string(testing::FakeTools::kReady) + "; exec sleep 30");
     const DefaultLogCapture log;
     const std::string data(1024 * 1024, 'v');
     base::BytesReader input = ReaderOf(data);

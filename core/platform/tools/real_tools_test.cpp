@@ -5,8 +5,8 @@
 #include <vips/vips8>
 
 #include "core/base/testing/log_capture.h"
-#include "core/platform/testing/media_fixtures.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/testing/media_fixtures.h"
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/platform/tools/vips.h"
@@ -50,8 +50,8 @@ TEST_F(RealToolsTest, TranscodesAClipWithAudioToH264) {
 TEST_F(RealToolsTest, CutsPreviewFramesOfASilentClipAtEachSize) {
   const std::string clip = folder_.Join("silent.mp4");
   ASSERT_TRUE(testing::MakeClip(clip, false));
-  const ResizeSettingList settings{{{40, 40, 85, folder_.Join("sq.jpg")},
-                                    {64, 36, 0, folder_.Join("wide.jpg")}}};
+  const ResizeSettingList settings{
+      {{40, 40, 85, folder_.Join("sq.jpg")}, {64, 36, 0, folder_.Join("wide.jpg")}}};
   auto task = PrepareScaledVideoPreview(clip, settings, desktop_);
   ASSERT_TRUE(task) << task.error().Message();
   ASSERT_TRUE((*task)->StartTask()) << (*task)->Result();

@@ -1,8 +1,7 @@
 #include "core/platform/tools/tool_path.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/base/testing/temp_folder.h"
 
