@@ -1,3 +1,28 @@
+# bx_batch_sources(<target>)
+#
+# Compiles the target's sources in batches of a few files per compiler run, so that the
+# headers they share are parsed once per batch rather than once per file. A file whose
+# own names (helpers in an anonymous namespace, using-declarations) clash with another's
+# of the same target is kept out of the batches with the source property
+# SKIP_UNITY_BUILD_INCLUSION, set in its package's CMakeLists.txt. Sources with
+# compile definitions of their own are kept out by CMake. BX_BATCH_SIZE 1 compiles each
+# file on its own (to check that a file includes what it uses), 0 a whole target at once.
+set(BX_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one compiler run")
+function(bx_batch_sources target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BX_BATCH_SIZE})
+endfunction()
+
+# bx_test_code(<target>)
+#
+# Tests and their fixtures spend far more time being compiled than being run, and what
+# they check is library code, which keeps the build type's optimisation. Their own code is
+# compiled without optimisation, and in batches. (Benchmarks keep the optimisation: their
+# loops and the inline code they call are part of what they measure.)
+function(bx_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+  bx_batch_sources(${target})
+endfunction()
+
 # bx_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
 # One package per folder: every *.cpp below the folder that is not a *_test.cpp goes into
@@ -28,6 +53,7 @@ function(bx_package name)
 
   if(sources)
     add_library(bx_${name} STATIC ${sources})
+    bx_batch_sources(bx_${name})
     target_include_directories(bx_${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(bx_${name} PUBLIC ${PKG_DEPS})
   else()
@@ -44,12 +70,14 @@ function(bx_package name)
   if(testing_sources)
     add_library(bx_${name}_testing STATIC ${testing_sources})
     target_link_libraries(bx_${name}_testing PUBLIC bx_${name} ${PKG_TEST_DEPS} GTest::gmock)
+    bx_test_code(bx_${name}_testing)
     list(APPEND PKG_TEST_DEPS bx_${name}_testing)
   endif()
 
   if(tests)
     add_executable(${name}_test ${tests})
     target_link_libraries(${name}_test PRIVATE bx_${name} ${PKG_TEST_DEPS} GTest::gmock_main)
+    bx_test_code(${name}_test)
     add_test(NAME ${name} COMMAND ${name}_test)
     set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 600)
   endif()
