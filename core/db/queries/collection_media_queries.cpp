@@ -70,9 +70,12 @@ constexpr query::Exec<RemoveMediaFromCollectionParams> kRemoveMediaFromCollectio
     "-- name: RemoveMediaFromCollection :exec\n"
     "UPDATE collection_media SET state = 1, dirty = 1, updated_at = ?"
     " where collection_id = ? AND media_id = ?\n"};
-constexpr query::Exec<MediaCollectionPair> kResetCollectionMediaDirty{
+// Both clear the mark only while the row holds the state pushed: a removal made during the
+// push of the addition stays pending, and is sent by the next push.
+constexpr query::Exec<ResetCollectionMediaDirtyParams> kResetCollectionMediaDirty{
     "-- name: ResetCollectionMediaDirty :exec\n"
-    "UPDATE collection_media SET dirty = 0 WHERE media_id = ? and collection_id =?\n"};
+    "UPDATE collection_media SET dirty = 0 WHERE media_id = ? AND collection_id = ?"
+    " AND state = ?\n"};
 constexpr query::One<CollectionMedium, InsertCollectionMediaRemoteInfoParams>
     kInsertCollectionMediaRemoteInfo{
         "-- name: InsertCollectionMediaRemoteInfo :one\n"
@@ -81,7 +84,10 @@ constexpr query::One<CollectionMedium, InsertCollectionMediaRemoteInfoParams>
         "RETURNING " BX_MEMBERSHIP_COLUMNS "\n"};
 constexpr query::Exec<SetCollectionMediaRemoteInfoParams> kSetCollectionMediaRemoteInfo{
     "-- name: SetCollectionMediaRemoteInfo :exec\n"
-    "UPDATE collection_media SET state = ?, version = ?, updated_at = ?, dirty = 0"
+    "UPDATE collection_media SET"
+    " state = CASE WHEN dirty AND state != p.pushed THEN state ELSE p.pushed END,"
+    " version = p.version, updated_at = p.updated_at, dirty = dirty AND state != p.pushed"
+    " FROM (SELECT ? AS pushed, ? AS version, ? AS updated_at) AS p"
     " WHERE collection_id = ? AND media_id = ?\n"};
 constexpr query::Exec<MediaCollectionPair> kDeleteCollectionMedia{
     "-- name: DeleteCollectionMedia :exec\n"

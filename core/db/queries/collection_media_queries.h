@@ -75,7 +75,14 @@ struct MediaCollectionPair {
 
   auto Fields() const { return std::tie(media_id, collection_id); }
 };
-using ResetCollectionMediaDirtyParams = MediaCollectionPair;
+// The membership's state as the push sent it: a row changed since keeps its mark.
+struct ResetCollectionMediaDirtyParams {
+  int64_t media_id = 0;
+  int64_t collection_id = 0;
+  int64_t state = 0;
+
+  auto Fields() const { return std::tie(media_id, collection_id, state); }
+};
 using DeleteCollectionMediaParams = MediaCollectionPair;
 
 // The pair with the collection first.

@@ -196,6 +196,7 @@ TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
   EXPECT_EQ(m.updated_at, At(40));
 
   ASSERT_TRUE(lib_.q().ResetCollectionMediaDirty(Bg(), {.media_id = 1, .collection_id = 3}));
+  EXPECT_EQ(Stored(3, 1).dirty, 0);
   ASSERT_TRUE(lib_.q().RemoveMediaFromCollection(Bg(), {.updated_at = At(41), .collection_id = 3,
                                                         .media_id = 1}));
   m = Stored(3, 1);
@@ -203,11 +204,20 @@ TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
   EXPECT_EQ(m.dirty, 1);
   EXPECT_EQ(m.updated_at, At(41));
 
+  // The push had sent the addition: the removal made since stays pending.
   ASSERT_TRUE(lib_.q().ResetCollectionMediaDirty(Bg(), {.media_id = 1, .collection_id = 3}));
+  EXPECT_EQ(Stored(3, 1).dirty, 1);
+  ASSERT_TRUE(lib_.q().SetCollectionMediaRemoteInfo(
+      Bg(), {.state = 0, .version = 5, .updated_at = At(40), .collection_id = 3, .media_id = 1}));
+  m = Stored(3, 1);
+  EXPECT_EQ(m.dirty, 1);
+  EXPECT_EQ(m.state, 1);
+  EXPECT_EQ(m.version, 5);
+  ASSERT_TRUE(lib_.q().ResetCollectionMediaDirty(
+      Bg(), {.media_id = 1, .collection_id = 3, .state = 1}));
   m = Stored(3, 1);
   EXPECT_EQ(m.dirty, 0);
   EXPECT_EQ(m.state, 1);
-  EXPECT_EQ(m.updated_at, At(41));
 
   // Adding it again fails; the facade brings the removed row back instead.
   EXPECT_THAT(lib_.q().AddMediaToCollection(Bg(), {.collection_id = 3, .media_id = 1,
@@ -219,7 +229,7 @@ TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
   EXPECT_EQ(m.state, 0);
   EXPECT_EQ(m.dirty, 1);
   EXPECT_EQ(m.updated_at, At(43));
-  EXPECT_EQ(m.version, 0);
+  EXPECT_EQ(m.version, 5);
 }
 
 TEST_F(CollectionMediaQueriesTest, TheServicesMembershipsAreStoredClean) {

@@ -64,10 +64,18 @@ constexpr query::One<Collection, InsertReceivedShareParams> kInsertReceivedShare
     " owner_id, permission, share_id, share_link, received_share, dirty)"
     " VALUES (?,?,?,?,?,?,?,?,?,?,?,1,0) RETURNING " BX_COLLECTION_COLUMNS "\n"};
 
+// A name or cover changed here since the push read the row (the row is dirty and holds
+// another value than the one sent) stays, and so does the dirty mark, for the next push.
 constexpr query::ExecRows<SetRemoteCollectionInfoParams> kSetRemoteCollectionInfo{
     "-- name: SetRemoteCollectionInfo :execrows\n"
-    "UPDATE collection SET name = ?, cover_media_id = ?, updated_at = ?, version = ?,"
-    " remote_id = ?, dirty = 0 WHERE id = ?\n"};
+    "UPDATE collection SET"
+    " name = CASE WHEN c.edited THEN collection.name ELSE c.name END,"
+    " cover_media_id = CASE WHEN c.edited THEN collection.cover_media_id ELSE c.cover END,"
+    " updated_at = c.updated_at, version = c.version, remote_id = c.remote_id, dirty = c.edited"
+    " FROM (SELECT p.*, (o.dirty AND (o.name != p.name OR o.cover_media_id IS NOT p.cover))"
+    " AS edited, o.id FROM (SELECT ? AS name, ? AS cover, ? AS updated_at, ? AS version,"
+    " ? AS remote_id) AS p, collection AS o WHERE o.id = ?) AS c"
+    " WHERE collection.id = c.id\n"};
 constexpr query::ExecRows<SetReceivedShareInfoParams> kSetReceivedShareInfo{
     "-- name: SetReceivedShareInfo :execrows\n"
     "UPDATE collection SET name = ?, cover_media_id = ?, updated_at = ?, version = ?,"

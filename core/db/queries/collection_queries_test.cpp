@@ -288,6 +288,7 @@ TEST_F(CollectionQueriesTest, AnUploadedCoverMarksOnlyCleanCollectionsOnTheServi
 }
 
 TEST_F(CollectionQueriesTest, TheServicesViewIsStoredCleanAndCountsTheRowsChanged) {
+  lib_.Exec("UPDATE collection SET dirty = 0 WHERE id = 2");  // no edit waits for a push
   auto n = lib_.q().SetRemoteCollectionInfo(
       Bg(), {.name = "new album", .cover_media_id = 2, .updated_at = At(60), .version = 1,
              .remote_id = "c2", .id = 2});

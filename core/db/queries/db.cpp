@@ -35,8 +35,10 @@ base::Result<Rows> Db::Query(const base::Context& ctx, std::string_view query, A
   return Plain().QueryContext(ctx, query, args);
 }
 
-base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn) {
-  const std::shared_ptr<SqlTx> tx = BX_TRY(db.GetSQLDb()->BeginTx(base::Context::Background()));
+base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn,
+                  TxMode mode) {
+  const std::shared_ptr<SqlTx> tx =
+      BX_TRY(db.GetSQLDb()->BeginTx(base::Context::Background(), mode));
   // Rolls back on every way out that does not commit, an exception included; the bound
   // handle may outlive this call, the transaction does not.
   struct RollbackUnlessCommitted {

@@ -64,21 +64,28 @@ class Db : public Queries, public DBTX {
 // already bound to one (transactions do not nest: this one runs beside it). An error of
 // `fn`, or an exception passing through, rolls back; otherwise the commit's result is
 // returned. The transaction begins with a background context: it cannot be cancelled
-// from outside.
-base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn);
+// from outside. By default it takes the database's write lock as it begins, so writers
+// queue for it (up to the busy time-out) instead of failing midway; a deferred one is a
+// snapshot for readers that never blocks a writer.
+base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn,
+                  TxMode mode = TxMode::kImmediate);
 
 // As Tx, passing on the function's value: only when the function and the commit both
 // succeed, never a partial result.
 template <class F>
-auto TxR(const Db& db, F&& fn) -> std::invoke_result_t<F&, const Db&> {
+auto TxR(const Db& db, F&& fn, TxMode mode = TxMode::kImmediate)
+    -> std::invoke_result_t<F&, const Db&> {
   using R = std::invoke_result_t<F&, const Db&>;
   std::optional<typename R::value_type> value;
-  base::Result<> done = Tx(db, [&](const Db& bound) -> base::Result<> {
-    R r = fn(bound);
-    if (!r) return std::move(r).error();
-    value.emplace(std::move(*r));
-    return base::Ok();
-  });
+  base::Result<> done = Tx(
+      db,
+      [&](const Db& bound) -> base::Result<> {
+        R r = fn(bound);
+        if (!r) return std::move(r).error();
+        value.emplace(std::move(*r));
+        return base::Ok();
+      },
+      mode);
   if (!done) return std::move(done).error();
   return std::move(*value);
 }

@@ -43,8 +43,13 @@ std::string DefaultDatabase(const std::string& data_dir) {
     if (element.empty()) continue;
     (void)::mkdir(partial.c_str(), 0700);
   }
-  // An existing data directory is narrowed too: the library holds keys and the media list.
-  if (!dir.empty()) (void)::chmod(dir.c_str(), 0700);
+  // An existing directory keeps its mode: it may be a shared one such as /tmp, whose
+  // sticky bit and world access others rely on.
+  struct stat info{};
+  if (!dir.empty() && ::stat(dir.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO))) {
+    base::DefaultLogger().Warn("the data directory is open to other users", "path", dir.string(),
+                               "mode", fmt::format("{:04o}", info.st_mode & 07777));
+  }
   return (dir / "data.sqlite").lexically_normal().string();
 }
 

@@ -13,6 +13,7 @@ namespace brendolax::db {
 
 // Creates the data directory (and missing parents) readable by the owner alone, ignoring
 // failures (the opening that follows reports them), and returns the database path in it.
+// An existing directory keeps its mode; a warning is logged when others may enter it.
 std::string DefaultDatabase(const std::string& data_dir);
 
 // The options of every library connection: busy time-out 5000 ms, WAL journal,

@@ -86,10 +86,22 @@ TEST_F(OpenTest, DefaultDatabaseMakesThePrivateDataDirectory) {
   EXPECT_EQ(Mode(parent), 0700);
   EXPECT_EQ(Mode(parent + "/b"), 0700);
 
-  ASSERT_EQ(chmod(parent.c_str(), 0755), 0);
-  DefaultDatabase(parent);
-  EXPECT_EQ(Mode(parent), 0700);
   EXPECT_EQ(DefaultDatabase(""), "data.sqlite");
+}
+
+TEST_F(OpenTest, AnExistingDataDirectoryKeepsItsModeAndAWarning) {
+  const std::string shared = library_.dir() + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);  // as /tmp
+  const base::Logger before = base::DefaultLogger();
+  base::SetDefaultLogger(log_.logger());
+  DefaultDatabase(shared);
+  base::SetDefaultLogger(before);
+  struct stat st {};
+  ASSERT_EQ(stat(shared.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 01777u);
+  EXPECT_THAT(log_.Text(), HasSubstr("the data directory is open to other users"));
+  EXPECT_THAT(log_.Text(), HasSubstr("1777"));
 }
 
 TEST_F(OpenTest, AFileThatCannotBeOpenedFailsThePing) {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -97,14 +98,38 @@ TEST_F(TxTest, TxOnABoundHandleRunsASecondTransactionBesideTheFirst) {
   auto outer = Tx(db_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.ExecContext(ctx_, "INSERT INTO parent (id) VALUES (1)"));
     EXPECT_EQ(Count(tx, "parent"), 1);
-    BX_TRY(Tx(tx, [&](const Db& inner) -> base::Result<> {
-      EXPECT_NE(inner.tx(), tx.tx());
-      EXPECT_EQ(Count(inner, "parent"), 0);  // the outer insert is not visible here
-      return base::Ok();
-    }));
+    // Deferred: a second writer would wait for the first's lock.
+    BX_TRY(Tx(
+        tx,
+        [&](const Db& inner) -> base::Result<> {
+          EXPECT_NE(inner.tx(), tx.tx());
+          EXPECT_EQ(Count(inner, "parent"), 0);  // the outer insert is not visible here
+          return base::Ok();
+        },
+        TxMode::kDeferred));
     return outer_failure;
   });
   EXPECT_TRUE(outer.error().Is(outer_failure));
+  EXPECT_EQ(Count(db_, "parent"), 0);
+}
+
+TEST_F(TxTest, AfterSqliteRolledBackNoLaterStatementCommitsOnItsOwn) {
+  ASSERT_TRUE(db_.ExecContext(ctx_, R"sql(
+      CREATE TABLE refused (x);
+      CREATE TRIGGER refuse BEFORE INSERT ON refused BEGIN SELECT RAISE(ROLLBACK, 'no'); END;
+  )sql"));
+  auto done = Tx(db_, [&](const Db& tx) -> base::Result<> {
+    BX_TRY(tx.ExecContext(ctx_, "INSERT INTO parent (id) VALUES (1)"));
+    EXPECT_FALSE(tx.ExecContext(ctx_, "INSERT INTO refused (x) VALUES (1)"));
+    // A function that goes on after the failure: nothing it runs may reach the file.
+    auto later = tx.ExecContext(ctx_, "INSERT INTO parent (id) VALUES (2)");
+    EXPECT_TRUE(!later && later.error().Is(ErrTxRolledBack()));
+    EXPECT_THAT(later.error().Message(), ::testing::HasSubstr("transaction was rolled back"));
+    EXPECT_FALSE(tx.QueryContext(ctx_, "SELECT id FROM parent"));
+    return base::Ok();
+  });
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().Is(ErrTxRolledBack()));
   EXPECT_EQ(Count(db_, "parent"), 0);
 }
 

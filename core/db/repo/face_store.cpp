@@ -72,9 +72,12 @@ constexpr query::Exec<Bytes, int64_t, double, double, double, double, std::strin
         "UPDATE face_embeddings SET embedding = ?, model = ?, topleft_x = ?, topleft_y = ?,"
         " width = ?, height = ?, representation = ?, cluster_id = ?, state = ?, core = ?"
         " WHERE id = ?;\n"};
-constexpr query::Exec<int64_t> kMarkFaceEmbeddingClean{
+// Only a face still as the push sent it turns clean: a cluster given during the push
+// stays pending for the next one.
+constexpr query::Exec<int64_t, int64_t, int64_t, bool> kMarkFaceEmbeddingClean{
     "-- name: MarkFaceEmbeddingClean :exec\n"
-    "UPDATE face_embeddings SET dirty = 0 WHERE id = ?;\n"};
+    "UPDATE face_embeddings SET dirty = 0 WHERE id = ? AND IFNULL(cluster_id, 0) = ?"
+    " AND state = ? AND core = ?;\n"};
 constexpr query::Exec<int64_t, bool, int64_t> kSetClusterForFaceEmbedding{
     "-- name: SetClusterForFaceEmbedding :exec\n"
     "UPDATE face_embeddings SET cluster_id = ?, core = ?, dirty = 1 WHERE id = ?\n"};
@@ -251,12 +254,13 @@ base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,
 }
 
 base::Result<> FaceStore::MarkFaceEmbeddingsClean(const Ctx& ctx,
-                                                  std::span<const int64_t> ids) const {
+                                                  std::span<const FaceEmbedding> pushed) const {
   return Tx(db_, [&](const Db& tx) -> base::Result<> {
     auto clean = tx.PrepareContext(ctx, kMarkFaceEmbeddingClean.text());
     if (!clean) return base::Errorf("failed to prepare statement: %w", clean.error());
-    for (int64_t id : ids) {
-      auto done = clean->ExecContext(ctx, id);
+    for (const FaceEmbedding& face : pushed) {
+      auto done = clean->ExecContext(ctx, face.id, face.cluster_id.value_or(0), face.state,
+                                     face.is_core);
       if (!done) return base::Errorf("failed to mark face embedding clean: %w", done.error());
     }
     return base::Ok();

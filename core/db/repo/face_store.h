@@ -68,8 +68,9 @@ class FaceStore {
   // Overwrites the faces by id, keeping each row's medium and dirty mark.
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
                                       std::span<const FaceEmbedding> faces) const;
+  // Clears the mark of each face still holding the cluster, state and core flag pushed.
   base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx,
-                                         std::span<const int64_t> ids) const;
+                                         std::span<const FaceEmbedding> pushed) const;
 
   // Empties the table (recreated with the same definition), the face labels with their
   // relations and the exclusions. With `propagate` the clusters become deleted and

@@ -151,9 +151,22 @@ TEST_F(FaceStoreTest, ClusterAssignmentMakesAFacePending) {
   EXPECT_TRUE(lib_.Dirty(1));
   EXPECT_TRUE(lib_.Dirty(2));
 
-  const std::vector<int64_t> ids{1, 2, 99};
-  ASSERT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, ids));
+  std::vector<FaceEmbedding> pushed{**store().GetFaceEmbeddingById(ctx_, 1),
+                                    **store().GetFaceEmbeddingById(ctx_, 2)};
+  pushed.push_back({.id = 99});
+  ASSERT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, pushed));
   EXPECT_FALSE(lib_.Dirty(1));
+  EXPECT_FALSE(lib_.Dirty(2));
+}
+
+TEST_F(FaceStoreTest, AClusterGivenDuringThePushKeepsTheFacePending) {
+  lib_.Put({.id = 1, .model = 1}, 1, /*dirty=*/true);
+  lib_.Put({.id = 2, .model = 1}, 1, /*dirty=*/true);
+  const std::vector<FaceEmbedding> pushed{**store().GetFaceEmbeddingById(ctx_, 1),
+                                          **store().GetFaceEmbeddingById(ctx_, 2)};
+  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 1, 8, false));
+  ASSERT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, pushed));
+  EXPECT_TRUE(lib_.Dirty(1));
   EXPECT_FALSE(lib_.Dirty(2));
 }
 

@@ -41,21 +41,21 @@ class RepoAccountTest : public ::testing::Test {
  protected:
   const base::Context ctx_;
   testing::RepoFixture f_;
-  Repo& repo_ = f_.repo();
+  Repo& repo() { return f_.repo(); }
 };
 
 TEST_F(RepoAccountTest, LoginStoresTheAccountWithItsKeysInTheSecretStore) {
-  ASSERT_TRUE(repo_.SetUpdateMediaCursor(ctx_, "cursor-from-before"));
-  ASSERT_TRUE(repo_.SetAccount(ctx_, Account()));
-  EXPECT_TRUE(repo_.IsLoggedIn(ctx_));
-  EXPECT_EQ(repo_.GetAccountId(), 1234567);
-  EXPECT_EQ(repo_.GetUpdateMediaCursor(ctx_), "");
-  EXPECT_EQ(repo_.GetMainKey(ctx_), crypto::ToBytes("main-key-bytes"));
-  EXPECT_EQ(repo_.GetIndexKey(ctx_), crypto::ToBytes("index-key-bytes"));
-  EXPECT_EQ(repo_.GetLabelKey(ctx_), crypto::ToBytes("label-key-bytes"));
-  EXPECT_EQ(repo_.GetDefaultCollectionKey(ctx_), crypto::ToBytes("collection-key-bytes"));
-  EXPECT_EQ(repo_.GetApiKey(ctx_), "api-key-c0ffee");
-  EXPECT_THAT(repo_.GetDefaultCollectionId(ctx_), Optional(api::ID(987654321)));
+  ASSERT_TRUE(repo().SetUpdateMediaCursor(ctx_, "cursor-from-before"));
+  ASSERT_TRUE(repo().SetAccount(ctx_, Account()));
+  EXPECT_TRUE(repo().IsLoggedIn(ctx_));
+  EXPECT_EQ(repo().GetAccountId(), 1234567);
+  EXPECT_EQ(repo().GetUpdateMediaCursor(ctx_), "");
+  EXPECT_EQ(repo().GetMainKey(ctx_), crypto::ToBytes("main-key-bytes"));
+  EXPECT_EQ(repo().GetIndexKey(ctx_), crypto::ToBytes("index-key-bytes"));
+  EXPECT_EQ(repo().GetLabelKey(ctx_), crypto::ToBytes("label-key-bytes"));
+  EXPECT_EQ(repo().GetDefaultCollectionKey(ctx_), crypto::ToBytes("collection-key-bytes"));
+  EXPECT_EQ(repo().GetApiKey(ctx_), "api-key-c0ffee");
+  EXPECT_THAT(repo().GetDefaultCollectionId(ctx_), Optional(api::ID(987654321)));
   EXPECT_EQ(f_.SettingRow("showMap"), "false");
   EXPECT_EQ(f_.SettingRow("feature_face_recognition"), "true");
   EXPECT_EQ(f_.SettingRow("remoteStorageAvailable"), "30");
@@ -75,21 +75,21 @@ TEST_F(RepoAccountTest, AFailedLoginLeavesNothingBehind) {
   f_.Exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'remoteStorageUsed' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-  EXPECT_FALSE(repo_.SetAccount(ctx_, Account()));
+  EXPECT_FALSE(repo().SetAccount(ctx_, Account()));
   // Nothing of the rolled-back transaction is cached or kept in the secret store.
-  EXPECT_FALSE(repo_.IsLoggedIn(ctx_));
-  EXPECT_EQ(repo_.GetApiKey(ctx_), std::nullopt);
-  EXPECT_EQ(repo_.GetSetting(ctx_, "email"), std::nullopt);
-  EXPECT_THAT(repo_.GetMainKey(ctx_), IsEmpty());
+  EXPECT_FALSE(repo().IsLoggedIn(ctx_));
+  EXPECT_EQ(repo().GetApiKey(ctx_), std::nullopt);
+  EXPECT_EQ(repo().GetSetting(ctx_, "email"), std::nullopt);
+  EXPECT_THAT(repo().GetMainKey(ctx_), IsEmpty());
   EXPECT_THAT(f_.secrets().Entries(), IsEmpty());
   EXPECT_EQ(f_.SettingRow("email"), std::nullopt);
 }
 
 TEST_F(RepoAccountTest, ASecretStoreThatFailsRollsTheLoginBack) {
   f_.secrets().FailChanges(true);
-  EXPECT_FALSE(repo_.SetAccount(ctx_, Account()));
+  EXPECT_FALSE(repo().SetAccount(ctx_, Account()));
   EXPECT_EQ(f_.SettingRow("email"), std::nullopt);
-  EXPECT_FALSE(repo_.IsLoggedIn(ctx_));
+  EXPECT_FALSE(repo().IsLoggedIn(ctx_));
 }
 
 TEST_F(RepoAccountTest, LoggedInNeedsAllFourSettingsAndTakesEmptyTexts) {
@@ -111,7 +111,7 @@ TEST_F(RepoAccountTest, LoggedInNeedsAllFourSettingsAndTakesEmptyTexts) {
 TEST_F(RepoAccountTest, UnknownFeatureFlagsAreLoggedAndSkipped) {
   AccountSettings account = Account();
   account.feature_flags = {{"showGpsMap", false}, {"beta", true}};
-  ASSERT_TRUE(repo_.SetAccount(ctx_, account));
+  ASSERT_TRUE(repo().SetAccount(ctx_, account));
   EXPECT_EQ(f_.SettingRow("showMap"), "false");
   EXPECT_EQ(f_.SettingRow("feature_beta"), std::nullopt);
   EXPECT_EQ(f_.SettingRow("beta"), std::nullopt);
@@ -153,73 +153,73 @@ TEST_F(RepoAccountTest, TheServicesValueLosesOnlyToAnUnsentLocalChange) {
 }
 
 TEST_F(RepoAccountTest, AccountUpdatesTouchNeitherKeysNorCursor) {
-  ASSERT_TRUE(repo_.SetAccount(ctx_, Account()));
-  ASSERT_TRUE(repo_.SetUpdateMediaCursor(ctx_, "c-7"));
-  ASSERT_TRUE(repo_.SetAccountUpdates(ctx_, AccountUpdates{.email = "b@example.com",
+  ASSERT_TRUE(repo().SetAccount(ctx_, Account()));
+  ASSERT_TRUE(repo().SetUpdateMediaCursor(ctx_, "c-7"));
+  ASSERT_TRUE(repo().SetAccountUpdates(ctx_, AccountUpdates{.email = "b@example.com",
                                                            .language = "fr",
                                                            .storage_used = 99,
                                                            .feature_flags = {{"faceSync", true}}}));
-  EXPECT_EQ(repo_.GetSetting(ctx_, "email"), "b@example.com");
+  EXPECT_EQ(repo().GetSetting(ctx_, "email"), "b@example.com");
   EXPECT_EQ(f_.SettingRow("remoteStorageUsed"), "99");
   EXPECT_EQ(f_.SettingRow("feature_face_sync"), "true");
-  EXPECT_EQ(repo_.GetUpdateMediaCursor(ctx_), "c-7");
-  EXPECT_EQ(repo_.GetMainKey(ctx_), crypto::ToBytes("main-key-bytes"));
+  EXPECT_EQ(repo().GetUpdateMediaCursor(ctx_), "c-7");
+  EXPECT_EQ(repo().GetMainKey(ctx_), crypto::ToBytes("main-key-bytes"));
 }
 
 TEST_F(RepoAccountTest, FeatureFlagsAndTheirDirtyMarks) {
   f_.PutSettingRow("feature_face_sync", "false", /*dirty=*/true);
-  ASSERT_TRUE(repo_.SetFeatureEnabled(ctx_, "face_sync", true));
-  EXPECT_TRUE(repo_.IsFeatureEnabled(ctx_, "face_sync"));
+  ASSERT_TRUE(repo().SetFeatureEnabled(ctx_, "face_sync", true));
+  EXPECT_TRUE(repo().IsFeatureEnabled(ctx_, "face_sync"));
   EXPECT_FALSE(f_.SettingDirty("feature_face_sync"));
-  ASSERT_TRUE(repo_.SetFeatureDirty(ctx_, "face_sync", true));
-  auto dirty = repo_.GetDirtySettings(ctx_);
+  ASSERT_TRUE(repo().SetFeatureDirty(ctx_, "face_sync", true));
+  auto dirty = repo().GetDirtySettings(ctx_);
   ASSERT_TRUE(dirty);
   EXPECT_THAT(*dirty, ElementsAre(Field(&Setting::key, "feature_face_sync")));
   const std::vector<std::string> keys = {"feature_face_sync", "noSuchKey"};
-  ASSERT_TRUE(repo_.SetSettingsDirty(ctx_, keys, false));
-  EXPECT_THAT(repo_.GetDirtySettings(ctx_), Optional(IsEmpty()));
+  ASSERT_TRUE(repo().SetSettingsDirty(ctx_, keys, false));
+  EXPECT_THAT(repo().GetDirtySettings(ctx_), Optional(IsEmpty()));
   EXPECT_EQ(f_.SettingRow("noSuchKey"), std::nullopt);
-  EXPECT_FALSE(repo_.IsFeatureEnabled(ctx_, "face_recognition"));
+  EXPECT_FALSE(repo().IsFeatureEnabled(ctx_, "face_recognition"));
 }
 
 TEST_F(RepoAccountTest, ReferralRedemptionsAreStoredAsJson) {
   ASSERT_TRUE(
-      repo_.SetReferralSettings(ctx_, "CODE", "https://r.example/CODE", 5, 50, std::nullopt));
+      repo().SetReferralSettings(ctx_, "CODE", "https://r.example/CODE", 5, 50, std::nullopt));
   EXPECT_EQ(f_.SettingRow("referralRedemptions"), "null");
   EXPECT_EQ(f_.SettingRow("referralBonusBytes"), "5");
   EXPECT_EQ(f_.SettingRow("referralTotalBonusBytes"), "50");
   ASSERT_TRUE(
-      repo_.SetReferralSettings(ctx_, "CODE", "u", 0, 0, std::vector<api::ReferralRedemption>{}));
+      repo().SetReferralSettings(ctx_, "CODE", "u", 0, 0, std::vector<api::ReferralRedemption>{}));
   EXPECT_EQ(f_.SettingRow("referralRedemptions"), "[]");
   const std::vector<api::ReferralRedemption> one = {
       {.bytes = 1024, .status = "done", .date = base::Time::FromUnix(1'700'000'000, 5)}};
-  ASSERT_TRUE(repo_.SetReferralSettings(ctx_, "CODE", "u", 0, 0, one));
+  ASSERT_TRUE(repo().SetReferralSettings(ctx_, "CODE", "u", 0, 0, one));
   EXPECT_EQ(
       f_.SettingRow("referralRedemptions"),
       R"([{"firstName":null,"bytes":1024,"status":"done","date":"2023-11-14T22:13:20.000000005Z"}])");
 }
 
 TEST_F(RepoAccountTest, KeysThatDoNotDecodeAreEmpty) {
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "indexKey", "not base64!"));
-  EXPECT_THAT(repo_.GetIndexKey(ctx_), IsEmpty());
-  EXPECT_THAT(repo_.GetLabelKey(ctx_), IsEmpty());
-  EXPECT_EQ(repo_.GetDefaultCollectionId(ctx_), std::nullopt);
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "defaultCollectionId", "x1"));
-  EXPECT_THAT(repo_.GetDefaultCollectionId(ctx_), Optional(api::ID(0)));
+  ASSERT_TRUE(repo().SetSetting(ctx_, "indexKey", "not base64!"));
+  EXPECT_THAT(repo().GetIndexKey(ctx_), IsEmpty());
+  EXPECT_THAT(repo().GetLabelKey(ctx_), IsEmpty());
+  EXPECT_EQ(repo().GetDefaultCollectionId(ctx_), std::nullopt);
+  ASSERT_TRUE(repo().SetSetting(ctx_, "defaultCollectionId", "x1"));
+  EXPECT_THAT(repo().GetDefaultCollectionId(ctx_), Optional(api::ID(0)));
 }
 
 TEST_F(RepoAccountTest, TheAccountIdIsKeptOnlyOnceFound) {
-  EXPECT_EQ(repo_.GetAccountId(), 0);
+  EXPECT_EQ(repo().GetAccountId(), 0);
   f_.PutSettingRow("accountId", "42");
-  EXPECT_EQ(repo_.GetAccountId(), 42);
+  EXPECT_EQ(repo().GetAccountId(), 42);
   f_.PutSettingRow("accountId", "43");
-  EXPECT_EQ(repo_.GetAccountId(), 42);
+  EXPECT_EQ(repo().GetAccountId(), 42);
 }
 
 TEST_F(RepoAccountTest, CursorsAreEmptyUntilStored) {
-  EXPECT_EQ(repo_.GetInitialMediaCursor(ctx_), "");
-  ASSERT_TRUE(repo_.SetInitialMediaCursor(ctx_, "i-1"));
-  EXPECT_EQ(repo_.GetInitialMediaCursor(ctx_), "i-1");
+  EXPECT_EQ(repo().GetInitialMediaCursor(ctx_), "");
+  ASSERT_TRUE(repo().SetInitialMediaCursor(ctx_, "i-1"));
+  EXPECT_EQ(repo().GetInitialMediaCursor(ctx_), "i-1");
   EXPECT_EQ(f_.SettingRow("initialRemoteMediaCursor"), "i-1");
 }
 

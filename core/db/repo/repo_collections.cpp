@@ -318,9 +318,9 @@ base::Result<> RepoCollections::SetCollectionMediaRemoteInfo(const base::Context
 }
 
 base::Result<> RepoCollections::ResetCollectionMediaDirty(const base::Context& ctx, int64_t media_id,
-                                               int64_t collection_id) {
+                                               int64_t collection_id, int64_t pushed_state) {
   auto lock = WriteLock();
-  return q_.ResetCollectionMediaDirty(ctx, {media_id, collection_id});
+  return q_.ResetCollectionMediaDirty(ctx, {media_id, collection_id, pushed_state});
 }
 
 base::Result<> RepoCollections::DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,

@@ -75,6 +75,7 @@ class RepoCollections : public virtual RepoCore {
   base::Result<Collection> InsertRemoteCollection(const base::Context& ctx,
                                                   const InsertRemoteCollectionParams& collection);
   // "expected 1 row got %d when updating remote collection info" unless one row changed.
+  // A name or cover changed since the push read the row is kept, and stays dirty.
   base::Result<> SetRemoteCollectionInfo(const base::Context& ctx,
                                          const SetRemoteCollectionInfoParams& info);
   // Keeps the folder path and replaces the title; "cannot rename received share".
@@ -130,11 +131,14 @@ class RepoCollections : public virtual RepoCore {
                                                                  int64_t media_id,
                                                                  const base::Time& updated_at,
                                                                  int64_t version, int64_t state);
+  // Stores the service's version and state; a state changed here since the push read the
+  // row (a removal during the push of the addition) is kept, and stays dirty.
   base::Result<> SetCollectionMediaRemoteInfo(const base::Context& ctx, int64_t collection_id,
                                               int64_t media_id, const base::Time& updated_at,
                                               int64_t version, int64_t state);
+  // After a push: clears the mark only while the membership holds `pushed_state`.
   base::Result<> ResetCollectionMediaDirty(const base::Context& ctx, int64_t media_id,
-                                           int64_t collection_id);
+                                           int64_t collection_id, int64_t pushed_state);
   base::Result<> DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,
                                              int64_t collection_id);
 

@@ -186,6 +186,26 @@ TEST_F(CollectionsTest, DeleteDecidesOnTheStoredRow) {
   EXPECT_FALSE(f_.repo().GetCollectionById(Ctx(), local.id));
 }
 
+TEST_F(CollectionsTest, ARenameDuringThePushIsKeptForTheNext) {
+  const Collection renamed = Local("Paris");
+  const Collection pushed = Local("Rome");
+  ASSERT_TRUE(f_.repo().SetCollectionName(Ctx(), "Paris 2024", renamed.id));  // during the push
+  for (const Collection& c : {renamed, pushed}) {
+    ASSERT_TRUE(f_.repo().SetRemoteCollectionInfo(Ctx(), {.name = c.name,
+                                                          .cover_media_id = c.cover_media_id,
+                                                          .updated_at = f_.clock().Now(),
+                                                          .version = 2,
+                                                          .remote_id = std::to_string(c.id + 50),
+                                                          .id = c.id}));
+  }
+  EXPECT_EQ(Stored(renamed.id).name, "Paris 2024");
+  EXPECT_EQ(Stored(renamed.id).dirty, 1);
+  EXPECT_EQ(Stored(renamed.id).remote_id, std::to_string(renamed.id + 50));
+  EXPECT_EQ(Stored(pushed.id).name, "Rome");
+  EXPECT_EQ(Stored(pushed.id).dirty, 0);
+  EXPECT_EQ(Stored(pushed.id).version, 2);
+}
+
 TEST_F(CollectionsTest, RemoteInfoOfAnAbsentCollectionFails) {
   auto done = f_.repo().SetRemoteCollectionInfo(
       Ctx(), {.name = "x", .updated_at = f_.clock().Now(), .remote_id = "1", .id = 404});
@@ -209,7 +229,7 @@ TEST_F(CollectionsTest, MembershipsAddRemoveAndReactivate) {
   ASSERT_TRUE(f_.repo().RemoveMediaFromCollection(Ctx(), album.id, m));
   EXPECT_FALSE(f_.repo().IsMediaInCollection(Ctx(), album.id, m));
   EXPECT_TRUE(IsConstraintError(f_.repo().AddMediaToCollection(Ctx(), album.id, m).error()));
-  ASSERT_TRUE(f_.repo().ResetCollectionMediaDirty(Ctx(), m, album.id));
+  ASSERT_TRUE(f_.repo().ResetCollectionMediaDirty(Ctx(), m, album.id, 1));
   ASSERT_TRUE(f_.repo().SetCollectionMediaState(Ctx(), album.id, m, 0));
   EXPECT_TRUE(f_.repo().IsMediaInCollection(Ctx(), album.id, m));
   const auto row = f_.repo().GetCollectionMedia(Ctx(), album.id, m);

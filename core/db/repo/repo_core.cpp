@@ -58,9 +58,20 @@ base::Result<> RepoCore::Defer(const Db& tx, const std::function<void(TxEffects&
   return base::Ok();
 }
 
+std::optional<base::Time> CaptureTime(const std::optional<base::Time>& ts) {
+  if (!ts || ts->IsZero()) return std::nullopt;
+  return ts;
+}
+
+int64_t SortKey(const std::optional<base::Time>& ts, int64_t id) {
+  const std::optional<base::Time> capture = CaptureTime(ts);
+  return capture ? utils::CalculateOrder(*capture, id) : 0;
+}
+
 base::Result<> RepoCore::StoreSortOrder(const base::Context& ctx, const Db& tx,
-                                        const base::Time& ts, Medium& medium) {
-  const int64_t key = utils::CalculateOrder(ts, medium.id);
+                                        const std::optional<base::Time>& ts, Medium& medium) {
+  if (!CaptureTime(ts)) return base::Ok();
+  const int64_t key = SortKey(ts, medium.id);
   BX_TRY(tx.SetSortOrder(ctx, SetSortOrderParams{key, medium.id}));
   medium.sort_order = key;
   return base::Ok();

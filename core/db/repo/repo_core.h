@@ -42,6 +42,12 @@ namespace brendolax::db {
 
 class SecretStore;
 
+// The capture time to store: none for the zero time, which a metadata record without
+// one decodes to. Stored, it would sort as the newest medium into the oldest section.
+std::optional<base::Time> CaptureTime(const std::optional<base::Time>& ts);
+// The sort key of a medium with this capture time and id; 0 (no key) without one.
+int64_t SortKey(const std::optional<base::Time>& ts, int64_t id);
+
 class RepoCore {
  public:
   virtual ~RepoCore();
@@ -77,9 +83,9 @@ class RepoCore {
   base::Result<> Defer(const Db& tx, const std::function<void(TxEffects&)>& add);
 
   // Writes the sort key of a row just inserted, from its capture time and new id, and
-  // puts it into `medium`.
+  // puts it into `medium`; a medium without capture time keeps its key 0.
   static base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
-                                       const base::Time& ts, Medium& medium);
+                                       const std::optional<base::Time>& ts, Medium& medium);
 
   Db q_;
   RepoLock mutex_;

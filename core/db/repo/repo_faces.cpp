@@ -88,9 +88,10 @@ base::Result<> RepoFaces::UpdateFaceEmbeddings(const Ctx& ctx, std::span<const F
   return FaceStore(q_, logger_).UpdateFaceEmbeddings(ctx, faces);
 }
 
-base::Result<> RepoFaces::MarkFaceEmbeddingsClean(const Ctx& ctx, std::span<const int64_t> ids) {
+base::Result<> RepoFaces::MarkFaceEmbeddingsClean(const Ctx& ctx,
+                                                  std::span<const FaceEmbedding> pushed) {
   auto lock = WriteLock();
-  return FaceStore(q_, logger_).MarkFaceEmbeddingsClean(ctx, ids);
+  return FaceStore(q_, logger_).MarkFaceEmbeddingsClean(ctx, pushed);
 }
 
 base::Result<> RepoFaces::ClearFaceEmbeddings(const Ctx& ctx) {

@@ -51,7 +51,9 @@ class RepoFaces : public virtual RepoCore {
                                           std::span<const FaceEmbedding> faces, bool dirty);
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
                                       std::span<const FaceEmbedding> faces);
-  base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx, std::span<const int64_t> ids);
+  // Only the faces still as pushed turn clean.
+  base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx,
+                                         std::span<const FaceEmbedding> pushed);
   base::Result<> ClearFaceEmbeddings(const base::Context& ctx);
   base::Result<> ClearFaceEmbeddingsTx(const base::Context& ctx, const Db& tx, bool propagate);
 

@@ -40,11 +40,13 @@ constexpr query::Exec<int64_t, int64_t> kDeleteSearchLabelMedia{
     "DELETE FROM search_label_media WHERE media_id = ? AND label_id = ?\n"};
 
 // Clears the dirty mark only while the label still holds what the push sent, so that a
-// change made during the push (a rename, a deletion) is sent by the next one.
-constexpr query::Exec<int64_t, int64_t, int64_t, std::string, int64_t> kSetSearchLabelCleanIfUnchanged{
-    "-- name: SetSearchLabelCleanIfUnchanged :exec\n"
-    "UPDATE search_label SET dirty = 0 WHERE id = ? AND language = ? AND label_type = ? AND text = ? "
-    "AND state = ?\n"};
+// change made during the push (a rename, a deletion, a new visibility or order) is sent
+// by the next one.
+constexpr query::Exec<int64_t, int64_t, int64_t, std::string, int64_t, bool, int64_t>
+    kSetSearchLabelCleanIfUnchanged{
+        "-- name: SetSearchLabelCleanIfUnchanged :exec\n"
+        "UPDATE search_label SET dirty = 0 WHERE id = ? AND language = ? AND label_type = ?"
+        " AND text = ? AND state = ? AND visible = ? AND autocomplete_order = ?\n"};
 
 // Runs `statement` once per id in one transaction; the first failure rolls all back.
 template <class Statement>
@@ -140,7 +142,8 @@ base::Result<> RepoLabels::SetSearchLabelsClean(const Ctx& ctx, std::span<const 
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const SearchLabel& l : pushed) {
       if (auto done = kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type,
-                                                      l.text, l.state);
+                                                      l.text, l.state, l.visible,
+                                                      l.autocomplete_order);
           !done) {
         return base::Errorf("error setting search label %d clean: %w", l.id, done.error());
       }

@@ -134,15 +134,23 @@ TEST_F(RepoLabelsTest, BulkDeletesRollBackOnTheFirstLabelStillInUse) {
   EXPECT_TRUE(repo().DeleteSearchLabels(ctx_, {}));
 }
 
-TEST_F(RepoLabelsTest, ARenameDuringThePushStaysDirty) {
-  const SearchLabel sent = Label("beach");
-  const SearchLabel other = Label("sea");
-  f_.Exec("UPDATE search_label SET dirty = 1");
-  f_.Exec("UPDATE search_label SET text = 'beach party' WHERE text = 'beach'");  // after the push read it
-  const std::vector<SearchLabel> pushed{sent, other};
-  ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, pushed));
-  EXPECT_EQ(Count("search_label WHERE dirty = 1 AND text = 'beach party'"), 1);
-  EXPECT_EQ(Count("search_label WHERE dirty = 0 AND text = 'sea'"), 1);
+TEST_F(RepoLabelsTest, AChangeDuringThePushStaysDirty) {
+  // Each made after the push read the label.
+  const char* changes[] = {"text = 'changed'", "visible = NOT visible",
+                           "autocomplete_order = autocomplete_order + 1", "state = 1"};
+  for (const char* change : changes) {
+    const SearchLabel sent = Label(std::string("sent ") + change);
+    const SearchLabel other = Label(std::string("other ") + change);
+    f_.Exec("UPDATE search_label SET dirty = 1");
+    f_.Exec("UPDATE search_label SET " + std::string(change) + " WHERE id = " +
+            std::to_string(sent.id));
+    const std::vector<SearchLabel> pushed{sent, other};
+    ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, pushed));
+    EXPECT_EQ(Count("search_label WHERE dirty = 1 AND id = " + std::to_string(sent.id)), 1)
+        << change;
+    EXPECT_EQ(Count("search_label WHERE dirty = 0 AND id = " + std::to_string(other.id)), 1)
+        << change;
+  }
 }
 
 TEST_F(RepoLabelsTest, RelationUpsertsFollowTheirState) {

@@ -158,7 +158,8 @@ base::Result<Medium> RepoMedia::InsertNotImported(const base::Context& ctx,
   return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
     Medium row = BX_TRY(tx.InsertNotImportedItem(
         ctx, InsertNotImportedItemParams{medium.local_reference, std::nullopt, medium.file_name,
-                                         medium.bucket, medium.type, medium.state, medium.ts,
+                                         medium.bucket, medium.type, medium.state,
+                                         CaptureTime(medium.ts),
                                          medium.meta_data, medium.hidden ? 1 : 0,
                                          medium.liked ? 1 : 0}));
     BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));

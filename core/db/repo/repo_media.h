@@ -26,7 +26,7 @@ namespace brendolax::db {
 struct NotImportedMedium {
   std::string local_reference;
   std::string file_name;
-  base::Time ts;  // capture time
+  std::optional<base::Time> ts;  // capture time
   int64_t type = 0;
   UploadState state = kUploadStatePending;
   std::string bucket;

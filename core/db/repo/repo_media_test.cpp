@@ -136,7 +136,8 @@ TEST_F(RepoMediaTest, ANotImportedRowWhoseSortKeyFailsIsNotKept) {
   f_.Exec(
       "CREATE TRIGGER refuse BEFORE UPDATE OF sort_order ON media BEGIN "
       "SELECT RAISE(ABORT, 'no'); END");
-  EXPECT_FALSE(repo_.InsertNotImported(ctx_, NotImportedMedium{.local_reference = "/a"}));
+  EXPECT_FALSE(repo_.InsertNotImported(
+      ctx_, NotImportedMedium{.local_reference = "/a", .ts = base::Time::FromUnix(1'600'000'000)}));
   EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media"), 0);
 }
 

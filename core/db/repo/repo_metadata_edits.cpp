@@ -182,7 +182,7 @@ base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id
     record.width = info.width;
     record.gps_coords = info.gps;
     record.device = info.device;
-    record.timestamp = info.ts;
+    record.timestamp = info.ts.value_or(base::Time());  // the record's zero time is none
     record.xxh3_hash = info.xxh3;
     record.sha1_hash = info.sha1;
     record.photo_meta_data = info.photo;
@@ -190,8 +190,8 @@ base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id
     record.description = info.description;
     auto done = tx.SetImportData(ctx, {.meta_data = BX_TRY(Encoded(record)),
                                        .sha1 = info.sha1,
-                                       .ts = info.ts,
-                                       .sort_order = utils::CalculateOrder(info.ts, id),
+                                       .ts = CaptureTime(info.ts),
+                                       .sort_order = SortKey(info.ts, id),
                                        .updated_at = clock_.Now(),
                                        .xxh3 = static_cast<int64_t>(info.xxh3),
                                        .id = id});

@@ -29,7 +29,7 @@ struct MediaImportInfo {
   int64_t width = 0;
   std::optional<api::GpsCoordinates> gps;
   std::optional<api::DeviceInfo> device;
-  base::Time ts;  // capture time
+  std::optional<base::Time> ts;  // capture time
   uint64_t xxh3 = 0;
   Bytes sha1;
   std::optional<api::PhotoMetaData> photo;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "core/api/metadata_codec.h"
 #include "core/db/queries/testing/face_library.h"
@@ -208,6 +209,31 @@ TEST_F(RepoMetadataEditsTest, TimeAndPositionEditsMarkTheirLabelsRemoved) {
   const int64_t bare = AddMedium(std::nullopt);
   EXPECT_EQ(repo().SetTimestamp(ctx_, bare, ts).error().Message(), "media has no metadata");
   EXPECT_EQ(repo().SetGPS(ctx_, bare, std::nullopt).error().Message(), "media has no metadata");
+}
+
+TEST_F(RepoMetadataEditsTest, EditsBesideLockedWritersNeverFindTheDatabaseLocked) {
+  // The renames hold the repository's lock, the edits do not: only the database orders
+  // them, and each transaction reads before it writes.
+  const int64_t medium = AddMedium(api::MediaMetaData{.name = "m"});
+  auto album = repo().InsertNewCollection(ctx_, "Trip", Bytes(32, 7), std::nullopt);
+  ASSERT_TRUE(album);
+  constexpr int kRounds = 100;
+  std::thread renames([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      auto done = repo().SetCollectionName(ctx_, "Trip " + std::to_string(i), album->id);
+      EXPECT_TRUE(done) << done.error().Message();
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    auto described = repo().SetDescription(ctx_, medium, "take " + std::to_string(i));
+    EXPECT_TRUE(described) << described.error().Message();
+    auto timed = repo().SetTimestamp(ctx_, medium, base::Time::FromUnix(1'600'000'000 + i));
+    EXPECT_TRUE(timed) << timed.error().Message();
+    auto placed = repo().SetGPS(ctx_, medium, api::GpsCoordinates{1, double(i)});
+    EXPECT_TRUE(placed) << placed.error().Message();
+  }
+  renames.join();
+  EXPECT_EQ(Record(medium).description, "take " + std::to_string(kRounds - 1));
 }
 
 TEST_F(RepoMetadataEditsTest, BulkUpdateIsOneTransactionOverTheList) {

@@ -48,7 +48,7 @@ InsertRemoteMediaParams InsertParams(const RemoteMedium& m) {
   std::optional<int64_t> xxh3;
   if (m.xxh3) xxh3 = std::bit_cast<int64_t>(*m.xxh3);
   return InsertRemoteMediaParams{
-      m.sha1, xxh3,    m.file_name,  m.ts,      m.remote_id, m.key,           m.meta_data,
+      m.sha1, xxh3,    m.file_name,  CaptureTime(m.ts), m.remote_id, m.key, m.meta_data,
       m.type, m.state, m.updated_at, m.version, m.format,    m.liked ? 1 : 0, m.hidden ? 1 : 0};
 }
 
@@ -97,7 +97,7 @@ base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span
     BX_TRY(
         InsertRemoteMedia(ctx, RemoteMedium{.remote_id = *medium.remote_id,
                                             .file_name = meta_data->name,
-                                            .ts = medium.ts.value_or(base::Time()),
+                                            .ts = medium.ts,
                                             .sha1 = meta_data->sha1_hash.value_or(Bytes()),
                                             .xxh3 = meta_data->xxh3_hash,
                                             .type = medium.type,
@@ -115,7 +115,7 @@ base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span
 
 base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
                                         int64_t id) {
-  const int64_t sort_order = utils::CalculateOrder(medium.ts, id);
+  const int64_t sort_order = SortKey(medium.ts, id);
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     auto current = tx.GetMetaData(ctx, id);

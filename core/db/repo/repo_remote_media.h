@@ -24,7 +24,7 @@ namespace brendolax::db {
 struct RemoteMedium {
   std::string remote_id;  // unsigned decimal text
   std::string file_name;
-  base::Time ts;  // capture time
+  std::optional<base::Time> ts;  // capture time
   Bytes sha1;
   std::optional<uint64_t> xxh3;
   int64_t type = 0;

@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/api/metadata_codec.h"
+#include "core/crypto/bytes.h"
 #include "core/db/repo/metadata_merge.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/sql_error.h"
 #include "core/utils/sort_order.h"
+#include "sync/metadata.pb.h"
 
 namespace brendolax::db {
 namespace {
@@ -81,6 +84,52 @@ TEST_F(RepoRemoteMediaTest, InsertedMediaTakeTheirSizeFromTheMetadata) {
     EXPECT_EQ(stored.liked, 1);
     EXPECT_EQ(stored.dirty, 0);
   }
+}
+
+TEST_F(RepoRemoteMediaTest, EveryCaptureTimeTheCodecDecodesIsStoredAndReadBackUnchanged) {
+  // Raw time fields as a peer may write them: any seconds, any 32-bit offset.
+  std::vector<std::pair<uint64_t, int32_t>> times = {
+      {0, 0}, {1, -1}, {9'223'372'036, 50'400}, {UINT64_MAX, INT32_MIN}, {3'831'530'400, 3'601},
+      {3'831'530'400, 25 * 3600}, {3'831'530'400, -18 * 3600}, {3'831'530'400, INT32_MAX}};
+  uint64_t state = 0x2545F4914F6CDD1D;
+  for (int i = 0; i < 200; ++i) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;  // a fixed sequence
+    const uint64_t seconds = i % 2 ? state : state % 9'300'000'000;
+    const auto offset = static_cast<int32_t>(i % 3 ? state >> 32 : state % 129'600 - 64'800);
+    times.emplace_back(seconds, offset);
+  }
+  int n = 0;
+  for (const auto& [seconds, offset] : times) {
+    SCOPED_TRACE(::testing::Message() << seconds << " " << offset);
+    ::protobuf::MediaMetaData message;
+    message.set_filename("a.jpg");
+    message.mutable_timeinfo()->set_secondssinceepochutc(seconds);
+    message.mutable_timeinfo()->set_secondsutcoffset(offset);
+    const std::string wire = message.SerializeAsString();
+    auto record = api::Codec().Decode(crypto::ToBytes(wire));
+    ASSERT_TRUE(record);
+    RemoteMedium medium = Remote(std::to_string(++n), Bytes(wire.begin(), wire.end()));
+    medium.ts = record->timestamp;
+    auto row = repo_.InsertRemoteMedia(ctx_, medium);
+    ASSERT_TRUE(row) << row.error().Message();
+    const Medium stored = f_.library().Stored(row->id);
+    ASSERT_TRUE(stored.ts);
+    EXPECT_EQ(*stored.ts, record->timestamp);
+    EXPECT_EQ(stored.ts->OffsetSeconds(), record->timestamp.OffsetSeconds());
+    EXPECT_EQ(stored.sort_order, utils::CalculateOrder(record->timestamp, row->id));
+  }
+}
+
+TEST_F(RepoRemoteMediaTest, TheZeroTimeIsStoredAsNoCaptureTime) {
+  RemoteMedium medium = Remote("5", Encoded(Record(1)));
+  medium.ts = base::Time();  // a record without a time decodes to it
+  auto row = repo_.InsertRemoteMedia(ctx_, medium);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(f_.library().Stored(row->id).ts, std::nullopt);
+  EXPECT_EQ(f_.library().Stored(row->id).sort_order, 0);
+  ASSERT_TRUE(repo_.SetRemoteMediaInfo(ctx_, medium, row->id));
+  EXPECT_EQ(f_.library().Stored(row->id).ts, std::nullopt);
+  EXPECT_EQ(f_.library().Stored(row->id).sort_order, 0);
 }
 
 TEST_F(RepoRemoteMediaTest, AKnownRemoteIdIsAConstraintErrorAndAddsNothing) {

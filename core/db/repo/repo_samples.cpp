@@ -56,7 +56,7 @@ Samples CategorySamples(const Ctx& ctx, const Db& db, const base::Logger& logger
         QuerySearchLabelSampleCandidates(ctx, tx, call.query, args, call.failure));
     logger.Debug(call.queried, "duration", Since(clock, start));
     return SelectDiversifiedSearchLabelSamples(candidates);
-  });
+  }, TxMode::kDeferred);  // writes only its temporary table
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ base::Result<SearchCategorySamplesResult> RepoSamples::GetAllSearchCategorySampl
     result.years = BX_TRY(samples(SampleQuery::kYears, years, "error querying year samples: %w"));
     logger_.Debug("queried all category samples", "duration", Since(clock_, start));
     return result;
-  });
+  }, TxMode::kDeferred);  // reads only, from one snapshot
 }
 
 }  // namespace brendolax::db

@@ -10,6 +10,7 @@
 #include "core/base/format.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/db/sql/query_descriptor.h"
 #include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
@@ -129,6 +130,18 @@ base::Result<std::vector<Setting>> RepoSettings::GetAllSettings(const base::Cont
 base::Result<std::vector<Setting>> RepoSettings::GetDirtySettings(const base::Context& ctx) {
   auto lock = ReadLock();
   return WithoutSecrets(BX_TRY(q_.GetDirtySettings(ctx)));
+}
+
+base::Result<> RepoSettings::MarkSettingsClean(const base::Context& ctx,
+                                               std::span<const Setting> pushed) {
+  static constexpr query::Exec<std::string, std::string> kMarkSettingClean{
+      "-- name: MarkSettingClean :exec\n"
+      "UPDATE settings SET dirty = false WHERE key = ? AND value = ?\n"};
+  auto lock = WriteLock();
+  return RunTx([&](const Db& tx) -> base::Result<> {
+    for (const Setting& s : pushed) BX_TRY(kMarkSettingClean(tx, ctx, s.key, s.value));
+    return base::Ok();
+  });
 }
 
 std::string RepoSettings::GetLanguageFormat() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ class RepoSettings : public virtual RepoCore {
   base::Result<> SetBackupMode(const base::Context& ctx, const BackupMode& mode);
   // The rows changed here and not yet sent; the secret settings are never among them.
   base::Result<std::vector<Setting>> GetDirtySettings(const base::Context& ctx);
+  // After a push: clears the mark of each row that still holds the value sent, in one
+  // transaction; a value changed during the push stays marked for the next one.
+  base::Result<> MarkSettingsClean(const base::Context& ctx, std::span<const Setting> pushed);
 
  protected:
   ~RepoSettings() override = 0;

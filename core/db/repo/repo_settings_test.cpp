@@ -40,20 +40,20 @@ class RepoSettingsTest : public ::testing::Test {
 
   const base::Context ctx_;
   testing::RepoFixture f_;
-  Repo& repo_ = f_.repo();
+  Repo& repo() { return f_.repo(); }
 };
 
 TEST_F(RepoSettingsTest, AKeyWithoutRowIsCachedAsAbsent) {
   const int before = SettingReads(f_);
-  EXPECT_EQ(repo_.GetSetting(ctx_, "neverWritten"), std::nullopt);
-  EXPECT_EQ(repo_.GetSetting(ctx_, "neverWritten"), std::nullopt);
+  EXPECT_EQ(repo().GetSetting(ctx_, "neverWritten"), std::nullopt);
+  EXPECT_EQ(repo().GetSetting(ctx_, "neverWritten"), std::nullopt);
   EXPECT_EQ(SettingReads(f_), before + 1);
 }
 
 TEST_F(RepoSettingsTest, AWrittenValueIsReadFromTheCache) {
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "gridGrouping", "day"));
+  ASSERT_TRUE(repo().SetSetting(ctx_, "gridGrouping", "day"));
   const int before = SettingReads(f_);
-  EXPECT_EQ(repo_.GetSetting(ctx_, "gridGrouping"), "day");
+  EXPECT_EQ(repo().GetSetting(ctx_, "gridGrouping"), "day");
   EXPECT_EQ(SettingReads(f_), before);
   EXPECT_EQ(f_.SettingRow("gridGrouping"), "day");
 }
@@ -61,41 +61,52 @@ TEST_F(RepoSettingsTest, AWrittenValueIsReadFromTheCache) {
 TEST_F(RepoSettingsTest, AFailedReadIsNotCachedAsAbsent) {
   f_.PutSettingRow("environment", "TEST");
   f_.Exec("ALTER TABLE settings RENAME TO settings_away");
-  EXPECT_EQ(repo_.GetSetting(ctx_, "environment"), std::nullopt);
+  EXPECT_EQ(repo().GetSetting(ctx_, "environment"), std::nullopt);
   f_.Exec("ALTER TABLE settings_away RENAME TO settings");
-  EXPECT_EQ(repo_.GetSetting(ctx_, "environment"), "TEST");
+  EXPECT_EQ(repo().GetSetting(ctx_, "environment"), "TEST");
 }
 
 TEST_F(RepoSettingsTest, AFailedSecretStoreReadIsNotCachedAsAbsent) {
   f_.secrets().FailReads(true);
   ASSERT_TRUE(f_.secrets().Set(setting::kApiKey, "key-1")) << "reads fail, changes do not";
-  EXPECT_EQ(repo_.GetApiKey(ctx_), std::nullopt);
+  EXPECT_EQ(repo().GetApiKey(ctx_), std::nullopt);
   f_.secrets().FailReads(false);
-  EXPECT_EQ(repo_.GetApiKey(ctx_), "key-1");
+  EXPECT_EQ(repo().GetApiKey(ctx_), "key-1");
 }
 
 TEST_F(RepoSettingsTest, AFailedWriteLeavesTheRowAndTheCachedValue) {
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "language", "de"));
+  ASSERT_TRUE(repo().SetSetting(ctx_, "language", "de"));
   RefuseInsertsOf("language");
-  EXPECT_FALSE(repo_.SetSetting(ctx_, "language", "fr"));
-  EXPECT_EQ(repo_.GetSetting(ctx_, "language"), "de");
+  EXPECT_FALSE(repo().SetSetting(ctx_, "language", "fr"));
+  EXPECT_EQ(repo().GetSetting(ctx_, "language"), "de");
   EXPECT_EQ(f_.SettingRow("language"), "de");
 }
 
 TEST_F(RepoSettingsTest, WritingASettingClearsItsDirtyMark) {
   f_.PutSettingRow("showMap", "true", /*dirty=*/true);
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "showMap", "false"));
+  ASSERT_TRUE(repo().SetSetting(ctx_, "showMap", "false"));
+  EXPECT_FALSE(f_.SettingDirty("showMap"));
+}
+
+TEST_F(RepoSettingsTest, AValueChangedDuringItsPushStaysDirty) {
+  f_.PutSettingRow("language", "de", /*dirty=*/true);
+  f_.PutSettingRow("showMap", "true", /*dirty=*/true);
+  auto pushed = repo().GetDirtySettings(ctx_);
+  ASSERT_TRUE(pushed);
+  f_.PutSettingRow("language", "fr", /*dirty=*/true);  // edited while the push ran
+  ASSERT_TRUE(repo().MarkSettingsClean(ctx_, *pushed));
+  EXPECT_TRUE(f_.SettingDirty("language"));
   EXPECT_FALSE(f_.SettingDirty("showMap"));
 }
 
 TEST_F(RepoSettingsTest, SecretsLiveInTheStoreAndNeverInTheTableOrALog) {
   const std::string secret = "api-key-8f3a11";
-  ASSERT_TRUE(repo_.SetSetting(ctx_, setting::kApiKey, secret));
+  ASSERT_TRUE(repo().SetSetting(ctx_, setting::kApiKey, secret));
   EXPECT_EQ(f_.SettingRow(setting::kApiKey), std::nullopt);
   EXPECT_THAT(f_.secrets().Entries(), Contains(std::pair(std::string("apiKey"), secret)));
-  EXPECT_EQ(repo_.GetSetting(ctx_, setting::kApiKey), secret);
+  EXPECT_EQ(repo().GetSetting(ctx_, setting::kApiKey), secret);
   EXPECT_EQ(f_.Restart().GetSetting(ctx_, setting::kApiKey), secret);
-  auto all = repo_.GetAllSettings(ctx_);
+  auto all = repo().GetAllSettings(ctx_);
   ASSERT_TRUE(all);
   EXPECT_FALSE(HasKey(*all, setting::kApiKey));
   EXPECT_THAT(f_.AllLogText(), Not(HasSubstr(secret)));
@@ -153,12 +164,12 @@ TEST(RepoStartTest, ALibraryWithoutTablesGivesARepositoryAndLogsEachFailure) {
 TEST_F(RepoSettingsTest, BooleansAreTrueOnlyForTheExactText) {
   for (const auto& [text, want] : std::vector<std::pair<std::string, bool>>{
            {"true", true}, {"TRUE", false}, {"1", false}, {"yes", false}, {"", false}}) {
-    ASSERT_TRUE(repo_.SetSetting(ctx_, "backupCamera", text));
-    EXPECT_EQ(repo_.GetSettingBool(ctx_, "backupCamera"), want) << text;
-    EXPECT_EQ(repo_.GetBoolSetting(ctx_, "backupCamera"), want) << text;
+    ASSERT_TRUE(repo().SetSetting(ctx_, "backupCamera", text));
+    EXPECT_EQ(repo().GetSettingBool(ctx_, "backupCamera"), want) << text;
+    EXPECT_EQ(repo().GetBoolSetting(ctx_, "backupCamera"), want) << text;
   }
-  EXPECT_FALSE(repo_.GetSettingBool(ctx_, "noSuchFlag"));
-  ASSERT_TRUE(repo_.SetSettingBool(ctx_, "backupVideos", false));
+  EXPECT_FALSE(repo().GetSettingBool(ctx_, "noSuchFlag"));
+  ASSERT_TRUE(repo().SetSettingBool(ctx_, "backupVideos", false));
   EXPECT_EQ(f_.SettingRow("backupVideos"), "false");
 }
 
@@ -170,43 +181,43 @@ TEST_F(RepoSettingsTest, GridColumnCountIsClampedOnReadAndWrite) {
     } else {
       f_.Exec("DELETE FROM settings WHERE key = 'gridColumnCount'");
     }
-    EXPECT_EQ(repo_.GetGridColumnCount(ctx_), want) << stored.value_or("no row");
+    EXPECT_EQ(repo().GetGridColumnCount(ctx_), want) << stored.value_or("no row");
   }
   for (const auto& [set, want] :
        std::vector<std::pair<int64_t, std::string>>{{0, "1"}, {9, "6"}, {2, "2"}}) {
-    ASSERT_TRUE(repo_.SetGridColumnCount(ctx_, set));
+    ASSERT_TRUE(repo().SetGridColumnCount(ctx_, set));
     EXPECT_EQ(f_.SettingRow("gridColumnCount"), want) << set;
   }
   const size_t lines = f_.log().Lines().size();
-  ASSERT_TRUE(repo_.SetGridColumnCount(ctx_, 2));
+  ASSERT_TRUE(repo().SetGridColumnCount(ctx_, 2));
   EXPECT_EQ(f_.log().Lines().size(), lines) << "the current value is not written again";
 }
 
 TEST_F(RepoSettingsTest, GridGroupingIsMonthUnlessExactlyDayOrWeek) {
   for (const auto& [stored, want] : std::vector<std::pair<std::string, std::string>>{
            {"day", "day"}, {"week", "week"}, {"Week", "month"}, {"", "month"}}) {
-    ASSERT_TRUE(repo_.SetSetting(ctx_, "gridGrouping", stored));
-    EXPECT_EQ(repo_.GetGridGrouping(ctx_), want) << stored;
+    ASSERT_TRUE(repo().SetSetting(ctx_, "gridGrouping", stored));
+    EXPECT_EQ(repo().GetGridGrouping(ctx_), want) << stored;
   }
 }
 
 TEST_F(RepoSettingsTest, NumbersAndTimesThatDoNotParseReadAsAbsent) {
   f_.PutSettingRow("ratio", "1.5");
   f_.PutSettingRow("bad", "one");
-  EXPECT_THAT(repo_.GetSettingFloat(ctx_, "ratio"), Optional(1.5));
-  EXPECT_EQ(repo_.GetSettingFloat(ctx_, "bad"), std::nullopt);
-  EXPECT_EQ(repo_.GetSettingInt(ctx_, "bad"), std::nullopt);
-  EXPECT_EQ(repo_.GetVeryFirstQueryTime(ctx_), std::nullopt);
+  EXPECT_THAT(repo().GetSettingFloat(ctx_, "ratio"), Optional(1.5));
+  EXPECT_EQ(repo().GetSettingFloat(ctx_, "bad"), std::nullopt);
+  EXPECT_EQ(repo().GetSettingInt(ctx_, "bad"), std::nullopt);
+  EXPECT_EQ(repo().GetVeryFirstQueryTime(ctx_), std::nullopt);
   const base::Time time = base::Time::FromUnix(1'700'000'000, 120'000'000, 3600);
-  ASSERT_TRUE(repo_.SetVeryFirstQueryTime(ctx_, time));
+  ASSERT_TRUE(repo().SetVeryFirstQueryTime(ctx_, time));
   EXPECT_EQ(f_.SettingRow("veryFirstQueryTime"), "2023-11-14T23:13:20.12+01:00");
-  EXPECT_THAT(repo_.GetVeryFirstQueryTime(ctx_), Optional(time));
+  EXPECT_THAT(repo().GetVeryFirstQueryTime(ctx_), Optional(time));
 }
 
 TEST_F(RepoSettingsTest, LanguageFormatIsReadFromTheTable) {
-  EXPECT_EQ(repo_.GetLanguageFormat(), "en");
+  EXPECT_EQ(repo().GetLanguageFormat(), "en");
   f_.PutSettingRow("language", "");
-  EXPECT_EQ(repo_.GetLanguageFormat(), "");
+  EXPECT_EQ(repo().GetLanguageFormat(), "");
 }
 
 // One queued, one ignored and one uploaded medium.
@@ -226,17 +237,17 @@ class BackupModeTest : public RepoSettingsTest {
 };
 
 TEST_F(BackupModeTest, ModesMoveWaitingMediaBetweenIgnoredAndQueued) {
-  EXPECT_EQ(repo_.GetBackupMode(ctx_), "manual");
-  ASSERT_TRUE(repo_.SetBackupMode(ctx_, "manual"));
+  EXPECT_EQ(repo().GetBackupMode(ctx_), "manual");
+  ASSERT_TRUE(repo().SetBackupMode(ctx_, "manual"));
   EXPECT_EQ(f_.SettingRow("backupMode"), std::nullopt) << "the current mode is not written";
   EXPECT_EQ(States(), (std::vector<int64_t>{-5, -6, 1}));
 
-  ASSERT_TRUE(repo_.SetBackupMode(ctx_, "all"));
+  ASSERT_TRUE(repo().SetBackupMode(ctx_, "all"));
   EXPECT_EQ(f_.SettingRow("backupMode"), "all");
   EXPECT_EQ(States(), (std::vector<int64_t>{-5, -5, 1}));
 
-  ASSERT_TRUE(repo_.SetBackupMode(ctx_, "manual"));
-  EXPECT_EQ(repo_.GetBackupMode(ctx_), "manual");
+  ASSERT_TRUE(repo().SetBackupMode(ctx_, "manual"));
+  EXPECT_EQ(repo().GetBackupMode(ctx_), "manual");
   EXPECT_EQ(States(), (std::vector<int64_t>{-6, -6, 1}));
 }
 
@@ -244,34 +255,34 @@ TEST_F(BackupModeTest, AFailedMoveKeepsTheOldMode) {
   f_.Exec(
       "CREATE TRIGGER refuse BEFORE UPDATE OF state ON media BEGIN SELECT RAISE(ABORT, 'no'); "
       "END");
-  EXPECT_FALSE(repo_.SetBackupMode(ctx_, "all"));
+  EXPECT_FALSE(repo().SetBackupMode(ctx_, "all"));
   EXPECT_EQ(f_.SettingRow("backupMode"), std::nullopt);
-  EXPECT_EQ(repo_.GetBackupMode(ctx_), "manual");
+  EXPECT_EQ(repo().GetBackupMode(ctx_), "manual");
   EXPECT_EQ(States(), (std::vector<int64_t>{-5, -6, 1}));
 }
 
 TEST_F(BackupModeTest, AFailedModeWriteIsNamed) {
   RefuseInsertsOf("backupMode");
-  auto set = repo_.SetBackupMode(ctx_, "all");
+  auto set = repo().SetBackupMode(ctx_, "all");
   ASSERT_FALSE(set);
   EXPECT_THAT(set.error().Message(), HasSubstr("error setting backup mode: "));
   EXPECT_EQ(States(), (std::vector<int64_t>{-5, -6, 1}));
 }
 
 TEST_F(RepoSettingsTest, ConstraintErrorsAreToldApartAlsoWhenWrapped) {
-  ASSERT_TRUE(repo_.AddSyncDirectory(ctx_, "/photos", true));
-  auto again = repo_.AddSyncDirectory(ctx_, "/photos", true);
+  ASSERT_TRUE(repo().AddSyncDirectory(ctx_, "/photos", true));
+  auto again = repo().AddSyncDirectory(ctx_, "/photos", true);
   ASSERT_FALSE(again);
   EXPECT_TRUE(IsConstraintError(again.error()));
   EXPECT_TRUE(IsConstraintError(base::Errorf("adding folder: %w", again.error())));
-  EXPECT_FALSE(IsConstraintError(repo_.GetSyncDirectory(ctx_, 99).error()));
+  EXPECT_FALSE(IsConstraintError(repo().GetSyncDirectory(ctx_, 99).error()));
 }
 
 TEST_F(RepoSettingsTest, CachedSettingsStillReadAfterClose) {
-  ASSERT_TRUE(repo_.SetSetting(ctx_, "gridGrouping", "week"));
-  ASSERT_TRUE(repo_.Close());
-  EXPECT_EQ(repo_.GetGridGrouping(ctx_), "week");
-  auto write = repo_.SetSetting(ctx_, "gridGrouping", "day");
+  ASSERT_TRUE(repo().SetSetting(ctx_, "gridGrouping", "week"));
+  ASSERT_TRUE(repo().Close());
+  EXPECT_EQ(repo().GetGridGrouping(ctx_), "week");
+  auto write = repo().SetSetting(ctx_, "gridGrouping", "day");
   ASSERT_FALSE(write);
   EXPECT_TRUE(write.error().Is(ErrDatabaseClosed()));
 }

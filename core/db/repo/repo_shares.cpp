@@ -33,7 +33,7 @@ base::Result<Medium> RepoShares::InsertReceivedShareMedia(const base::Context& c
                      .xxh3 = medium.xxh3 ? std::optional<int64_t>(static_cast<int64_t>(*medium.xxh3))
                                          : std::nullopt,
                      .file_name = medium.file_name,
-                     .ts = medium.ts,
+                     .ts = CaptureTime(medium.ts),
                      .remote_id = medium.remote_id,
                      .key = medium.key,
                      .meta_data = medium.meta_data,
@@ -49,7 +49,7 @@ base::Result<Medium> RepoShares::InsertReceivedShareMedia(const base::Context& c
     if (!inserted) {
       return base::Errorf("error inserting received share media: %w", inserted.error());
     }
-    const int64_t order = utils::CalculateOrder(medium.ts, inserted->id);
+    const int64_t order = SortKey(medium.ts, inserted->id);
     if (auto set = tx.SetSortOrder(ctx, {.sort_order = order, .id = inserted->id}); !set) {
       return base::Errorf("error setting sort order: %w", set.error());
     }

@@ -2,6 +2,7 @@
 // edits of flags and states, the media lists and the sync statistics.
 #include "core/db/repo/repo_uploads.h"
 
+#include <algorithm>
 #include <bit>
 #include <string>
 #include <vector>
@@ -28,13 +29,30 @@ std::string_view SetClause(BulkMediaColumn column) {
   return "";
 }
 
-// One statement over every id: the value of `set` and the edit's bookkeeping (version,
-// time, dirty mark), with the ids bound after the values.
-std::string BulkStatement(std::string_view set, size_t ids) {
-  std::string placeholders;
-  for (size_t i = 0; i < ids; ++i) placeholders += i == 0 ? "?" : ",?";
-  return "UPDATE media SET version = version + 1, " + std::string(set) +
-         ", updated_at = ?, dirty = 1 WHERE id IN (" + placeholders + ")";
+// Ids bound per statement: SQLite refuses more than 32,766 variables in one, and with a
+// thousand each statement's journal stays in memory (spilled to a file, one of 10,000
+// failed with "database or disk is full").
+constexpr size_t kBulkChunk = 1'000;
+
+// Sets `set` (with `values` bound first) and the edit's bookkeeping (version, time,
+// dirty mark) on every id: one statement per chunk of ids, all in one transaction.
+base::Result<> BulkUpdate(const base::Context& ctx, const Db& db, std::string_view set,
+                          std::vector<Arg> values, std::span<const int64_t> ids) {
+  if (ids.empty()) return base::Ok();
+  return Tx(db, [&](const Db& tx) -> base::Result<> {
+    for (size_t start = 0; start < ids.size(); start += kBulkChunk) {
+      const std::span<const int64_t> chunk = ids.subspan(start, std::min(kBulkChunk, ids.size() - start));
+      std::string placeholders;
+      for (size_t i = 0; i < chunk.size(); ++i) placeholders += i == 0 ? "?" : ",?";
+      std::vector<Arg> args = values;
+      args.insert(args.end(), chunk.begin(), chunk.end());
+      BX_TRY(tx.ExecContext(ctx,
+                            "UPDATE media SET version = version + 1, " + std::string(set) +
+                                ", updated_at = ?, dirty = 1 WHERE id IN (" + placeholders + ")",
+                            Args(args)));
+    }
+    return base::Ok();
+  });
 }
 
 }  // namespace
@@ -50,7 +68,7 @@ base::Result<Medium> RepoUploads::AddLocalUpload(const base::Context& ctx, const
     Medium row = BX_TRY(tx.InsertMediaUpload(
         ctx, InsertMediaUploadParams{upload.local_reference, upload.local_size, upload.file_name,
                                      upload.bucket, upload.type, state, upload.sha1, xxh3,
-                                     upload.ts, upload.meta_data, liked ? 1 : 0}));
+                                     CaptureTime(upload.ts), upload.meta_data, liked ? 1 : 0}));
     BX_TRY(StoreSortOrder(ctx, tx, upload.ts, row));
     return row;
   });
@@ -88,25 +106,15 @@ base::Result<> RepoUploads::ResetUploadErrors(const base::Context& ctx) {
 
 base::Result<> RepoUploads::BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column,
                                      int64_t value, std::span<const int64_t> ids) {
-  if (ids.empty()) return base::Ok();
-  std::vector<Arg> args{value, clock_.Now().UTC()};
-  args.insert(args.end(), ids.begin(), ids.end());
-  const std::string statement = BulkStatement(SetClause(column), ids.size());
   auto lock = WriteLock();
-  BX_TRY(q_.ExecContext(ctx, statement, Args(args)));
-  return base::Ok();
+  return BulkUpdate(ctx, q_, SetClause(column), {value, clock_.Now().UTC()}, ids);
 }
 
 base::Result<> RepoUploads::UntrashMediaBulk(const base::Context& ctx, std::span<const int64_t> ids,
                                       UploadState state_local, UploadState state_remote) {
-  if (ids.empty()) return base::Ok();
-  std::vector<Arg> args{state_local, state_remote, clock_.Now().UTC()};
-  args.insert(args.end(), ids.begin(), ids.end());
-  const std::string statement =
-      BulkStatement("state = CASE WHEN remote_id IS NULL THEN ? ELSE ? END", ids.size());
   auto lock = WriteLock();
-  BX_TRY(q_.ExecContext(ctx, statement, Args(args)));
-  return base::Ok();
+  return BulkUpdate(ctx, q_, "state = CASE WHEN remote_id IS NULL THEN ? ELSE ? END",
+                    {state_local, state_remote, clock_.Now().UTC()}, ids);
 }
 
 base::Result<> RepoUploads::SetMediaLikedBulk(const base::Context& ctx, std::span<const int64_t> ids,
@@ -146,9 +154,26 @@ base::Result<> RepoUploads::DeleteMedia(const base::Context& ctx, int64_t id) {
 
 base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medium& medium) {
   auto lock = WriteLock();
-  return q_.UpdateMediaItem(
-      ctx, UpdateMediaItemParams{medium.version, medium.liked, medium.hidden, medium.state,
-                                 medium.updated_at, medium.dirty, medium.id});
+  UpdateMediaItemParams params{medium.version, medium.liked, medium.hidden, medium.state,
+                               medium.updated_at, medium.dirty, medium.id};
+  if (medium.dirty) return q_.UpdateMediaItem(ctx, params);
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    // A push's answer clears the mark only while the row still holds what was pushed; an
+    // edit made meanwhile keeps its values and its mark for the next push.
+    auto stored = tx.FindMediaById(ctx, medium.id);
+    if (!stored) return stored.error().Is(ErrNoRows()) ? base::Ok() : std::move(stored).error();
+    const bool edited = stored->dirty && (stored->liked != medium.liked ||
+                                          stored->hidden != medium.hidden ||
+                                          stored->state != medium.state ||
+                                          stored->meta_data != medium.meta_data);
+    if (edited) {
+      params.liked = stored->liked;
+      params.hidden = stored->hidden;
+      params.state = stored->state;
+      params.dirty = 1;
+    }
+    return tx.UpdateMediaItem(ctx, params);
+  });
 }
 
 base::Result<std::vector<Medium>> RepoUploads::GetUploads(const base::Context& ctx) {

@@ -29,7 +29,7 @@ struct LocalUpload {
   std::optional<Bytes> sha1;
   std::optional<uint64_t> xxh3;
   bool liked = false;  // ignored media are never liked
-  base::Time ts;       // capture time
+  std::optional<base::Time> ts;  // capture time
   Bytes meta_data;
 };
 
@@ -60,11 +60,13 @@ class RepoUploads : public virtual RepoCore {
                                     bool hidden);
   base::Result<> SetMediaStateBulk(const base::Context& ctx, std::span<const int64_t> ids,
                                    UploadState state);
-  // One statement: sets the column, raises the version, stamps the time and marks the
-  // rows dirty. An empty list does nothing.
+  // One transaction (a statement per chunk of ids): sets the column, raises the version,
+  // stamps the time and marks the rows dirty. An empty list does nothing.
   base::Result<> BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column,
                                  int64_t value, std::span<const int64_t> ids);
-  // Writes the row's version, flags, state, update time and dirty mark.
+  // Writes the row's version, flags, state, update time and dirty mark. Clearing the mark
+  // (a push's answer) keeps the row's flags, state and mark when they, or its metadata,
+  // changed since `medium` was read.
   base::Result<> UpdateMediaItem(const base::Context& ctx, const Medium& medium);
   base::Result<std::vector<Medium>> GetUploads(const base::Context& ctx);
   base::Result<std::vector<Medium>> GetNotUploaded(const base::Context& ctx);

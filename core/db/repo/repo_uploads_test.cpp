@@ -116,6 +116,16 @@ TEST_F(RepoUploadsTest, TheQueueIsWalkedInPagesOfAHundredById) {
   EXPECT_THAT(repo_.CountUnfinishedItemsByType(ctx_, kMediaTypeVideo, 3), Optional(1));
 }
 
+TEST_F(RepoUploadsTest, AnUploadWithoutCaptureTimeHasNoTimeAndNoSortKey) {
+  for (const std::optional<base::Time>& ts : {std::optional<base::Time>(), std::optional(base::Time())}) {
+    auto added = repo_.AddUpload(ctx_, LocalUpload{.local_reference = "/z.jpg", .ts = ts});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(Stored(added->id).ts, std::nullopt);
+    EXPECT_EQ(Stored(added->id).sort_order, 0);
+    ASSERT_TRUE(repo_.DeleteMedia(ctx_, added->id));
+  }
+}
+
 TEST_F(RepoUploadsTest, BulkEditsRaiseTheVersionStampTheTimeAndMarkDirty) {
   const int64_t a = Add(Medium{.state = 1, .version = 4, .liked = 1});
   const int64_t b = Add(Medium{.state = 1});
@@ -136,6 +146,31 @@ TEST_F(RepoUploadsTest, BulkEditsRaiseTheVersionStampTheTimeAndMarkDirty) {
   const size_t lines = f_.library().log().Lines().size();
   ASSERT_TRUE(repo_.SetMediaLikedBulk(ctx_, {}, false));
   EXPECT_EQ(f_.library().log().Lines().size(), lines);
+}
+
+TEST_F(RepoUploadsTest, BulkEditsBeyondTheVariableLimitAreOneTransaction) {
+  constexpr int64_t kMedia = 40'000;  // more ids than one statement may bind
+  f_.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+          std::to_string(kMedia) + ") INSERT INTO media (type, state) SELECT 1, 1 FROM n");
+  std::vector<int64_t> ids;
+  auto rows = f_.db().QueryContext(ctx_, "SELECT id FROM media ORDER BY id");
+  ASSERT_TRUE(rows);
+  while (*rows->Next()) ASSERT_TRUE(rows->Scan(ids.emplace_back()));
+  ASSERT_EQ(ids.size(), size_t{kMedia});
+
+  auto liked = repo_.SetMediaLikedBulk(ctx_, ids, true);
+  ASSERT_TRUE(liked) << liked.error().Message();
+  auto trashed = repo_.SetMediaStateBulk(ctx_, ids, kUploadStateTrashed);
+  ASSERT_TRUE(trashed) << trashed.error().Message();
+  auto restored = repo_.UntrashMediaBulk(ctx_, ids, kUploadStatePending, kUploadStateUploaded);
+  ASSERT_TRUE(restored) << restored.error().Message();
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media WHERE liked AND state = -5 AND version = 3"), kMedia);
+
+  // A refusal in the last chunk leaves the first ones as they were.
+  f_.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON media WHEN NEW.id = " +
+          std::to_string(ids.back()) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_FALSE(repo_.SetMediaHiddenBulk(ctx_, ids, true));
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media WHERE hidden = 1"), 0);
 }
 
 TEST_F(RepoUploadsTest, TrashRestoreAndTombstones) {
@@ -221,6 +256,27 @@ TEST_F(RepoUploadsTest, ListsOfTheLibraryViews) {
   EXPECT_THAT(Ids(*repo_.GetNotUploaded(ctx_)), ElementsAre(shared_queued));
   EXPECT_THAT(Ids(*repo_.GetLocallyModifiedMedia(ctx_)), ElementsAre(dirty_remote));
   EXPECT_THAT(Ids(*repo_.GetMediaGridMedia(ctx_)), UnorderedElementsAre(ignored, dirty_remote));
+}
+
+TEST_F(RepoUploadsTest, AnEditDuringThePushKeepsItsValuesAndStaysDirty) {
+  const int64_t liked = Add(Medium{.remote_id = "4", .state = 1, .dirty = 1});
+  const int64_t described = Add(Medium{.remote_id = "5", .state = 1, .dirty = 1});
+  const int64_t untouched = Add(Medium{.remote_id = "6", .state = 1, .dirty = 1});
+  std::vector<Medium> pushed;
+  for (int64_t id : {liked, described, untouched}) pushed.push_back(Stored(id));
+  const std::vector<int64_t> like{liked};
+  ASSERT_TRUE(repo_.SetMediaLikedBulk(ctx_, like, true));  // while the push runs
+  f_.Exec("UPDATE media SET meta_data = x'0a0162' WHERE id = " + std::to_string(described));
+  for (Medium m : pushed) {
+    m.version = 9;  // the service's answer
+    m.dirty = 0;
+    ASSERT_TRUE(repo_.UpdateMediaItem(ctx_, m));
+  }
+  EXPECT_EQ(Stored(liked).liked, 1);
+  EXPECT_EQ(Stored(liked).dirty, 1);
+  EXPECT_EQ(Stored(liked).version, 9);
+  EXPECT_EQ(Stored(described).dirty, 1);
+  EXPECT_EQ(Stored(untouched).dirty, 0);
 }
 
 TEST_F(RepoUploadsTest, UpdateMediaItemWritesOnlyItsColumns) {

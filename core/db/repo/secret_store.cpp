@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/format.h"
+#include "core/base/log.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::db {
@@ -67,16 +68,38 @@ base::Result<FileSecretStore::Entries> FileSecretStore::Load() const {
     text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  // The parser's own messages quote the text they stumbled on, which may be a secret.
-  const auto damaged = [this] { return base::Errorf("secret store %s is damaged", path_); };
+  if (auto entries = Parse(text)) return *entries;
+  return SetDamagedFileAside();
+}
+
+std::optional<FileSecretStore::Entries> FileSecretStore::Parse(std::string_view text) {
   const nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
-  if (!value.is_object()) return damaged();
+  if (!value.is_object()) return std::nullopt;
   Entries entries;
   for (const auto& [name, entry] : value.items()) {
-    if (!entry.is_string()) return damaged();
+    if (!entry.is_string()) return std::nullopt;
     entries.emplace(name, entry.get<std::string>());
   }
   return entries;
+}
+
+base::Result<FileSecretStore::Entries> FileSecretStore::SetDamagedFileAside() const {
+  // The parser's own messages quote the text they stumbled on, which may be a secret:
+  // none of them reaches an error or the log.
+  std::string aside = path_ + ".damaged";
+  std::error_code unused;
+  for (int n = 1; std::filesystem::exists(aside, unused); ++n) {
+    aside = path_ + ".damaged-" + std::to_string(n);
+  }
+  if (::rename(path_.c_str(), aside.c_str()) != 0) {
+    return base::Errorf("secret store %s is damaged: %w", path_,
+                        utils::PathError("rename", path_, errno));
+  }
+  // Without it a damaged file would fail every later login and logout; what it held
+  // stays in the copy for whoever wants to recover it.
+  base::DefaultLogger().Error("secret store was damaged; kept aside, starting empty", "path",
+                              path_, "kept", aside);
+  return Entries();
 }
 
 base::Result<> FileSecretStore::Save(const Entries& entries) const {
@@ -106,6 +129,8 @@ base::Result<> FileSecretStore::Save(const Entries& entries) const {
 }
 
 base::Result<std::optional<std::string>> FileSecretStore::Get(std::string_view name) {
+  // A read may set a damaged file aside, which must not race a change.
+  std::lock_guard lock(ChangeLock());
   const Entries entries = BX_TRY(Load());
   auto it = entries.find(name);
   if (it == entries.end()) return std::optional<std::string>();

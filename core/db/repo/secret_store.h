@@ -29,7 +29,9 @@ class SecretStore {
 // The entries as one JSON object in a file that only the owner may read (mode 0600, in
 // the owner's data directory). Every change writes a new file beside it, syncs it and
 // renames it over the old one, so a crash leaves either the old entries or the new.
-// Stores of the same path within one process serialise their changes.
+// Stores of the same path within one process serialise their changes. A file that does
+// not hold such an object is renamed aside ("secrets.json.damaged", or with a number
+// when that exists), logged, and the store starts empty.
 class FileSecretStore : public SecretStore {
  public:
   explicit FileSecretStore(std::string path) : path_(std::move(path)) {}
@@ -42,7 +44,10 @@ class FileSecretStore : public SecretStore {
 
  private:
   using Entries = std::map<std::string, std::string, std::less<>>;
+  // The entries of the file; none when there is no file, or it was damaged and set aside.
   base::Result<Entries> Load() const;
+  static std::optional<Entries> Parse(std::string_view text);
+  base::Result<Entries> SetDamagedFileAside() const;
   base::Result<> Save(const Entries& entries) const;
 
   std::string path_;

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
+#include "core/base/testing/log_capture.h"
 #include "core/db/queries/testing/temp_library.h"
 
 namespace brendolax::db {
@@ -53,15 +55,24 @@ TEST_F(FileSecretStoreTest, TheFileIsTheOwnersAloneAndNoTemporaryFileStays) {
   EXPECT_EQ(files, 1);
 }
 
-TEST_F(FileSecretStoreTest, ADamagedFileFailsWithoutQuotingIt) {
-  std::ofstream(path()) << "{\"apiKey\": \"s3cr3t-value";
-  FileSecretStore store(path());
-  auto read = store.Get("apiKey");
-  ASSERT_FALSE(read);
-  EXPECT_THAT(read.error().Message(), HasSubstr("is damaged"));
-  EXPECT_THAT(read.error().Message(), Not(HasSubstr("s3cr3t")));
-  // A change does not replace what it cannot read.
-  EXPECT_FALSE(store.Set("mainKey", "x"));
+TEST_F(FileSecretStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+  const std::string damaged = "{\"apiKey\": \"s3cr3t-value";
+  base::LogCapture log;
+  const base::Logger before = base::DefaultLogger();
+  base::SetDefaultLogger(log.logger());
+  for (const std::string& aside : {path() + ".damaged", path() + ".damaged-1"}) {
+    std::ofstream(path()) << damaged;
+    FileSecretStore store(path());
+    EXPECT_THAT(store.Get("apiKey"), Optional(std::optional<std::string>()));
+    std::stringstream kept;
+    kept << std::ifstream(aside).rdbuf();
+    EXPECT_EQ(kept.str(), damaged) << aside;
+    ASSERT_TRUE(store.Set("mainKey", "x"));  // logging in again works
+    EXPECT_THAT(FileSecretStore(path()).Get("mainKey"), Optional(Optional(std::string("x"))));
+  }
+  base::SetDefaultLogger(before);
+  EXPECT_THAT(log.Text(), HasSubstr("secret store was damaged"));
+  EXPECT_THAT(log.Text(), Not(HasSubstr("s3cr3t")));
 }
 
 TEST_F(FileSecretStoreTest, TheLibrarysStoreLiesBesideItsDatabase) {

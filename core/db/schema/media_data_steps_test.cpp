@@ -101,6 +101,18 @@ TEST(MediaDataStepsTest, SortKeyStepsStopAtAFailedUpdateAndKeepWhatTheyWrote) {
   }
 }
 
+TEST(MediaDataStepsTest, SortKeyStepsSkipATimeThatDoesNotParse) {
+  for (auto step : {MigrateMissingSortOrder, BackfillSortOrder}) {
+    MediaLibrary lib;
+    lib.Insert({{.id = 1, .ts = kTs, .state = 1}, {.id = 2, .ts = kTs, .state = 1}});
+    ASSERT_TRUE(lib.db().ExecContext(Bg(), "UPDATE media SET ts = '2024-13-45 99:00:00' WHERE id = 2"));
+    ASSERT_TRUE(step(lib.db()));
+    EXPECT_EQ(lib.Stored(1).sort_order, Key(1));
+    EXPECT_EQ(lib.Stored(2).sort_order, 0);
+    EXPECT_EQ(lib.Stored(2).ts, std::nullopt);
+  }
+}
+
 TEST(MediaDataStepsTest, SortKeyStepsOnAnEmptyLibrarySucceed) {
   MediaLibrary lib;
   EXPECT_TRUE(MigrateMissingSortOrder(lib.db()));

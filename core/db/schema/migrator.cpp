@@ -52,7 +52,9 @@ base::Result<std::vector<Migration>> ReadAppliedMigrations(const Pool& db) {
 
 base::Result<> ApplyMigration(const Pool& db, int64_t idx, const Migration& migration,
                               MigrationRepository& repo) {
-  auto began = db.BeginTx(base::Context::Background());
+  // Deferred: the steps that run code write through the repository, on other
+  // connections, while this transaction is open.
+  auto began = db.BeginTx(base::Context::Background(), TxMode::kDeferred);
   if (!began) {
     return base::Error::Wrap("Could not start transaction: " + began.error().Message(),
                              began.error());

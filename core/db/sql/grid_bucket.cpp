@@ -142,7 +142,9 @@ void GridBucketFunction(sqlite3_context* context, int, sqlite3_value** argv) noe
     char key[kKeySize];
     auto size = BucketKey(time, grouping, key);
     if (!size) {
-      sqlite3_result_error(context, size.error().Message().c_str(), -1);
+      // A text that is no time, or a year no key can show, reads as a medium without a
+      // capture time: one damaged row must not fail the whole grid.
+      sqlite3_result_null(context);
       return;
     }
     sqlite3_result_text(context, key, static_cast<int>(*size), SQLITE_TRANSIENT);

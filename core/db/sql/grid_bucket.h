@@ -22,8 +22,8 @@ namespace brendolax::db {
 base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping);
 
 // In SQL a NULL time (a medium without a capture time) gives NULL, which the grid turns
-// into a section of its own; any other value that is not a stored time fails the
-// statement.
+// into a section of its own; so does a text that is not a stored time or has a year
+// outside 0–9999. Numbers and a grouping that is no text fail the statement.
 base::Result<> RegisterGridBucket(sqlite3* db);
 
 }  // namespace brendolax::db

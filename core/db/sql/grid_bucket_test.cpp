@@ -92,8 +92,16 @@ TEST_F(GridBucketSqlTest, BadArgumentsFailTheStatement) {
   EXPECT_EQ(Bucket(20240501, "day").error().Message(), "argument must be BLOB or TEXT");
   EXPECT_EQ(Bucket("2024-05-01 00:00:00", nullptr).error().Message(),
             "argument must be BLOB or TEXT");
-  EXPECT_EQ(Bucket("2024-05-01", "day").error().Message(),
-            "failed to parse sqlite time \"2024-05-01\"");
+}
+
+TEST_F(GridBucketSqlTest, ATextThatIsNoTimeGroupsAsNoTime) {
+  for (const char* text : {"2024-05-01", "garbage", "12024-01-01 00:00:00+00:00"}) {
+    std::optional<std::string> key = "unset";
+    ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(?, 'day')",
+                                    text)
+                    .Scan(key));
+    EXPECT_EQ(key, std::nullopt) << text;
+  }
 }
 
 // The hand reader of the common stored forms must agree with the full one, on the texts

@@ -29,12 +29,12 @@ base::Result<std::shared_ptr<Connection>> Pool::Acquire(const base::Context& ctx
       idle_.pop_back();
       return Lend(std::move(connection));
     }
-    if (open_ < limits_.max_open) {
+    if (open_ < limits_.max_open || lent_to_.contains(std::this_thread::get_id())) {
       ++open_;
       lock.unlock();
       auto opened = Connection::Open(path_, options_);
+      lock.lock();
       if (!opened) {
-        lock.lock();
         --open_;
         returned_.notify_one();
         return opened.error();
@@ -60,16 +60,20 @@ base::Result<std::shared_ptr<Connection>> Pool::Acquire(const base::Context& ctx
 }
 
 std::shared_ptr<Connection> Pool::Lend(std::unique_ptr<Connection> connection) const {
+  const std::thread::id borrower = std::this_thread::get_id();
+  ++lent_to_[borrower];
   return std::shared_ptr<Connection>(
-      connection.release(), [self = shared_from_this()](Connection* c) { self->Return(c); });
+      connection.release(),
+      [self = shared_from_this(), borrower](Connection* c) { self->Return(c, borrower); });
 }
 
-void Pool::Return(Connection* returned) const {
+void Pool::Return(Connection* returned, std::thread::id borrower) const {
   std::unique_ptr<Connection> connection(returned);
   // A connection still inside a transaction must not serve the next caller.
   const bool reusable = sqlite3_get_autocommit(connection->handle()) != 0;
   {
     std::lock_guard lock(mu_);
+    if (--lent_to_[borrower] == 0) lent_to_.erase(borrower);
     if (reusable && !closed_ && static_cast<int>(idle_.size()) < limits_.max_idle) {
       idle_.push_back(std::move(connection));
     } else {
@@ -85,9 +89,9 @@ base::Result<> Pool::Ping(const base::Context& ctx) const {
   return base::Ok();
 }
 
-base::Result<std::shared_ptr<SqlTx>> Pool::BeginTx(const base::Context& ctx) const {
+base::Result<std::shared_ptr<SqlTx>> Pool::BeginTx(const base::Context& ctx, TxMode mode) const {
   auto connection = BX_TRY(Acquire(ctx));
-  return SqlTx::Begin(std::move(connection));
+  return SqlTx::Begin(std::move(connection), mode);
 }
 
 base::Result<> Pool::Close() {

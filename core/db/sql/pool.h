@@ -3,23 +3,27 @@
 // Every statement run on the pool borrows a connection for its own length (a query until
 // its rows are closed); a transaction keeps one until it ends. Connections open on first
 // need, up to a limit; a caller beyond it waits for one to come back, or for its context
-// to end. A few idle connections are kept open for the next callers.
+// to end. A thread that already holds a connection of the pool (inside a transaction, or
+// with rows still open) never waits: it gets one beyond the limit, since the connection
+// it waits for may be the one it holds. A few idle connections are kept open for the
+// next callers.
 #pragma once
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/db/sql/connection.h"
 #include "core/db/sql/dbtx.h"
+#include "core/db/sql/sql_tx.h"
 
 namespace brendolax::db {
-
-class SqlTx;
 
 struct PoolLimits {
   // Beyond what the threads of the program use at once (sync, uploads, the facade, the
@@ -41,8 +45,9 @@ class Pool : public DBTX, public std::enable_shared_from_this<Pool> {
   // Makes sure a connection can be opened (and opens the first).
   base::Result<> Ping(const base::Context& ctx) const;
 
-  // A new transaction (BEGIN, deferred) on a connection of its own.
-  base::Result<std::shared_ptr<SqlTx>> BeginTx(const base::Context& ctx) const;
+  // A new transaction on a connection of its own.
+  base::Result<std::shared_ptr<SqlTx>> BeginTx(const base::Context& ctx,
+                                               TxMode mode = TxMode::kImmediate) const;
 
   // Closes the idle connections at once and the borrowed ones as they come back; every
   // later call fails with ErrDatabaseClosed().
@@ -60,7 +65,8 @@ class Pool : public DBTX, public std::enable_shared_from_this<Pool> {
 
  private:
   Pool(std::string path, ConnectionOptions options, PoolLimits limits);
-  void Return(Connection* connection) const;
+  void Return(Connection* connection, std::thread::id borrower) const;
+  // Called with mu_ held, before the connection is handed out.
   std::shared_ptr<Connection> Lend(std::unique_ptr<Connection> connection) const;
 
   const std::string path_;
@@ -72,6 +78,8 @@ class Pool : public DBTX, public std::enable_shared_from_this<Pool> {
   mutable std::condition_variable returned_;
   mutable std::vector<std::unique_ptr<Connection>> idle_;
   mutable int open_ = 0;  // idle, lent and being opened
+  // Connections lent, per borrowing thread.
+  mutable std::unordered_map<std::thread::id, int> lent_to_;
   bool closed_ = false;
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <latch>
 #include <thread>
+#include <vector>
 
 #include "core/db/queries/open.h"
 #include "core/db/queries/testing/temp_library.h"
@@ -21,8 +23,11 @@ TEST(PoolTest, BorrowersBeyondTheLimitWaitForAConnection) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(pool->OpenConnections(), 2);
 
-  auto timed = base::WithTimeout(base::Context::Background(), base::milliseconds(30));
-  auto refused = pool->Acquire(timed.ctx);
+  // Another thread waits; this one, holding connections already, would not.
+  auto refused = std::async(std::launch::async, [&] {
+    auto timed = base::WithTimeout(base::Context::Background(), base::milliseconds(30));
+    return pool->Acquire(timed.ctx);
+  }).get();
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().Is(base::ErrDeadlineExceeded()));
 
@@ -37,6 +42,27 @@ TEST(PoolTest, BorrowersBeyondTheLimitWaitForAConnection) {
   // Only max_idle connections stay open once every one is back.
   second->reset();
   EXPECT_EQ(pool->OpenConnections(), 1);
+}
+
+TEST(PoolTest, AThreadHoldingAConnectionGetsASecondBeyondTheLimit) {
+  testing::TempLibrary library;
+  constexpr int kThreads = 4;
+  auto pool = Pool::Open(library.path(), LibraryConnectionOptions(),
+                         {.max_open = kThreads, .max_idle = 1});
+  // Every thread holds a connection before any asks for its second: with a plain limit
+  // each would wait for the others for ever.
+  std::latch all_hold(kThreads);
+  std::vector<std::future<bool>> done;
+  for (int i = 0; i < kThreads; ++i) {
+    done.push_back(std::async(std::launch::async, [&] {
+      auto held = pool->Acquire(base::Context::Background());
+      all_hold.arrive_and_wait();
+      auto second = pool->Acquire(base::Context::Background());
+      return held.has_value() && second.has_value();
+    }));
+  }
+  for (auto& d : done) EXPECT_TRUE(d.get());
+  EXPECT_LE(pool->OpenConnections(), 1);
 }
 
 TEST(PoolTest, AConnectionLeftInsideATransactionIsNotReused) {

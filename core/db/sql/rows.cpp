@@ -2,7 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <mutex>
+#include <set>
+
 #include "core/base/format.h"
+#include "core/base/log.h"
 #include "core/db/sql/connection.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
@@ -61,15 +68,38 @@ base::Error Rows::NullError(int column, std::string_view type) const {
   return ScanError(column, base::Errorf("converting NULL to %s is unsupported", type));
 }
 
+std::string_view Rows::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
+  return {text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column))};
+}
+
+base::Result<int64_t> Rows::ReadInteger(int column, std::string_view type) const {
+  if (IsNull(column)) return NullError(column, type);
+  // SQLite would read text that is not a number as 0; a column with such a value is
+  // damaged, not zero.
+  if (sqlite3_column_type(statement_.get(), column) == SQLITE_TEXT) {
+    const std::string_view text = Text(column);
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
+      return ScanError(column, base::Errorf("converting text %q to %s: invalid syntax", text, type));
+    }
+    return value;
+  }
+  return sqlite3_column_int64(statement_.get(), column);
+}
+
 base::Result<> Rows::ReadColumn(int column, int64_t& out) const {
-  if (IsNull(column)) return NullError(column, "int64");
-  out = sqlite3_column_int64(statement_.get(), column);
+  out = BX_TRY(ReadInteger(column, "int64"));
   return base::Ok();
 }
 
 base::Result<> Rows::ReadColumn(int column, int& out) const {
-  if (IsNull(column)) return NullError(column, "int");
-  out = sqlite3_column_int(statement_.get(), column);
+  const int64_t value = BX_TRY(ReadInteger(column, "int"));
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
+    return ScanError(column, base::Errorf("converting %d to int: value out of range", value));
+  }
+  out = static_cast<int>(value);
   return base::Ok();
 }
 
@@ -81,14 +111,26 @@ base::Result<> Rows::ReadColumn(int column, double& out) const {
 
 base::Result<> Rows::ReadColumn(int column, bool& out) const {
   if (IsNull(column)) return NullError(column, "bool");
+  if (sqlite3_column_type(statement_.get(), column) == SQLITE_TEXT) {
+    static constexpr std::string_view kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
+    static constexpr std::string_view kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
+    const std::string_view text = Text(column);
+    if (std::ranges::find(kTrue, text) != std::end(kTrue)) {
+      out = true;
+    } else if (std::ranges::find(kFalse, text) != std::end(kFalse)) {
+      out = false;
+    } else {
+      return ScanError(column, base::Errorf("converting text %q to bool: invalid syntax", text));
+    }
+    return base::Ok();
+  }
   out = sqlite3_column_int64(statement_.get(), column) != 0;
   return base::Ok();
 }
 
 base::Result<> Rows::ReadColumn(int column, std::string& out) const {
   if (IsNull(column)) return NullError(column, "string");
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_.get(), column));
-  out.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(statement_.get(), column)));
+  out.assign(Text(column));
   return base::Ok();
 }
 
@@ -106,6 +148,34 @@ base::Result<> Rows::ReadColumn(int column, base::Time& out) const {
   auto parsed = ParseSqliteTime(text);
   if (!parsed) return ScanError(column, parsed.error());
   out = *parsed;
+  return base::Ok();
+}
+
+base::Result<> Rows::ReadColumn(int column, std::optional<base::Time>& out) const {
+  out.reset();
+  if (IsNull(column)) return base::Ok();
+  const std::string_view text = Text(column);
+  if (auto parsed = ParseSqliteTime(text)) {
+    out = *parsed;
+    return base::Ok();
+  }
+  // One damaged value must not fail every list that reads its row: it reads as absent,
+  // as a row without that time, and is reported once per row and column.
+  std::string id = "unknown";
+  for (int c = 0; c < ColumnCount(); ++c) {
+    if (ColumnName(c) == "id") id = Text(c);
+  }
+  const char* file = sqlite3_db_filename(sqlite3_db_handle(statement_.get()), "main");
+  static std::mutex reported_mu;
+  static std::set<std::string, std::less<>> reported;
+  {
+    std::lock_guard lock(reported_mu);
+    const std::string key =
+        std::string(file ? file : "") + "\n" + std::string(ColumnName(column)) + "\n" + id;
+    if (!reported.insert(key).second) return base::Ok();
+  }
+  base::DefaultLogger().Warn("stored time does not parse; read as absent", "column",
+                             ColumnName(column), "id", id, "value", text);
   return base::Ok();
 }
 

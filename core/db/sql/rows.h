@@ -9,7 +9,7 @@
 // A Rows holds its connection (and the context's interrupt) until it is closed or
 // destroyed; read it to the end or let it go promptly. Columns read into int64_t, int,
 // double, bool, std::string, Bytes and base::Time, and into std::optional of these for
-// columns that may hold NULL. Row records read all their columns with ScanRecord, through
+// columns that may hold NULL (where a time whose text does not parse reads as NULL). Row records read all their columns with ScanRecord, through
 // their Columns() tuple of field references.
 #pragma once
 
@@ -64,6 +64,9 @@ class Rows {
  private:
   base::Result<> CheckColumnCount(size_t destinations) const;
   bool IsNull(int column) const;
+  std::string_view Text(int column) const;
+  // An integer column: NULL and text that is not a whole number are scan errors.
+  base::Result<int64_t> ReadInteger(int column, std::string_view type) const;
   base::Result<> ReadColumn(int column, int64_t& out) const;
   base::Result<> ReadColumn(int column, int& out) const;
   base::Result<> ReadColumn(int column, double& out) const;
@@ -71,6 +74,9 @@ class Rows {
   base::Result<> ReadColumn(int column, std::string& out) const;
   base::Result<> ReadColumn(int column, Bytes& out) const;
   base::Result<> ReadColumn(int column, base::Time& out) const;
+  // A time that may be absent: text that is no time reads as absent too, and is logged
+  // once with the row's id.
+  base::Result<> ReadColumn(int column, std::optional<base::Time>& out) const;
   template <class T>
   base::Result<> ReadColumn(int column, std::optional<T>& out) const {
     if (IsNull(column)) {

@@ -19,6 +19,11 @@ const base::Error& ErrDatabaseClosed() {
   return e;
 }
 
+const base::Error& ErrTxRolledBack() {
+  static const base::Error e("sql: transaction was rolled back");
+  return e;
+}
+
 base::Error SqliteFailure(sqlite3* db, int rc) {
   // The connection's message describes the latest failure on it, which is this one only
   // while its code matches; otherwise fall back to the generic text of the code.

@@ -22,6 +22,9 @@ const base::Error& ErrNoRows();
 const base::Error& ErrTxDone();
 // The pool was closed.
 const base::Error& ErrDatabaseClosed();
+// SQLite rolled the transaction back on its own (an interrupted statement, a full disk,
+// an I/O error): its later statements and its commit fail with this.
+const base::Error& ErrTxRolledBack();
 
 // The error of result code `rc` on `db`, with SQLite's message for it ("FOREIGN KEY
 // constraint failed"); `db` may be null when there is no connection to ask.

@@ -56,5 +56,31 @@ TEST(SqliteTimeTest, WritesTheStoredFormThatReadsBack) {
   }
 }
 
+TEST(SqliteTimeTest, YearsOutsideFourDigitsAndOddOffsetsReadBackUnchanged) {
+  const struct {
+    base::Time time;
+    const char* text;
+  } cases[] = {
+      {base::Time::FromCivil(10000, 1, 1, 0, 0, 0, 0, 3600), "10000-01-01 00:00:00+01:00"},
+      {base::Time::FromCivil(12024, 2, 29, 12, 30, 0, 5, 0), "12024-02-29 12:30:00.000000005+00:00"},
+      {base::Time::FromCivil(-1, 12, 31, 23, 59, 59, 0, -7200), "-0001-12-31 23:59:59-02:00"},
+      {base::Time::FromCivil(-44, 3, 15, 9, 0, 0, 0, 0), "-0044-03-15 09:00:00+00:00"},
+      {base::Time::FromCivil(-12345, 6, 1, 0, 0, 0, 0, 0), "-12345-06-01 00:00:00+00:00"},
+      {base::Time::FromCivil(0, 1, 1, 0, 0, 0, 0, 0), "0000-01-01 00:00:00+00:00"},
+      {base::Time::FromCivil(2024, 6, 1, 10, 0, 0, 0, 0).In(3600 + 7), "2024-06-01 10:00:00+00:00"},
+      {base::Time::FromCivil(2024, 6, 1, 10, 0, 0, 0, 0).In(-90000), "2024-06-01 10:00:00+00:00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatSqliteTime(c.time), c.text);
+    auto back = ParseSqliteTime(c.text);
+    ASSERT_TRUE(back) << c.text;
+    EXPECT_EQ(*back, c.time) << c.text;
+  }
+  for (const char* text : {"-024-01-01 00:00:00+00:00", "1234567890-01-01 00:00:00+00:00",
+                           "-", "12024-13-01 00:00:00+00:00"}) {
+    EXPECT_FALSE(ParseSqliteTime(text)) << text;
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::db
