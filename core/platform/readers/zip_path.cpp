@@ -25,9 +25,11 @@ std::optional<ZipMemberPath> SplitZipPath(std::string_view path) {
 }
 
 std::string ZipMemberName(std::string_view member_part) {
-  std::string name = CleanPath(member_part).substr(1);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
+  // Backslashes become separators before cleaning, so that doubled or mixed ones
+  // collapse too; cleaning below a root of its own leaves no leading separator.
+  std::string rooted = "/" + std::string(member_part);
+  std::replace(rooted.begin(), rooted.end(), '\\', '/');
+  return CleanPath(rooted).substr(1);
 }
 
 }  // namespace brendolax::platform
