@@ -30,7 +30,7 @@ SAN_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 # Packages whose code or tests start threads.
-TSAN_PACKAGES = worker utils exec logging crash api db cache platform search face ml viewmodels
+TSAN_PACKAGES = base worker utils exec logging crash api db cache platform search face ml viewmodels
 
 sanitize: setup
 	@cmake -S . -B build-asan $(SAN_CONFIG) -DBX_FUZZ=ON \
