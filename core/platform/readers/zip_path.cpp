@@ -25,11 +25,9 @@ std::optional<ZipMemberPath> SplitZipPath(std::string_view path) {
 }
 
 std::string ZipMemberName(std::string_view member_part) {
-  // Backslashes become separators before cleaning, so that doubled or mixed ones
-  // collapse too; cleaning below a root of its own leaves no leading separator.
-  std::string rooted = "/" + std::string(member_part);
-  std::replace(rooted.begin(), rooted.end(), '\\', '/');
-  return CleanPath(rooted).substr(1);
+  std::string name = CleanPath(member_part).substr(1);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
 }
 
 }  // namespace brendolax::platform
