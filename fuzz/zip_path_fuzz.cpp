@@ -1,5 +1,5 @@
 // References to zip members as imports store them: any path splits or not without a
-// fault. Member names are taken literally (a member may be named "..\\x" inside its
+// fault. Member names are taken literally (a member may be named "..\x" inside its
 // archive), so the only property is that every path gives an answer.
 #include "core/platform/readers/zip_path.h"
 #include "fuzz/harness.h"
