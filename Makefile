@@ -1,9 +1,12 @@
 # make test            set up, build, run every test
 # make run ARGS="…"    set up, build, run brendolax-cli with ARGS
+# make sanitize        every test under AddressSanitizer + UBSan, built in build-asan/
+# make tsan            the tests of the threaded packages under ThreadSanitizer, build-tsan/
+# make fuzz            the fuzz targets under afl++, FUZZ_SECONDS each, built in build-fuzz/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: test run setup build bench
+.PHONY: test run setup build bench sanitize tsan fuzz
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
@@ -19,3 +22,34 @@ build: setup
 
 bench: build
 	@for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# Sanitizer builds: -O1 keeps the tests quick, frame pointers keep the reports' stacks
+# whole. The suppressions in sanitizers/ name the uninstrumented libraries they cover.
+SAN_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
+ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+# Packages whose code or tests start threads.
+TSAN_PACKAGES = base worker utils exec logging crash api db cache platform search face ml viewmodels
+
+sanitize: setup
+	@cmake -S . -B build-asan $(SAN_CONFIG) -DBX_FUZZ=ON \
+		-DCMAKE_CXX_FLAGS="$(ASAN_FLAGS)" -DCMAKE_C_FLAGS="$(ASAN_FLAGS)" >/dev/null
+	@cmake --build build-asan -j$(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:strict_init_order=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1 \
+	ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+
+tsan: setup
+	@cmake -S . -B build-tsan $(SAN_CONFIG) \
+		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" >/dev/null
+	@cmake --build build-tsan -j$(JOBS) --target $(addsuffix _test,$(TSAN_PACKAGES))
+	TSAN_OPTIONS=suppressions=$(CURDIR)/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+	ctest --test-dir build-tsan --output-on-failure -j$(JOBS) \
+		-L '^($(subst $(eval) ,|,$(strip $(TSAN_PACKAGES))))$$'
+
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
+fuzz: setup
+	FUZZ_JOBS=$(FUZZ_JOBS) JOBS=$(JOBS) bash fuzz/run $(FUZZ_SECONDS)

@@ -226,11 +226,22 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
 }
 
 Time Time::Add(Duration d) const {
-  return FromUnix(seconds_, nanos_ + d.count(), offset_);
+  // Whole seconds apart, so that the nanoseconds cannot overflow for any duration.
+  const int64_t count = d.count();
+  return FromUnix(seconds_ + count / 1'000'000'000, nanos_ + count % 1'000'000'000, offset_);
 }
 
 Duration Time::Sub(const Time& earlier) const {
-  return Duration((seconds_ - earlier.seconds_) * 1'000'000'000 + (nanos_ - earlier.nanos_));
+  // Instants more than about 292 years apart (any time and the zero time) differ by more
+  // than a duration holds: the difference saturates at the nearer bound.
+  int64_t seconds = 0;
+  int64_t nanos = 0;
+  if (__builtin_sub_overflow(seconds_, earlier.seconds_, &seconds) ||
+      __builtin_mul_overflow(seconds, int64_t{1'000'000'000}, &nanos) ||
+      __builtin_add_overflow(nanos, int64_t{nanos_} - earlier.nanos_, &nanos)) {
+    return *this < earlier ? Duration::min() : Duration::max();
+  }
+  return Duration(nanos);
 }
 
 }  // namespace brendolax::base

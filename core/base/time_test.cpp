@@ -1,5 +1,7 @@
 #include "core/base/time.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace brendolax::base {
@@ -94,6 +96,29 @@ TEST(TimeTest, ZeroValueAndCivilFields) {
   EXPECT_EQ(c.hour, 23);
   EXPECT_EQ(c.weekday, 4);  // Thursday
   EXPECT_EQ(c.yearday, 365);
+}
+
+TEST(TimeTest, SubSaturatesBeyondADurationAndAddTakesAnyDuration) {
+  const Time now = Time::FromCivil(2026, 1, 2, 3, 4, 5, 6, 3600);
+  const Time far = Time::FromUnix(std::numeric_limits<int64_t>::max());
+  struct Case {
+    Time later, earlier;
+    Duration want;
+  };
+  const Case cases[] = {
+      {now, Time(), Duration::max()},
+      {Time(), now, Duration::min()},
+      {far, Time::FromUnix(std::numeric_limits<int64_t>::min()), Duration::max()},
+      {now.Add(seconds(90)), now, seconds(90)},
+      {Time::FromUnix(-1, 999'999'999), Time::FromUnix(0, 1), nanoseconds(-2)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.later.Sub(c.earlier), c.want) << c.later.FormatRFC3339() << " - " << c.earlier.FormatRFC3339();
+  }
+
+  EXPECT_EQ(now.Add(Duration::max()).Sub(now), Duration::max());
+  EXPECT_EQ(now.Add(Duration::min()).Sub(now), Duration::min());
+  EXPECT_EQ(now.Add(nanoseconds(-7)).Nanosecond(), 999'999'999);
 }
 
 }  // namespace

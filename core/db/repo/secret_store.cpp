@@ -105,7 +105,13 @@ base::Result<FileSecretStore::Entries> FileSecretStore::SetDamagedFileAside() co
 base::Result<> FileSecretStore::Save(const Entries& entries) const {
   nlohmann::json value = nlohmann::json::object();
   for (const auto& [name, entry] : entries) value[name] = entry;
-  const std::string text = value.dump();
+  std::string text;
+  try {
+    text = value.dump();
+  } catch (const nlohmann::json::type_error&) {
+    // JSON holds only UTF-8 text; the library's message quotes the bytes, maybe a secret.
+    return base::Errorf("failed to write secret store %s: an entry is not valid UTF-8", path_);
+  }
 
   const std::string dir = std::filesystem::path(path_).parent_path().string();
   std::string temp = path_ + ".tmp-XXXXXX";

@@ -75,6 +75,18 @@ TEST_F(FileSecretStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   EXPECT_THAT(log.Text(), Not(HasSubstr("s3cr3t")));
 }
 
+TEST_F(FileSecretStoreTest, AnEntryThatIsNotUtf8IsRefusedAndTheOthersStay) {
+  FileSecretStore store(path());
+  ASSERT_TRUE(store.Set("apiKey", "k"));
+  for (const auto& [name, value] : {std::pair{"apiKey", "s3cr3t\x87"}, {"key\xff", "v"}}) {
+    const auto set = store.Set(name, value);
+    ASSERT_FALSE(set);
+    EXPECT_THAT(set.error().Message(), HasSubstr("not valid UTF-8"));
+    EXPECT_THAT(set.error().Message(), Not(HasSubstr("s3cr3t")));
+  }
+  EXPECT_THAT(FileSecretStore(path()).Get("apiKey"), Optional(Optional(std::string("k"))));
+}
+
 TEST_F(FileSecretStoreTest, TheLibrarysStoreLiesBesideItsDatabase) {
   auto store = LibrarySecretStore(library_.path());
   ASSERT_TRUE(store->Set("apiKey", "k"));

@@ -1,0 +1,48 @@
+// What the fuzz targets share: a property check that aborts (the fuzzer records the
+// input as a crash) and the splitting of one input into the parts a target needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#define BX_FUZZ_CHECK(condition)                                                   \
+  do {                                                                             \
+    if (!(condition)) {                                                            \
+      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__,     \
+                   #condition);                                                    \
+      std::abort();                                                                \
+    }                                                                              \
+  } while (false)
+
+namespace brendolax::fuzz {
+
+class Input {
+ public:
+  Input(const uint8_t* data, size_t size) : rest_(reinterpret_cast<const char*>(data), size) {}
+
+  // The first byte (0 when none is left), which targets use to pick a case.
+  uint8_t TakeByte() {
+    if (rest_.empty()) return 0;
+    const auto byte = static_cast<uint8_t>(rest_.front());
+    rest_.remove_prefix(1);
+    return byte;
+  }
+
+  // The text up to the next NUL byte (or the end), which is consumed with it.
+  std::string_view TakeField() {
+    const size_t end = rest_.find('\0');
+    const std::string_view field = rest_.substr(0, end);
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    return field;
+  }
+
+  std::string_view rest() const { return rest_; }
+
+ private:
+  std::string_view rest_;
+};
+
+}  // namespace brendolax::fuzz

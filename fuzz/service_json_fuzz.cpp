@@ -1,0 +1,48 @@
+// The service's JSON records; the first byte picks the record. Whatever decodes encodes
+// to a document that decodes and encodes to the same document again.
+#include <tuple>
+
+#include "core/api/account_records.h"
+#include "core/api/collection_records.h"
+#include "core/api/media_records.h"
+#include "core/api/search_label_records.h"
+#include "core/api/share_records.h"
+#include "core/api/wire_codec.h"
+#include "fuzz/harness.h"
+
+using namespace brendolax;
+using namespace brendolax::api;
+
+namespace {
+
+template <class R>
+void CheckRoundTrip(std::string_view text) {
+  R record;
+  if (!wire::Decode(text, record)) return;
+  wire::EncodeState state;
+  const std::string encoded = wire::Encode(record, state).dump();
+  if (state.error) return;  // a value JSON cannot carry, such as a non-finite float
+  R again;
+  BX_FUZZ_CHECK(wire::Decode(encoded, again).has_value());
+  wire::EncodeState again_state;
+  BX_FUZZ_CHECK(wire::Encode(again, again_state).dump() == encoded);
+}
+
+// The records that come back from the service, and a list of them.
+using Records = std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media,
+                           MediaWithKey, CreateVideoResponse, SearchLabel, Share, ShareMedia,
+                           ShareOpen, ReceivedShare, std::vector<ReceivedShareMediaItem>>;
+
+template <size_t... I>
+void CheckOne(size_t choice, std::string_view text, std::index_sequence<I...>) {
+  ((choice == I ? CheckRoundTrip<std::tuple_element_t<I, Records>>(text) : void()), ...);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::Input input(data, size);
+  constexpr size_t kCount = std::tuple_size_v<Records>;
+  CheckOne(input.TakeByte() % kCount, input.rest(), std::make_index_sequence<kCount>());
+  return 0;
+}
