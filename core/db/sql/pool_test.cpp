@@ -49,6 +49,9 @@ TEST(PoolTest, AThreadHoldingAConnectionGetsASecondBeyondTheLimit) {
   constexpr int kThreads = 4;
   auto pool = Pool::Open(library.path(), LibraryConnectionOptions(),
                          {.max_open = kThreads, .max_idle = 1});
+  // The first connection turns the new file to WAL, as opening the library does; several
+  // first connections switching the journal mode at once can refuse each other at once.
+  ASSERT_TRUE(pool->Ping(base::Context::Background()));
   // Every thread holds a connection before any asks for its second: with a plain limit
   // each would wait for the others for ever.
   std::latch all_hold(kThreads);
