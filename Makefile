@@ -28,7 +28,14 @@ bench: build
 SAN_CONFIG = -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 	-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g"
 ASAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+# The prebuilt libprotobuf was built without TSan, and its map fields gain two members when
+# __SANITIZE_THREAD__ is set: the macro is dropped so our code keeps the library's layout,
+# and libstdc++ is still told that TSan is on.
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer -U__SANITIZE_THREAD__ -D_GLIBCXX_TSAN=1
+# Accesses made inside uninstrumented libraries (libvips, libpng, zlib, fontconfig…) are not
+# checked: TSan cannot see their own locking, and matching each of their reports against
+# the suppressions made the image tests a thousand times slower.
+TSAN_OPTIONS = suppressions=$(CURDIR)/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
 # Packages whose code or tests start threads.
 TSAN_PACKAGES = base worker utils exec logging crash api db cache platform search face ml viewmodels
 
@@ -45,7 +52,7 @@ tsan: setup
 	@cmake -S . -B build-tsan $(SAN_CONFIG) \
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" >/dev/null
 	@cmake --build build-tsan -j$(JOBS) --target $(addsuffix _test,$(TSAN_PACKAGES))
-	TSAN_OPTIONS=suppressions=$(CURDIR)/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1 \
+	TSAN_OPTIONS=$(TSAN_OPTIONS) \
 	ctest --test-dir build-tsan --output-on-failure -j$(JOBS) \
 		-L '^($(subst $(eval) ,|,$(strip $(TSAN_PACKAGES))))$$'
 
