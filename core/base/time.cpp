@@ -1,8 +1,9 @@
 #include "core/base/time.h"
 
-#include <ctime>
-
 #include <fmt/format.h>
+
+#include <ctime>
+#include <limits>
 
 namespace brendolax::base {
 
@@ -44,6 +45,22 @@ void AppendTrimmedFraction(std::string& out, int64_t value, int digits) {
   std::string frac = fmt::format("{:0{}}", value, digits);
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
   if (!frac.empty()) out += "." + frac;
+}
+
+// The int64 bound on the side of `toward`'s sign: where a sum or product that overflowed
+// with it would have gone.
+int64_t BoundToward(int64_t toward) {
+  return toward < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+}
+
+// seconds * per_second + part, or the nearer bound when that does not fit.
+int64_t ScaledOrBound(int64_t seconds, int64_t per_second, int64_t part) {
+  int64_t out = 0;
+  if (__builtin_mul_overflow(seconds, per_second, &out) ||
+      __builtin_add_overflow(out, part, &out)) {
+    return BoundToward(seconds);
+  }
+  return out;
 }
 
 }  // namespace
@@ -106,17 +123,21 @@ Time Time::Now() {
 
 Time Time::FromUnix(int64_t seconds, int64_t nanos, int offset_seconds) {
   Time t;
-  seconds += FloorDiv(nanos, 1'000'000'000);
-  nanos -= FloorDiv(nanos, 1'000'000'000) * 1'000'000'000;
+  const int64_t carry = FloorDiv(nanos, 1'000'000'000);
+  nanos -= carry * 1'000'000'000;
+  if (__builtin_add_overflow(seconds, carry, &seconds)) {
+    seconds = BoundToward(carry);
+  }
   t.seconds_ = seconds;
   t.nanos_ = static_cast<int32_t>(nanos);
   t.offset_ = offset_seconds;
   return t;
 }
 
-Time Time::FromCivil(int year, int month, int day, int hour, int minute, int second,
-                     int nanos, int offset_seconds) {
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+Time Time::FromCivil(int year, int month, int day, int hour, int minute, int second, int nanos,
+                     int offset_seconds) {
+  const int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const int64_t secs = days * 86400 + hour * 3600LL + minute * 60LL + second - offset_seconds;
   return FromUnix(secs, nanos, offset_seconds);
 }
@@ -192,9 +213,9 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
     return true;
   };
   int year, month, day, hour, minute, second;
-  if (!digits(4, year) || !expect('-') || !digits(2, month) || !expect('-') ||
-      !digits(2, day) || !expect('T') || !digits(2, hour) || !expect(':') ||
-      !digits(2, minute) || !expect(':') || !digits(2, second)) {
+  if (!digits(4, year) || !expect('-') || !digits(2, month) || !expect('-') || !digits(2, day) ||
+      !expect('T') || !digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') ||
+      !digits(2, second)) {
     return fail();
   }
   int nanos = 0;
@@ -228,8 +249,16 @@ Result<Time> Time::ParseRFC3339(std::string_view text) {
 Time Time::Add(Duration d) const {
   // Whole seconds apart, so that the nanoseconds cannot overflow for any duration.
   const int64_t count = d.count();
-  return FromUnix(seconds_ + count / 1'000'000'000, nanos_ + count % 1'000'000'000, offset_);
+  int64_t seconds = 0;
+  if (__builtin_add_overflow(seconds_, count / 1'000'000'000, &seconds)) {
+    seconds = BoundToward(count);
+  }
+  return FromUnix(seconds, nanos_ + count % 1'000'000'000, offset_);
 }
+
+int64_t Time::UnixMilli() const { return ScaledOrBound(seconds_, 1000, nanos_ / 1'000'000); }
+
+int64_t Time::UnixNano() const { return ScaledOrBound(seconds_, 1'000'000'000, nanos_); }
 
 Duration Time::Sub(const Time& earlier) const {
   // Instants more than about 292 years apart (any time and the zero time) differ by more

@@ -42,19 +42,22 @@ class Time {
   // The current instant in the machine's local offset.
   static Time Now();
   // An instant from seconds and nanoseconds since 1970-01-01 UTC, shown in `offset`.
+  // Seconds beyond the range saturate.
   static Time FromUnix(int64_t seconds, int64_t nanos = 0, int offset_seconds = 0);
   static Time FromUnixMilli(int64_t millis) { return FromUnix(0, millis * 1'000'000); }
   // The instant of these calendar fields read in the given offset.
-  static Time FromCivil(int year, int month, int day, int hour, int minute, int second,
-                        int nanos, int offset_seconds);
+  static Time FromCivil(int year, int month, int day, int hour, int minute, int second, int nanos,
+                        int offset_seconds);
 
   // Reads RFC 3339 ("2026-01-02T15:04:05.123+01:00"), with up to nine fraction digits.
   static Result<Time> ParseRFC3339(std::string_view text);
 
   bool IsZero() const { return seconds_ == kZeroSeconds && nanos_ == 0; }
   int64_t Unix() const { return seconds_; }
-  int64_t UnixMilli() const { return seconds_ * 1000 + nanos_ / 1'000'000; }
-  int64_t UnixNano() const { return seconds_ * 1'000'000'000 + nanos_; }
+  // Times beyond what the count holds (UnixNano: before 1678 or after 2262, the zero time
+  // too) give the nearer bound.
+  int64_t UnixMilli() const;
+  int64_t UnixNano() const;
   int Nanosecond() const { return nanos_; }
   int OffsetSeconds() const { return offset_; }
 

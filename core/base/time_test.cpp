@@ -1,8 +1,8 @@
 #include "core/base/time.h"
 
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace brendolax::base {
 namespace {
@@ -58,12 +58,9 @@ TEST(TimeTest, OffsetsThatNoTextCarriesAreWrittenInUtc) {
     const char* out;
   };
   const Case cases[] = {
-      {18 * 3600, "2026-01-03T08:04:05+18:00"},
-      {-18 * 3600, "2026-01-01T20:04:05-18:00"},
-      {18 * 3600 + 60, "2026-01-02T14:04:05Z"},
-      {25 * 3600, "2026-01-02T14:04:05Z"},
-      {3600 + 30, "2026-01-02T14:04:05Z"},
-      {INT32_MIN, "2026-01-02T14:04:05Z"},
+      {18 * 3600, "2026-01-03T08:04:05+18:00"}, {-18 * 3600, "2026-01-01T20:04:05-18:00"},
+      {18 * 3600 + 60, "2026-01-02T14:04:05Z"}, {25 * 3600, "2026-01-02T14:04:05Z"},
+      {3600 + 30, "2026-01-02T14:04:05Z"},      {INT32_MIN, "2026-01-02T14:04:05Z"},
       {INT32_MAX, "2026-01-02T14:04:05Z"},
   };
   for (const Case& c : cases) {
@@ -80,9 +77,10 @@ TEST(TimeTest, OffsetsThatNoTextCarriesAreWrittenInUtc) {
 }
 
 TEST(TimeTest, RejectsMalformedAndImpossibleTimes) {
-  for (const char* bad : {"", "2026-01-02", "2026-01-02 15:04:05Z", "2026-02-30T00:00:00Z",
-                          "2026-01-02T24:00:00Z", "2026-01-02T15:04:05.Z", "2026-01-02T15:04:05.1234567891Z",
-                          "2026-01-02T15:04:05+1:00", "2026-01-02T15:04:05Zjunk", "2025-02-29T00:00:00Z"}) {
+  for (const char* bad :
+       {"", "2026-01-02", "2026-01-02 15:04:05Z", "2026-02-30T00:00:00Z", "2026-01-02T24:00:00Z",
+        "2026-01-02T15:04:05.Z", "2026-01-02T15:04:05.1234567891Z", "2026-01-02T15:04:05+1:00",
+        "2026-01-02T15:04:05Zjunk", "2025-02-29T00:00:00Z"}) {
     EXPECT_FALSE(Time::ParseRFC3339(bad)) << bad;
   }
 }
@@ -113,12 +111,32 @@ TEST(TimeTest, SubSaturatesBeyondADurationAndAddTakesAnyDuration) {
       {Time::FromUnix(-1, 999'999'999), Time::FromUnix(0, 1), nanoseconds(-2)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.later.Sub(c.earlier), c.want) << c.later.FormatRFC3339() << " - " << c.earlier.FormatRFC3339();
+    EXPECT_EQ(c.later.Sub(c.earlier), c.want)
+        << c.later.FormatRFC3339() << " - " << c.earlier.FormatRFC3339();
   }
 
   EXPECT_EQ(now.Add(Duration::max()).Sub(now), Duration::max());
   EXPECT_EQ(now.Add(Duration::min()).Sub(now), Duration::min());
   EXPECT_EQ(now.Add(nanoseconds(-7)).Nanosecond(), 999'999'999);
+
+  // Seconds near the ends of the range saturate instead of overflowing.
+  EXPECT_EQ(far.Add(Duration::max()).Unix(), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(Time::FromUnix(std::numeric_limits<int64_t>::max(), 2'000'000'000).Unix(),
+            std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(Time::FromUnix(std::numeric_limits<int64_t>::min()).Add(Duration::min()).Unix(),
+            std::numeric_limits<int64_t>::min());
+}
+
+TEST(TimeTest, UnixCountsSaturateWhereTheyCannotHoldTheTime) {
+  const Time moment = Time::FromUnix(1'700'000'000, 123'456'789);
+  EXPECT_EQ(moment.UnixMilli(), 1'700'000'000'123);
+  EXPECT_EQ(moment.UnixNano(), 1'700'000'000'123'456'789);
+  EXPECT_EQ(Time::FromUnix(-1, 500'000'000).UnixNano(), -500'000'000);
+  // The zero time lies before 1678, where nanoseconds since 1970 no longer fit.
+  EXPECT_EQ(Time().UnixNano(), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(Time().UnixMilli(), -62135596800'000);
+  EXPECT_EQ(Time::FromUnix(std::numeric_limits<int64_t>::max()).UnixMilli(),
+            std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace
