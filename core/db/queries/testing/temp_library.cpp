@@ -1,25 +1,12 @@
 #include "core/db/queries/testing/temp_library.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "core/db/queries/open.h"
 
 namespace brendolax::db::testing {
-
-TempLibrary::TempLibrary() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bx-db-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-  dir_ = pattern;
-}
-
-TempLibrary::~TempLibrary() {
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
 
 Db TempLibrary::Open(const base::Logger& logger) {
   auto db = OpenDatabaseConnection(base::Context::Background(), path(), logger);

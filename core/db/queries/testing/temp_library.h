@@ -5,20 +5,16 @@
 #include <string>
 
 #include "core/base/log.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/db/queries/db.h"
 
 namespace brendolax::db::testing {
 
 class TempLibrary {
  public:
-  TempLibrary();
-  ~TempLibrary();
-  TempLibrary(const TempLibrary&) = delete;
-  TempLibrary& operator=(const TempLibrary&) = delete;
-
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return folder_.path(); }
   // The database file inside dir().
-  std::string path() const { return dir_ + "/data.sqlite"; }
+  std::string path() const { return folder_.Join("data.sqlite"); }
 
   // The database opened as the program opens it; the test fails when it cannot be.
   Db Open(const base::Logger& logger);
@@ -26,7 +22,7 @@ class TempLibrary {
   Db OpenMigrated(const base::Logger& logger);
 
  private:
-  std::string dir_;
+  base::testing::TempFolder folder_;
 };
 
 }  // namespace brendolax::db::testing
