@@ -17,11 +17,9 @@ using testing::FakeGridLibrary;
 using testing::GridHarness;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using testing::kBackground;
+using testing::kNewest;
 
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
 constexpr int64_t kMe = 10;
 constexpr int64_t kFriend = 50;
 

@@ -16,11 +16,8 @@ using ::testing::Contains;
 using testing::FakeGridLibrary;
 using testing::GridHarness;
 using Snapshot = GridViewSnapshot;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
+using testing::kBackground;
+using testing::kNewest;
 
 // 0:h 1 2 3 4:h 5 6 7, media 1..6, the delegate set and every state kept.
 void Show(GridHarness& h) {

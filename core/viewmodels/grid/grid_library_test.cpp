@@ -1,10 +1,9 @@
 // The grid over the library's own repository: paged section by section, its entries are
 // exactly those the store numbers itself, in every grouping, around daylight-saving
 // changes, year ends and local midnights, for the timeline, a view and an album.
-#include <time.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/utils/sort_order.h"
@@ -15,8 +14,6 @@
 
 namespace brendolax::viewmodels {
 namespace {
-
-const bool kZonePinned = testing::PinTestZone();
 
 const base::Context& Ctx() {
   static const base::Context ctx = base::Context::Background();
@@ -48,18 +45,27 @@ class GridLibraryTest : public ::testing::Test {
   void SetUp() override {
     const std::vector<Shot> shots = {
         // Year end: ISO week 1 of 2025 begins on Monday 30 December 2024.
-        {2025, 1, 2, 9, 0, 3600, false},   {2025, 1, 1, 0, 10, 3600, true},
-        {2024, 12, 31, 23, 50, 3600, false}, {2024, 12, 30, 0, 5, 3600, false},
-        {2024, 12, 29, 23, 55, 3600, true},  {2024, 12, 29, 12, 0, 0, false},
+        {2025, 1, 2, 9, 0, 3600, false},
+        {2025, 1, 1, 0, 10, 3600, true},
+        {2024, 12, 31, 23, 50, 3600, false},
+        {2024, 12, 30, 0, 5, 3600, false},
+        {2024, 12, 29, 23, 55, 3600, true},
+        {2024, 12, 29, 12, 0, 0, false},
         // Autumn change: 27 October lasts 25 hours.
-        {2024, 10, 28, 0, 30, 3600, false},  {2024, 10, 27, 23, 30, 3600, true},
-        {2024, 10, 27, 2, 30, 3600, false},  {2024, 10, 27, 2, 45, 7200, false},
+        {2024, 10, 28, 0, 30, 3600, false},
+        {2024, 10, 27, 23, 30, 3600, true},
+        {2024, 10, 27, 2, 30, 3600, false},
+        {2024, 10, 27, 2, 45, 7200, false},
         {2024, 10, 26, 23, 59, 7200, false},
         // Spring change: 31 March lasts 23 hours; one photo kept in Tokyo's offset.
-        {2024, 4, 1, 0, 0, 7200, false},     {2024, 3, 31, 23, 59, 7200, true},
-        {2024, 3, 31, 3, 30, 7200, false},   {2024, 3, 31, 1, 30, 3600, false},
-        {2024, 3, 30, 23, 30, 3600, false},  {2024, 3, 30, 16, 0, 32400, true},
-        {2024, 3, 1, 0, 0, 3600, false},     {2024, 2, 29, 23, 59, 3600, false},
+        {2024, 4, 1, 0, 0, 7200, false},
+        {2024, 3, 31, 23, 59, 7200, true},
+        {2024, 3, 31, 3, 30, 7200, false},
+        {2024, 3, 31, 1, 30, 3600, false},
+        {2024, 3, 30, 23, 30, 3600, false},
+        {2024, 3, 30, 16, 0, 32400, true},
+        {2024, 3, 1, 0, 0, 3600, false},
+        {2024, 2, 29, 23, 59, 3600, false},
     };
     for (const Shot& s : shots) {
       db::Medium m;
@@ -75,7 +81,9 @@ class GridLibraryTest : public ::testing::Test {
       ids_.push_back(m.id);
     }
     // Two media without a capture time, one of them with a sort key inside a dated day.
-    for (int64_t key : {int64_t{5}, utils::CalculateOrder(base::Time::FromCivil(2024, 12, 31, 12, 0, 0, 0, 3600), 0)}) {
+    for (int64_t key :
+         {int64_t{5},
+          utils::CalculateOrder(base::Time::FromCivil(2024, 12, 31, 12, 0, 0, 0, 3600), 0)}) {
       db::Medium m;
       m.id = ++next_id_;
       m.sort_order = key;
@@ -191,9 +199,9 @@ TEST_F(GridLibraryTest, TheGridShowsTheLibraryInGerman) {
     }
   });
   // The last section holds the media without a capture time.
-  EXPECT_THAT(headers, ::testing::ElementsAre("Jänner 2025", "Dezember 2024", "Oktober 2024",
-                                              "April 2024", "März 2024", "Feber 2024",
-                                              ::testing::_));
+  EXPECT_THAT(headers,
+              ::testing::ElementsAre("Jänner 2025", "Dezember 2024", "Oktober 2024", "April 2024",
+                                     "März 2024", "Feber 2024", ::testing::_));
 }
 
 }  // namespace

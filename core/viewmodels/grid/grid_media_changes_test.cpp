@@ -12,11 +12,8 @@ namespace {
 
 using testing::FakeGridLibrary;
 using testing::GridHarness;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
+using testing::kBackground;
+using testing::kNewest;
 
 // `counts` media per day (ids from 1) in the timeline and in `query`, the delegate set.
 void Show(GridHarness& h, const std::vector<int64_t>& counts, const std::string& query = "") {

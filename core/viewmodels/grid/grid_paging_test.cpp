@@ -13,18 +13,16 @@ namespace brendolax::viewmodels {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakeGridLibrary;
 using testing::Gate;
 using testing::GridHarness;
-
-const bool kZonePinned = testing::PinTestZone();
-
-// 2024-05-31 12:00 local (summer time): days count back from here.
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
+using ::testing::IsEmpty;
+using testing::kNewest;
 
 // 40 days of 30 media: headers at 0, 31, 62, …; 1240 entries.
-std::vector<db::Medium> FortyDays() { return FakeGridLibrary::DaySections(std::vector<int64_t>(40, 30), kNewest); }
+std::vector<db::Medium> FortyDays() {
+  return FakeGridLibrary::DaySections(std::vector<int64_t>(40, 30), kNewest);
+}
 
 TEST(GridPagingTest, InViewReportsCostOnlyTheMissingBlocks) {
   // Two more media without a capture time: a last section of their own at 1240.
@@ -184,7 +182,8 @@ TEST(GridPagingTest, ALoadOverASupersededStructureStartsOver) {
   std::thread reload([&] { h.grid->ReloadRangePreservingItems(0, 10); });
   reload_gate.WaitUntilHeld();
   // A new day arrives at the top; its header and media push everything down.
-  std::vector<db::Medium> media = FakeGridLibrary::DaySections({5, 30, 30}, kNewest.Add(base::hours(24)));
+  std::vector<db::Medium> media =
+      FakeGridLibrary::DaySections({5, 30, 30}, kNewest.Add(base::hours(24)));
   for (size_t i = 0; i < media.size(); ++i) media[i].id = i < 5 ? 100 + i : i - 4;
   h.library.SetMedia(media);
   Gate load_gate("range");

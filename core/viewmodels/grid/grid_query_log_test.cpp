@@ -12,10 +12,7 @@ namespace {
 using testing::FakeGridLibrary;
 using testing::GridHarness;
 using ::testing::HasSubstr;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
+using testing::kNewest;
 
 TEST(GridQueryLogTest, EachQueryIsTimedAndLoggedByHowItWent) {
   GridHarness h;

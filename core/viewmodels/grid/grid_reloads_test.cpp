@@ -12,10 +12,7 @@ using ::testing::ElementsAre;
 using testing::FakeGridLibrary;
 using testing::GridHarness;
 using ::testing::IsEmpty;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
+using testing::kNewest;
 
 int Structures(const std::vector<std::string>& calls) {
   return static_cast<int>(std::ranges::count_if(

@@ -17,11 +17,8 @@ using ::testing::ElementsAreArray;
 using testing::FakeGridLibrary;
 using testing::GridHarness;
 using ::testing::IsEmpty;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
+using testing::kBackground;
+using testing::kNewest;
 
 void Show(GridHarness& h, const std::vector<int64_t>& counts, const std::string& query = "") {
   h.library.SetMedia(FakeGridLibrary::DaySections(counts, kNewest), query);

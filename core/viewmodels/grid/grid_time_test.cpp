@@ -8,8 +8,6 @@
 namespace brendolax::viewmodels {
 namespace {
 
-const bool kZonePinned = testing::PinTestZone();
-
 constexpr int kWinter = 3600;  // CET
 constexpr int kSummer = 7200;  // CEST
 

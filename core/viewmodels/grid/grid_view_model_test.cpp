@@ -13,21 +13,17 @@ namespace brendolax::viewmodels {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using testing::FakeGridLibrary;
 using testing::FakeApp;
+using testing::FakeGridLibrary;
 using testing::GridHarness;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
+using ::testing::IsEmpty;
+using testing::kNewest;
 
 std::vector<db::Medium> Days(std::vector<int64_t> counts, int64_t first_id = 1) {
   std::vector<db::Medium> media = FakeGridLibrary::DaySections(counts, kNewest);
   for (db::Medium& m : media) m.id = first_id++;
   return media;
 }
-
 
 TEST(GridViewModelTest, TheFirstHandlerLoadsTheTimeline) {
   GridHarness h;

@@ -23,11 +23,8 @@ using testing::Gate;
 using testing::GridHarness;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
+using testing::kBackground;
+using testing::kNewest;
 
 // Media indexes of the pages, in order.
 std::vector<int64_t> Indexes(const std::vector<ViewerPage>& pages) {

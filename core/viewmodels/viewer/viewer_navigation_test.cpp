@@ -18,11 +18,8 @@ using testing::FakeGridLibrary;
 using testing::Gate;
 using testing::GridHarness;
 using ::testing::IsEmpty;
-
-const bool kZonePinned = testing::PinTestZone();
-
-const base::Time kNewest = base::Time::FromCivil(2024, 5, 31, 12, 0, 0, 0, 7200);
-const base::Context kBackground = base::Context::Background();
+using testing::kBackground;
+using testing::kNewest;
 
 // One day of `count` media (ids 1.., medium n at visual index n) in the timeline and in
 // album 7; the grid shows `route` with the public viewer listening, and the viewer is
