@@ -44,11 +44,6 @@ void FillLibrary(FakeGridLibrary& library) {
   library.SetSetting("accountId", std::to_string(kMe));
 }
 
-int Structures(const std::vector<std::string>& calls) {
-  return static_cast<int>(std::ranges::count_if(
-      calls, [](const std::string& call) { return call.starts_with("structure"); }));
-}
-
 InViewItem TileOf(GridViewModel& grid, int64_t id) {
   const GridViewSnapshot state = grid.Render();
   for (const GridEntry& e : state.entries()) {
@@ -233,7 +228,7 @@ TEST(GridActionsTest, AnActionCallsTheCoreThenPatchesTheTilesOrReloads) {
     const size_t states = h.StateCount();
     h.grid->PerformAction(c.action);
     EXPECT_THAT(h.delegate->TakeCalls(), ElementsAreArray(c.calls)) << c.name;
-    EXPECT_EQ(Structures(h.library.TakeCalls()), c.reloads ? 1 : 0) << c.name;
+    EXPECT_EQ(h.library.TakeStructureReads(), c.reloads ? 1 : 0) << c.name;
     EXPECT_EQ(h.StateCount(), states + 1) << c.name;
     EXPECT_EQ(h.LastState().selectedcount(), 0) << c.name;
     EXPECT_FALSE(h.log.Text().contains("level=ERROR")) << c.name;
@@ -269,7 +264,7 @@ TEST(GridActionsTest, AFailedActionShowsWhatTheLibraryHoldsAndReachesTheDelegate
   h.delegate->SetFailure("like", base::Error("disk full"));
   h.grid->PerformAction(LIKE);
   EXPECT_THAT(h.delegate->TakeCalls(), ElementsAre("like 1 2", "failed 2: disk full"));
-  EXPECT_EQ(Structures(h.library.TakeCalls()), 1);
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
   EXPECT_FALSE(TileOf(*h.grid, 1).liked());
   EXPECT_FALSE(TileOf(*h.grid, 1).selected());
   EXPECT_EQ(h.LastState().selectedcount(), 0);
@@ -318,14 +313,14 @@ TEST(GridActionsTest, AlbumAndShareRequestsWaitForTheShell) {
   ok.grid->HandleAddToAlbumResponse(kBackground, 9);
   EXPECT_THAT(ok.delegate->TakeCalls(), ElementsAre("add 9 1 2"));
   EXPECT_EQ(ok.LastState().selectedcount(), 0);
-  EXPECT_EQ(Structures(ok.library.TakeCalls()), 0);
+  EXPECT_EQ(ok.library.TakeStructureReads(), 0);
 
   // Media in an album leave the media in none.
   GridHarness unsorted;
   ShowSelected(unsorted, "/maingrid/builtin:unsorted", {1});
   unsorted.grid->PerformAction(ADD_TO_ALBUM);
   unsorted.grid->HandleAddToAlbumResponse(kBackground, 9);
-  EXPECT_EQ(Structures(unsorted.library.TakeCalls()), 1);
+  EXPECT_EQ(unsorted.library.TakeStructureReads(), 1);
   EXPECT_EQ(unsorted.LastState().selectedcount(), 0);
 }
 

@@ -42,11 +42,6 @@ std::optional<bool> Loading(const GridViewSnapshot& s, int64_t id) {
   return std::nullopt;
 }
 
-int Structures(const std::vector<std::string>& calls) {
-  return static_cast<int>(std::ranges::count_if(
-      calls, [](const std::string& call) { return call.starts_with("structure"); }));
-}
-
 TEST(GridMediaChangesTest, ABurstOfThumbnailsGivesOneState16MsAfterTheFirst) {
   GridHarness h;
   Show(h, {10});
@@ -131,7 +126,7 @@ TEST(GridMediaChangesTest, AChangeThatCanMoveTheMediumReloadsElseTheTileChanges)
     h.library.TakeCalls();
     const size_t states = h.StateCount();
     c.report(*h.grid);
-    EXPECT_EQ(Structures(h.library.TakeCalls()), c.reloads ? 1 : 0) << c.name;
+    EXPECT_EQ(h.library.TakeStructureReads(), c.reloads ? 1 : 0) << c.name;
     EXPECT_EQ(h.StateCount(), states + 1) << c.name;
     if (c.patched) {
       EXPECT_TRUE(c.patched(TileOf(h, 2))) << c.name;

@@ -14,11 +14,6 @@ using testing::GridHarness;
 using ::testing::IsEmpty;
 using testing::kNewest;
 
-int Structures(const std::vector<std::string>& calls) {
-  return static_cast<int>(std::ranges::count_if(
-      calls, [](const std::string& call) { return call.starts_with("structure"); }));
-}
-
 TEST(GridReloadsTest, ABurstOfAdditionsReloadsOnce750MsAfterTheFirst) {
   GridHarness h;
   h.library.SetMedia(FakeGridLibrary::DaySections({5}, kNewest));
@@ -37,7 +32,7 @@ TEST(GridReloadsTest, ABurstOfAdditionsReloadsOnce750MsAfterTheFirst) {
   h.clock.Advance(base::milliseconds(1));
   ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot& s) { return s.totalcount() == 8; }));
   h.grid->Close();  // nothing else is on its way
-  EXPECT_EQ(Structures(h.library.TakeCalls()), 1);
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
   EXPECT_EQ(h.StateCount(), states + 1);
 }
 
@@ -48,7 +43,7 @@ TEST(GridReloadsTest, AnImmediateReloadDropsTheDelayedOne) {
   h.library.TakeCalls();
   h.grid->ScheduleReloadGrid();
   h.grid->ReloadGrid();
-  EXPECT_EQ(Structures(h.library.TakeCalls()), 1);
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
   h.clock.Advance(kScheduledReloadDelay);
   h.grid->Close();
   EXPECT_THAT(h.library.TakeCalls(), IsEmpty());
@@ -67,7 +62,7 @@ TEST(GridReloadsTest, OnlyTheAlbumShownIsReloadedForItsChanges) {
   h.grid->ReloadCollectionGrid(8);
   EXPECT_THAT(h.library.TakeCalls(), IsEmpty());
   h.grid->ReloadCollectionGrid(7);
-  EXPECT_EQ(Structures(h.library.TakeCalls()), 1);
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
 }
 
 TEST(GridReloadsTest, ARefreshStartsASyncEachTimeAndAReloadEndsIt) {

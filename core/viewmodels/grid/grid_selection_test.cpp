@@ -19,6 +19,7 @@ using testing::GridHarness;
 using ::testing::IsEmpty;
 using testing::kBackground;
 using testing::kNewest;
+using testing::NumbersFromTo;
 
 void Show(GridHarness& h, const std::vector<int64_t>& counts, const std::string& query = "") {
   h.library.SetMedia(FakeGridLibrary::DaySections(counts, kNewest), query);
@@ -40,12 +41,6 @@ std::vector<int64_t> MarkedTiles(GridHarness& h) {
     if (e.has_media() && e.media().selected()) ids.push_back(e.media().id());
   }
   return ids;
-}
-
-std::vector<int64_t> Range(int64_t first, int64_t last) {
-  std::vector<int64_t> out;
-  for (int64_t i = first; i <= last; ++i) out.push_back(i);
-  return out;
 }
 
 TEST(GridSelectionTest, ARangeOverASectionBoundaryFlipsOnlyItsTiles) {
@@ -99,9 +94,9 @@ TEST(GridSelectionTest, ASectionLargerThanTheWindowIsSelectedWhole) {
   GridHarness h;
   Show(h, {300, 2});
   h.grid->SelectSection(150);  // beyond the tiles loaded
-  EXPECT_THAT(Selected(h), ElementsAreArray(Range(1, 300)));
+  EXPECT_THAT(Selected(h), ElementsAreArray(NumbersFromTo(1, 300)));
   EXPECT_EQ(h.LastState().selectedcount(), 300);
-  EXPECT_THAT(MarkedTiles(h), ElementsAreArray(Range(1, 49)));  // the tiles loaded
+  EXPECT_THAT(MarkedTiles(h), ElementsAreArray(NumbersFromTo(1, 49)));  // the tiles loaded
 
   GridHarness empty;
   Show(empty, {});

@@ -93,6 +93,11 @@ std::vector<std::string> FakeGridLibrary::TakeCalls() {
   return std::exchange(calls_, {});
 }
 
+int FakeGridLibrary::TakeStructureReads() {
+  return static_cast<int>(std::ranges::count_if(
+      TakeCalls(), [](const std::string& call) { return call.starts_with("structure"); }));
+}
+
 base::Result<> FakeGridLibrary::Enter(const base::Context& ctx, std::string call) {
   std::function<base::Result<>(const std::string&)> hook;
   {
@@ -176,8 +181,8 @@ base::Result<db::User> FakeGridLibrary::FindUser(const base::Context&, int64_t i
   return it->second;
 }
 
-std::vector<db::GridStructureRow> FakeGridLibrary::StructureOf(
-    const std::vector<db::Medium>& media, std::string_view grouping) {
+std::vector<db::GridStructureRow> FakeGridLibrary::StructureOf(const std::vector<db::Medium>& media,
+                                                               std::string_view grouping) {
   std::vector<db::GridStructureRow> rows;
   std::string bucket;
   for (size_t i = 0; i < media.size(); ++i) {
@@ -209,8 +214,8 @@ base::Result<std::vector<db::Medium>> FakeGridLibrary::GetGridQueryMediaPage(
 }
 
 base::Result<std::vector<db::Medium>> FakeGridLibrary::GetGridQueryMediaPageInSortOrderRange(
-    const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to,
-    int64_t offset, int64_t limit) {
+    const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to, int64_t offset,
+    int64_t limit) {
   BX_TRY(Enter(ctx, base::Sprintf("range %s +%d %d", DateOfKey(from), offset, limit)));
   const std::vector<db::Medium> media = InSortRange(grid, from, to);
   const int64_t size = static_cast<int64_t>(media.size());
@@ -225,8 +230,8 @@ std::vector<int64_t> FakeGridLibrary::VisualIndexes(const std::vector<db::Medium
   std::vector<int64_t> indexes;
   size_t section = 0;
   for (size_t i = 0; i < media.size(); ++i) {
-    while (section < rows.size() && rows[section].index - static_cast<int64_t>(section) <=
-                                        static_cast<int64_t>(i)) {
+    while (section < rows.size() &&
+           rows[section].index - static_cast<int64_t>(section) <= static_cast<int64_t>(i)) {
       ++section;
     }
     indexes.push_back(static_cast<int64_t>(i + section));

@@ -46,6 +46,8 @@ class FakeGridLibrary final : public GridRepository {
   std::vector<std::string> Calls() const;
   // The calls so far, forgotten.
   std::vector<std::string> TakeCalls();
+  // How many of the calls so far read the grid's structure; all calls forgotten.
+  int TakeStructureReads();
 
   std::optional<int64_t> GetSettingInt(const base::Context& ctx, std::string_view key) override;
   base::Result<> SetSetting(const base::Context& ctx, std::string_view key,
@@ -65,9 +67,11 @@ class FakeGridLibrary final : public GridRepository {
   base::Result<std::vector<db::Medium>> GetGridQueryMediaPageInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to,
       int64_t offset, int64_t limit) override;
-  base::Result<std::vector<int64_t>> GetGridMediaIDsInVisualRange(
-      const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
-      int64_t start, int64_t end) override;
+  base::Result<std::vector<int64_t>> GetGridMediaIDsInVisualRange(const base::Context& ctx,
+                                                                  const db::GridContext& grid,
+                                                                  const db::GridGrouping& grouping,
+                                                                  int64_t start,
+                                                                  int64_t end) override;
   base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) override;
   base::Result<std::optional<int64_t>> GetGridMediaVisualIndex(const base::Context& ctx,

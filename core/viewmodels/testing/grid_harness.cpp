@@ -32,4 +32,10 @@ std::vector<std::string> GridHarness::Entries() {
   return out;
 }
 
+std::vector<int64_t> NumbersFromTo(int64_t first, int64_t last) {
+  std::vector<int64_t> out;
+  for (int64_t i = first; i <= last; ++i) out.push_back(i);
+  return out;
+}
+
 }  // namespace brendolax::viewmodels::testing

@@ -49,4 +49,7 @@ class GridHarness {
   std::unique_ptr<ViewerViewModel> viewer;
 };
 
+// first, first + 1, …, last: ids or positions a test expects in order.
+std::vector<int64_t> NumbersFromTo(int64_t first, int64_t last);
+
 }  // namespace brendolax::viewmodels::testing

@@ -25,17 +25,12 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::kBackground;
 using testing::kNewest;
+using testing::NumbersFromTo;
 
 // Media indexes of the pages, in order.
 std::vector<int64_t> Indexes(const std::vector<ViewerPage>& pages) {
   std::vector<int64_t> out;
   for (const ViewerPage& p : pages) out.push_back(p.page.mediaindex());
-  return out;
-}
-
-std::vector<int64_t> Range(int64_t first, int64_t last) {
-  std::vector<int64_t> out;
-  for (int64_t i = first; i <= last; ++i) out.push_back(i);
   return out;
 }
 
@@ -56,12 +51,12 @@ TEST(ViewerWindowTest, TheWindowLeansTowardsTheWayOfTravelAndStopsAtTheEnds) {
     int direction;
     std::vector<int64_t> indexes;
   };
-  for (const Case& c : std::vector<Case>{{11, 0, Range(6, 14)},
-                                         {11, 1, Range(8, 16)},
-                                         {11, -1, Range(2, 10)},
-                                         {100, 1, Range(97, 99)},
-                                         {1, 0, Range(0, 4)},
-                                         {3, 1, Range(0, 8)},
+  for (const Case& c : std::vector<Case>{{11, 0, NumbersFromTo(6, 14)},
+                                         {11, 1, NumbersFromTo(8, 16)},
+                                         {11, -1, NumbersFromTo(2, 10)},
+                                         {100, 1, NumbersFromTo(97, 99)},
+                                         {1, 0, NumbersFromTo(0, 4)},
+                                         {3, 1, NumbersFromTo(0, 8)},
                                          {101, 0, {}}}) {
     const std::vector<ViewerPage> pages =
         h.grid->LoadViewerPageItems(kBackground, h.delegate.get(), c.visual, c.direction);
@@ -129,7 +124,7 @@ TEST(ViewerOpenTest, TheMediumShowsFirstAndItsWindowAfter) {
   const ViewerState state = viewer.Render();
   std::vector<int64_t> indexes;
   for (const ViewerPageItem& p : state.pageitems()) indexes.push_back(p.mediaindex());
-  EXPECT_THAT(indexes, ElementsAreArray(Range(0, 8)));
+  EXPECT_THAT(indexes, ElementsAreArray(NumbersFromTo(0, 8)));
   EXPECT_EQ(state.currentpageindex(), 4);
   EXPECT_EQ(state.previouspage().mediaid(), 4);
   EXPECT_EQ(state.nextpage().mediaid(), 6);

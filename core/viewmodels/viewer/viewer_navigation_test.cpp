@@ -20,6 +20,7 @@ using testing::GridHarness;
 using ::testing::IsEmpty;
 using testing::kBackground;
 using testing::kNewest;
+using testing::NumbersFromTo;
 
 // One day of `count` media (ids 1.., medium n at visual index n) in the timeline and in
 // album 7; the grid shows `route` with the public viewer listening, and the viewer is
@@ -51,12 +52,6 @@ std::vector<int64_t> PageIds(const ViewerState& v) {
   return ids;
 }
 
-std::vector<int64_t> Range(int64_t first, int64_t last) {
-  std::vector<int64_t> out;
-  for (int64_t i = first; i <= last; ++i) out.push_back(i);
-  return out;
-}
-
 TEST(ViewerNavigationTest, AStepKeepsTheMediumLeftAsItsNeighbourAndReadsAhead) {
   GridHarness h;
   ShowOpen(h, 20, 5);
@@ -67,7 +62,8 @@ TEST(ViewerNavigationTest, AStepKeepsTheMediumLeftAsItsNeighbourAndReadsAhead) {
   EXPECT_EQ(state.viewer().currentpage().mediaid(), 6);
   EXPECT_EQ(state.viewer().previouspage().mediaid(), 5);
   EXPECT_EQ(state.viewer().nextpage().mediaid(), 7);
-  EXPECT_THAT(PageIds(state.viewer()), ElementsAreArray(Range(4, 12)));  // 2 behind, 6 ahead
+  EXPECT_THAT(PageIds(state.viewer()),
+              ElementsAreArray(NumbersFromTo(4, 12)));  // 2 behind, 6 ahead
   EXPECT_EQ(state.pendingscrollindex(), 6);
   EXPECT_EQ(state.pendingscrollanchor(), PENDING_SCROLL_ANCHOR_CENTER);
   EXPECT_EQ(state.pendingscrollseq(), seq + 1);
@@ -92,7 +88,7 @@ TEST(ViewerNavigationTest, AJumpReadsBothNeighboursAndAnUnknownMediumIsNotReache
   EXPECT_EQ(viewer.currentpage().mediaid(), 30);
   EXPECT_EQ(viewer.previouspage().mediaid(), 29);
   EXPECT_EQ(viewer.nextpage().mediaid(), 31);
-  EXPECT_THAT(PageIds(viewer), ElementsAreArray(Range(28, 36)));  // moving on
+  EXPECT_THAT(PageIds(viewer), ElementsAreArray(NumbersFromTo(28, 36)));  // moving on
 
   const size_t states = h.StateCount();
   h.grid->viewer().NavigateWithContext(kBackground, 999);
