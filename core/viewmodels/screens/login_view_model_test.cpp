@@ -21,14 +21,14 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-LoginEvent Typed(const std::string& field, const std::string& value) {
+LoginEvent LoginTyped(const std::string& field, const std::string& value) {
   LoginEvent event;
   event.mutable_textinput()->set_field(field);
   event.mutable_textinput()->set_value(value);
   return event;
 }
 
-LoginEvent Pressed(const std::string& button) {
+LoginEvent LoginButton(const std::string& button) {
   LoginEvent event;
   event.mutable_buttonpressed()->set_button(button);
   return event;
@@ -43,14 +43,14 @@ class LoginViewModelTest : public testing::RecordedStatesTest<LoginState> {
   }
 
   void FillForm() {
-    login_.HandleEvent(Typed("email", "a@b.c"));
-    login_.HandleEvent(Typed("password", "hunter2"));
+    login_.HandleEvent(LoginTyped("email", "a@b.c"));
+    login_.HandleEvent(LoginTyped("password", "hunter2"));
   }
   // Taps the logo `count` times, `gap` apart.
   void TapLogo(int count, base::Duration gap) {
     for (int i = 0; i < count; ++i) {
       clock_.Advance(gap);
-      login_.HandleEvent(Pressed("logo"));
+      login_.HandleEvent(LoginButton("logo"));
     }
   }
 
@@ -62,7 +62,7 @@ class LoginViewModelTest : public testing::RecordedStatesTest<LoginState> {
 };
 
 TEST_F(LoginViewModelTest, SubmitWithEmptyFieldsShowsBothErrorsAndAsksNothing) {
-  login_.HandleEvent(Pressed("login"));
+  login_.HandleEvent(LoginButton("login"));
   ASSERT_EQ(states.Count(), 1u);
   EXPECT_EQ(states.Last().emailerror(), "Email is required");
   EXPECT_EQ(states.Last().passworderror(), "Password is required");
@@ -70,17 +70,17 @@ TEST_F(LoginViewModelTest, SubmitWithEmptyFieldsShowsBothErrorsAndAsksNothing) {
   EXPECT_THAT(delegate_->log.Calls(), IsEmpty());
 
   // Typing into a field clears only its own error.
-  login_.HandleEvent(Typed("email", "a@b.c"));
+  login_.HandleEvent(LoginTyped("email", "a@b.c"));
   EXPECT_EQ(states.Last().emailerror(), "");
   EXPECT_EQ(states.Last().passworderror(), "Password is required");
 }
 
 TEST_F(LoginViewModelTest, ALoginRunsThroughTheSecondFactorStep) {
   FillForm();
-  login_.HandleEvent(Pressed("toggle_password_visibility"));
+  login_.HandleEvent(LoginButton("toggle_password_visibility"));
   EXPECT_TRUE(states.Last().ispasswordvisible());
   EXPECT_TRUE(states.Last().loginbuttonenabled());
-  login_.HandleEvent(Pressed("login"));
+  login_.HandleEvent(LoginButton("login"));
   EXPECT_TRUE(states.Last().isloginloading());
   EXPECT_FALSE(states.Last().ispasswordvisible());
   EXPECT_FALSE(states.Last().loginbuttonenabled());
@@ -88,14 +88,14 @@ TEST_F(LoginViewModelTest, ALoginRunsThroughTheSecondFactorStep) {
   login_.SetShow2FA();
   EXPECT_TRUE(states.Last().show2fa());
   EXPECT_TRUE(states.Last().loginbuttonenabled());
-  login_.HandleEvent(Typed("2fa_code", "123456"));
-  login_.HandleEvent(Pressed("login"));
+  login_.HandleEvent(LoginTyped("2fa_code", "123456"));
+  login_.HandleEvent(LoginButton("login"));
   login_.Set2FAError("Invalid or expired verification code");
   EXPECT_TRUE(states.Last().show2fa());
   EXPECT_EQ(states.Last().twofactorcodeerror(), "Invalid or expired verification code");
   EXPECT_TRUE(states.Last().loginbuttonenabled());
 
-  login_.HandleEvent(Pressed("login"));
+  login_.HandleEvent(LoginButton("login"));
   login_.SetLoginError("Invalid username or password");
   EXPECT_EQ(states.Last().errormessage(), "Invalid username or password");
   EXPECT_TRUE(states.Last().loginbuttonenabled());
@@ -107,30 +107,30 @@ TEST_F(LoginViewModelTest, ALoginRunsThroughTheSecondFactorStep) {
 TEST_F(LoginViewModelTest, OnlyAChangedEmailOrPasswordLeavesTheSecondFactorStep) {
   FillForm();
   login_.SetShow2FA();
-  login_.HandleEvent(Typed("2fa_code", "123456"));
-  login_.HandleEvent(Typed("email", "a@b.c"));
-  login_.HandleEvent(Typed("password", "hunter2"));
+  login_.HandleEvent(LoginTyped("2fa_code", "123456"));
+  login_.HandleEvent(LoginTyped("email", "a@b.c"));
+  login_.HandleEvent(LoginTyped("password", "hunter2"));
   EXPECT_TRUE(states.Last().show2fa());
   EXPECT_EQ(states.Last().twofactorcode(), "123456");
 
-  login_.HandleEvent(Typed("email", "x@b.c"));
+  login_.HandleEvent(LoginTyped("email", "x@b.c"));
   EXPECT_FALSE(states.Last().show2fa());
   EXPECT_EQ(states.Last().twofactorcode(), "");
   // Other fields are ignored without a state.
   const size_t count = states.Count();
-  login_.HandleEvent(Typed("name", "x"));
-  login_.HandleEvent(Pressed("register"));
+  login_.HandleEvent(LoginTyped("name", "x"));
+  login_.HandleEvent(LoginButton("register"));
   login_.HandleEvent(LoginEvent());
   EXPECT_EQ(states.Count(), count);
 }
 
 TEST_F(LoginViewModelTest, CancelAndLogoutEmptyWhatTheyOwn) {
-  login_.HandleEvent(Pressed("cancel_login"));  // also while not loading
+  login_.HandleEvent(LoginButton("cancel_login"));  // also while not loading
   EXPECT_EQ(states.Count(), 1u);
   EXPECT_THAT(delegate_->log.Calls(), ElementsAre("CancelLoginRequested"));
 
-  login_.HandleEvent(Pressed("login"));
-  login_.HandleEvent(Typed("password", "hunter2"));
+  login_.HandleEvent(LoginButton("login"));
+  login_.HandleEvent(LoginTyped("password", "hunter2"));
   login_.SetInProgressMessage("Logging in…");
   login_.SetScreenLoading(true);
   login_.SetLoggedOut();
@@ -176,8 +176,8 @@ TEST_F(LoginViewModelTest, PasswordAndCodeReachNoLogAndTheLogTextLeavesThemOut) 
   base::SetDefaultLogger(capture.logger());
   FillForm();
   login_.SetShow2FA();
-  login_.HandleEvent(Typed("2fa_code", "987654"));
-  login_.HandleEvent(Pressed("login"));
+  login_.HandleEvent(LoginTyped("2fa_code", "987654"));
+  login_.HandleEvent(LoginButton("login"));
   login_.SetLoginError("failed");
   base::SetDefaultLogger(before);
   EXPECT_THAT(capture.Text(), Not(HasSubstr("hunter2")));
@@ -193,11 +193,11 @@ TEST_F(LoginViewModelTest, PasswordAndCodeReachNoLogAndTheLogTextLeavesThemOut) 
   EXPECT_THAT(LoginStateLogText(LoginState()), Not(HasSubstr("redacted")));
 
   for (const char* field : {"password", "2fa_code"}) {
-    const std::string event = LoginEventLogText(Typed(field, "hunter2"));
+    const std::string event = LoginEventLogText(LoginTyped(field, "hunter2"));
     EXPECT_THAT(event, Not(HasSubstr("hunter2"))) << field;
     EXPECT_THAT(event, HasSubstr("redacted")) << field;
   }
-  EXPECT_THAT(LoginEventLogText(Typed("email", "a@b.c")), HasSubstr("a@b.c"));
+  EXPECT_THAT(LoginEventLogText(LoginTyped("email", "a@b.c")), HasSubstr("a@b.c"));
 }
 
 // Messages of the core may quote texts that are not UTF-8; the state must still decode.
