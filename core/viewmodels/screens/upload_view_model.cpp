@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/format.h"
 #include "core/base/unicode.h"
-#include "core/protobuf/wire.h"
 #include "core/viewmodels/screens/mutate.h"
 
 namespace brendolax::screens {
@@ -54,16 +54,16 @@ int64_t Percent(int64_t part, int64_t whole) {
   return static_cast<int64_t>(static_cast<__int128>(part) * 100 / whole);
 }
 
+// The percentage of an upload, 0 while the total is unknown.
+int32_t BytePercent(int64_t uploaded, int64_t total) {
+  if (total <= 0) return 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(Percent(uploaded, total), 0, 100));
+}
+
 }  // namespace
 
 UploadViewModel::UploadViewModel(base::Clock& clock)
     : vm_([this] { return RenderLocked(); }), clock_(clock) {}
-
-int32_t UploadViewModel::Item::Progress() const {
-  if (state == kUploadDone) return 100;
-  if (total_bytes <= 0) return 0;
-  return static_cast<int32_t>(std::clamp<int64_t>(Percent(uploaded_bytes, total_bytes), 0, 100));
-}
 
 UploadViewModel::TextKeys UploadViewModel::TextKeys::Of(int64_t uploaded_bytes,
                                                         int64_t total_bytes) {
@@ -77,9 +77,31 @@ bool UploadViewModel::UpdateTexts(Item& item, const TextKeys& keys) {
   return uploaded || total;
 }
 
-base::Result<std::string> UploadViewModel::GetSnapshotBytes() { return protobuf::Encode(Render()); }
+base::Result<std::string> UploadViewModel::GetSnapshotBytes() {
+  google::protobuf::Arena arena;
+  auto* snapshot = google::protobuf::Arena::CreateMessage<UploadViewModelSnapshot>(&arena);
+  {
+    auto lock = vm_.Lock();
+    RenderLocked(*snapshot);
+  }
+  // Every text of the queue is UTF-8 already (names and errors are made so where they
+  // enter, size texts are ASCII), so the bytes are written without walking the message
+  // for texts the reader would refuse.
+  std::string bytes;
+  if (!snapshot->SerializeToString(&bytes)) {
+    return base::Errorf("failed to encode %s: the message is too large",
+                        snapshot->GetDescriptor()->full_name());
+  }
+  return bytes;
+}
 
 UploadViewModelSnapshot UploadViewModel::RenderLocked() {
+  UploadViewModelSnapshot s;
+  RenderLocked(s);
+  return s;
+}
+
+void UploadViewModel::RenderLocked(UploadViewModelSnapshot& s) {
   const base::SteadyTime now = clock_.SteadyNow();
   std::erase_if(items_, [&](const auto& entry) {
     const Item& item = entry.second;
@@ -95,23 +117,25 @@ UploadViewModelSnapshot UploadViewModel::RenderLocked() {
     return rank_a != rank_b ? rank_a < rank_b : a->id < b->id;
   });
 
-  UploadViewModelSnapshot s;
   s.mutable_items()->Reserve(static_cast<int>(order.size()));
   for (const Item* item : order) {
     UploadItem* shown = s.add_items();
     shown->set_id(item->id);
     shown->set_type(static_cast<int32_t>(item->type));
     shown->set_state(ToProtoState(item->state));
-    shown->set_name(item->name);
-    shown->set_local_reference(item->local_reference);
+    // Empty texts are the defaults; setting them would only allocate.
+    if (!item->name.empty()) shown->set_name(item->name);
+    if (!item->local_reference.empty()) shown->set_local_reference(item->local_reference);
     shown->set_size(item->size);
-    shown->set_error_message(item->error_message);
+    if (!item->error_message.empty()) shown->set_error_message(item->error_message);
     shown->set_finished_at(item->finished_at ? item->finished_at->UnixMilli() : 0);
     shown->set_uploaded_bytes(item->uploaded_bytes);
     shown->set_total_bytes(item->total_bytes);
     shown->set_progress(item->Progress());
-    shown->set_uploaded_bytes_human(item->uploaded_text.text());
-    shown->set_total_bytes_human(item->total_text.text());
+    if (!item->uploaded_text.text().empty()) {
+      shown->set_uploaded_bytes_human(item->uploaded_text.text());
+    }
+    if (!item->total_text.text().empty()) shown->set_total_bytes_human(item->total_text.text());
   }
 
   int64_t processed = std::max<int64_t>(processed_items_, 0);
@@ -127,7 +151,6 @@ UploadViewModelSnapshot UploadViewModel::RenderLocked() {
   s.set_pending_items(static_cast<int32_t>(std::max<int64_t>(total_items_ - processed, 0)));
   s.set_finished(called_finish_);
   s.set_running(running_);
-  return s;
 }
 
 void UploadViewModel::SetTotalItems(int64_t count) {
@@ -165,6 +188,7 @@ void UploadViewModel::SetItemState(int64_t id, int64_t state) {
     item.error_message.clear();
     if (state == kUploadDone && old_state != kUploadDone) {
       if (item.total_bytes > 0) item.uploaded_bytes = item.total_bytes;
+      item.byte_percent = BytePercent(item.uploaded_bytes, item.total_bytes);
       UpdateTexts(item, TextKeys::Of(item.uploaded_bytes, item.total_bytes));
       item.finished_at = clock_.Now();
       item.finished_steady = clock_.SteadyNow();
@@ -183,8 +207,9 @@ void UploadViewModel::SetItemProgress(int64_t id, int64_t uploaded_bytes, int64_
   const int64_t total = std::max<int64_t>(total_bytes, 0);
   const int64_t uploaded = std::max<int64_t>(uploaded_bytes, 0);
   const int64_t stored = total > 0 && total < uploaded ? total : uploaded;
-  // What the texts depend on is worked out before the lock is taken; a text is formatted
-  // only when its key changed.
+  // What the percentage and the texts depend on is worked out before the lock is taken;
+  // a text is formatted only when its key changed.
+  const int32_t percent = BytePercent(stored, total);
   const TextKeys keys = TextKeys::Of(stored, total);
 
   auto lock = vm_.Lock();
@@ -196,6 +221,7 @@ void UploadViewModel::SetItemProgress(int64_t id, int64_t uploaded_bytes, int64_
   const int64_t prev_total = item.total_bytes;
   item.uploaded_bytes = stored;
   item.total_bytes = total;
+  item.byte_percent = percent;
   const bool texts_changed = UpdateTexts(item, keys);
   // Unchanged on screen: the new counts show with the next state.
   if (!texts_changed && item.Progress() == prev_progress) return;

@@ -45,7 +45,8 @@ class UploadViewModel {
   bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }
   // Drops the done items shown long enough, then renders.
   UploadViewModelSnapshot Render() { return vm_.Render(); }
-  // Render, encoded.
+  // Render, encoded: built in an arena, which spares the thousands of small allocations
+  // a large queue would cost.
   base::Result<std::string> GetSnapshotBytes();
 
   // Every operation pushes a state, also for an id the queue does not hold, except
@@ -79,6 +80,7 @@ class UploadViewModel {
     int64_t size = 0;
     int64_t uploaded_bytes = 0;
     int64_t total_bytes = 0;
+    int32_t byte_percent = 0;  // of the two counts above
     std::string error_message;
     // Set while the item is done.
     std::optional<base::Time> finished_at;
@@ -87,7 +89,8 @@ class UploadViewModel {
     ByteText uploaded_text;
     ByteText total_text;
 
-    int32_t Progress() const;
+    // The percentage shown: 100 once done.
+    int32_t Progress() const { return state == kUploadDone ? 100 : byte_percent; }
   };
   // The keys of an item's two size texts (byte_text.h).
   struct TextKeys {
@@ -99,6 +102,7 @@ class UploadViewModel {
   static bool UpdateTexts(Item& item, const TextKeys& keys);
 
   UploadViewModelSnapshot RenderLocked();
+  void RenderLocked(UploadViewModelSnapshot& s);
   bool ShouldNotifyProgressLocked(const Item& item, int64_t prev_uploaded, int64_t prev_total,
                                   base::SteadyTime now) const;
 
