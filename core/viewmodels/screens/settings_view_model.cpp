@@ -159,30 +159,38 @@ void SettingsViewModel::ResetLogoutLoading() {
   Mutate(vm_, [&] { logout_loading_ = false; });
 }
 
+void SettingsViewModel::SetAccountLocked(std::string_view email, std::string_view name,
+                                         std::string_view support_token,
+                                         std::string_view account_id) {
+  values_.email = base::ValidUtf8(email);
+  values_.name = base::ValidUtf8(name);
+  values_.support_token = base::ValidUtf8(support_token);
+  values_.account_id = base::ValidUtf8(account_id);
+}
+
+void SettingsViewModel::SetStorageLocked(int64_t used, int64_t total) {
+  values_.storage_used = used;
+  values_.total_storage = total;
+}
+
+void SettingsViewModel::SetMediaCountsLocked(int64_t photos, int64_t videos, int64_t live_photos) {
+  values_.photos_count = photos;
+  values_.videos_count = videos;
+  values_.live_photos_count = live_photos;
+}
+
 void SettingsViewModel::SetAccountInfo(std::string_view email, std::string_view name,
                                        std::string_view support_token,
                                        std::string_view account_id) {
-  Mutate(vm_, [&] {
-    values_.email = base::ValidUtf8(email);
-    values_.name = base::ValidUtf8(name);
-    values_.support_token = base::ValidUtf8(support_token);
-    values_.account_id = base::ValidUtf8(account_id);
-  });
+  Mutate(vm_, [&] { SetAccountLocked(email, name, support_token, account_id); });
 }
 
 void SettingsViewModel::SetStorage(int64_t used, int64_t total) {
-  Mutate(vm_, [&] {
-    values_.storage_used = used;
-    values_.total_storage = total;
-  });
+  Mutate(vm_, [&] { SetStorageLocked(used, total); });
 }
 
 void SettingsViewModel::SetMediaCounts(int64_t photos, int64_t videos, int64_t live_photos) {
-  Mutate(vm_, [&] {
-    values_.photos_count = photos;
-    values_.videos_count = videos;
-    values_.live_photos_count = live_photos;
-  });
+  Mutate(vm_, [&] { SetMediaCountsLocked(photos, videos, live_photos); });
 }
 
 void SettingsViewModel::SetPendingUploads(int64_t count) {
@@ -192,11 +200,8 @@ void SettingsViewModel::SetPendingUploads(int64_t count) {
 void SettingsViewModel::SetStorageAndMediaCounts(int64_t used, int64_t total, int64_t photos,
                                                  int64_t videos, int64_t live_photos) {
   Mutate(vm_, [&] {
-    values_.storage_used = used;
-    values_.total_storage = total;
-    values_.photos_count = photos;
-    values_.videos_count = videos;
-    values_.live_photos_count = live_photos;
+    SetStorageLocked(used, total);
+    SetMediaCountsLocked(photos, videos, live_photos);
   });
 }
 
@@ -204,18 +209,13 @@ void SettingsViewModel::RefreshAll(std::string_view email, std::string_view name
                                    std::string_view support_token, std::string_view account_id,
                                    int64_t used, int64_t total, int64_t photos, int64_t videos,
                                    int64_t live_photos, std::string_view version) {
+  // The invite block is built before the lock is taken: the delegate may ask the service.
   const std::shared_ptr<SettingsDelegate> delegate = Delegate();
   std::shared_ptr<const InviteCode> block = LoadInviteCode(delegate.get());
   Mutate(vm_, [&] {
-    values_.email = base::ValidUtf8(email);
-    values_.name = base::ValidUtf8(name);
-    values_.support_token = base::ValidUtf8(support_token);
-    values_.account_id = base::ValidUtf8(account_id);
-    values_.storage_used = used;
-    values_.total_storage = total;
-    values_.photos_count = photos;
-    values_.videos_count = videos;
-    values_.live_photos_count = live_photos;
+    SetAccountLocked(email, name, support_token, account_id);
+    SetStorageLocked(used, total);
+    SetMediaCountsLocked(photos, videos, live_photos);
     values_.version = base::ValidUtf8(version);
     invite_code_ = std::move(block);
   });

@@ -85,6 +85,10 @@ class SettingsViewModel {
   std::shared_ptr<const InviteCode> LoadInviteCode(SettingsDelegate* delegate) const;
   void LoadInviteQRCode();
   void Logout();
+  void SetAccountLocked(std::string_view email, std::string_view name,
+                        std::string_view support_token, std::string_view account_id);
+  void SetStorageLocked(int64_t used, int64_t total);
+  void SetMediaCountsLocked(int64_t photos, int64_t videos, int64_t live_photos);
 
   viewmodels::ViewModel<SettingsState> vm_;
   ForwardQueue forwards_{vm_.tasks()};

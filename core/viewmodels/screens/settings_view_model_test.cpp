@@ -197,8 +197,12 @@ TEST_F(SettingsViewModelTest, TheQrImageIsAskedForOnceForTheBlockShown) {
               ElementsAre("GetInviteCode", "GetInviteQRCode(https://invite/ABC)"));
 
   // A refresh brings a block without image; one for another address meanwhile keeps none.
-  settings_.RefreshAll("a@b.c", "A B", "t", "1", 0, 0, 0, 0, 0, "1.5.1");
+  settings_.RefreshAll("a@b.c", "A B", "t", "1", 512, 1024, 4, 5, 6, "1.5.2");
   EXPECT_EQ(states.Last().invite_code().qr_code(), "");
+  EXPECT_EQ(states.Last().name(), "A B");
+  EXPECT_EQ(states.Last().storage_usage_percent(), 50);
+  EXPECT_EQ(states.Last().media_counts(2).count(), 6);
+  EXPECT_EQ(states.Last().version(), "1.5.2");
   delegate_->while_drawing_qr_code = [&] {
     delegate_->SetInvite(Invite("https://invite/XYZ"));
     settings_.HandleClickedEvent(Click("load_invite_code"));
