@@ -102,7 +102,7 @@ TEST(WidgetWithoutDelegateTest, SaysSo) {
 
 TEST_F(WidgetViewModelTest, AMissingImageIsAwaitedUntilTheCacheReportsIt) {
   delegate_->media =
-      std::vector<WidgetMediaData>{{1, "/c/1.jpg", "a"}, {2, "", "b"}, {3, "/c/3.jpg", "c"}};
+      std::vector<WidgetMediaData>{{1, "/c/1.jpg", "a"}, {2, "", "b"}, {3, "/c/3.jpg", "c\xff"}};
   std::thread refresh = RefreshWaiting();
   widget_.MediaChanged(7);  // not awaited
   delegate_->Cache(2, "/c/2.jpg");
@@ -110,6 +110,7 @@ TEST_F(WidgetViewModelTest, AMissingImageIsAwaitedUntilTheCacheReportsIt) {
   refresh.join();
   EXPECT_THAT(ShownIds(states.Last()), ElementsAre(1, 2, 3));
   EXPECT_EQ(states.Last().items(1).image_url(), "/c/2.jpg");
+  EXPECT_EQ(states.Last().items(2).label(), "c");
   EXPECT_EQ(states.Last().error_message(), "");
 }
 
