@@ -1,6 +1,7 @@
 #include "core/viewmodels/screens/upload_view_model.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,9 @@ int DisplayRank(int64_t state) {
   }
 }
 
-// Percent of `part` in `whole` (above 0), in 128 bits so that no byte count overflows.
+// Percent of `part` (0 or more) in `whole` (above 0); in 128 bits where 64 would overflow.
 int64_t Percent(int64_t part, int64_t whole) {
+  if (part <= std::numeric_limits<int64_t>::max() / 100) return part * 100 / whole;
   return static_cast<int64_t>(static_cast<__int128>(part) * 100 / whole);
 }
 
@@ -60,21 +62,22 @@ int32_t BytePercent(int64_t uploaded, int64_t total) {
   return static_cast<int32_t>(std::clamp<int64_t>(Percent(uploaded, total), 0, 100));
 }
 
+// The keys of the two size texts (byte_text.h): the uploaded bytes show once either count
+// is known, the total once it is.
+int64_t UploadedTextKey(int64_t uploaded, int64_t total) {
+  return ByteText::KeyOf(uploaded, uploaded > 0 || total > 0);
+}
+int64_t TotalTextKey(int64_t total) { return ByteText::KeyOf(total, total > 0); }
+
 }  // namespace
 
 UploadViewModel::UploadViewModel(base::Clock& clock)
     : vm_([this] { return RenderLocked(); }), clock_(clock) {}
 
-UploadViewModel::TextKeys UploadViewModel::TextKeys::Of(int64_t uploaded_bytes,
-                                                        int64_t total_bytes) {
-  return {ByteText::KeyOf(uploaded_bytes, uploaded_bytes > 0 || total_bytes > 0),
-          ByteText::KeyOf(total_bytes, total_bytes > 0)};
-}
-
-bool UploadViewModel::UpdateTexts(Item& item, const TextKeys& keys) {
-  const bool uploaded = item.uploaded_text.Update(keys.uploaded, item.uploaded_bytes);
-  const bool total = item.total_text.Update(keys.total, item.total_bytes);
-  return uploaded || total;
+void UploadViewModel::UpdateTexts(Item& item) {
+  item.uploaded_text.Update(UploadedTextKey(item.uploaded_bytes, item.total_bytes),
+                            item.uploaded_bytes);
+  item.total_text.Update(TotalTextKey(item.total_bytes), item.total_bytes);
 }
 
 base::Result<std::string> UploadViewModel::GetSnapshotBytes() {
@@ -189,7 +192,7 @@ void UploadViewModel::SetItemState(int64_t id, int64_t state) {
     if (state == kUploadDone && old_state != kUploadDone) {
       if (item.total_bytes > 0) item.uploaded_bytes = item.total_bytes;
       item.byte_percent = BytePercent(item.uploaded_bytes, item.total_bytes);
-      UpdateTexts(item, TextKeys::Of(item.uploaded_bytes, item.total_bytes));
+      UpdateTexts(item);
       item.finished_at = clock_.Now();
       item.finished_steady = clock_.SteadyNow();
       ++processed_items_;
@@ -207,10 +210,10 @@ void UploadViewModel::SetItemProgress(int64_t id, int64_t uploaded_bytes, int64_
   const int64_t total = std::max<int64_t>(total_bytes, 0);
   const int64_t uploaded = std::max<int64_t>(uploaded_bytes, 0);
   const int64_t stored = total > 0 && total < uploaded ? total : uploaded;
-  // What the percentage and the texts depend on is worked out before the lock is taken;
-  // a text is formatted only when its key changed.
+  // What the percentage and the uploaded text depend on is worked out before the lock is
+  // taken; a text is formatted only when its key changed.
   const int32_t percent = BytePercent(stored, total);
-  const TextKeys keys = TextKeys::Of(stored, total);
+  const int64_t uploaded_key = UploadedTextKey(stored, total);
 
   auto lock = vm_.Lock();
   const auto it = items_.find(id);
@@ -222,7 +225,9 @@ void UploadViewModel::SetItemProgress(int64_t id, int64_t uploaded_bytes, int64_
   item.uploaded_bytes = stored;
   item.total_bytes = total;
   item.byte_percent = percent;
-  const bool texts_changed = UpdateTexts(item, keys);
+  bool texts_changed = item.uploaded_text.Update(uploaded_key, stored);
+  // The total rarely changes: its key is worked out only then.
+  if (total != prev_total) texts_changed |= item.total_text.Update(TotalTextKey(total), total);
   // Unchanged on screen: the new counts show with the next state.
   if (!texts_changed && item.Progress() == prev_progress) return;
 

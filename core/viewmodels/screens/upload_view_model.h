@@ -92,14 +92,8 @@ class UploadViewModel {
     // The percentage shown: 100 once done.
     int32_t Progress() const { return state == kUploadDone ? 100 : byte_percent; }
   };
-  // The keys of an item's two size texts (byte_text.h).
-  struct TextKeys {
-    int64_t uploaded;
-    int64_t total;
-    static TextKeys Of(int64_t uploaded_bytes, int64_t total_bytes);
-  };
-  // After the byte counts changed; true when a text reads differently.
-  static bool UpdateTexts(Item& item, const TextKeys& keys);
+  // After the byte counts changed in another way than by progress.
+  static void UpdateTexts(Item& item);
 
   UploadViewModelSnapshot RenderLocked();
   void RenderLocked(UploadViewModelSnapshot& s);
