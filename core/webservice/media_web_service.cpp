@@ -15,12 +15,14 @@ struct MediaWebService::Serving {
   std::mutex mu;
   std::condition_variable cv;
   bool ended = false;
+  // httplib's stop closes the listener once; a second would close a closed socket.
+  bool listener_closed = false;
 };
 
 namespace {
 
 // How often Stop looks again while it waits: httplib drops a stop that comes before
-// its accept loop runs, so the stop is repeated until the loop has ended.
+// its accept loop runs, so the listener is closed only once that loop is seen running.
 constexpr auto kStopRecheck = std::chrono::milliseconds(10);
 
 void ConfigureServer(httplib::Server& server) {
@@ -98,7 +100,10 @@ base::Result<> MediaWebService::Stop(const base::Context& ctx) {
   std::unique_lock lock(serving->mu);
   while (!serving->ended) {
     if (auto err = ctx.Err()) return *err;
-    server_.stop();
+    if (!serving->listener_closed && server_.is_running()) {
+      server_.stop();
+      serving->listener_closed = true;
+    }
     serving->cv.wait_for(lock, kStopRecheck);
   }
   return base::Ok();
