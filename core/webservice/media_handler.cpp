@@ -66,8 +66,7 @@ void MediaInterceptor::Chunk(httplib::Response& res, const Found& found,
   // The number as parsed, never the caller's text, goes to the service.
   AnswerFetched(res, key, "video/mp4", [&] {
     return media_cache::DownloadMediaUrlChunk(requests_, *sources_.api, RemoteNumber(found.id),
-                                              found.rep, *chunk, MediumKey(found.medium),
-                                              sources_.download_policy);
+                                              found.rep, *chunk, MediumKey(found.medium));
   });
 }
 
@@ -84,7 +83,7 @@ void MediaInterceptor::Image(httplib::Response& res, const Found& found) const {
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "mediaID", media_id);
   AnswerFetched(res, key, "image/webp", [&] {
     return media_cache::DownloadMediaUrl(requests_, *sources_.api, RemoteNumber(found.id), "1920le",
-                                         MediumKey(found.medium), sources_.download_policy);
+                                         MediumKey(found.medium));
   });
 }
 

@@ -43,7 +43,6 @@ struct MediaSources {
   std::shared_ptr<media_cache::ThumbnailProvider> thumbnails;  // none: faces answer 500
   // "offline" keeps every request for an item not cached away from the service.
   std::function<std::string()> connection_type;
-  media_cache::DownloadPolicy download_policy;
 };
 
 class MediaInterceptor {

@@ -43,7 +43,6 @@ MediaWebService& WebServiceFixture::Start(bool with_thumbnails) {
             std::lock_guard lock(connection_mu_);
             return connection_;
           },
-      .download_policy = {},
   };
   auto started = NewMediaWebService(std::move(sources), log.logger());
   if (!started) ADD_FAILURE() << started.error().Message();
