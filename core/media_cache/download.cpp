@@ -82,16 +82,35 @@ Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::Http
   return crypto::ToBytes(reply.body);
 }
 
-Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
-                                       uint64_t remote_id, std::string_view name,
-                                       crypto::ByteView key, DownloadPolicy policy) {
-  const std::string address =
-      base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s", client.GetBaseUrl(), remote_id, name);
+namespace {
+
+Result<crypto::Bytes> DownloadAndOpen(const base::Context& ctx, const api::ApiClient& client,
+                                      const std::string& address, crypto::ByteView key,
+                                      DownloadPolicy policy) {
   const crypto::Bytes sealed = BX_TRY(DownloadFile(ctx, client.GetHttpClient(), address, policy));
   auto plain = crypto::Decrypt(sealed, key);
   if (!plain)
     return Errorf("failed to decrypt %s (size %d): %w", address, sealed.size(), plain.error());
   return plain;
+}
+
+}  // namespace
+
+Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
+                                       uint64_t remote_id, std::string_view name,
+                                       crypto::ByteView key, DownloadPolicy policy) {
+  const std::string address =
+      base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s", client.GetBaseUrl(), remote_id, name);
+  return DownloadAndOpen(ctx, client, address, key, policy);
+}
+
+Result<crypto::Bytes> DownloadMediaUrlChunk(const base::Context& ctx, const api::ApiClient& client,
+                                            uint64_t remote_id, std::string_view name,
+                                            int64_t chunk, crypto::ByteView key,
+                                            DownloadPolicy policy) {
+  const std::string address = base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s&chunk=%d",
+                                            client.GetBaseUrl(), remote_id, name, chunk);
+  return DownloadAndOpen(ctx, client, address, key, policy);
 }
 
 }  // namespace brendolax::media_cache

@@ -40,5 +40,11 @@ base::Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::Ht
 base::Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
                                              uint64_t remote_id, std::string_view name,
                                              crypto::ByteView key, DownloadPolicy policy = {});
+// The plain bytes of segment `chunk` of a video representation: the same address with
+// "&chunk=<chunk>" appended.
+base::Result<crypto::Bytes> DownloadMediaUrlChunk(const base::Context& ctx,
+                                                  const api::ApiClient& client, uint64_t remote_id,
+                                                  std::string_view name, int64_t chunk,
+                                                  crypto::ByteView key, DownloadPolicy policy = {});
 
 }  // namespace brendolax::media_cache

@@ -1,0 +1,18 @@
+#include "core/app/view_model_adapters.h"
+
+namespace brendolax::app {
+
+void GridCollectionChangedObserver::OnMediaAdded(int64_t collection_id, int64_t) {
+  grid_.ReloadCollectionGrid(collection_id);
+}
+
+void GridCollectionChangedObserver::OnMediaRemoved(int64_t collection_id, int64_t) {
+  grid_.ReloadCollectionGrid(collection_id);
+}
+
+void GridMediaChangedObserver::MediaHideChanged(int64_t id, bool hidden) {
+  grid_.MediaHideChanged(id, hidden);
+  if (album_) album_->RefreshInBackgroundIfActive();
+}
+
+}  // namespace brendolax::app
