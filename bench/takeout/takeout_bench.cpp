@@ -1,8 +1,9 @@
 // A Takeout run over a generated archive of 50,000 entries against unzip over the same
-// archive, in one run: the scan and matching against "unzip -l", the reading of every
-// sidecar against "unzip -p" of them all, and the hashing of a 64 MiB medium inside an
-// archive against "unzip -p … | xxhsum -H3". The archives are made in a temporary folder
-// on first use and removed when the program ends.
+// archive, in one run: the scan and matching against "unzip -l"; the reading of every
+// sidecar against "unzip -p" of them all (which also reads the directory, where a run has
+// the archive open already); the hashing of a 64 MiB medium inside an archive against
+// "unzip -p … | xxhsum -H3". The archives are made in a temporary folder on first use and
+// removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -171,17 +172,27 @@ void BM_UnzipList(benchmark::State& state) {
 }
 BENCHMARK(BM_UnzipList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ScanAndMatch(benchmark::State& state) {
+// The scan and matching alone (the albums refused, which ends the run there), or the
+// whole run, every medium handed over and its sidecar read.
+void BM_ProcessTakeout(benchmark::State& state) {
+  const bool hand_over = state.range(0) != 0;
   const std::string& archive = TheArchives().takeout;
   for (auto _ : state) {
-    BenchImporter importer(/*refuse_albums=*/true);
+    BenchImporter importer(/*refuse_albums=*/!hand_over);
     GoogleTakeout run(base::Context::Background(), platform::QuietLogger(), importer);
-    benchmark::DoNotOptimize(run.ProcessTakeout(archive));
-    if (importer.groups == 0) state.SkipWithError("nothing was matched");
+    const bool done = run.ProcessTakeout(archive).has_value();
+    if (done != hand_over || importer.groups == 0 || importer.failed > 0) {
+      state.SkipWithError("the run did not go as planned");
+    }
   }
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_ScanAndMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessTakeout)
+    ->ArgName("hand_over")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_UnzipSidecars(benchmark::State& state) {
   Shell(state, "unzip -p '" + TheArchives().takeout + "' '*.json' -x '*/metadata.json'");
@@ -189,11 +200,12 @@ void BM_UnzipSidecars(benchmark::State& state) {
 }
 BENCHMARK(BM_UnzipSidecars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every sidecar read and decoded, the archive opened once, as an import run does it.
+// Every sidecar read and decoded through the archive that the run's scan opened.
 void BM_ReadSidecars(benchmark::State& state) {
   const std::vector<std::string>& sidecars = TheArchives().sidecars;
+  ArchiveSet archives;
+  if (!archives.Open(TheArchives().takeout)) state.SkipWithError("unreadable archive");
   for (auto _ : state) {
-    ArchiveSet archives;
     for (const std::string& sidecar : sidecars) {
       platform::LocalMediaItem item;
       if (!GetMetadataFromJson(archives, item, sidecar)) state.SkipWithError("unreadable sidecar");
@@ -202,18 +214,6 @@ void BM_ReadSidecars(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(sidecars.size()));
 }
 BENCHMARK(BM_ReadSidecars)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The whole run: scan, matching, and every medium handed over with its sidecar read.
-void BM_ImportRun(benchmark::State& state) {
-  const std::string& archive = TheArchives().takeout;
-  for (auto _ : state) {
-    BenchImporter importer(/*refuse_albums=*/false);
-    GoogleTakeout run(base::Context::Background(), platform::QuietLogger(), importer);
-    if (!run.ProcessTakeout(archive) || importer.failed > 0) state.SkipWithError("import failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kEntries);
-}
-BENCHMARK(BM_ImportRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_UnzipHash(benchmark::State& state) {
   Shell(state, "unzip -p '" + TheArchives().large + "' '" + kLargeMedium + "' | xxhsum -H3");
