@@ -158,11 +158,11 @@ class BenchImporter final : public GoogleTakeoutImporter {
   bool refuse_albums_;
 };
 
+// The tool's own time: its output goes nowhere.
 void Shell(benchmark::State& state, const std::string& command) {
   for (auto _ : state) {
-    const base::Result<std::string> out = exec::Command("/bin/sh", {"-c", command}).Output();
-    if (!out) state.SkipWithError(out.error().Message().c_str());
-    benchmark::DoNotOptimize(out);
+    const base::Result<> ran = exec::Command("/bin/sh", {"-c", command + " >/dev/null"}).Run();
+    if (!ran) state.SkipWithError(ran.error().Message().c_str());
   }
 }
 

@@ -105,8 +105,10 @@ base::Result<> GoogleTakeout::ProcessAlbums() {
 }
 
 base::Result<> GoogleTakeout::ProcessMatches(ArchiveSet& archives) {
+  // Texts are made for debug lines only when they are written.
+  const bool debug = logger_.Enabled(base::kLevelDebug);
   for (auto group = matches_.begin(); group != matches_.end();) {
-    logger_.Debug(base::Sprintf("Check match for %s", group->first));
+    if (debug) logger_.Debug(base::Sprintf("Check match for %s", group->first));
     if (base::Result<> done = ProcessMatch(archives, group->second); !done) {
       if (!done.error().Is(base::ErrCanceled()) && !done.error().Is(base::ErrDeadlineExceeded())) {
         importer_.FailedImport(group->first);
@@ -147,8 +149,10 @@ base::Result<> GoogleTakeout::ProcessMatch(ArchiveSet& archives,
       }
       record = std::move(sidecar->record);
     }
-    logger_.Debug("Adding match", "file", match.file_path, "json", match.json, "collections",
-                  TextList(match.collections));
+    if (logger_.Enabled(base::kLevelDebug)) {
+      logger_.Debug("Adding match", "file", match.file_path, "json", match.json, "collections",
+                    TextList(match.collections));
+    }
     BX_TRY(importer_.ImportTakeout(record, item, match.collections, ++processed_));
   }
   return base::Ok();
@@ -164,8 +168,10 @@ base::Result<> GoogleTakeout::ProcessUnmatchedMedia() {
     item.LocalReference = full_path;
     item.Type = platform::MediaType(full_path);
     item.Name = medium.file_name;
-    logger_.Debug("Adding unmatched media file", "file", full_path, "collections",
-                  TextList(albums));
+    if (logger_.Enabled(base::kLevelDebug)) {
+      logger_.Debug("Adding unmatched media file", "file", full_path, "collections",
+                    TextList(albums));
+    }
     if (base::Result<> imported = importer_.ImportTakeout(std::nullopt, item, albums, ++processed_);
         !imported) {
       return base::Errorf("failed to import unmatched media file %s: %w", full_path,
