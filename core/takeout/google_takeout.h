@@ -1,0 +1,90 @@
+// The import of Google Takeout archives: Google's export of a photo library,
+// zip files whose entries are the media, one JSON sidecar per medium and one
+// metadata file per album folder.
+//
+// A run finds the archives under a path, lists their entries without extracting
+// any, folds byte-identical copies of a medium that share a base name into one
+// medium of all their albums, pairs each medium with its sidecar, and then
+// hands the albums, the paired media with what their sidecars say, and the
+// media without sidecar to the importer. A run that fails while handing over
+// keeps its state: the next call with the same path resumes with the match
+// groups not yet imported instead of scanning again.
+//
+// One caller at a time: everything runs on the caller's thread, the importer
+// included.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/takeout/archives.h"
+#include "core/takeout/importer.h"
+#include "core/takeout/records.h"
+
+namespace brendolax::takeout {
+
+class GoogleTakeout {
+ public:
+  // The context is polled before each archive, entry, pairing and medium.
+  GoogleTakeout(base::Context ctx, base::Logger logger, GoogleTakeoutImporter& importer)
+      : ctx_(std::move(ctx)), logger_(std::move(logger)), importer_(importer) {}
+
+  // Runs or resumes the import of the archives under `path` (a folder, or one
+  // archive).
+  base::Result<> ProcessTakeout(const std::string& path);
+
+ private:
+  base::Result<> CheckContext() const;
+
+  // Finding and reading the archives.
+  base::Result<> ProcessZips(ArchiveSet& archives, const std::string& path);
+  base::Result<> ProcessZip(ArchiveSet& archives, const std::string& zip_path,
+                            std::vector<std::string>& unsupported);
+  // The name of the album of an entry's folder, when it has a named one.
+  std::optional<std::string> GetCollection(std::string_view entry_path) const;
+
+  // Pairing media with sidecars.
+  base::Result<> GetMatches(ArchiveSet& archives);
+  base::Result<std::vector<MediaFileInfo>> DeduplicateMediaFiles(
+      ArchiveSet& archives, const std::vector<FileInfo>& media);
+  void MatchNeighbours();
+  const FileInfo* NeighbourSidecar(const MediaFileInfo& medium, size_t index) const;
+
+  // Handing the results over.
+  // Albums, then matched media, then media without sidecar.
+  base::Result<> HandOver(ArchiveSet& archives, bool resume);
+  base::Result<> ProcessAlbums();
+  base::Result<> ProcessMatches(ArchiveSet& archives);
+  base::Result<> ProcessMatch(ArchiveSet& archives, const std::vector<MatchInfo>& group);
+  base::Result<> ProcessUnmatchedMedia();
+
+  base::Context ctx_;
+  base::Logger logger_;
+  GoogleTakeoutImporter& importer_;
+
+  // Match groups by the base name of their media; a group goes once it is
+  // imported.
+  std::map<std::string, std::vector<MatchInfo>> matches_;
+  // Every entry that is not a folder, by base name, across all archives.
+  std::map<std::string, FileInfos> files_by_base_name_;
+  // By full path: every medium less the folded copies and, after matching, less
+  // the paired ones.
+  std::map<std::string, MediaFileInfo> media_files_;
+  // Every sidecar in the order found; sorted by the neighbour search.
+  std::vector<FileInfo> json_files_;
+  // Albums by the folder (inside the archive) of their metadata file.
+  std::map<std::string, AlbumInfo> albums_;
+
+  std::string previous_path_;  // of the last call whose matching succeeded
+  int64_t processed_ = 0;      // the running count handed to the importer
+  int64_t total_ = -1;         // match groups announced by the last full run
+};
+
+}  // namespace brendolax::takeout

@@ -1,0 +1,156 @@
+// Pairing media with sidecars: first within each base-name group, then among
+// the sorted sidecars next to each medium still without one.
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/base/clock.h"
+#include "core/base/format.h"
+#include "core/crypto/hash.h"
+#include "core/takeout/google_takeout.h"
+#include "core/takeout/matchers.h"
+#include "core/takeout/names.h"
+
+namespace brendolax::takeout {
+
+namespace {
+
+// How far from a medium's place in the sorted sidecars the neighbour search
+// looks.
+constexpr size_t kMaxNeighbourOffset = 3;
+
+// Progress of the matching is reported every this many groups.
+constexpr int64_t kProgressEvery = 100;
+
+base::Result<std::unique_ptr<platform::ZipMemberStream>> OpenEntry(ArchiveSet& archives,
+                                                                   const FileInfo& entry) {
+  const ArchiveMember member = BX_TRY(archives.Member(entry.zip_path, entry.file_path));
+  return member.archive->OpenMember(member.index);
+}
+
+base::Result<crypto::Bytes> HashStream(platform::ZipMemberStream& stream) {
+  crypto::Bytes digest = BX_TRY(crypto::XxHash3Reader(stream));
+  BX_TRY(stream.Close());
+  return digest;
+}
+
+// The XXH3-64 of an entry's content, its 8 bytes read big-endian.
+base::Result<uint64_t> HashEntry(ArchiveSet& archives, const FileInfo& medium) {
+  base::Result<std::unique_ptr<platform::ZipMemberStream>> stream = OpenEntry(archives, medium);
+  if (!stream) return base::Errorf("failed to open file %s: %w", medium.file_path, stream.error());
+  const base::Result<crypto::Bytes> digest = HashStream(**stream);
+  if (!digest) return base::Errorf("failed to hash file %s: %w", medium.file_path, digest.error());
+  uint64_t key = 0;
+  for (const uint8_t byte : *digest) key = key << 8 | byte;
+  return key;
+}
+
+}  // namespace
+
+base::Result<std::vector<MediaFileInfo>> GoogleTakeout::DeduplicateMediaFiles(
+    ArchiveSet& archives, const std::vector<FileInfo>& media) {
+  std::vector<MediaFileInfo> kept;
+  std::unordered_map<uint64_t, size_t> by_content;
+  for (const FileInfo& medium : media) {
+    const std::optional<std::string> album = GetCollection(medium.file_path);
+    const uint64_t key = BX_TRY(HashEntry(archives, medium));
+    const auto [found, is_new] = by_content.try_emplace(key, kept.size());
+    if (is_new) {
+      kept.push_back(MediaFileInfo{medium, {}});
+    } else if (kept[found->second].FullPath() != medium.FullPath()) {
+      // A copy; a name listed twice in one archive is the same entry, not a
+      // copy.
+      media_files_.erase(medium.FullPath());
+    }
+    std::vector<std::string>& collections = kept[found->second].collections;
+    if (album && std::find(collections.begin(), collections.end(), *album) == collections.end()) {
+      collections.push_back(*album);
+    }
+  }
+  return kept;
+}
+
+base::Result<> GoogleTakeout::GetMatches(ArchiveSet& archives) {
+  const auto groups = static_cast<int64_t>(files_by_base_name_.size());
+  logger_.Info("Processing matches...", "distinct base filenames", groups);
+  importer_.SetTakeoutProgress(0, groups, "Matching media files with metadata...");
+  int64_t visited = 0;
+  for (const auto& [base_name, group] : files_by_base_name_) {
+    if (visited % kProgressEvery == 0) {
+      importer_.SetTakeoutProgress(visited, groups,
+                                   base::Sprintf("Matching files: %d/%d", visited, groups));
+    }
+    ++visited;
+    std::vector<MediaFileInfo> media;
+    if (group.media_files.size() == 1) {
+      media.push_back(MediaFileInfo{group.media_files.front(), {}});
+      if (auto album = GetCollection(media.front().file_path)) {
+        media.front().collections.push_back(*std::move(album));
+      }
+    } else if (group.media_files.size() > 1) {
+      media = BX_TRY(DeduplicateMediaFiles(archives, group.media_files));
+    }
+    for (const MediaFileInfo& medium : media) {
+      for (const FileInfo& sidecar : group.json_files) {
+        BX_TRY(CheckContext());
+        if (!AnyMatcher(sidecar.file_path, medium.file_path)) continue;
+        logger_.Debug("Found match in baseName matching", "file", medium.file_path, "json",
+                      sidecar.file_path);
+        matches_[base_name].push_back({medium.collections, sidecar.FullPath(), medium.FullPath()});
+        media_files_.erase(medium.FullPath());
+        break;
+      }
+    }
+  }
+  if (!media_files_.empty()) MatchNeighbours();
+  return base::Ok();
+}
+
+void GoogleTakeout::MatchNeighbours() {
+  logger_.Info("Processing unmatched media files...", "distinct base filenames",
+               static_cast<int64_t>(media_files_.size()));
+  const base::SteadyTime start = base::SystemClock().SteadyNow();
+  std::sort(json_files_.begin(), json_files_.end(),
+            [](const FileInfo& a, const FileInfo& b) { return a.Compare(b) < 0; });
+  const std::chrono::duration<double> sorting = base::SystemClock().SteadyNow() - start;
+  logger_.Debug("Sorted JSON files", "files", static_cast<int64_t>(json_files_.size()), "duration",
+                sorting.count());
+  for (auto it = media_files_.begin(); it != media_files_.end();) {
+    const MediaFileInfo& medium = it->second;
+    const auto place = std::lower_bound(
+        json_files_.begin(), json_files_.end(), medium,
+        [](const FileInfo& sidecar, const FileInfo& m) { return sidecar.Compare(m) < 0; });
+    const FileInfo* sidecar =
+        NeighbourSidecar(medium, static_cast<size_t>(place - json_files_.begin()));
+    if (!sidecar) {
+      ++it;
+      continue;
+    }
+    logger_.Debug("Found match in search matching", "file", medium.file_path, "json",
+                  sidecar->file_path);
+    // Media without sidecar list no albums of their own: the sidecar's folder
+    // names it.
+    std::vector<std::string> collections;
+    if (auto album = GetCollection(sidecar->file_path)) collections.push_back(*std::move(album));
+    matches_[GetBaseName(medium.file_path)].push_back(
+        {std::move(collections), sidecar->FullPath(), it->first});
+    it = media_files_.erase(it);
+  }
+}
+
+const FileInfo* GoogleTakeout::NeighbourSidecar(const MediaFileInfo& medium, size_t index) const {
+  const auto pairs = [&](size_t at) {
+    return AnyMatcher(json_files_[at].file_name, medium.file_name);
+  };
+  // A medium that sorts after every sidecar has none at its own place, but may
+  // still have one just before it.
+  if (index < json_files_.size() && pairs(index)) return &json_files_[index];
+  for (size_t offset = 1; offset <= kMaxNeighbourOffset; ++offset) {
+    if (offset <= index && pairs(index - offset)) return &json_files_[index - offset];
+    if (index + offset < json_files_.size() && pairs(index + offset)) {
+      return &json_files_[index + offset];
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace brendolax::takeout
