@@ -16,6 +16,7 @@ void GridViewModel::PerformAction(AvailableActions action) {
   bool can_modify = true;
   {
     auto lock = vm_.Lock();
+    if (Closed()) return;
     ids = SelectedIDsLocked();
     delegate = delegate_;
     range = visible_range_;
@@ -141,7 +142,7 @@ void GridViewModel::ApplyActionToCachedItemsLocked(const MediaIds& ids, Availabl
 }
 
 void GridViewModel::HandleAddToAlbumResponse(const base::Context& ctx, int64_t collection_id) {
-  if (ctx.Done()) return;
+  if (ctx.Done() || Closed()) return;
   MediaIds ids;
   std::shared_ptr<GridDelegate> delegate;
   {

@@ -33,7 +33,10 @@ bool GridViewModel::IsLatestContextLoad(const base::Context& ctx, int64_t seq) {
   return seq == context_load_seq_;
 }
 
-void GridViewModel::SetContext(const base::Context& ctx, std::string query, int64_t collection_id) {
+void GridViewModel::SetContext(const base::Context& caller, std::string query,
+                               int64_t collection_id) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
   if (ctx.Done()) return;
   int64_t seq = 0;
   int64_t visible_count = 0;
@@ -94,7 +97,9 @@ void GridViewModel::SetContext(const base::Context& ctx, std::string query, int6
   SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
 }
 
-void GridViewModel::SetGrouping(const base::Context& ctx, ::GridGrouping grouping) {
+void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grouping) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
   if (ctx.Done()) return;
   const std::string_view text = ToRepoGridGrouping(grouping);
   if (!repo_.SetSetting(ctx, "gridGrouping", text)) return;
@@ -135,7 +140,7 @@ void GridViewModel::UpdateBlurHidden(bool blur) {
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
-    if (blur == blur_hidden_) return;
+    if (blur == blur_hidden_ || Closed()) return;
     delegate = delegate_;
     blur_hidden_ = blur;
     for (auto& [index, entry] : cache_.entries()) {

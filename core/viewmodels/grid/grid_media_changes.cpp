@@ -22,7 +22,7 @@ void GridViewModel::MediaChanged(int64_t id) {
     auto lock = vm_.Lock();
     delegate = delegate_;
   }
-  if (!delegate) return;
+  if (!delegate || Closed()) return;
   const std::string url = delegate->GetMediaUrl(id);
 
   auto lock = vm_.Lock();
@@ -52,16 +52,21 @@ void GridViewModel::ScheduleMediaNotify(std::unique_lock<std::mutex> lock) {
   media_notify_pending_ = true;
   lock.unlock();
   auto alarm = std::make_shared<Alarm>(clock_, kMediaNotifyDelay);
-  vm_.tasks().Go([this, alarm](const base::Context& ctx) {
-    if (!alarm->Wait(ctx)) return;
+  const bool started = vm_.tasks().Go([this, alarm](const base::Context& ctx) {
+    const bool rang = alarm->Wait(ctx);
     auto lock = vm_.Lock();
     media_notify_pending_ = false;
-    vm_.NotifyChange(std::move(lock));
+    if (rang) vm_.NotifyChange(std::move(lock));
   });
+  if (started) return;
+  // Closed meanwhile: nothing is on its way.
+  lock.lock();
+  media_notify_pending_ = false;
 }
 
 void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
   auto lock = vm_.Lock();
+  if (Closed()) return;
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) tile->set_liked(liked);
   viewer_.MediaLikeChangedLocked(id, liked);
@@ -71,6 +76,7 @@ void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
 
 void GridViewModel::MediaHideChanged(int64_t id, bool hidden) {
   auto lock = vm_.Lock();
+  if (Closed()) return;
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) {
     tile->set_hidden(hidden);
@@ -85,6 +91,7 @@ void GridViewModel::MediaHideChanged(int64_t id, bool hidden) {
 void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
   const std::optional<GridUploadState> passing = TransientUploadStateForMediaState(state);
   auto lock = vm_.Lock();
+  if (Closed()) return;
   if (passing) {
     GridUploadState overlay = *passing;
     if (overlay.icon == UPLOADING) {
@@ -132,6 +139,7 @@ void GridViewModel::MediaUploadProgressUpdated(int64_t id, int64_t uploaded_byte
   const std::optional<int32_t> percent = UploadProgressPercent(uploaded_bytes, total_bytes);
   if (!percent) return;
   auto lock = vm_.Lock();
+  if (Closed()) return;
   upload_states_[id] = {.icon = UPLOADING, .upload_progress = *percent};
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (!tile || (tile->icon() == UPLOADING && tile->uploadprogress() == *percent)) return;

@@ -69,7 +69,10 @@ TEST(GridMediaChangesTest, ABurstOfThumbnailsGivesOneState16MsAfterTheFirst) {
   h.delegate->SetMediaUrl(4, "");
   h.grid->MediaChanged(4);
   h.clock.Advance(kMediaNotifyDelay);
-  ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot& s) { return Loading(s, 4) == true; }));
+  // The first state after the earlier ones (which showed it loading before it had one).
+  ASSERT_TRUE(h.states.WaitFor([&, n = size_t{0}](const GridViewSnapshot& s) mutable {
+    return ++n > states + 1 && Loading(s, 4) == true;
+  }));
   h.grid->Close();
   EXPECT_EQ(h.StateCount(), states + 2);
   EXPECT_EQ(TileOf(h, 4).thumbnailurl(), "");

@@ -14,8 +14,8 @@ void GridViewModel::CancelInViewLoadLocked() {
   ++in_view_load_seq_;
 }
 
-std::optional<int64_t> GridViewModel::CurrentUserId() {
-  return repo_.GetSettingInt(base::Context::Background(), "accountId");
+std::optional<int64_t> GridViewModel::CurrentUserId(const base::Context& ctx) {
+  return repo_.GetSettingInt(ctx, "accountId");
 }
 
 TileSettings GridViewModel::TileSettingsLocked(std::optional<int64_t> user_id) const {
@@ -33,8 +33,8 @@ void GridViewModel::SetInView(int64_t start, int64_t end) {
 void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start, int64_t end) {
   // Runs again from the top when the sections were replaced while its queries ran.
   for (;;) {
-    if (ctx.Done()) return;
-    const std::optional<int64_t> user_id = CurrentUserId();
+    if (ctx.Done() || Closed()) return;
+    const std::optional<int64_t> user_id = CurrentUserId(ctx);
 
     base::CancellableContext load;
     int64_t seq = 0, structure = 0, total = 0;
@@ -46,7 +46,7 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
     {
       auto lock = vm_.Lock();
       CancelInViewLoadLocked();
-      load = base::WithCancel(ctx);
+      load = Bound(ctx);
       in_view_load_cancel_ = load.cancel;
       visible_range_ = {start, end};
       const std::string label = scrollbar_preview_label_;
@@ -160,8 +160,10 @@ void GridViewModel::ReloadRangePreservingItems(int64_t start, int64_t end) {
   ReloadRangePreservingItemsWithContext(base::Context::Background(), start, end);
 }
 
-void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& ctx,
+void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& caller,
                                                           int64_t start, int64_t end) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
   if (ctx.Done()) return;
   // The stored setting, which a grouping switch writes before it loads.
   const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
@@ -193,7 +195,7 @@ void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& c
     settings = TileSettingsLocked(std::nullopt);
     upload_states = upload_states_;
   }
-  settings.user_id = CurrentUserId();
+  settings.user_id = CurrentUserId(ctx);
   settings.delegate = delegate.get();
   settings.upload_states = &upload_states;
 

@@ -7,9 +7,7 @@
 
 namespace brendolax::viewmodels {
 
-void GridViewModel::RefreshVisibleRange() {
-  RefreshVisibleRangeWithContext(base::Context::Background());
-}
+void GridViewModel::RefreshVisibleRange() { RefreshVisibleRangeWithContext(vm_.lifetime()); }
 
 void GridViewModel::RefreshVisibleRangeWithContext(const base::Context& ctx) {
   VisibleRange range;
@@ -24,13 +22,13 @@ void GridViewModel::ScheduleReloadGrid() {
   int64_t seq = 0;
   {
     auto lock = vm_.Lock();
-    if (grid_reload_scheduled_) return;  // joins the reload on its way
+    if (grid_reload_scheduled_ || Closed()) return;  // joins the reload on its way
     grid_reload_scheduled_ = true;
     seq = ++grid_reload_seq_;
   }
   // Armed here, so the delay counts from the first request of a burst.
   auto alarm = std::make_shared<Alarm>(clock_, kScheduledReloadDelay);
-  vm_.tasks().Go([this, seq, alarm](const base::Context& ctx) {
+  const bool started = vm_.tasks().Go([this, seq, alarm](const base::Context& ctx) {
     if (!alarm->Wait(ctx)) return;
     VisibleRange range;
     {
@@ -43,6 +41,10 @@ void GridViewModel::ScheduleReloadGrid() {
     }
     ReloadRangePreservingItemsWithContext(ctx, range.start, range.end);
   });
+  if (started) return;
+  // Closed meanwhile: no reload is on its way.
+  auto lock = vm_.Lock();
+  if (seq == grid_reload_seq_) grid_reload_scheduled_ = false;
 }
 
 void GridViewModel::ReloadGrid() {
@@ -74,7 +76,7 @@ void GridViewModel::Refresh() {
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
-    if (!delegate_) return;
+    if (!delegate_ || Closed()) return;
     delegate = delegate_;
     if (!is_refreshing_) {
       is_refreshing_ = true;

@@ -24,7 +24,7 @@ GridViewModel::~GridViewModel() { Close(); }
 
 int64_t GridViewModel::SetHandler(Handler handler) {
   const int64_t id = vm_.SetHandler(std::move(handler));
-  if (id == 0) return 0;
+  if (id == 0 || Closed()) return id;
   db::GridContext shown;
   {
     auto lock = vm_.Lock();
@@ -41,6 +41,7 @@ void GridViewModel::SetDelegate(std::shared_ptr<GridDelegate> delegate) {
     auto lock = vm_.Lock();
     delegate_ = delegate;
     shown = grid_context_;
+    if (Closed()) return;
   }
   const CollectionPermissions permissions =
       LoadCollectionPermissions(shown.collection_id, delegate.get());
@@ -118,7 +119,10 @@ void GridViewModel::SearchRequested(std::string query) {
   if (album == 0) SetContext(base::Context::Background(), std::move(query), 0);
 }
 
-base::Result<> GridViewModel::Initialize(const base::Context& ctx) {
+base::Result<> GridViewModel::Initialize(const base::Context& caller) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
+  if (auto ended = ctx.Err()) return *ended;
   db::GridContext shown;
   {
     auto lock = vm_.Lock();

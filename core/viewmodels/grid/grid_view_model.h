@@ -46,8 +46,6 @@ inline constexpr base::Duration kScheduledReloadDelay = base::milliseconds(750);
 // Thumbnails arriving in a burst are shown by one state this long after the first.
 inline constexpr base::Duration kMediaNotifyDelay = base::milliseconds(16);
 
-class ViewerViewModel;
-
 class GridViewModel {
  public:
   using Handler = ViewModel<GridViewSnapshot>::Handler;
@@ -68,7 +66,9 @@ class GridViewModel {
   int64_t SetHandler(Handler handler);
   bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }
   GridViewSnapshot Render() { return vm_.Render(); }
-  // Cancels the grid's background work, the viewer's included, and waits for it.
+  // Ends the grid: from then on it queries nothing, calls nothing and pushes nothing; work
+  // under way stops at its next check, and background work, the viewer's included, is
+  // cancelled and waited for.
   void Close() { vm_.Close(); }
   const base::Logger& logger() const { return logger_; }
 
@@ -79,9 +79,9 @@ class GridViewModel {
   // Runs once, after the first load that completes while no navigation away from the
   // grid is pending.
   void SetAfterInitialGridLoad(std::function<void()> callback);
-  // The public viewer view model, told to push its state after changes that touch the
-  // viewer; none unlinks it. Not owned.
-  void SetViewerViewModel(ViewerViewModel* viewer);
+  // The handlers' view model of the public viewer, told to push its state after changes
+  // that touch the viewer; none unlinks it. Held for each push.
+  void SetViewerViewModel(std::shared_ptr<ViewModel<ViewerState>> viewer);
   bool BlurHidden();
 
   // "/album/<id>" shows that album (for a positive whole-number id); "/maingrid" the
@@ -262,12 +262,16 @@ class GridViewModel {
   // Called without the lock: the public viewer's render takes it.
   void NotifyViewerChanged();
 
+  // `ctx`, ended also by Close: the work of a closed grid stops at its next check.
+  base::CancellableContext Bound(const base::Context& ctx) const;
+  bool Closed() const { return vm_.lifetime().Done(); }
+
   void RunAfterInitialGridLoad();
   bool IsLatestContextLoad(const base::Context& ctx, int64_t seq);
   void CancelInViewLoadLocked();
   void ResetScrollbarStateLocked();
   void SyncScrollbarToVisibleStartLocked(int64_t index);
-  std::optional<int64_t> CurrentUserId();
+  std::optional<int64_t> CurrentUserId(const base::Context& ctx);
   TileSettings TileSettingsLocked(std::optional<int64_t> user_id) const;
   bool CacheGridRowsLocked(const std::vector<db::GridEntryRow>& rows,
                            std::optional<int64_t> user_id);
@@ -320,7 +324,7 @@ class GridViewModel {
   AppNavigator* app_vm_ = nullptr;
   std::shared_ptr<GridDelegate> delegate_;
   GridViewer viewer_{*this};
-  ViewerViewModel* viewer_vm_ = nullptr;
+  std::shared_ptr<ViewModel<ViewerState>> viewer_vm_;
 };
 
 }  // namespace brendolax::viewmodels
