@@ -113,8 +113,11 @@ void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
     if (passing) ApplyUploadStateToInViewItem(*tile, upload_states_[id]);
   }
   viewer_.MediaStateChangedLocked(id, state);
+  FinishMediaChange(std::move(lock), id, tile != nullptr, false);
   // A lasting state (uploaded, queued, ignored, trashed, deleted) can move the medium.
-  FinishMediaChange(std::move(lock), id, tile != nullptr, !passing);
+  // Uploads report one medium after another: their reloads are merged as those of added
+  // media are, on a thread of the grid's.
+  if (!passing) ScheduleRangeReload(false);
 }
 
 void GridViewModel::FinishMediaChange(std::unique_lock<std::mutex> lock, int64_t id,

@@ -1,6 +1,7 @@
 // The reloads the core asks for when the library changes (one of them delayed, so that a
 // burst of additions costs one), the shell's refresh, and cancelling pending loads.
 #include <memory>
+#include <utility>
 
 #include "core/viewmodels/alarm.h"
 #include "core/viewmodels/grid/grid_view_model.h"
@@ -18,11 +19,15 @@ void GridViewModel::RefreshVisibleRangeWithContext(const base::Context& ctx) {
   ReloadRangePreservingItemsWithContext(ctx, range.start, range.end);
 }
 
-void GridViewModel::ScheduleReloadGrid() {
+void GridViewModel::ScheduleReloadGrid() { ScheduleRangeReload(true); }
+
+void GridViewModel::ScheduleRangeReload(bool ends_refresh) {
   int64_t seq = 0;
   {
     auto lock = vm_.Lock();
-    if (grid_reload_scheduled_ || Closed()) return;  // joins the reload on its way
+    if (Closed()) return;
+    scheduled_reload_ends_refresh_ |= ends_refresh;
+    if (grid_reload_scheduled_) return;  // joins the reload on its way
     grid_reload_scheduled_ = true;
     seq = ++grid_reload_seq_;
   }
@@ -36,7 +41,7 @@ void GridViewModel::ScheduleReloadGrid() {
       // An immediate reload has taken over.
       if (seq != grid_reload_seq_) return;
       grid_reload_scheduled_ = false;
-      is_refreshing_ = false;
+      if (std::exchange(scheduled_reload_ends_refresh_, false)) is_refreshing_ = false;
       range = visible_range_;
     }
     ReloadRangePreservingItemsWithContext(ctx, range.start, range.end);
@@ -52,6 +57,7 @@ void GridViewModel::ReloadGrid() {
     auto lock = vm_.Lock();
     ++grid_reload_seq_;
     grid_reload_scheduled_ = false;
+    scheduled_reload_ends_refresh_ = false;
     is_refreshing_ = false;
   }
   RefreshVisibleRange();

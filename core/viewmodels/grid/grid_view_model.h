@@ -248,6 +248,9 @@ class GridViewModel {
   // The end of a like, hide or state report, entered with the lock held.
   void FinishMediaChange(std::unique_lock<std::mutex> lock, int64_t id, bool tile_changed,
                          bool membership_affected);
+  // One reload of the visible range 750 ms after the first request of a burst; it ends a
+  // refresh when a request of the burst says so.
+  void ScheduleRangeReload(bool ends_refresh);
   std::string_view CurrentContextQueryLocked() const;
 
   MediaIds SelectedIDsLocked() const;
@@ -310,6 +313,7 @@ class GridViewModel {
   base::CancelFunc in_view_load_cancel_;
   std::unordered_map<int64_t, base::SteadyTime> thumb_requests_;
   bool grid_reload_scheduled_ = false;
+  bool scheduled_reload_ends_refresh_ = false;  // media were added during the burst
   int64_t grid_reload_seq_ = 0;
   bool context_loaded_ = false;
   bool is_refreshing_ = false;
