@@ -1,5 +1,5 @@
-// Choosing and loading the context shown, switching the grouping, and the blur of hidden
-// media.
+// Choosing and loading the context shown, switching the grouping, what reads of the
+// sections may commit, and the blur of hidden media.
 #include <algorithm>
 #include <utility>
 
@@ -22,6 +22,15 @@ bool ShouldBlurHiddenOnNavigation(int64_t current_collection, const std::string&
 }
 
 }  // namespace
+
+GridViewModel::StructureCommit GridViewModel::StructureCommitLocked(
+    int64_t ticket, const db::GridContext& read) const {
+  // A read that began later has committed: what is shown is at least as new.
+  if (shown_structure_ticket_ > ticket) return StructureCommit::kDrop;
+  // A context load that began earlier has committed another context meanwhile.
+  if (!SameGridContext(grid_context_, read)) return StructureCommit::kRedo;
+  return StructureCommit::kApply;
+}
 
 void GridViewModel::SetFilter(const base::Context& ctx, std::string_view name) {
   SetContext(ctx, LegacyFilterToQuery(name), 0);
@@ -60,16 +69,28 @@ void GridViewModel::SetContext(const base::Context& caller, std::string query,
   }
   const CollectionPermissions permissions =
       LoadCollectionPermissions(collection_id, delegate.get());
-  if (!IsLatestContextLoad(ctx, seq)) return;
+  int64_t ticket = 0, mark = 0;
+  {
+    auto lock = vm_.Lock();
+    if (ctx.Done() || seq != context_load_seq_) return;
+    ticket = ++structure_ticket_;
+    mark = tile_changes_.Mark();
+  }
   const db::GridContext grid{query, collection_id};
   const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
   auto structure = reader_.LoadStructure(ctx, grid, grouping);
   if (!structure || !IsLatestContextLoad(ctx, seq)) return;
 
   const int64_t total = structure->total;
+  bool missed = false;
   {
     auto lock = vm_.Lock();
     if (ctx.Done() || seq != context_load_seq_) return;
+    // The sections read may lack what changed while they were read: a later read of the
+    // context left has committed, or a report can have moved media into or out of this
+    // context. They are shown all the same and read again at once after the window.
+    missed = shown_structure_ticket_ > ticket || tile_changes_.MembershipSince(mark);
+    shown_structure_ticket_ = std::max(shown_structure_ticket_, ticket);
     CancelInViewLoadLocked();
     grid_context_ = grid;
     blur_hidden_ = blur;
@@ -92,9 +113,10 @@ void GridViewModel::SetContext(const base::Context& caller, std::string query,
   }
   if (total == 0) {
     RunAfterInitialGridLoad();
-    return;
+  } else {
+    SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
   }
-  SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
+  if (missed) RefreshVisibleRangeWithContext(ctx);
 }
 
 void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grouping) {
@@ -103,21 +125,31 @@ void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grou
   if (ctx.Done()) return;
   const std::string_view text = ToRepoGridGrouping(grouping);
   if (!repo_.SetSetting(ctx, "gridGrouping", text)) return;
-  db::GridContext shown;
-  {
-    auto lock = vm_.Lock();
-    shown = grid_context_;
-  }
-  auto structure = reader_.LoadStructure(ctx, shown, text);
-  if (!structure || ctx.Done()) return;
-
-  const int64_t total = structure->total;
+  int64_t total = 0;
   VisibleRange kept;
-  {
+  for (;;) {
+    db::GridContext shown;
+    int64_t ticket = 0;
+    {
+      auto lock = vm_.Lock();
+      shown = grid_context_;
+      ticket = ++structure_ticket_;
+    }
+    // Read back after the ticket: of two switches at once, the sections shown follow the
+    // setting written last.
+    const db::GridGrouping stored = repo_.GetGridGrouping(ctx);
+    auto structure = reader_.LoadStructure(ctx, shown, stored);
+    if (!structure || ctx.Done()) return;
+
     auto lock = vm_.Lock();
     if (ctx.Done()) return;
+    const StructureCommit commit = StructureCommitLocked(ticket, shown);
+    if (commit == StructureCommit::kDrop) return;
+    if (commit == StructureCommit::kRedo) continue;
     CancelInViewLoadLocked();
-    grouping_ = grouping;
+    shown_structure_ticket_ = ticket;
+    grouping_ = stored == text ? grouping : ToProtoGridGrouping(stored);
+    total = structure->total;
     total_count_ = total;
     section_anchors_ = std::move(structure->anchors);
     ++structure_seq_;
@@ -125,6 +157,7 @@ void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grou
     ResetScrollbarStateLocked();
     kept = visible_range_;
     vm_.NotifyChange(std::move(lock));
+    break;
   }
   if (total == 0) return;
   if (kept.end >= total) kept.end = total - 1;

@@ -28,6 +28,7 @@ void GridViewModel::MediaChanged(int64_t id) {
   auto lock = vm_.Lock();
   // Arrived: a later request for it is not held back.
   thumb_requests_.erase(id);
+  tile_changes_.Thumbnail(id, url);
   bool changed = false;
   if (const std::shared_ptr<InViewItem> tile = cache_.TileOf(id)) {
     const bool loading = url.empty();
@@ -67,6 +68,7 @@ void GridViewModel::ScheduleMediaNotify(std::unique_lock<std::mutex> lock) {
 void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
   auto lock = vm_.Lock();
   if (Closed()) return;
+  tile_changes_.Liked(id, liked);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) tile->set_liked(liked);
   viewer_.MediaLikeChangedLocked(id, liked);
@@ -77,6 +79,7 @@ void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
 void GridViewModel::MediaHideChanged(int64_t id, bool hidden) {
   auto lock = vm_.Lock();
   if (Closed()) return;
+  tile_changes_.Hidden(id, hidden);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) {
     tile->set_hidden(hidden);
@@ -105,6 +108,7 @@ void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
   } else {
     upload_states_.erase(id);
   }
+  tile_changes_.State(id, state);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) {
     tile->set_trashed(state == db::kUploadStateTrashed);

@@ -123,25 +123,33 @@ base::Result<> GridViewModel::Initialize(const base::Context& caller) {
   const base::CancellableContext bound = Bound(caller);
   const base::Context& ctx = bound.ctx;
   if (auto ended = ctx.Err()) return *ended;
-  db::GridContext shown;
-  {
+  for (;;) {
+    db::GridContext shown;
+    int64_t ticket = 0;
+    {
+      auto lock = vm_.Lock();
+      shown = grid_context_;
+      ticket = ++structure_ticket_;
+    }
+    const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
+    GridStructure structure = BX_TRY(reader_.LoadStructure(ctx, shown, grouping));
     auto lock = vm_.Lock();
-    shown = grid_context_;
+    const StructureCommit commit = StructureCommitLocked(ticket, shown);
+    if (commit == StructureCommit::kDrop) return base::Ok();  // newer sections are shown
+    if (commit == StructureCommit::kRedo) continue;
+    CancelInViewLoadLocked();
+    shown_structure_ticket_ = ticket;
+    grouping_ = ToProtoGridGrouping(grouping);
+    total_count_ = structure.total;
+    section_anchors_ = std::move(structure.anchors);
+    ++structure_seq_;
+    context_loaded_ = true;
+    cache_.Clear();
+    ResetScrollbarStateLocked();
+    SyncScrollbarToVisibleStartLocked(0);
+    vm_.NotifyChange(std::move(lock));
+    return base::Ok();
   }
-  const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
-  GridStructure structure = BX_TRY(reader_.LoadStructure(ctx, shown, grouping));
-  auto lock = vm_.Lock();
-  CancelInViewLoadLocked();
-  grouping_ = ToProtoGridGrouping(grouping);
-  total_count_ = structure.total;
-  section_anchors_ = std::move(structure.anchors);
-  ++structure_seq_;
-  context_loaded_ = true;
-  cache_.Clear();
-  ResetScrollbarStateLocked();
-  SyncScrollbarToVisibleStartLocked(0);
-  vm_.NotifyChange(std::move(lock));
-  return base::Ok();
 }
 
 }  // namespace brendolax::viewmodels

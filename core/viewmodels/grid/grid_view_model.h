@@ -8,6 +8,12 @@
 // only while the sequence number or context they started under is still current, so the
 // result of a superseded request is dropped silently. Operations that take a context
 // return at once when it has ended.
+//
+// Reads of the sections take a ticket before they read. The sections shown keep the
+// ticket of the read they came from, so an older read never replaces a newer one, and a
+// read of a context that a context load replaced meanwhile runs again for the new one.
+// Tiles built from rows take the tile changes made while the rows were read (TileChanges)
+// and the selection, blur and upload overlays as they are at the commit.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +38,7 @@
 #include "core/viewmodels/grid/grid_repository.h"
 #include "core/viewmodels/grid/grid_sections.h"
 #include "core/viewmodels/grid/in_view_item.h"
+#include "core/viewmodels/grid/tile_changes.h"
 #include "core/viewmodels/view_model.h"
 #include "core/viewmodels/viewer/grid_viewer.h"
 #include "core/viewmodels/viewer/viewer_page_window.h"
@@ -276,8 +283,19 @@ class GridViewModel {
   void SyncScrollbarToVisibleStartLocked(int64_t index);
   std::optional<int64_t> CurrentUserId(const base::Context& ctx);
   TileSettings TileSettingsLocked(std::optional<int64_t> user_id) const;
+  // Whether a position changed; the tiles made are added to `built`.
   bool CacheGridRowsLocked(const std::vector<db::GridEntryRow>& rows,
-                           std::optional<int64_t> user_id);
+                           std::optional<int64_t> user_id, std::vector<InViewItem*>& built);
+  // Brings tiles built from rows read since `mark` up to date: the tile changes made since
+  // are replayed, then the selection, blur and upload overlays are taken as they are now.
+  void RefreshBuiltTilesLocked(int64_t mark, const std::vector<InViewItem*>& tiles);
+
+  // What a read of the sections of `read`, which took `ticket` before it read, does at
+  // its commit: it applies, is dropped (the sections shown come from a later read), or
+  // runs again (a context load that began before it has committed another context).
+  enum class StructureCommit { kApply, kDrop, kRedo };
+  StructureCommit StructureCommitLocked(int64_t ticket, const db::GridContext& read) const;
+  StructureCommit ReloadRangeOnce(const base::Context& ctx, int64_t start, int64_t end);
   // The media whose thumbnails to request; `changed` tells whether a tile got one.
   std::vector<int64_t> ThumbRequestsForRangeLocked(int64_t start, int64_t end,
                                                    GridDelegate& delegate, bool& changed);
@@ -301,6 +319,8 @@ class GridViewModel {
   std::string navigation_route_;
   int64_t total_count_ = 0;  // media plus section headers
   int64_t structure_seq_ = 0;
+  int64_t structure_ticket_ = 0;        // the last one a read of the sections took
+  int64_t shown_structure_ticket_ = 0;  // that of the read the sections shown come from
   ::GridGrouping grouping_ = GRID_GROUPING_MONTH;
   std::vector<GridSectionAnchor> section_anchors_;
   std::string scrollbar_preview_label_;
@@ -320,6 +340,7 @@ class GridViewModel {
   bool media_notify_pending_ = false;  // a merged state is on its way
   std::function<void()> after_initial_grid_load_;
   GridUploadStates upload_states_;
+  TileChanges tile_changes_;
   int64_t pending_add_to_album_ = 0;  // media waiting for the shell's album choice
   int64_t pending_share_ = 0;         // media waiting for the shell's share sheet
   bool blur_hidden_ = true;
