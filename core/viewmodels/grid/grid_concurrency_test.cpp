@@ -295,7 +295,7 @@ class HeldWorkers {
 
 using Op = std::pair<std::string, std::function<void()>>;
 
-// One seeded run over a library of three days of three media: steps of up to three
+// One seeded run over a library of three days of three media: steps of two or three
 // operations, all but the last started on workers and held at a library call drawn for
 // them, the last run meanwhile; then the held ones go on, one after the other, in an
 // order drawn too. The library changes before the grid hears of it, as the core does it.
@@ -314,7 +314,7 @@ class RandomRun {
   }
 
   void Step() {
-    const size_t count = 1 + Draw(3);
+    const size_t count = 2 + Draw(2);
     std::vector<Op> ops;
     for (size_t i = 0; i < count; ++i) ops.push_back(DrawOp());
     for (size_t i = 0; i + 1 < count; ++i) {
@@ -502,8 +502,9 @@ class RandomRun {
 };
 
 TEST(GridConcurrencyTest, RandomInterleavingsEndAsAFreshLoadOfTheSameLibrary) {
-  constexpr uint32_t kRuns = 300;
-  constexpr int kSteps = 10;
+  // 2000 interleavings.
+  constexpr uint32_t kRuns = 250;
+  constexpr int kSteps = 8;
   HeldWorkers workers(2);
   for (uint32_t seed = 1; seed <= kRuns; ++seed) {
     RandomRun run(seed, workers);

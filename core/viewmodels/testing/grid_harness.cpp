@@ -4,9 +4,18 @@
 
 namespace brendolax::viewmodels::testing {
 
-GridHarness::GridHarness() {
+namespace {
+
+const i18n::Translations& EnglishTexts() {
+  static const std::unique_ptr<i18n::Translations> texts = i18n::NewTranslations();
+  return *texts;
+}
+
+}  // namespace
+
+GridHarness::GridHarness() : translations(EnglishTexts()) {
   library.SetSetting("gridGrouping", "day");
-  grid = std::make_unique<GridViewModel>(library, *translations, log.logger(), clock);
+  grid = std::make_unique<GridViewModel>(library, translations, log.logger(), clock);
 }
 
 GridHarness::~GridHarness() {
