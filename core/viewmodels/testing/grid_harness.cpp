@@ -6,16 +6,16 @@ namespace brendolax::viewmodels::testing {
 
 namespace {
 
-const i18n::Translations& EnglishTexts() {
-  static const std::unique_ptr<i18n::Translations> texts = i18n::NewTranslations();
-  return *texts;
+std::shared_ptr<const i18n::Translations> EnglishTexts() {
+  static const std::shared_ptr<const i18n::Translations> texts = i18n::NewTranslations();
+  return texts;
 }
 
 }  // namespace
 
 GridHarness::GridHarness() : translations(EnglishTexts()) {
   library.SetSetting("gridGrouping", "day");
-  grid = std::make_unique<GridViewModel>(library, translations, log.logger(), clock);
+  grid = std::make_unique<GridViewModel>(library, *translations, log.logger(), clock);
 }
 
 GridHarness::~GridHarness() {
