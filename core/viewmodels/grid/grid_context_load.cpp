@@ -32,6 +32,19 @@ GridViewModel::StructureCommit GridViewModel::StructureCommitLocked(
   return StructureCommit::kApply;
 }
 
+GridViewModel::SectionsRead GridViewModel::ReadShownSections(const base::Context& ctx) {
+  SectionsRead read;
+  {
+    auto lock = vm_.Lock();
+    read.grid = grid_context_;
+    read.ticket = ++structure_ticket_;
+  }
+  // Read after the ticket: a grouping switch writes the setting before it takes its own.
+  read.grouping = repo_.GetGridGrouping(ctx);
+  read.structure = reader_.LoadStructure(ctx, read.grid, read.grouping);
+  return read;
+}
+
 void GridViewModel::SetFilter(const base::Context& ctx, std::string_view name) {
   SetContext(ctx, LegacyFilterToQuery(name), 0);
 }
@@ -128,30 +141,22 @@ void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grou
   int64_t total = 0;
   VisibleRange kept;
   for (;;) {
-    db::GridContext shown;
-    int64_t ticket = 0;
-    {
-      auto lock = vm_.Lock();
-      shown = grid_context_;
-      ticket = ++structure_ticket_;
-    }
-    // Read back after the ticket: of two switches at once, the sections shown follow the
-    // setting written last.
-    const db::GridGrouping stored = repo_.GetGridGrouping(ctx);
-    auto structure = reader_.LoadStructure(ctx, shown, stored);
-    if (!structure || ctx.Done()) return;
+    // The setting read back: of two switches at once, the sections shown follow the one
+    // written last.
+    SectionsRead read = ReadShownSections(ctx);
+    if (!read.structure || ctx.Done()) return;
 
     auto lock = vm_.Lock();
     if (ctx.Done()) return;
-    const StructureCommit commit = StructureCommitLocked(ticket, shown);
+    const StructureCommit commit = StructureCommitLocked(read.ticket, read.grid);
     if (commit == StructureCommit::kDrop) return;
     if (commit == StructureCommit::kRedo) continue;
     CancelInViewLoadLocked();
-    shown_structure_ticket_ = ticket;
-    grouping_ = stored == text ? grouping : ToProtoGridGrouping(stored);
-    total = structure->total;
+    shown_structure_ticket_ = read.ticket;
+    grouping_ = read.grouping == text ? grouping : ToProtoGridGrouping(read.grouping);
+    total = read.structure->total;
     total_count_ = total;
-    section_anchors_ = std::move(structure->anchors);
+    section_anchors_ = std::move(read.structure->anchors);
     ++structure_seq_;
     cache_.Clear();
     ResetScrollbarStateLocked();

@@ -124,24 +124,17 @@ base::Result<> GridViewModel::Initialize(const base::Context& caller) {
   const base::Context& ctx = bound.ctx;
   if (auto ended = ctx.Err()) return *ended;
   for (;;) {
-    db::GridContext shown;
-    int64_t ticket = 0;
-    {
-      auto lock = vm_.Lock();
-      shown = grid_context_;
-      ticket = ++structure_ticket_;
-    }
-    const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
-    GridStructure structure = BX_TRY(reader_.LoadStructure(ctx, shown, grouping));
+    SectionsRead read = ReadShownSections(ctx);
+    if (!read.structure) return std::move(read.structure).error();
     auto lock = vm_.Lock();
-    const StructureCommit commit = StructureCommitLocked(ticket, shown);
+    const StructureCommit commit = StructureCommitLocked(read.ticket, read.grid);
     if (commit == StructureCommit::kDrop) return base::Ok();  // newer sections are shown
     if (commit == StructureCommit::kRedo) continue;
     CancelInViewLoadLocked();
-    shown_structure_ticket_ = ticket;
-    grouping_ = ToProtoGridGrouping(grouping);
-    total_count_ = structure.total;
-    section_anchors_ = std::move(structure.anchors);
+    shown_structure_ticket_ = read.ticket;
+    grouping_ = ToProtoGridGrouping(read.grouping);
+    total_count_ = read.structure->total;
+    section_anchors_ = std::move(read.structure->anchors);
     ++structure_seq_;
     context_loaded_ = true;
     cache_.Clear();

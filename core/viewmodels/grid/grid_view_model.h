@@ -295,6 +295,14 @@ class GridViewModel {
   // runs again (a context load that began before it has committed another context).
   enum class StructureCommit { kApply, kDrop, kRedo };
   StructureCommit StructureCommitLocked(int64_t ticket, const db::GridContext& read) const;
+  // The sections of the context shown in the stored grouping, read after taking a ticket.
+  struct SectionsRead {
+    db::GridContext grid;
+    int64_t ticket = 0;
+    db::GridGrouping grouping;
+    base::Result<GridStructure> structure;
+  };
+  SectionsRead ReadShownSections(const base::Context& ctx);
   StructureCommit ReloadRangeOnce(const base::Context& ctx, int64_t start, int64_t end);
   // The media whose thumbnails to request; `changed` tells whether a tile got one.
   std::vector<int64_t> ThumbRequestsForRangeLocked(int64_t start, int64_t end,
