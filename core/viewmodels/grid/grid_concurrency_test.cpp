@@ -200,6 +200,35 @@ TEST(GridConcurrencyTest, SectionsReadForAContextLeftMeanwhileAreNotShown) {
   }
 }
 
+// Changes made while a context load reads the new context's sections come too late for
+// that read; the new context shows them all the same.
+TEST(GridConcurrencyTest, WhatChangesWhileAContextLoadReadsItsSectionsShowsInTheNewContext) {
+  const std::vector<Event> events = {
+      {"a like reported", [](Fixture& f) { f.Like(3); }},
+      {"a medium added, liked, with its reload",
+       [](Fixture& f) {
+         f.ChangeLibrary();
+         f.Like(9);
+         f.h.grid->ReloadGrid();
+       }},
+  };
+  for (const Event& event : events) {
+    Fixture reference;
+    reference.h.grid->SetFilter(kBackground, "liked");
+    event.run(reference);
+    const std::string expected = Shown(*reference.h.grid);
+
+    Fixture f;
+    bool done = false;
+    f.h.library.SetStructureReadHook([&](const db::GridContext& read) {
+      if (read.query != db::kGridQueryLiked || std::exchange(done, true)) return;
+      event.run(f);
+    });
+    f.h.grid->SetFilter(kBackground, "liked");
+    EXPECT_EQ(Shown(*f.h.grid), expected) << event.name;
+  }
+}
+
 // Threads that run one operation at a time each, with a library call of its own held:
 // the one the operation makes at a given count. Calls of other threads pass. "find" is
 // left alone: the grid asks it while it renders, under its lock.
