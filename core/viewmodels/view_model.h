@@ -9,6 +9,9 @@
 // notification follow no fixed order, and notifications of different threads are not
 // serialised. Registering a handler sends nothing: a shell that wants the current state
 // asks for Render.
+//
+// Close ends the view model: its lifetime context ends, so work under it stops at its next
+// check, no state is sent any more, and its background work is cancelled and waited for.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/context.h"
 #include "core/utils/task_group.h"
 
 namespace brendolax::viewmodels {
@@ -68,9 +72,10 @@ class ViewModel {
   // The view model's mutex, taken; mutators hand it on to NotifyChange.
   [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(mu_); }
 
-  // Entered with the lock held, returns with it released, on every way out.
+  // Entered with the lock held, returns with it released, on every way out. Once closed
+  // nothing is rendered or sent.
   void NotifyChange(std::unique_lock<std::mutex> lock) {
-    if (handlers_.empty()) return;
+    if (closed_ || handlers_.empty()) return;
     const State state = render_();
     std::vector<std::shared_ptr<const Handler>> handlers;
     handlers.reserve(handlers_.size());
@@ -80,12 +85,23 @@ class ViewModel {
   }
 
   utils::TaskGroup& tasks() { return tasks_; }
-  // Cancels the background work and waits for it; the owner calls it before the fields
-  // that the work touches go.
-  void Close() { tasks_.Close(); }
+  // Ends at Close.
+  const base::Context& lifetime() const { return lifetime_.ctx; }
+  // Sends nothing from now on, ends the lifetime context, cancels the background work and
+  // waits for it; the owner calls it before the fields that the work touches go.
+  void Close() {
+    {
+      std::lock_guard lock(mu_);
+      closed_ = true;
+    }
+    lifetime_.cancel();
+    tasks_.Close();
+  }
 
  private:
   std::mutex mu_;
+  bool closed_ = false;
+  base::CancellableContext lifetime_ = base::WithCancel(base::Context::Background());
   std::map<int64_t, std::shared_ptr<const Handler>> handlers_;
   RenderFunc render_;
   int64_t next_handler_id_ = kFirstHandlerId;

@@ -16,6 +16,7 @@ void GridViewModel::PerformAction(AvailableActions action) {
   bool can_modify = true;
   {
     auto lock = vm_.Lock();
+    if (Closed()) return;
     ids = SelectedIDsLocked();
     delegate = delegate_;
     range = visible_range_;
@@ -120,19 +121,19 @@ bool GridViewModel::ActionChangesCurrentFilterMembershipLocked(AvailableActions 
 void GridViewModel::ApplyActionToCachedItemsLocked(const MediaIds& ids, AvailableActions action) {
   for (int64_t id : ids) {
     const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
-    if (!tile) continue;
     switch (action) {
       case LIKE:
       case UN_LIKE:
-        tile->set_liked(action == LIKE);
+        tile_changes_.Liked(id, action == LIKE);
+        if (tile) tile->set_liked(action == LIKE);
         break;
       case HIDE:
-        tile->set_hidden(true);
-        tile->set_blur(blur_hidden_);
-        break;
       case UN_HIDE:
-        tile->set_hidden(false);
-        tile->set_blur(false);
+        tile_changes_.Hidden(id, action == HIDE);
+        if (tile) {
+          tile->set_hidden(action == HIDE);
+          tile->set_blur(blur_hidden_ && action == HIDE);
+        }
         break;
       default:
         break;
@@ -141,7 +142,7 @@ void GridViewModel::ApplyActionToCachedItemsLocked(const MediaIds& ids, Availabl
 }
 
 void GridViewModel::HandleAddToAlbumResponse(const base::Context& ctx, int64_t collection_id) {
-  if (ctx.Done()) return;
+  if (ctx.Done() || Closed()) return;
   MediaIds ids;
   std::shared_ptr<GridDelegate> delegate;
   {

@@ -1,5 +1,5 @@
-// Choosing and loading the context shown, switching the grouping, and the blur of hidden
-// media.
+// Choosing and loading the context shown, switching the grouping, what reads of the
+// sections may commit, and the blur of hidden media.
 #include <algorithm>
 #include <utility>
 
@@ -23,6 +23,28 @@ bool ShouldBlurHiddenOnNavigation(int64_t current_collection, const std::string&
 
 }  // namespace
 
+GridViewModel::StructureCommit GridViewModel::StructureCommitLocked(
+    int64_t ticket, const db::GridContext& read) const {
+  // A read that began later has committed: what is shown is at least as new.
+  if (shown_structure_ticket_ > ticket) return StructureCommit::kDrop;
+  // A context load that began earlier has committed another context meanwhile.
+  if (!SameGridContext(grid_context_, read)) return StructureCommit::kRedo;
+  return StructureCommit::kApply;
+}
+
+GridViewModel::SectionsRead GridViewModel::ReadShownSections(const base::Context& ctx) {
+  SectionsRead read;
+  {
+    auto lock = vm_.Lock();
+    read.grid = grid_context_;
+    read.ticket = ++structure_ticket_;
+  }
+  // Read after the ticket: a grouping switch writes the setting before it takes its own.
+  read.grouping = repo_.GetGridGrouping(ctx);
+  read.structure = reader_.LoadStructure(ctx, read.grid, read.grouping);
+  return read;
+}
+
 void GridViewModel::SetFilter(const base::Context& ctx, std::string_view name) {
   SetContext(ctx, LegacyFilterToQuery(name), 0);
 }
@@ -33,7 +55,10 @@ bool GridViewModel::IsLatestContextLoad(const base::Context& ctx, int64_t seq) {
   return seq == context_load_seq_;
 }
 
-void GridViewModel::SetContext(const base::Context& ctx, std::string query, int64_t collection_id) {
+void GridViewModel::SetContext(const base::Context& caller, std::string query,
+                               int64_t collection_id) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
   if (ctx.Done()) return;
   int64_t seq = 0;
   int64_t visible_count = 0;
@@ -57,16 +82,28 @@ void GridViewModel::SetContext(const base::Context& ctx, std::string query, int6
   }
   const CollectionPermissions permissions =
       LoadCollectionPermissions(collection_id, delegate.get());
-  if (!IsLatestContextLoad(ctx, seq)) return;
+  int64_t ticket = 0, mark = 0;
+  {
+    auto lock = vm_.Lock();
+    if (ctx.Done() || seq != context_load_seq_) return;
+    ticket = ++structure_ticket_;
+    mark = tile_changes_.Mark();
+  }
   const db::GridContext grid{query, collection_id};
   const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
   auto structure = reader_.LoadStructure(ctx, grid, grouping);
   if (!structure || !IsLatestContextLoad(ctx, seq)) return;
 
   const int64_t total = structure->total;
+  bool missed = false;
   {
     auto lock = vm_.Lock();
     if (ctx.Done() || seq != context_load_seq_) return;
+    // The sections read may lack what changed while they were read: a later read of the
+    // context left has committed, or a report can have moved media into or out of this
+    // context. They are shown all the same and read again at once after the window.
+    missed = shown_structure_ticket_ > ticket || tile_changes_.MembershipSince(mark);
+    shown_structure_ticket_ = std::max(shown_structure_ticket_, ticket);
     CancelInViewLoadLocked();
     grid_context_ = grid;
     blur_hidden_ = blur;
@@ -89,37 +126,43 @@ void GridViewModel::SetContext(const base::Context& ctx, std::string query, int6
   }
   if (total == 0) {
     RunAfterInitialGridLoad();
-    return;
+  } else {
+    SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
   }
-  SetInViewWithContext(ctx, 0, std::min(visible_count, total) - 1);
+  if (missed) RefreshVisibleRangeWithContext(ctx);
 }
 
-void GridViewModel::SetGrouping(const base::Context& ctx, ::GridGrouping grouping) {
+void GridViewModel::SetGrouping(const base::Context& caller, ::GridGrouping grouping) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
   if (ctx.Done()) return;
   const std::string_view text = ToRepoGridGrouping(grouping);
   if (!repo_.SetSetting(ctx, "gridGrouping", text)) return;
-  db::GridContext shown;
-  {
-    auto lock = vm_.Lock();
-    shown = grid_context_;
-  }
-  auto structure = reader_.LoadStructure(ctx, shown, text);
-  if (!structure || ctx.Done()) return;
-
-  const int64_t total = structure->total;
+  int64_t total = 0;
   VisibleRange kept;
-  {
+  for (;;) {
+    // The setting read back: of two switches at once, the sections shown follow the one
+    // written last.
+    SectionsRead read = ReadShownSections(ctx);
+    if (!read.structure || ctx.Done()) return;
+
     auto lock = vm_.Lock();
     if (ctx.Done()) return;
+    const StructureCommit commit = StructureCommitLocked(read.ticket, read.grid);
+    if (commit == StructureCommit::kDrop) return;
+    if (commit == StructureCommit::kRedo) continue;
     CancelInViewLoadLocked();
-    grouping_ = grouping;
+    shown_structure_ticket_ = read.ticket;
+    grouping_ = read.grouping == text ? grouping : ToProtoGridGrouping(read.grouping);
+    total = read.structure->total;
     total_count_ = total;
-    section_anchors_ = std::move(structure->anchors);
+    section_anchors_ = std::move(read.structure->anchors);
     ++structure_seq_;
     cache_.Clear();
     ResetScrollbarStateLocked();
     kept = visible_range_;
     vm_.NotifyChange(std::move(lock));
+    break;
   }
   if (total == 0) return;
   if (kept.end >= total) kept.end = total - 1;
@@ -135,7 +178,7 @@ void GridViewModel::UpdateBlurHidden(bool blur) {
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
-    if (blur == blur_hidden_) return;
+    if (blur == blur_hidden_ || Closed()) return;
     delegate = delegate_;
     blur_hidden_ = blur;
     for (auto& [index, entry] : cache_.entries()) {

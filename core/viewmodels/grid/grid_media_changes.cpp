@@ -22,12 +22,13 @@ void GridViewModel::MediaChanged(int64_t id) {
     auto lock = vm_.Lock();
     delegate = delegate_;
   }
-  if (!delegate) return;
+  if (!delegate || Closed()) return;
   const std::string url = delegate->GetMediaUrl(id);
 
   auto lock = vm_.Lock();
   // Arrived: a later request for it is not held back.
   thumb_requests_.erase(id);
+  tile_changes_.Thumbnail(id, url);
   bool changed = false;
   if (const std::shared_ptr<InViewItem> tile = cache_.TileOf(id)) {
     const bool loading = url.empty();
@@ -52,16 +53,22 @@ void GridViewModel::ScheduleMediaNotify(std::unique_lock<std::mutex> lock) {
   media_notify_pending_ = true;
   lock.unlock();
   auto alarm = std::make_shared<Alarm>(clock_, kMediaNotifyDelay);
-  vm_.tasks().Go([this, alarm](const base::Context& ctx) {
-    if (!alarm->Wait(ctx)) return;
+  const bool started = vm_.tasks().Go([this, alarm](const base::Context& ctx) {
+    const bool rang = alarm->Wait(ctx);
     auto lock = vm_.Lock();
     media_notify_pending_ = false;
-    vm_.NotifyChange(std::move(lock));
+    if (rang) vm_.NotifyChange(std::move(lock));
   });
+  if (started) return;
+  // Closed meanwhile: nothing is on its way.
+  lock.lock();
+  media_notify_pending_ = false;
 }
 
 void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
   auto lock = vm_.Lock();
+  if (Closed()) return;
+  tile_changes_.Liked(id, liked);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) tile->set_liked(liked);
   viewer_.MediaLikeChangedLocked(id, liked);
@@ -71,6 +78,8 @@ void GridViewModel::MediaLikeChanged(int64_t id, bool liked) {
 
 void GridViewModel::MediaHideChanged(int64_t id, bool hidden) {
   auto lock = vm_.Lock();
+  if (Closed()) return;
+  tile_changes_.Hidden(id, hidden);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) {
     tile->set_hidden(hidden);
@@ -85,6 +94,7 @@ void GridViewModel::MediaHideChanged(int64_t id, bool hidden) {
 void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
   const std::optional<GridUploadState> passing = TransientUploadStateForMediaState(state);
   auto lock = vm_.Lock();
+  if (Closed()) return;
   if (passing) {
     GridUploadState overlay = *passing;
     if (overlay.icon == UPLOADING) {
@@ -98,6 +108,7 @@ void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
   } else {
     upload_states_.erase(id);
   }
+  tile_changes_.State(id, state);
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (tile) {
     tile->set_trashed(state == db::kUploadStateTrashed);
@@ -106,8 +117,11 @@ void GridViewModel::MediaStateUpdated(int64_t id, int64_t state) {
     if (passing) ApplyUploadStateToInViewItem(*tile, upload_states_[id]);
   }
   viewer_.MediaStateChangedLocked(id, state);
+  FinishMediaChange(std::move(lock), id, tile != nullptr, false);
   // A lasting state (uploaded, queued, ignored, trashed, deleted) can move the medium.
-  FinishMediaChange(std::move(lock), id, tile != nullptr, !passing);
+  // Uploads report one medium after another: their reloads are merged as those of added
+  // media are, on a thread of the grid's.
+  if (!passing) ScheduleRangeReload(false);
 }
 
 void GridViewModel::FinishMediaChange(std::unique_lock<std::mutex> lock, int64_t id,
@@ -132,6 +146,7 @@ void GridViewModel::MediaUploadProgressUpdated(int64_t id, int64_t uploaded_byte
   const std::optional<int32_t> percent = UploadProgressPercent(uploaded_bytes, total_bytes);
   if (!percent) return;
   auto lock = vm_.Lock();
+  if (Closed()) return;
   upload_states_[id] = {.icon = UPLOADING, .upload_progress = *percent};
   const std::shared_ptr<InViewItem> tile = cache_.TileOf(id);
   if (!tile || (tile->icon() == UPLOADING && tile->uploadprogress() == *percent)) return;

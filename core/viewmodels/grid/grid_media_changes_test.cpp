@@ -69,7 +69,9 @@ TEST(GridMediaChangesTest, ABurstOfThumbnailsGivesOneState16MsAfterTheFirst) {
   h.delegate->SetMediaUrl(4, "");
   h.grid->MediaChanged(4);
   h.clock.Advance(kMediaNotifyDelay);
-  ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot& s) { return Loading(s, 4) == true; }));
+  // Not one of the earlier states, which showed it loading before it had one.
+  ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot& s) { return Loading(s, 4) == true; },
+                               states + 1));
   h.grid->Close();
   EXPECT_EQ(h.StateCount(), states + 2);
   EXPECT_EQ(TileOf(h, 4).thumbnailurl(), "");
@@ -99,39 +101,74 @@ TEST(GridMediaChangesTest, TheViewerHearsOfANewSourceAtOnce) {
 }
 
 TEST(GridMediaChangesTest, AChangeThatCanMoveTheMediumReloadsElseTheTileChanges) {
+  enum Reload { kNone, kNow, kMerged };
   struct Case {
     std::string name;
     std::string query;
     std::function<void(GridViewModel&)> report;
-    bool reloads;
+    Reload reload;
     std::function<bool(const InViewItem&)> patched = nullptr;
   };
   for (const Case& c : std::vector<Case>{
            {"unlike in the liked view", "builtin:query_liked",
-            [](GridViewModel& g) { g.MediaLikeChanged(2, false); }, true},
+            [](GridViewModel& g) { g.MediaLikeChanged(2, false); }, kNow},
            {"like in the timeline", "", [](GridViewModel& g) { g.MediaLikeChanged(2, true); },
-            false, [](const InViewItem& t) { return t.liked(); }},
+            kNone, [](const InViewItem& t) { return t.liked(); }},
            {"hide in the trash", "builtin:query_trashed",
-            [](GridViewModel& g) { g.MediaHideChanged(2, true); }, false,
+            [](GridViewModel& g) { g.MediaHideChanged(2, true); }, kNone,
             [](const InViewItem& t) { return t.hidden() && t.blur(); }},
            {"hide in the timeline", "", [](GridViewModel& g) { g.MediaHideChanged(2, true); },
-            true},
-           {"uploading", "", [](GridViewModel& g) { g.MediaStateUpdated(2, -3); }, false,
+            kNow},
+           {"uploading", "", [](GridViewModel& g) { g.MediaStateUpdated(2, -3); }, kNone,
             [](const InViewItem& t) { return t.icon() == UPLOADING; }},
-           {"trashed", "", [](GridViewModel& g) { g.MediaStateUpdated(2, 2); }, true},
-           {"queued, not loaded", "", [](GridViewModel& g) { g.MediaStateUpdated(99, -5); }, true},
+           // Uploads report lasting states medium after medium: their reloads are merged.
+           {"trashed", "", [](GridViewModel& g) { g.MediaStateUpdated(2, 2); }, kMerged,
+            [](const InViewItem& t) { return t.trashed(); }},
+           {"queued, not loaded", "", [](GridViewModel& g) { g.MediaStateUpdated(99, -5); },
+            kMerged},
        }) {
     GridHarness h;
     Show(h, {5}, c.query);
     h.library.TakeCalls();
     const size_t states = h.StateCount();
     c.report(*h.grid);
-    EXPECT_EQ(h.library.TakeStructureReads(), c.reloads ? 1 : 0) << c.name;
-    EXPECT_EQ(h.StateCount(), states + 1) << c.name;
+    EXPECT_EQ(h.library.TakeStructureReads(), c.reload == kNow ? 1 : 0) << c.name;
     if (c.patched) {
+      EXPECT_EQ(h.StateCount(), states + 1) << c.name;
       EXPECT_TRUE(c.patched(TileOf(h, 2))) << c.name;
     }
+    const size_t before = h.StateCount();
+    h.clock.Advance(kScheduledReloadDelay);
+    if (c.reload == kMerged) {
+      ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot&) { return true; }, before));
+    }
+    h.grid->Close();
+    EXPECT_EQ(h.library.TakeStructureReads(), c.reload == kMerged ? 1 : 0) << c.name;
   }
+}
+
+TEST(GridMediaChangesTest, LastingUploadStatesOfABurstReloadOnceOffTheReportingThread) {
+  GridHarness h;
+  Show(h, {5});
+  h.grid->SetRefreshing(true);
+  h.library.TakeCalls();
+  const size_t states = h.StateCount();
+  for (int64_t id = 1; id <= 5; ++id) h.grid->MediaStateUpdated(id, -5);
+  EXPECT_EQ(h.library.TakeStructureReads(), 0);
+  const size_t patched = h.StateCount();
+  EXPECT_EQ(patched, states + 5);  // each tile shows its state at once
+  h.clock.Advance(kScheduledReloadDelay);
+  ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot&) { return true; }, patched));
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
+  // Unlike media added, upload states do not end a refresh.
+  EXPECT_TRUE(h.grid->Render().isrefreshing());
+  h.grid->MediaStateUpdated(1, 1);
+  h.grid->ScheduleReloadGrid();
+  const size_t joined = h.StateCount();
+  h.clock.Advance(kScheduledReloadDelay);
+  ASSERT_TRUE(
+      h.states.WaitFor([](const GridViewSnapshot& s) { return !s.isrefreshing(); }, joined));
+  EXPECT_EQ(h.library.TakeStructureReads(), 1);
 }
 
 TEST(GridMediaChangesTest, UploadOverlaysFollowTheReportsAndSurviveReloads) {

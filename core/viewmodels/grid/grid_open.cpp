@@ -5,7 +5,6 @@
 
 #include "core/viewmodels/derived_context.h"
 #include "core/viewmodels/grid/grid_view_model.h"
-#include "core/viewmodels/viewer/viewer_view_model.h"
 
 namespace brendolax::viewmodels {
 
@@ -15,9 +14,13 @@ constexpr std::string_view kViewerScreenRoute = "/viewer_screen";
 
 }  // namespace
 
-void GridViewModel::SetViewerViewModel(ViewerViewModel* viewer) {
+base::CancellableContext GridViewModel::Bound(const base::Context& ctx) const {
+  return DeriveCancelableContext(ctx, vm_.lifetime());
+}
+
+void GridViewModel::SetViewerViewModel(std::shared_ptr<ViewModel<ViewerState>> viewer) {
   auto lock = vm_.Lock();
-  viewer_vm_ = viewer;
+  viewer_vm_ = std::move(viewer);
 }
 
 void GridViewModel::NotifyGridAndViewer(std::unique_lock<std::mutex> lock) {
@@ -26,12 +29,14 @@ void GridViewModel::NotifyGridAndViewer(std::unique_lock<std::mutex> lock) {
 }
 
 void GridViewModel::NotifyViewerChanged() {
-  ViewerViewModel* viewer = nullptr;
+  if (Closed()) return;
+  std::shared_ptr<ViewModel<ViewerState>> viewer;
   {
     auto lock = vm_.Lock();
     viewer = viewer_vm_;
   }
-  if (viewer) viewer->EmitCurrentState();
+  // Its render takes the grid's lock.
+  if (viewer) viewer->NotifyChange(viewer->Lock());
 }
 
 ViewerState GridViewModel::RenderViewer() {
@@ -49,6 +54,7 @@ bool GridViewModel::RunInBackground(const base::Context& ctx,
 }
 
 void GridViewModel::SetColumnCount(int64_t count) {
+  if (Closed()) return;
   const int64_t clamped = std::clamp<int64_t>(count, 1, 6);
   if (auto stored = repo_.SetGridColumnCount(base::Context::Background(), clamped); !stored) {
     // The count applies all the same; it is only forgotten at the next start.
@@ -64,6 +70,7 @@ void GridViewModel::OpenItem(int64_t id) {
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
+    if (Closed()) return;
     if (!selected_items_.empty()) {
       lock.unlock();
       ToggleSelectionByID(id);
@@ -76,14 +83,15 @@ void GridViewModel::OpenItem(int64_t id) {
 
 void GridViewModel::OpenViewerAndNavigateWithContext(const base::Context& ctx, int64_t id,
                                                      bool scroll) {
-  if (ctx.Done()) return;
+  if (ctx.Done() || Closed()) return;
   viewer_.OpenWithContextAndScroll(ctx, id, scroll);
   AppNavigator* app = nullptr;
   {
     auto lock = vm_.Lock();
     app = app_vm_;
   }
-  if (app && !ctx.Done()) app->NavigateTo(kViewerScreenRoute, std::to_string(id), false);
+  if (app && !ctx.Done() && !Closed())
+    app->NavigateTo(kViewerScreenRoute, std::to_string(id), false);
 }
 
 void GridViewModel::OpenViewerAndNavigateAtMedia(int64_t id) {

@@ -82,27 +82,29 @@ std::vector<GridMediaSectionPage> GridMediaSectionPagesForMediaRange(GridAnchors
   return pages;
 }
 
-std::vector<db::GridEntryRow> BuildGridEntryRows(GridAnchors anchors,
-                                                 const std::vector<db::Medium>& media,
-                                                 int64_t first_offset, int64_t visual_start,
-                                                 int64_t visual_end) {
+std::vector<db::GridEntryRow> BuildGridEntryRows(GridAnchors anchors, const MediaRuns& runs,
+                                                 int64_t visual_start, int64_t visual_end) {
+  size_t media = 0;
+  for (const MediaRun& run : runs) media += run.media.size();
   std::vector<db::GridEntryRow> rows;
-  rows.reserve(media.size() + 4);
+  rows.reserve(media + 4);
   for (auto a = anchors.begin() + CountAnchorsBeforeVisualIndex(anchors, visual_start);
        a != anchors.end() && a->index < visual_end; ++a) {
     rows.push_back({.index = a->index, .is_header = true, .timestamp = a->ts, .medium = {}});
   }
-  auto section = FirstAnchorFromMediaOffset(anchors, first_offset);
-  for (size_t k = 0; k < media.size(); ++k) {
-    const int64_t offset = first_offset + static_cast<int64_t>(k);
-    // The sections that begin at this medium put their header before it.
-    while (section != anchors.end() && section->media_offset == offset) ++section;
-    const int64_t index = offset + (section - anchors.begin());
-    if (index < visual_start || index >= visual_end) continue;
-    rows.push_back({.index = index,
-                    .is_header = false,
-                    .timestamp = media[k].ts.value_or(base::Time()),
-                    .medium = media[k]});
+  for (const MediaRun& run : runs) {
+    auto section = FirstAnchorFromMediaOffset(anchors, run.offset);
+    for (size_t k = 0; k < run.media.size(); ++k) {
+      const int64_t offset = run.offset + static_cast<int64_t>(k);
+      // The sections that begin at this medium put their header before it.
+      while (section != anchors.end() && section->media_offset == offset) ++section;
+      const int64_t index = offset + (section - anchors.begin());
+      if (index < visual_start || index >= visual_end) continue;
+      rows.push_back({.index = index,
+                      .is_header = false,
+                      .timestamp = run.media[k].ts.value_or(base::Time()),
+                      .medium = run.media[k]});
+    }
   }
   std::ranges::sort(rows, {}, &db::GridEntryRow::index);
   return rows;

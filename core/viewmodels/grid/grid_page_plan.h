@@ -48,12 +48,19 @@ std::vector<GridMediaSectionPage> GridMediaSectionPagesForMediaRange(GridAnchors
                                                                      int64_t media_total,
                                                                      int64_t start, int64_t end);
 
-// Headers of the anchors within [visual_start, visual_end) and the media (the first at
-// media offset `first_offset`) that land there, in visual order; media beyond the range
-// are dropped.
-std::vector<db::GridEntryRow> BuildGridEntryRows(GridAnchors anchors,
-                                                 const std::vector<db::Medium>& media,
-                                                 int64_t first_offset, int64_t visual_start,
-                                                 int64_t visual_end);
+// Media read for a media range, in runs of consecutive media from the run's own media
+// offset. Read section by section, a section that holds fewer media than its anchors
+// promise (one removed since the sections were read) leaves a gap at its end rather than
+// moving the next section's media up under its header.
+struct MediaRun {
+  int64_t offset = 0;
+  std::vector<db::Medium> media;
+};
+using MediaRuns = std::vector<MediaRun>;
+
+// Headers of the anchors within [visual_start, visual_end) and the media of the runs
+// that land there, in visual order; media beyond the range are dropped.
+std::vector<db::GridEntryRow> BuildGridEntryRows(GridAnchors anchors, const MediaRuns& runs,
+                                                 int64_t visual_start, int64_t visual_end);
 
 }  // namespace brendolax::viewmodels

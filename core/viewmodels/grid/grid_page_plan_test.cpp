@@ -53,19 +53,22 @@ TEST(GridPagePlanTest, VisualRangesCoverTheirMedia) {
 }
 
 TEST(GridPagePlanTest, RowsInterleaveHeadersAndMedia) {
-  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, MediaFrom(0, 15), 0, 0, 17)),
+  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {{0, MediaFrom(0, 15)}}, 0, 17)),
               ::testing::ElementsAre("h0", "1:100", "2:101", "3:102", "4:103", "5:104", "6:105",
-                                     "7:106", "8:107", "9:108", "10:109", "h11", "12:110",
-                                     "13:111", "14:112", "15:113", "16:114"));
-  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, MediaFrom(10, 1), 10, 11, 13)),
+                                     "7:106", "8:107", "9:108", "10:109", "h11", "12:110", "13:111",
+                                     "14:112", "15:113", "16:114"));
+  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {{10, MediaFrom(10, 1)}}, 11, 13)),
               ::testing::ElementsAre("h11", "12:110"));
-  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {}, 10, 11, 12)),
-              ::testing::ElementsAre("h11"));
+  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {}, 11, 12)), ::testing::ElementsAre("h11"));
   // Fewer media than asked for: the rows stop early; more: the rest is dropped.
-  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, MediaFrom(8, 1), 8, 9, 14)),
+  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {{8, MediaFrom(8, 1)}}, 9, 14)),
               ::testing::ElementsAre("9:108", "h11"));
-  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, MediaFrom(8, 5), 8, 9, 12)),
+  EXPECT_THAT(Describe(BuildGridEntryRows(kAnchors, {{8, MediaFrom(8, 5)}}, 9, 12)),
               ::testing::ElementsAre("9:108", "10:109", "h11"));
+  // A first section one short: its last place stays empty, the second's media keep theirs.
+  EXPECT_THAT(
+      Describe(BuildGridEntryRows(kAnchors, {{8, MediaFrom(8, 1)}, {10, MediaFrom(10, 2)}}, 9, 14)),
+      ::testing::ElementsAre("9:108", "h11", "12:110", "13:111"));
 }
 
 TEST(GridPagePlanTest, MediaRangesSplitAtSectionBoundaries) {

@@ -1,11 +1,10 @@
-// The loaded window of entries: in-view loads, the range reload after library changes,
-// and thumbnail requests.
+// The loaded window of entries: in-view loads, the tiles they build, and thumbnail
+// requests.
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
 #include "core/viewmodels/grid/grid_view_model.h"
-#include "core/viewmodels/grid/saturating.h"
 
 namespace brendolax::viewmodels {
 
@@ -14,8 +13,8 @@ void GridViewModel::CancelInViewLoadLocked() {
   ++in_view_load_seq_;
 }
 
-std::optional<int64_t> GridViewModel::CurrentUserId() {
-  return repo_.GetSettingInt(base::Context::Background(), "accountId");
+std::optional<int64_t> GridViewModel::CurrentUserId(const base::Context& ctx) {
+  return repo_.GetSettingInt(ctx, "accountId");
 }
 
 TileSettings GridViewModel::TileSettingsLocked(std::optional<int64_t> user_id) const {
@@ -33,11 +32,11 @@ void GridViewModel::SetInView(int64_t start, int64_t end) {
 void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start, int64_t end) {
   // Runs again from the top when the sections were replaced while its queries ran.
   for (;;) {
-    if (ctx.Done()) return;
-    const std::optional<int64_t> user_id = CurrentUserId();
+    if (ctx.Done() || Closed()) return;
+    const std::optional<int64_t> user_id = CurrentUserId(ctx);
 
     base::CancellableContext load;
-    int64_t seq = 0, structure = 0, total = 0;
+    int64_t seq = 0, structure = 0, total = 0, mark = 0;
     db::GridContext grid;
     std::string grouping;
     std::vector<GridSectionAnchor> anchors;
@@ -46,7 +45,7 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
     {
       auto lock = vm_.Lock();
       CancelInViewLoadLocked();
-      load = base::WithCancel(ctx);
+      load = Bound(ctx);
       in_view_load_cancel_ = load.cancel;
       visible_range_ = {start, end};
       const std::string label = scrollbar_preview_label_;
@@ -56,6 +55,7 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
       const LoadWindow window = LoadWindowFor(start, end, total_count_);
       seq = in_view_load_seq_;
       structure = structure_seq_;
+      mark = tile_changes_.Mark();
       grid = grid_context_;
       grouping = ToRepoGridGrouping(grouping_);
       total = total_count_;
@@ -79,10 +79,12 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
     {
       auto lock = vm_.Lock();
       if (seq != in_view_load_seq_ || load.ctx.Done() || ctx.Done()) return;
-      if (structure != structure_seq_) continue;
+      if (structure != structure_seq_ || tile_changes_.LostSince(mark)) continue;
       in_view_load_cancel_ = nullptr;  // over: nothing left to cancel
       bool changed = false;
-      for (const auto& rows : results) changed |= CacheGridRowsLocked(rows, user_id);
+      std::vector<InViewItem*> built;
+      for (const auto& rows : results) changed |= CacheGridRowsLocked(rows, user_id, built);
+      RefreshBuiltTilesLocked(mark, built);
       cache_.Evict(start, end, selected_items_);
       bool thumbs_changed = false;
       delegate = delegate_;
@@ -99,7 +101,8 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
 }
 
 bool GridViewModel::CacheGridRowsLocked(const std::vector<db::GridEntryRow>& rows,
-                                        std::optional<int64_t> user_id) {
+                                        std::optional<int64_t> user_id,
+                                        std::vector<InViewItem*>& built) {
   const TileSettings settings = TileSettingsLocked(user_id);
   bool changed = false;
   for (const db::GridEntryRow& row : rows) {
@@ -118,6 +121,7 @@ bool GridViewModel::CacheGridRowsLocked(const std::vector<db::GridEntryRow>& row
       entry.media = std::make_shared<InViewItem>();
       PopulateInViewItem(*entry.media, row.index, selected_items_.contains(row.medium->id),
                          settings, *row.medium);
+      built.push_back(entry.media.get());
     } else {
       continue;
     }
@@ -140,6 +144,7 @@ std::vector<int64_t> GridViewModel::ThumbRequestsForRangeLocked(int64_t start, i
     if (!tile || !tile->loading()) continue;
     std::string url = delegate.GetMediaUrl(tile->id());
     if (!url.empty()) {
+      tile_changes_.Thumbnail(tile->id(), url);
       tile->set_thumbnailurl(std::move(url));
       tile->set_loading(false);
       thumb_requests_.erase(tile->id());
@@ -156,120 +161,19 @@ std::vector<int64_t> GridViewModel::ThumbRequestsForRangeLocked(int64_t start, i
   return ids;
 }
 
-void GridViewModel::ReloadRangePreservingItems(int64_t start, int64_t end) {
-  ReloadRangePreservingItemsWithContext(base::Context::Background(), start, end);
-}
-
-void GridViewModel::ReloadRangePreservingItemsWithContext(const base::Context& ctx,
-                                                          int64_t start, int64_t end) {
-  if (ctx.Done()) return;
-  // The stored setting, which a grouping switch writes before it loads.
-  const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
-  // A tile that stays keeps its object; it is refreshed from a copy outside the lock
-  // and takes the copy's fields at the commit.
-  struct KeptTile {
-    std::shared_ptr<InViewItem> object;
-    InViewItem fields;
-  };
-  std::unordered_map<int64_t, KeptTile> kept;
-  std::unordered_set<int64_t> selected;
-  std::optional<int64_t> anchor_medium;
-  db::GridContext grid;
-  int64_t load_seq = 0;
-  TileSettings settings;
-  GridUploadStates upload_states;
-  std::shared_ptr<GridDelegate> delegate;
-  {
-    auto lock = vm_.Lock();
-    CancelInViewLoadLocked();
-    grid = grid_context_;
-    load_seq = context_load_seq_;
-    selected = selected_items_;
-    for (const auto& [id, tile] : cache_.tiles()) kept.emplace(id, KeptTile{tile, *tile});
-    if (const CachedGridEntry* top = cache_.Find(start); top && top->media) {
-      anchor_medium = top->media->id();
-    }
-    delegate = delegate_;
-    settings = TileSettingsLocked(std::nullopt);
-    upload_states = upload_states_;
+void GridViewModel::RefreshBuiltTilesLocked(int64_t mark, const std::vector<InViewItem*>& tiles) {
+  if (tile_changes_.Mark() != mark) {
+    std::unordered_map<int64_t, InViewItem*> by_id;
+    for (InViewItem* tile : tiles) by_id.emplace(tile->id(), tile);
+    tile_changes_.ReplaySince(mark, by_id);
   }
-  settings.user_id = CurrentUserId();
-  settings.delegate = delegate.get();
-  settings.upload_states = &upload_states;
-
-  auto structure = reader_.LoadStructure(ctx, grid, grouping);
-  if (!structure || ctx.Done()) return;
-  const int64_t total = structure->total;
-
-  GridEntryCache::Entries entries;
-  std::vector<KeptTile> refreshed;
-  int64_t anchor_index = -1;
-  if (total > 0) {
-    end = std::min(end, total - 1);
-    if (end < start) start = 0;
-    const int64_t lo = std::max<int64_t>(SaturatingSub(start, kLoadMarginBefore), 0);
-    const int64_t hi = std::min(SaturatingAdd(end, kLoadMarginAfter - 1), total - 1);
-    auto rows = reader_.EntriesPage(ctx, grid, grouping, structure->anchors, total, lo,
-                                    hi - lo + 1);
-    if (!rows || ctx.Done()) return;
-    for (const db::GridEntryRow& row : *rows) {
-      CachedGridEntry entry;
-      if (row.is_header) {
-        entry.header_ts = row.timestamp;
-      } else if (!row.medium) {
-        continue;
-      } else {
-        const int64_t id = row.medium->id;
-        if (auto it = kept.find(id); it != kept.end()) {
-          PopulateInViewItem(it->second.fields, row.index, selected.contains(id), settings,
-                             *row.medium);
-          entry.media = it->second.object;
-          refreshed.push_back(std::move(it->second));
-          kept.erase(it);
-        } else {
-          entry.media = std::make_shared<InViewItem>();
-          PopulateInViewItem(*entry.media, row.index, selected.contains(id), settings,
-                             *row.medium);
-        }
-        if (anchor_medium == id) anchor_index = row.index;
-      }
-      entries.emplace(row.index, std::move(entry));
+  for (InViewItem* tile : tiles) {
+    tile->set_selected(selected_items_.contains(tile->id()));
+    tile->set_blur(blur_hidden_ && tile->hidden());
+    if (auto overlay = upload_states_.find(tile->id()); overlay != upload_states_.end()) {
+      ApplyUploadStateToInViewItem(*tile, overlay->second);
     }
   }
-  const bool shifted = anchor_index >= 0 && anchor_index != start;
-  if (shifted) {
-    end = SaturatingAdd(end, anchor_index - start);
-    start = anchor_index;
-  }
-
-  std::vector<int64_t> thumbs;
-  {
-    auto lock = vm_.Lock();
-    // A context load that began since would have its entries shown under the wrong
-    // context; it reloads everything itself.
-    if (ctx.Done() || load_seq != context_load_seq_) return;
-    for (KeptTile& tile : refreshed) *tile.object = std::move(tile.fields);
-    grouping_ = ToProtoGridGrouping(grouping);
-    total_count_ = total;
-    section_anchors_ = std::move(structure->anchors);
-    ++structure_seq_;
-    visible_range_ = {start, end};
-    cache_.Replace(std::move(entries));
-    ResetScrollbarStateLocked();
-    if (shifted) {
-      pending_scroll_index_ = start;
-      pending_scroll_anchor_ = PENDING_SCROLL_ANCHOR_TOP;
-      ++pending_scroll_seq_;
-    }
-    SyncScrollbarToVisibleStartLocked(start);
-    delegate = delegate_;
-    if (delegate) {
-      bool thumbs_changed = false;
-      thumbs = ThumbRequestsForRangeLocked(start, end, *delegate, thumbs_changed);
-    }
-    vm_.NotifyChange(std::move(lock));
-  }
-  for (int64_t id : thumbs) delegate->RequestCache(id);
 }
 
 }  // namespace brendolax::viewmodels

@@ -17,6 +17,7 @@ using testing::FakeGridLibrary;
 using testing::Gate;
 using testing::GridHarness;
 using ::testing::IsEmpty;
+using testing::kBackground;
 using testing::kNewest;
 
 // 40 days of 30 media: headers at 0, 31, 62, …; 1240 entries.
@@ -201,6 +202,34 @@ TEST(GridPagingTest, ALoadOverASupersededStructureStartsOver) {
   EXPECT_THAT(entries, ::testing::Contains("7:1"));
   EXPECT_THAT(entries, ::testing::Contains("37:h"));
   EXPECT_THAT(entries, ::testing::Not(::testing::Contains("31:h")));
+}
+
+// Medium 2 goes after the sections were read and before their media are: the first
+// day comes back one short until the sections are read again.
+TEST(GridPagingTest, ASectionShortOfMediaLeavesAGapAndTheNextKeepsItsPlaces) {
+  GridHarness h;
+  std::vector<db::Medium> media = FakeGridLibrary::DaySections({3, 3}, kNewest);
+  h.library.SetMedia(media);
+  bool removed = false;
+  h.library.SetHook([&](const std::string& call) -> base::Result<> {
+    if (call.starts_with("range") && !removed) {
+      removed = true;
+      std::vector<db::Medium> left = media;
+      for (size_t i = 0; i < left.size(); ++i) left[i].id = static_cast<int64_t>(i) + 1;
+      std::erase_if(left, [](const db::Medium& m) { return m.id == 2; });
+      h.library.SetMedia(left);
+    }
+    return base::Ok();
+  });
+  h.grid->SetDelegate(h.delegate);
+  h.Listen();
+  EXPECT_THAT(h.Entries(), ElementsAre("0:h", "1:1", "2:3", "4:h", "5:4", "6:5", "7:6"));
+  // The viewer's pages keep the media's places too: medium 4 is the fourth of the grid.
+  std::vector<int64_t> places;
+  for (const ViewerPage& p : h.grid->LoadViewerPageItems(kBackground, nullptr, 5, 0)) {
+    places.push_back(p.id * 100 + p.page.mediaindex());
+  }
+  EXPECT_THAT(places, ElementsAre(100, 301, 403, 504, 605));
 }
 
 TEST(GridPagingTest, AReloadKeepsTheTopMediumOnScreen) {

@@ -38,5 +38,20 @@ TEST(GridQueryLogTest, EachQueryIsTimedAndLoggedByHowItWent) {
                              "err=\"disk I/O error\"\n"));
 }
 
+TEST(GridQueryLogTest, AQueryIsSlowFromTheFirstMomentPast200Ms) {
+  for (const auto& [took, level] : std::vector<std::pair<base::Duration, std::string>>{
+           {base::milliseconds(200), "level=DEBUG"},
+           {base::milliseconds(200) + base::microseconds(1), "level=WARN"},
+       }) {
+    GridHarness h;
+    h.library.SetHook([&](const std::string&) -> base::Result<> {
+      h.clock.Advance(took);
+      return base::Ok();
+    });
+    h.Listen();
+    EXPECT_THAT(h.log.Text(), HasSubstr(level + " msg=\"grid query finished")) << level;
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::viewmodels

@@ -1,7 +1,6 @@
 #include "core/viewmodels/grid/grid_reader.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 
 #include "core/viewmodels/grid/grid_page_plan.h"
@@ -55,43 +54,46 @@ base::Result<std::vector<db::GridEntryRow>> GridReader::EntriesPage(
   const int64_t end = count >= total - start ? total : start + count;
   if (start >= end) return std::vector<db::GridEntryRow>{};
   const MediaRange media = MediaRangeForVisualRange(anchors, start, end);
-  if (media.count <= 0) return BuildGridEntryRows(anchors, {}, media.offset, start, end);
-  const std::vector<db::Medium> page =
-      BX_TRY(MediaPageForMediaRange(ctx, grid, grouping, anchors, start, end - start,
-                                    media.offset, media.count, total - Count(anchors.size())));
-  return BuildGridEntryRows(anchors, page, media.offset, start, end);
+  if (media.count <= 0) return BuildGridEntryRows(anchors, {}, start, end);
+  const MediaRuns runs =
+      BX_TRY(MediaPageForMediaRange(ctx, grid, grouping, anchors, start, end - start, media.offset,
+                                    media.count, total - Count(anchors.size())));
+  return BuildGridEntryRows(anchors, runs, start, end);
 }
 
-base::Result<std::vector<db::Medium>> GridReader::MediaPageForMediaRange(
+base::Result<MediaRuns> GridReader::MediaPageForMediaRange(
     const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
-    GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
-    int64_t limit, int64_t media_total) const {
+    GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset, int64_t limit,
+    int64_t media_total) const {
   if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
     return MediaPageBySections(ctx, grid, grouping, anchors, media_total, offset, limit);
   }
   return MediaPage(ctx, grid, grouping, visual_start, visual_count, offset, limit);
 }
 
-base::Result<std::vector<db::Medium>> GridReader::MediaPageBySections(
-    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
-    GridAnchors anchors, int64_t media_total, int64_t offset, int64_t limit) const {
+base::Result<MediaRuns> GridReader::MediaPageBySections(const base::Context& ctx,
+                                                        const db::GridContext& grid,
+                                                        std::string_view grouping,
+                                                        GridAnchors anchors, int64_t media_total,
+                                                        int64_t offset, int64_t limit) const {
   const std::vector<GridMediaSectionPage> pages =
       GridMediaSectionPagesForMediaRange(anchors, media_total, offset, offset + limit);
-  if (pages.empty()) return std::vector<db::Medium>{};
+  if (pages.empty()) return MediaRuns{};
   const bool has_undated = HasUndatedSection(anchors);
   return MeasureGridQuery(
       logger_, clock_, "GetGridMediaPageBySection", grid, grouping,
       base::Attrs("media_offset", offset, "media_limit", limit, "sections", Count(pages.size())),
-      [&]() -> MeasuredQuery<std::vector<db::Medium>> {
-        std::vector<db::Medium> media;
-        media.reserve(static_cast<size_t>(limit));
+      [&]() -> MeasuredQuery<MediaRuns> {
+        MediaRuns runs;
+        runs.reserve(pages.size());
+        int64_t rows = 0;
         for (const GridMediaSectionPage& page : pages) {
           auto part = SectionPage(ctx, grid, grouping, page, has_undated);
-          if (!part) return {std::move(part).error(), base::Attrs("rows", Count(media.size()))};
-          std::ranges::move(*part, std::back_inserter(media));
+          if (!part) return {std::move(part).error(), base::Attrs("rows", rows)};
+          rows += Count(part->size());
+          runs.push_back({page.media_offset, std::move(*part)});
         }
-        const int64_t rows = Count(media.size());
-        return {std::move(media), base::Attrs("rows", rows)};
+        return {std::move(runs), base::Attrs("rows", rows)};
       });
 }
 
@@ -121,20 +123,19 @@ base::Result<bool> GridReader::RangeHoldsOnlyItsSection(const base::Context& ctx
   return Count(ids.size()) == section_size;
 }
 
-base::Result<std::vector<db::Medium>> GridReader::MediaPage(const base::Context& ctx,
-                                                            const db::GridContext& grid,
-                                                            std::string_view grouping,
-                                                            int64_t visual_start,
-                                                            int64_t visual_count, int64_t offset,
-                                                            int64_t limit) const {
+base::Result<MediaRuns> GridReader::MediaPage(const base::Context& ctx, const db::GridContext& grid,
+                                              std::string_view grouping, int64_t visual_start,
+                                              int64_t visual_count, int64_t offset,
+                                              int64_t limit) const {
   return MeasureGridQuery(
       logger_, clock_, "GetGridMediaPage", grid, grouping,
       base::Attrs("visual_offset", visual_start, "visual_limit", visual_count, "media_offset",
                   offset, "media_limit", limit),
-      [&]() -> MeasuredQuery<std::vector<db::Medium>> {
+      [&]() -> MeasuredQuery<MediaRuns> {
         auto media = repo_.GetGridQueryMediaPage(ctx, grid, offset, limit);
-        const int64_t rows = media ? Count(media->size()) : 0;
-        return {std::move(media), base::Attrs("rows", rows)};
+        if (!media) return {std::move(media).error(), base::Attrs("rows", int64_t{0})};
+        const int64_t rows = Count(media->size());
+        return {MediaRuns{{offset, std::move(*media)}}, base::Attrs("rows", rows)};
       });
 }
 

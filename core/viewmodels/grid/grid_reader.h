@@ -61,11 +61,14 @@ class GridReader {
                                                           int64_t start, int64_t count) const;
 
   // `limit` media from media offset `offset`, in grid order, by the strategy the grid
-  // allows; `visual_start` and `visual_count` only describe the request in the log.
-  base::Result<std::vector<db::Medium>> MediaPageForMediaRange(
-      const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
-      GridAnchors anchors, int64_t visual_start, int64_t visual_count, int64_t offset,
-      int64_t limit, int64_t media_total) const;
+  // allows, each run at its own offset; `visual_start` and `visual_count` only describe
+  // the request in the log.
+  base::Result<MediaRuns> MediaPageForMediaRange(const base::Context& ctx,
+                                                 const db::GridContext& grid,
+                                                 std::string_view grouping, GridAnchors anchors,
+                                                 int64_t visual_start, int64_t visual_count,
+                                                 int64_t offset, int64_t limit,
+                                                 int64_t media_total) const;
 
   // The media ids at visual indexes [start, end_exclusive), in visual order.
   base::Result<std::vector<int64_t>> MediaIDsInVisualRange(const base::Context& ctx,
@@ -94,10 +97,10 @@ class GridReader {
                                                        size_t section) const;
 
  private:
-  base::Result<std::vector<db::Medium>> MediaPageBySections(
-      const base::Context& ctx, const db::GridContext& grid,
-      std::string_view grouping, GridAnchors anchors, int64_t media_total, int64_t offset,
-      int64_t limit) const;
+  base::Result<MediaRuns> MediaPageBySections(const base::Context& ctx, const db::GridContext& grid,
+                                              std::string_view grouping, GridAnchors anchors,
+                                              int64_t media_total, int64_t offset,
+                                              int64_t limit) const;
   base::Result<std::vector<db::Medium>> SectionPage(const base::Context& ctx,
                                                     const db::GridContext& grid,
                                                     std::string_view grouping,
@@ -107,11 +110,9 @@ class GridReader {
                                               const db::GridContext& grid,
                                               const SortOrderRange& range,
                                               int64_t section_size) const;
-  base::Result<std::vector<db::Medium>> MediaPage(const base::Context& ctx,
-                                                  const db::GridContext& grid,
-                                                  std::string_view grouping, int64_t visual_start,
-                                                  int64_t visual_count, int64_t offset,
-                                                  int64_t limit) const;
+  base::Result<MediaRuns> MediaPage(const base::Context& ctx, const db::GridContext& grid,
+                                    std::string_view grouping, int64_t visual_start,
+                                    int64_t visual_count, int64_t offset, int64_t limit) const;
 
   GridRepository& repo_;
   const i18n::Translations& translations_;

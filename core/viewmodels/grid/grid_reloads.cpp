@@ -1,15 +1,14 @@
 // The reloads the core asks for when the library changes (one of them delayed, so that a
 // burst of additions costs one), the shell's refresh, and cancelling pending loads.
 #include <memory>
+#include <utility>
 
 #include "core/viewmodels/alarm.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 
 namespace brendolax::viewmodels {
 
-void GridViewModel::RefreshVisibleRange() {
-  RefreshVisibleRangeWithContext(base::Context::Background());
-}
+void GridViewModel::RefreshVisibleRange() { RefreshVisibleRangeWithContext(vm_.lifetime()); }
 
 void GridViewModel::RefreshVisibleRangeWithContext(const base::Context& ctx) {
   VisibleRange range;
@@ -20,17 +19,21 @@ void GridViewModel::RefreshVisibleRangeWithContext(const base::Context& ctx) {
   ReloadRangePreservingItemsWithContext(ctx, range.start, range.end);
 }
 
-void GridViewModel::ScheduleReloadGrid() {
+void GridViewModel::ScheduleReloadGrid() { ScheduleRangeReload(true); }
+
+void GridViewModel::ScheduleRangeReload(bool ends_refresh) {
   int64_t seq = 0;
   {
     auto lock = vm_.Lock();
+    if (Closed()) return;
+    scheduled_reload_ends_refresh_ |= ends_refresh;
     if (grid_reload_scheduled_) return;  // joins the reload on its way
     grid_reload_scheduled_ = true;
     seq = ++grid_reload_seq_;
   }
   // Armed here, so the delay counts from the first request of a burst.
   auto alarm = std::make_shared<Alarm>(clock_, kScheduledReloadDelay);
-  vm_.tasks().Go([this, seq, alarm](const base::Context& ctx) {
+  const bool started = vm_.tasks().Go([this, seq, alarm](const base::Context& ctx) {
     if (!alarm->Wait(ctx)) return;
     VisibleRange range;
     {
@@ -38,11 +41,15 @@ void GridViewModel::ScheduleReloadGrid() {
       // An immediate reload has taken over.
       if (seq != grid_reload_seq_) return;
       grid_reload_scheduled_ = false;
-      is_refreshing_ = false;
+      if (std::exchange(scheduled_reload_ends_refresh_, false)) is_refreshing_ = false;
       range = visible_range_;
     }
     ReloadRangePreservingItemsWithContext(ctx, range.start, range.end);
   });
+  if (started) return;
+  // Closed meanwhile: no reload is on its way.
+  auto lock = vm_.Lock();
+  if (seq == grid_reload_seq_) grid_reload_scheduled_ = false;
 }
 
 void GridViewModel::ReloadGrid() {
@@ -50,6 +57,7 @@ void GridViewModel::ReloadGrid() {
     auto lock = vm_.Lock();
     ++grid_reload_seq_;
     grid_reload_scheduled_ = false;
+    scheduled_reload_ends_refresh_ = false;
     is_refreshing_ = false;
   }
   RefreshVisibleRange();
@@ -74,7 +82,7 @@ void GridViewModel::Refresh() {
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = vm_.Lock();
-    if (!delegate_) return;
+    if (!delegate_ || Closed()) return;
     delegate = delegate_;
     if (!is_refreshing_) {
       is_refreshing_ = true;

@@ -41,8 +41,8 @@ void GridViewModel::SelectSection(int64_t index) {
     range = ResolveSectionRange(section_anchors_, total_count_, index);
     section = SectionPositionForIndex(section_anchors_, total_count_, index);
   }
-  if (!range) return;
-  const base::Context& ctx = base::Context::Background();
+  if (!range || Closed()) return;
+  const base::Context& ctx = vm_.lifetime();
   const bool by_sort_order = section && SupportsSectionBoundedGridQuery(
                                             read.grid.query, read.grid.collection_id, read.anchors);
   auto ids = by_sort_order ? reader_.MediaIDsInSection(ctx, read.grid, read.grouping, read.anchors,

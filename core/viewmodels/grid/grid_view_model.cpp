@@ -24,7 +24,7 @@ GridViewModel::~GridViewModel() { Close(); }
 
 int64_t GridViewModel::SetHandler(Handler handler) {
   const int64_t id = vm_.SetHandler(std::move(handler));
-  if (id == 0) return 0;
+  if (id == 0 || Closed()) return id;
   db::GridContext shown;
   {
     auto lock = vm_.Lock();
@@ -41,6 +41,7 @@ void GridViewModel::SetDelegate(std::shared_ptr<GridDelegate> delegate) {
     auto lock = vm_.Lock();
     delegate_ = delegate;
     shown = grid_context_;
+    if (Closed()) return;
   }
   const CollectionPermissions permissions =
       LoadCollectionPermissions(shown.collection_id, delegate.get());
@@ -118,26 +119,30 @@ void GridViewModel::SearchRequested(std::string query) {
   if (album == 0) SetContext(base::Context::Background(), std::move(query), 0);
 }
 
-base::Result<> GridViewModel::Initialize(const base::Context& ctx) {
-  db::GridContext shown;
-  {
+base::Result<> GridViewModel::Initialize(const base::Context& caller) {
+  const base::CancellableContext bound = Bound(caller);
+  const base::Context& ctx = bound.ctx;
+  if (auto ended = ctx.Err()) return *ended;
+  for (;;) {
+    SectionsRead read = ReadShownSections(ctx);
+    if (!read.structure) return std::move(read.structure).error();
     auto lock = vm_.Lock();
-    shown = grid_context_;
+    const StructureCommit commit = StructureCommitLocked(read.ticket, read.grid);
+    if (commit == StructureCommit::kDrop) return base::Ok();  // newer sections are shown
+    if (commit == StructureCommit::kRedo) continue;
+    CancelInViewLoadLocked();
+    shown_structure_ticket_ = read.ticket;
+    grouping_ = ToProtoGridGrouping(read.grouping);
+    total_count_ = read.structure->total;
+    section_anchors_ = std::move(read.structure->anchors);
+    ++structure_seq_;
+    context_loaded_ = true;
+    cache_.Clear();
+    ResetScrollbarStateLocked();
+    SyncScrollbarToVisibleStartLocked(0);
+    vm_.NotifyChange(std::move(lock));
+    return base::Ok();
   }
-  const db::GridGrouping grouping = repo_.GetGridGrouping(ctx);
-  GridStructure structure = BX_TRY(reader_.LoadStructure(ctx, shown, grouping));
-  auto lock = vm_.Lock();
-  CancelInViewLoadLocked();
-  grouping_ = ToProtoGridGrouping(grouping);
-  total_count_ = structure.total;
-  section_anchors_ = std::move(structure.anchors);
-  ++structure_seq_;
-  context_loaded_ = true;
-  cache_.Clear();
-  ResetScrollbarStateLocked();
-  SyncScrollbarToVisibleStartLocked(0);
-  vm_.NotifyChange(std::move(lock));
-  return base::Ok();
 }
 
 }  // namespace brendolax::viewmodels

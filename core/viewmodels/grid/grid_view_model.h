@@ -8,6 +8,12 @@
 // only while the sequence number or context they started under is still current, so the
 // result of a superseded request is dropped silently. Operations that take a context
 // return at once when it has ended.
+//
+// Reads of the sections take a ticket before they read. The sections shown keep the
+// ticket of the read they came from, so an older read never replaces a newer one, and a
+// read of a context that a context load replaced meanwhile runs again for the new one.
+// Tiles built from rows take the tile changes made while the rows were read (TileChanges)
+// and the selection, blur and upload overlays as they are at the commit.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +38,7 @@
 #include "core/viewmodels/grid/grid_repository.h"
 #include "core/viewmodels/grid/grid_sections.h"
 #include "core/viewmodels/grid/in_view_item.h"
+#include "core/viewmodels/grid/tile_changes.h"
 #include "core/viewmodels/view_model.h"
 #include "core/viewmodels/viewer/grid_viewer.h"
 #include "core/viewmodels/viewer/viewer_page_window.h"
@@ -45,8 +52,6 @@ inline constexpr base::Duration kThumbnailRerequestInterval = base::seconds(30);
 inline constexpr base::Duration kScheduledReloadDelay = base::milliseconds(750);
 // Thumbnails arriving in a burst are shown by one state this long after the first.
 inline constexpr base::Duration kMediaNotifyDelay = base::milliseconds(16);
-
-class ViewerViewModel;
 
 class GridViewModel {
  public:
@@ -68,7 +73,9 @@ class GridViewModel {
   int64_t SetHandler(Handler handler);
   bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }
   GridViewSnapshot Render() { return vm_.Render(); }
-  // Cancels the grid's background work, the viewer's included, and waits for it.
+  // Ends the grid: from then on it queries nothing, calls nothing and pushes nothing; work
+  // under way stops at its next check, and background work, the viewer's included, is
+  // cancelled and waited for.
   void Close() { vm_.Close(); }
   const base::Logger& logger() const { return logger_; }
 
@@ -79,9 +86,9 @@ class GridViewModel {
   // Runs once, after the first load that completes while no navigation away from the
   // grid is pending.
   void SetAfterInitialGridLoad(std::function<void()> callback);
-  // The public viewer view model, told to push its state after changes that touch the
-  // viewer; none unlinks it. Not owned.
-  void SetViewerViewModel(ViewerViewModel* viewer);
+  // The handlers' view model of the public viewer, told to push its state after changes
+  // that touch the viewer; none unlinks it. Held for each push.
+  void SetViewerViewModel(std::shared_ptr<ViewModel<ViewerState>> viewer);
   bool BlurHidden();
 
   // "/album/<id>" shows that album (for a positive whole-number id); "/maingrid" the
@@ -248,6 +255,9 @@ class GridViewModel {
   // The end of a like, hide or state report, entered with the lock held.
   void FinishMediaChange(std::unique_lock<std::mutex> lock, int64_t id, bool tile_changed,
                          bool membership_affected);
+  // One reload of the visible range 750 ms after the first request of a burst; it ends a
+  // refresh when a request of the burst says so.
+  void ScheduleRangeReload(bool ends_refresh);
   std::string_view CurrentContextQueryLocked() const;
 
   MediaIds SelectedIDsLocked() const;
@@ -262,15 +272,38 @@ class GridViewModel {
   // Called without the lock: the public viewer's render takes it.
   void NotifyViewerChanged();
 
+  // `ctx`, ended also by Close: the work of a closed grid stops at its next check.
+  base::CancellableContext Bound(const base::Context& ctx) const;
+  bool Closed() const { return vm_.lifetime().Done(); }
+
   void RunAfterInitialGridLoad();
   bool IsLatestContextLoad(const base::Context& ctx, int64_t seq);
   void CancelInViewLoadLocked();
   void ResetScrollbarStateLocked();
   void SyncScrollbarToVisibleStartLocked(int64_t index);
-  std::optional<int64_t> CurrentUserId();
+  std::optional<int64_t> CurrentUserId(const base::Context& ctx);
   TileSettings TileSettingsLocked(std::optional<int64_t> user_id) const;
+  // Whether a position changed; the tiles made are added to `built`.
   bool CacheGridRowsLocked(const std::vector<db::GridEntryRow>& rows,
-                           std::optional<int64_t> user_id);
+                           std::optional<int64_t> user_id, std::vector<InViewItem*>& built);
+  // Brings tiles built from rows read since `mark` up to date: the tile changes made since
+  // are replayed, then the selection, blur and upload overlays are taken as they are now.
+  void RefreshBuiltTilesLocked(int64_t mark, const std::vector<InViewItem*>& tiles);
+
+  // What a read of the sections of `read`, which took `ticket` before it read, does at
+  // its commit: it applies, is dropped (the sections shown come from a later read), or
+  // runs again (a context load that began before it has committed another context).
+  enum class StructureCommit { kApply, kDrop, kRedo };
+  StructureCommit StructureCommitLocked(int64_t ticket, const db::GridContext& read) const;
+  // The sections of the context shown in the stored grouping, read after taking a ticket.
+  struct SectionsRead {
+    db::GridContext grid;
+    int64_t ticket = 0;
+    db::GridGrouping grouping;
+    base::Result<GridStructure> structure;
+  };
+  SectionsRead ReadShownSections(const base::Context& ctx);
+  StructureCommit ReloadRangeOnce(const base::Context& ctx, int64_t start, int64_t end);
   // The media whose thumbnails to request; `changed` tells whether a tile got one.
   std::vector<int64_t> ThumbRequestsForRangeLocked(int64_t start, int64_t end,
                                                    GridDelegate& delegate, bool& changed);
@@ -294,6 +327,8 @@ class GridViewModel {
   std::string navigation_route_;
   int64_t total_count_ = 0;  // media plus section headers
   int64_t structure_seq_ = 0;
+  int64_t structure_ticket_ = 0;        // the last one a read of the sections took
+  int64_t shown_structure_ticket_ = 0;  // that of the read the sections shown come from
   ::GridGrouping grouping_ = GRID_GROUPING_MONTH;
   std::vector<GridSectionAnchor> section_anchors_;
   std::string scrollbar_preview_label_;
@@ -306,12 +341,14 @@ class GridViewModel {
   base::CancelFunc in_view_load_cancel_;
   std::unordered_map<int64_t, base::SteadyTime> thumb_requests_;
   bool grid_reload_scheduled_ = false;
+  bool scheduled_reload_ends_refresh_ = false;  // media were added during the burst
   int64_t grid_reload_seq_ = 0;
   bool context_loaded_ = false;
   bool is_refreshing_ = false;
   bool media_notify_pending_ = false;  // a merged state is on its way
   std::function<void()> after_initial_grid_load_;
   GridUploadStates upload_states_;
+  TileChanges tile_changes_;
   int64_t pending_add_to_album_ = 0;  // media waiting for the shell's album choice
   int64_t pending_share_ = 0;         // media waiting for the shell's share sheet
   bool blur_hidden_ = true;
@@ -320,7 +357,7 @@ class GridViewModel {
   AppNavigator* app_vm_ = nullptr;
   std::shared_ptr<GridDelegate> delegate_;
   GridViewer viewer_{*this};
-  ViewerViewModel* viewer_vm_ = nullptr;
+  std::shared_ptr<ViewModel<ViewerState>> viewer_vm_;
 };
 
 }  // namespace brendolax::viewmodels

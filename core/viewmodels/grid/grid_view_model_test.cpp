@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/viewmodels/testing/fake_app.h"
+#include "core/viewmodels/testing/gate.h"
 #include "core/viewmodels/testing/grid_harness.h"
 #include "core/viewmodels/testing/test_zone.h"
 
@@ -15,6 +18,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::FakeApp;
 using testing::FakeGridLibrary;
+using testing::Gate;
 using testing::GridHarness;
 using ::testing::IsEmpty;
 using testing::kNewest;
@@ -294,6 +298,68 @@ TEST(GridViewModelTest, SnapshotsShowTheScrollbarAndSizesWhereTheyHelp) {
     EXPECT_EQ(state.showscrollbar(), c.scrollbar) << c.media;
     EXPECT_EQ(state.showsize(), c.size) << "'" << c.query << "'";
   }
+}
+
+TEST(GridViewModelTest, AClosedGridQueriesNothingCallsNothingAndPushesNothing) {
+  GridHarness h;
+  h.library.SetMedia(Days({5, 5}));
+  h.library.SetMedia(Days({2}), "album 7");
+  h.grid->SetDelegate(h.delegate);
+  FakeApp app;
+  h.grid->SetAppViewModel(&app);
+  h.Listen();
+  h.grid->ToggleSelectionByID(2);
+  h.delegate->SetMediaUrl(3, "/t/3");
+  h.grid->MediaChanged(3);  // a merged state on its way
+  h.grid->ScheduleReloadGrid();
+  h.grid->Close();
+  h.library.TakeCalls();
+  h.delegate->TakeCalls();
+  const size_t states = h.StateCount();
+  const base::Context ctx = base::Context::Background();
+  for (const auto& step : std::vector<std::function<void(GridViewModel&)>>{
+           [](GridViewModel& g) { g.SetInView(8, 11); },
+           [](GridViewModel& g) { g.ReloadGrid(); },
+           [](GridViewModel& g) { g.ScheduleReloadGrid(); },
+           [](GridViewModel& g) { g.SyncNavigationRoute("/maingrid/liked"); },
+           [](GridViewModel& g) { g.SyncNavigationRoute("/album/7"); },
+           [](GridViewModel& g) { g.SearchRequested("cats"); },
+           [&](GridViewModel& g) { g.SetGrouping(ctx, GRID_GROUPING_MONTH); },
+           [&](GridViewModel& g) { (void)g.Initialize(ctx); },
+           [](GridViewModel& g) { g.MediaHideChanged(4, true); },
+           [](GridViewModel& g) { g.MediaStateUpdated(4, 2); },
+           [](GridViewModel& g) { g.MediaChanged(4); },
+           [](GridViewModel& g) { g.SetColumnCount(5); },
+           [](GridViewModel& g) { g.SelectSection(0); },
+           [](GridViewModel& g) { g.PerformAction(TRASH); },
+           [](GridViewModel& g) { g.Refresh(); },
+           [&](GridViewModel& g) { g.OpenViewerAndNavigateWithContext(ctx, 1, false); },
+           [&](GridViewModel& g) { g.SetHandler([](const GridViewSnapshot&) {}); },
+       }) {
+    step(*h.grid);
+  }
+  h.clock.Advance(kScheduledReloadDelay);
+  EXPECT_THAT(h.library.TakeCalls(), IsEmpty());
+  EXPECT_THAT(h.delegate->TakeCalls(), IsEmpty());
+  EXPECT_THAT(app.Navigations(), IsEmpty());
+  EXPECT_EQ(h.StateCount(), states);
+}
+
+TEST(GridViewModelTest, AReloadUnderWayWhenTheGridClosesStopsThere) {
+  GridHarness h;
+  h.library.SetMedia(Days({5, 5}));
+  h.Listen();
+  const size_t states = h.StateCount();
+  Gate gate("structure");
+  h.library.SetHook(std::ref(gate));
+  std::thread reload([&] { h.grid->ReloadGrid(); });
+  gate.WaitUntilHeld();
+  h.library.TakeCalls();
+  h.grid->Close();
+  gate.Release();
+  reload.join();
+  EXPECT_THAT(h.library.TakeCalls(), IsEmpty());
+  EXPECT_EQ(h.StateCount(), states);
 }
 
 }  // namespace

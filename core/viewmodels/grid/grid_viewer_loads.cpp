@@ -39,9 +39,9 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
   const int64_t start = std::max<int64_t>(media_index - shape.before, 0);
   const int64_t last = std::min(media_index + shape.after, media_total - 1);
   const int64_t limit = std::min(last - start + 1, kMaxViewerPages);
-  auto rows = reader_.MediaPageForMediaRange(ctx, grid, grouping, anchors, visual, 0, start, limit,
+  auto runs = reader_.MediaPageForMediaRange(ctx, grid, grouping, anchors, visual, 0, start, limit,
                                              media_total);
-  if (!rows || rows->empty()) return {};
+  if (!runs) return {};
 
   bool blur = true;
   {
@@ -49,11 +49,12 @@ std::vector<ViewerPage> GridViewModel::LoadViewerPageItems(const base::Context& 
     blur = blur_hidden_;
   }
   std::vector<ViewerPage> pages;
-  pages.reserve(rows->size());
-  for (size_t i = 0; i < rows->size(); ++i) {
-    const db::Medium& row = (*rows)[i];
-    pages.push_back(
-        BuildViewerPageItem(delegate, row.id, start + static_cast<int64_t>(i), blur, row.type));
+  for (const MediaRun& run : *runs) {
+    for (size_t i = 0; i < run.media.size(); ++i) {
+      const db::Medium& row = run.media[i];
+      pages.push_back(BuildViewerPageItem(delegate, row.id, run.offset + static_cast<int64_t>(i),
+                                          blur, row.type));
+    }
   }
   return pages;
 }

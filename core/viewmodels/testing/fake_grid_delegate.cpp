@@ -24,6 +24,11 @@ void FakeGridDelegate::SetMediaUrl(int64_t id, std::string url) {
   urls_[id] = std::move(url);
 }
 
+void FakeGridDelegate::SetMediaUrlHook(std::function<void(int64_t)> hook) {
+  std::lock_guard lock(mu_);
+  url_hook_ = std::move(hook);
+}
+
 void FakeGridDelegate::SetPermissions(int64_t collection_id, CollectionPermissions permissions) {
   std::lock_guard lock(mu_);
   permissions_[collection_id] = permissions;
@@ -237,6 +242,12 @@ ViewerItemInfo FakeGridDelegate::GetItem(int64_t id) {
 }
 
 std::string FakeGridDelegate::GetMediaUrl(int64_t id) {
+  std::function<void(int64_t)> hook;
+  {
+    std::lock_guard lock(mu_);
+    hook = url_hook_;
+  }
+  if (hook) hook(id);
   std::lock_guard lock(mu_);
   return Lookup(urls_, id, std::string());
 }

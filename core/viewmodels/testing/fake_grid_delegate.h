@@ -22,6 +22,8 @@ class FakeGridDelegate : public GridDelegate,
                          public GridActionFailedDelegate {
  public:
   void SetMediaUrl(int64_t id, std::string url);
+  // Runs inside GetMediaUrl before it answers.
+  void SetMediaUrlHook(std::function<void(int64_t)> hook);
   void SetPermissions(int64_t collection_id, CollectionPermissions permissions);
   // Runs inside GetCollectionPermissions before it answers.
   void SetPermissionsHook(std::function<void(int64_t)> hook);
@@ -95,6 +97,7 @@ class FakeGridDelegate : public GridDelegate,
   std::map<int64_t, CollectionPermissions> permissions_;
   std::function<void(int64_t)> permissions_hook_;
   std::function<void(int64_t)> item_hook_;
+  std::function<void(int64_t)> url_hook_;
   std::function<void(const std::string&)> call_hook_;
   bool automatic_backup_ = true;
   std::map<int64_t, ViewerItemInfo> items_;

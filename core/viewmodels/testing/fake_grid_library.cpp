@@ -83,6 +83,11 @@ void FakeGridLibrary::SetHook(std::function<base::Result<>(const std::string&)> 
   hook_ = std::move(hook);
 }
 
+void FakeGridLibrary::SetStructureReadHook(std::function<void(const db::GridContext&)> hook) {
+  std::lock_guard lock(mu_);
+  structure_read_hook_ = std::move(hook);
+}
+
 std::vector<std::string> FakeGridLibrary::Calls() const {
   std::lock_guard lock(mu_);
   return calls_;
@@ -200,7 +205,14 @@ std::vector<db::GridStructureRow> FakeGridLibrary::StructureOf(const std::vector
 base::Result<std::vector<db::GridStructureRow>> FakeGridLibrary::GetGridStructure(
     const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping) {
   BX_TRY(Enter(ctx, "structure " + grouping));
-  return StructureOf(MediaOf(grid), grouping);
+  std::vector<db::GridStructureRow> rows = StructureOf(MediaOf(grid), grouping);
+  std::function<void(const db::GridContext&)> hook;
+  {
+    std::lock_guard lock(mu_);
+    hook = structure_read_hook_;
+  }
+  if (hook) hook(grid);
+  return rows;
 }
 
 base::Result<std::vector<db::Medium>> FakeGridLibrary::GetGridQueryMediaPage(

@@ -42,6 +42,9 @@ class FakeGridLibrary final : public GridRepository {
 
   // Runs before every answered call with the call's text; an error fails the call.
   void SetHook(std::function<base::Result<>(const std::string&)> hook);
+  // Runs after the sections of a grid were read, before they are answered: what it
+  // changes comes too late for that read.
+  void SetStructureReadHook(std::function<void(const db::GridContext&)> hook);
 
   std::vector<std::string> Calls() const;
   // The calls so far, forgotten.
@@ -97,6 +100,7 @@ class FakeGridLibrary final : public GridRepository {
   std::map<int64_t, db::User> users_;
   std::vector<std::string> calls_;
   std::function<base::Result<>(const std::string&)> hook_;
+  std::function<void(const db::GridContext&)> structure_read_hook_;
 };
 
 }  // namespace brendolax::viewmodels::testing

@@ -4,7 +4,16 @@
 
 namespace brendolax::viewmodels::testing {
 
-GridHarness::GridHarness() {
+namespace {
+
+std::shared_ptr<const i18n::Translations> EnglishTexts() {
+  static const std::shared_ptr<const i18n::Translations> texts = i18n::NewTranslations();
+  return texts;
+}
+
+}  // namespace
+
+GridHarness::GridHarness() : translations(EnglishTexts()) {
   library.SetSetting("gridGrouping", "day");
   grid = std::make_unique<GridViewModel>(library, *translations, log.logger(), clock);
 }

@@ -41,7 +41,8 @@ class GridHarness {
   FakeGridLibrary library;
   std::shared_ptr<FakeGridDelegate> delegate = std::make_shared<FakeGridDelegate>();
   base::FakeClock clock;
-  std::unique_ptr<i18n::Translations> translations = i18n::NewTranslations();
+  // English, shared by every harness: reading the tables costs more than a test step.
+  std::shared_ptr<const i18n::Translations> translations;
   base::LogCapture log;
   StateRecorder<GridViewSnapshot> states;
   StateRecorder<ViewerState> viewer_states;

@@ -34,11 +34,11 @@ class StateRecorder {
     return states_.empty() ? State() : states_.back();
   }
 
-  // Waits for a state that satisfies `pred` among those pushed so far and later; false
-  // when none came within a time no healthy run comes near.
-  bool WaitFor(const std::function<bool(const State&)>& pred) {
+  // Waits for a state that satisfies `pred` among those pushed so far and later, the
+  // first `skipped` left out; false when none came within a time no healthy run comes near.
+  bool WaitFor(const std::function<bool(const State&)>& pred, size_t skipped = 0) {
     std::unique_lock lock(mu_);
-    size_t seen = 0;
+    size_t seen = skipped;
     return cv_.wait_for(lock, std::chrono::seconds(20), [&] {
       for (; seen < states_.size(); ++seen) {
         if (pred(states_[seen])) return true;

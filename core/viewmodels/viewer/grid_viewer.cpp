@@ -33,7 +33,8 @@ int64_t GridViewer::ElapsedMs(base::SteadyTime since) const {
 GridViewer::Navigation GridViewer::BeginNavigationLocked(const base::Context& ctx) {
   if (navigation_cancel_) std::exchange(navigation_cancel_, nullptr)();
   const int64_t seq = ++navigation_seq_;
-  base::CancellableContext nav = base::WithCancel(ctx);
+  // The grid's Close ends it too.
+  base::CancellableContext nav = grid_.Bound(ctx);
   navigation_cancel_ = nav.cancel;
   return {std::move(nav.ctx), std::move(nav.cancel), seq};
 }
@@ -254,7 +255,7 @@ base::Result<bool> GridViewer::HandleAddToAlbumResponse(const base::Context& ctx
   std::shared_ptr<GridDelegate> delegate;
   {
     auto lock = grid_.vm_.Lock();
-    if (state_.pending_add_to_album == 0) return false;
+    if (state_.pending_add_to_album == 0 || grid_.Closed()) return false;
     medium = std::exchange(state_.pending_add_to_album, 0);
     delegate = grid_.delegate_;
   }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "core/protobuf/wire.h"
@@ -356,6 +357,24 @@ TEST(ViewerViewModelTest, TheAlbumAnswerAddsTheRememberedMedium) {
   ASSERT_FALSE(ended);
   EXPECT_TRUE(ended.error().Is(base::ErrCanceled()));
   EXPECT_THAT(h.delegate->TakeCalls(), IsEmpty());
+}
+
+// A report pushes the public viewer's state from the reporting thread, after the grid's
+// lock is released; a viewer that goes meanwhile must not be reached then. Its sanitizer
+// runs tell.
+TEST(ViewerViewModelTest, AViewerThatGoesWhileReportsArriveIsNotReachedAfterwards) {
+  GridHarness h;
+  Show(h, {5});
+  std::atomic<bool> done = false;
+  std::thread reports([&] {
+    for (int i = 0; !done; ++i) h.grid->MediaLikeChanged(1 + i % 5, i % 2 == 0);
+  });
+  for (int round = 0; round < 300; ++round) {
+    auto viewer = std::make_unique<ViewerViewModel>(*h.grid);
+    viewer->SetHandler([](const ViewerState&) {});
+  }
+  done = true;
+  reports.join();
 }
 
 TEST(ViewerViewModelTest, AFailedAlbumAnswerIsLoggedOnce) {

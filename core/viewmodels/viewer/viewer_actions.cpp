@@ -8,7 +8,7 @@ namespace brendolax::viewmodels {
 
 void GridViewer::PerformActionWithContext(const base::Context& ctx, ViewerAction action) {
   if (action == VIEWER_ACTION_SHARE) return RequestShare();
-  if (ctx.Done()) return;
+  if (ctx.Done() || grid_.Closed()) return;
   int64_t id = 0;
   int64_t collection_id = 0;
   bool can_modify = false;
@@ -94,7 +94,7 @@ void GridViewer::UpdateGPSWithContext(const base::Context& ctx, const ViewerGPSU
 void GridViewer::ApplyEdit(const base::Context& ctx,
                            const std::function<base::Result<>(GridDelegate&, int64_t)>& edit,
                            bool reread_labels) {
-  if (ctx.Done()) return;
+  if (ctx.Done() || grid_.Closed()) return;
   int64_t id = 0;
   std::shared_ptr<GridDelegate> delegate;
   {

@@ -41,6 +41,10 @@ void ShowOpen(GridHarness& h, int64_t count, int64_t open, const std::string& ro
   EXPECT_TRUE(h.states.WaitFor([&](const GridViewSnapshot& s) {
     return s.viewer().currentpage().mediaid() == open && s.viewer().pageitems_size() >= pages;
   }));
+  // The public viewer is told after the grid's handlers.
+  EXPECT_TRUE(h.viewer_states.WaitFor([&](const ViewerState& v) {
+    return v.currentpage().mediaid() == open && v.pageitems_size() >= pages;
+  }));
   h.library.TakeCalls();
   h.delegate->TakeCalls();
   h.delegate->TakePrefetches();

@@ -3,11 +3,16 @@
 namespace brendolax::viewmodels {
 
 ViewerViewModel::ViewerViewModel(GridViewModel& grid)
-    : vm_([&grid] { return grid.RenderViewer(); }), grid_(grid) {
-  grid_.SetViewerViewModel(this);
+    : vm_(std::make_shared<ViewModel<ViewerState>>([&grid] { return grid.RenderViewer(); })),
+      grid_(grid) {
+  grid_.SetViewerViewModel(vm_);
 }
 
-ViewerViewModel::~ViewerViewModel() { grid_.SetViewerViewModel(nullptr); }
+ViewerViewModel::~ViewerViewModel() {
+  grid_.SetViewerViewModel(nullptr);
+  // A push the grid began before still holds it; closed, it reaches no handler.
+  vm_->Close();
+}
 
 void ViewerViewModel::HandleEventWithContext(const base::Context& ctx, const ViewerEvent& event) {
   GridViewer& viewer = grid_.viewer();
@@ -55,11 +60,12 @@ void ViewerViewModel::HandleEventWithContext(const base::Context& ctx, const Vie
       if (event.requestaddtoalbum()) viewer.RequestAddToAlbum();
       return;
     case ViewerEvent::kAddToAlbumResponse:
-      grid_.RunInBackground(ctx, [this, id = event.addtoalbumresponse()](const base::Context& run) {
-        auto added = grid_.viewer().HandleAddToAlbumResponse(run, id);
-        if (!added)
-          grid_.logger().Error("failed to add viewer media to album", "error", added.error());
-      });
+      grid_.RunInBackground(
+          ctx, [&grid = grid_, id = event.addtoalbumresponse()](const base::Context& run) {
+            auto added = grid.viewer().HandleAddToAlbumResponse(run, id);
+            if (!added)
+              grid.logger().Error("failed to add viewer media to album", "error", added.error());
+          });
       return;
     default:
       return;

@@ -3,9 +3,10 @@
 // no state of its own.
 //
 // Its mutex guards only its handler table and is taken before the grid's (its render
-// takes the grid's lock); the grid tells it to push its state only after releasing its
-// own lock. Its background events run on the grid's threads, so the grid's Close ends
-// them; destroy it only once the grid is closed.
+// takes the grid's lock); the grid pushes its state only after releasing its own lock,
+// through the handlers' view model, which it holds for the push: a viewer that goes
+// meanwhile closes that view model, and a late push then reaches no one. Its background
+// events run on the grid's threads and do not touch it.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +29,9 @@ class ViewerViewModel {
   ViewerViewModel& operator=(const ViewerViewModel&) = delete;
 
   // 0 for an empty handler; nothing is pushed at registration.
-  int64_t SetHandler(Handler handler) { return vm_.SetHandler(std::move(handler)); }
-  bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }
-  ViewerState Render() { return vm_.Render(); }
+  int64_t SetHandler(Handler handler) { return vm_->SetHandler(std::move(handler)); }
+  bool UnsetHandler(int64_t id) { return vm_->UnsetHandler(id); }
+  ViewerState Render() { return vm_->Render(); }
 
   void HandleEvent(const ViewerEvent& event) {
     HandleEventWithContext(base::Context::Background(), event);
@@ -41,15 +42,12 @@ class ViewerViewModel {
   // event without payload is ignored.
   void HandleEventWithContext(const base::Context& ctx, const ViewerEvent& event);
 
-  // Pushes the current state to the handlers; called without the grid's lock.
-  void EmitCurrentState() { vm_.NotifyChange(vm_.Lock()); }
-
   // What the share sheet shares while the viewer holds a share request.
   int64_t CurrentID() { return grid_.viewer().CurrentID(); }
   bool HasPendingShare() { return grid_.viewer().HasPendingShare(); }
 
  private:
-  ViewModel<ViewerState> vm_;
+  std::shared_ptr<ViewModel<ViewerState>> vm_;
   GridViewModel& grid_;
 };
 
