@@ -22,7 +22,7 @@ void RecordingMediaObserver::MediaStateUpdated(int64_t media_id, int64_t state) 
   events.push_back("state " + std::to_string(media_id) + " " + std::to_string(state));
 }
 
-SyncFixture::SyncFixture() {
+SyncFixture::SyncFixture(base::Duration client_timeout) {
   const api::testing::TestAccount& a = account();
   db::AccountSettings settings;
   settings.account_id = a.id.String();
@@ -43,8 +43,30 @@ SyncFixture::SyncFixture() {
       *repo, log_.logger(), translations_,
       std::vector<std::shared_ptr<search::Indexer>>{std::make_shared<search::DateIndexer>()}, 1);
   sync_ = std::make_unique<RemoteSyncService>(
-      SyncServices{std::make_shared<api::ApiClient>(fake_.BaseUrl(), "agent", client_log_.logger()),
+      SyncServices{std::make_shared<api::ApiClient>(fake_.BaseUrl(), "agent", client_log_.logger(),
+                                                    client_timeout),
                    repo, log_.logger(), cache_.cache(), std::move(index)});
+}
+
+api::MediaMetaData SyncFixture::Meta(const std::string& name, const base::Time& ts,
+                                     std::vector<int64_t> labels) {
+  api::MediaMetaData meta;
+  meta.name = name;
+  meta.file_size = 1000;
+  meta.width = 4;
+  meta.height = 3;
+  meta.timestamp = ts;
+  meta.sha1_hash = crypto::Bytes(20, 7);
+  for (int64_t label : labels) meta.search_labels.push_back(api::ID(label));
+  return meta;
+}
+
+api::ID SyncFixture::Serve(const api::MediaMetaData& meta, api::MediaStatus status) {
+  return fake_.With([&](api::testing::FakeState& s) {
+    const api::ID id = s.NewId();
+    s.media.Put(device_.Medium(meta, id, status), s.now);
+    return id;
+  });
 }
 
 }  // namespace brendolax::sync::testing

@@ -39,7 +39,8 @@ class RecordingMediaObserver : public MediaObserver {
 
 class SyncFixture {
  public:
-  SyncFixture();
+  // `client_timeout` cuts every call of the service client.
+  explicit SyncFixture(base::Duration client_timeout = api::RestClient::kDefaultTimeout);
 
   const base::Context& ctx() const { return ctx_; }
   api::testing::StatefulFake& fake() { return fake_; }
@@ -52,6 +53,15 @@ class SyncFixture {
   // The sync service's own lines.
   const base::LogCapture& log() const { return log_; }
   RecordingMediaObserver& observer() { return observer_; }
+
+  // A metadata record of a photo taken at `ts`, with these label and face ids.
+  static api::MediaMetaData Meta(const std::string& name, const base::Time& ts,
+                                 std::vector<int64_t> labels = {});
+  // A medium another device uploaded, served by the fake's media stream from now on.
+  api::ID Serve(const api::MediaMetaData& meta,
+                api::MediaStatus status = api::MediaStatus::kUploaded);
+  // The library's row of a service id.
+  std::optional<db::Medium> Row(api::ID id) { return repo().FindMediaByRemoteId(ctx_, id); }
 
   // The fake's request lines, and a fresh start of them.
   std::vector<std::string> Requests() { return fake_.service().RequestLines(); }
