@@ -138,11 +138,18 @@ base::Result<std::optional<db::Medium>> MediaPull::Store(const base::Context& ct
     return std::nullopt;
   }
   if (local) {
-    if (media.default_fields.version != static_cast<int16_t>(local->version)) {
-      ++stats_.updated;
-      BX_TRY(repo.SetRemoteMediaInfo(ctx, ToRemoteMedium(media, meta), local->id));
-      ReportPulledUpdate(observer_, *local, media.default_fields.status, media.liked, media.hidden);
+    if (media.default_fields.version == static_cast<int16_t>(local->version)) return local;
+    ++stats_.updated;
+    if (local->dirty == 1 &&
+        media.default_fields.updated_at <= local->updated_at.value_or(base::Time())) {
+      // An edit here that has not reached the service (its push failed) and is the later
+      // change: it stays and goes with the next push, now on the service's version.
+      BX_TRY(repo.KeepLocalMediaEdit(ctx, local->id, media.default_fields.version,
+                                     media.default_fields.updated_at));
+      return std::nullopt;
     }
+    BX_TRY(repo.SetRemoteMediaInfo(ctx, ToRemoteMedium(media, meta), local->id));
+    ReportPulledUpdate(observer_, *local, media.default_fields.status, media.liked, media.hidden);
     return local;
   }
   if (deleted) return std::nullopt;
