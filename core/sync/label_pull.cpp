@@ -29,7 +29,8 @@ base::Result<LabelPullCounts> LabelPull::Run(const base::Context& ctx,
   LabelPullCounts counts;
   for (bool more = true; more;) {
     const auto start = std::chrono::steady_clock::now();
-    auto page = s_.client->SyncSearchLabels(ctx, {cursor.value_or(""), kLabelPageSize});
+    const api::PageRequest request{cursor.value_or(""), kLabelPageSize};
+    auto page = source_ ? source_(ctx, request) : s_.client->SyncSearchLabels(ctx, request);
     if (!page) return base::Errorf("could not sync search labels: %w", page.error());
     s_.logger.Debug("retrieved search labels", "count", page->result.size(), "duration",
                     std::chrono::steady_clock::now() - start);

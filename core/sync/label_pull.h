@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,15 @@ inline constexpr std::string_view kRemoteSearchLabelCursor = "remoteSearchLabelC
 // Records asked for per page.
 inline constexpr int32_t kLabelPageSize = 2000;
 
+// Where a pull's pages come from: by default the service client's stream; prebuilt
+// pages for measuring the pull without the network.
+using LabelPageSource = std::function<base::Result<api::PageResult<api::SearchLabel>>(
+    const base::Context&, const api::PageRequest&)>;
+
 class LabelPull {
  public:
-  explicit LabelPull(const SyncServices& services) : s_(services) {}
+  explicit LabelPull(const SyncServices& services, LabelPageSource source = {})
+      : s_(services), source_(std::move(source)) {}
 
   base::Result<LabelPullCounts> Run(const base::Context& ctx, const CountProgress& progress);
 
@@ -51,6 +58,7 @@ class LabelPull {
                                                        const base::Time& updated_at);
 
   const SyncServices& s_;
+  LabelPageSource source_;
   crypto::Bytes label_key_;
   bool initial_ = false;
   bool persons_ = false;

@@ -51,8 +51,9 @@ base::Result<RemoteSyncStats> MediaPull::Run(const base::Context& ctx) {
   faces_ = repo.IsFeatureEnabled(ctx, db::setting::kFaceSyncFlag);
 
   const auto page_request = [&](const std::string& from) {
-    return s_.client->SyncMedia(
-        ctx, {from, kMediaPageSize, "updatedAt", std::string(api::kSortAscending)});
+    const api::PageRequest request{from, kMediaPageSize, "updatedAt",
+                                   std::string(api::kSortAscending)};
+    return source_ ? source_(ctx, request) : s_.client->SyncMedia(ctx, request);
   };
   auto page = page_request(cursor);
   if (!page) return page.error();

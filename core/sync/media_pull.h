@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -34,14 +35,23 @@ namespace brendolax::sync {
 // Media asked for per page.
 inline constexpr int32_t kMediaPageSize = 2000;
 
+// Where a pull's pages come from: by default the service client's stream; prebuilt
+// pages for measuring the pull without the network.
+using MediaPageSource = std::function<base::Result<api::PageResult<api::MediaWithKey>>(
+    const base::Context&, const api::PageRequest&)>;
+
 // What a pulled medium is stored as.
 db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& meta);
 
 class MediaPull {
  public:
   MediaPull(const SyncServices& services, std::map<int64_t, int64_t>& cluster_ids,
-            MediaObserver* observer, const MediaPullProgress& progress)
-      : s_(services), cluster_ids_(cluster_ids), observer_(observer), progress_(progress) {}
+            MediaObserver* observer, const MediaPullProgress& progress, MediaPageSource source = {})
+      : s_(services),
+        cluster_ids_(cluster_ids),
+        observer_(observer),
+        progress_(progress),
+        source_(std::move(source)) {}
 
   base::Result<RemoteSyncStats> Run(const base::Context& ctx);
 
@@ -68,6 +78,7 @@ class MediaPull {
   std::map<int64_t, int64_t>& cluster_ids_;
   MediaObserver* observer_;
   const MediaPullProgress& progress_;
+  MediaPageSource source_;
 
   crypto::Bytes default_key_;
   bool initial_ = false;

@@ -42,10 +42,10 @@ SyncFixture::SyncFixture(base::Duration client_timeout) {
   auto index = std::make_shared<search::IndexService>(
       *repo, log_.logger(), translations_,
       std::vector<std::shared_ptr<search::Indexer>>{std::make_shared<search::DateIndexer>()}, 1);
-  sync_ = std::make_unique<RemoteSyncService>(
-      SyncServices{std::make_shared<api::ApiClient>(fake_.BaseUrl(), "agent", client_log_.logger(),
-                                                    client_timeout),
-                   repo, log_.logger(), cache_.cache(), std::move(index)});
+  services_ = SyncServices{std::make_shared<api::ApiClient>(fake_.BaseUrl(), "agent",
+                                                            client_log_.logger(), client_timeout),
+                           repo, log_.logger(), cache_.cache(), std::move(index)};
+  sync_ = std::make_unique<RemoteSyncService>(*services_);
 }
 
 api::MediaMetaData SyncFixture::Meta(const std::string& name, const base::Time& ts,

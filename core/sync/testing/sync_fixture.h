@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ class SyncFixture {
   db::testing::RepoFixture& library() { return cache_.library(); }
   cache::testing::CacheFixture& cache() { return cache_; }
   RemoteSyncService& sync() { return *sync_; }
+  // What the service works with, for running its streams' parts alone.
+  const SyncServices& services() const { return *services_; }
   // The sync service's own lines.
   const base::LogCapture& log() const { return log_; }
   RecordingMediaObserver& observer() { return observer_; }
@@ -75,6 +78,7 @@ class SyncFixture {
   base::LogCapture log_;
   base::LogCapture client_log_;
   i18n::Translations translations_;
+  std::optional<SyncServices> services_;
   std::unique_ptr<RemoteSyncService> sync_;
   RecordingMediaObserver observer_;
 };
