@@ -4,6 +4,7 @@
 // media (keys, metadata records) and the store (everything else): an initial pull into
 // an empty library, then a later one in which every medium changed.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +36,13 @@ constexpr int64_t kFirstPerson = 9000;
 constexpr int64_t kFirstMedium = int64_t{1} << 40;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time of this thread: what one core spends, whatever else the machine runs.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 // Pages of JSON, handed out by cursor as the service would: page i follows the cursor
 // "p<first + i>" (the first page follows the empty cursor when first is 0).
@@ -98,7 +106,7 @@ void PrepareLibrary(testing::SyncFixture& f) {
 }
 
 struct PullTimes {
-  double parse = 0, open = 0, total = 0;
+  double parse = 0, open = 0, total = 0, cpu = 0;
 };
 
 // Parses and opens every page alone, then pulls them all.
@@ -122,18 +130,21 @@ PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pa
   std::map<int64_t, int64_t> clusters;
   const MediaPullProgress none;
   const auto start = Clock::now();
+  const double cpu_start = ThreadSeconds();
   auto stats = MediaPull(f.services(), clusters, nullptr, none,
                          [&](const base::Context& c, const api::PageRequest& r) {
                            return pages.Serve(c, r);
                          })
                    .Run(f.ctx());
   times.total = Seconds(Clock::now() - start);
+  times.cpu = ThreadSeconds() - cpu_start;
   if (!stats) state.SkipWithError(stats.error().Message().c_str());
   return times;
 }
 
 void Report(benchmark::State& state, const std::string& name, const PullTimes& t) {
   state.counters[name + "_media_per_s"] = kMedia / t.total;
+  state.counters[name + "_media_per_cpu_s"] = kMedia / t.cpu;
   state.counters[name + "_parse_s"] = t.parse;
   state.counters[name + "_open_s"] = t.open;
   state.counters[name + "_store_s"] = t.total - t.parse - t.open;

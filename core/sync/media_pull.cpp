@@ -74,7 +74,19 @@ base::Result<RemoteSyncStats> MediaPull::Run(const base::Context& ctx) {
 
 base::Result<> MediaPull::ApplyPage(const base::Context& ctx,
                                     const std::vector<api::MediaWithKey>& items) {
-  for (const api::MediaWithKey& item : items) BX_TRY(ApplyItem(ctx, item));
+  std::vector<PageItem> page;
+  page.reserve(items.size());
+  for (const api::MediaWithKey& item : items) {
+    // A medium without a key under the default collection is not the account's own yet.
+    if (!item.cry_key || item.cry_key->empty()) continue;
+    auto opened = Open(item);
+    if (!opened) continue;
+    PageItem p{.media = std::move(opened->first), .meta = std::move(opened->second)};
+    if (!initial_) p.local = s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id);
+    if (Plan(p)) page.push_back(std::move(p));
+  }
+  BX_TRY(WritePage(ctx, page));
+  for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
   return base::Ok();
 }
 
@@ -109,67 +121,105 @@ std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(const api::M
   return std::pair{*std::move(media), *std::move(meta)};
 }
 
-base::Result<> MediaPull::ApplyItem(const base::Context& ctx, const api::MediaWithKey& item) {
-  if (!item.cry_key || item.cry_key->empty()) return base::Ok();
-  auto opened = Open(item);
-  if (!opened) return base::Ok();
-  const auto& [media, meta] = *opened;
-  std::optional<db::Medium> row = BX_TRY(Store(ctx, media, meta));
-  if (!row) return base::Ok();
-  BX_TRY(GatherLabels(ctx, *row, meta));
-  if (faces_ && !meta.face_embeddings.empty()) BX_TRY(GatherFaces(ctx, *row, meta.face_embeddings));
-  return RefreshTimeLabels(ctx, s_, *row, meta.timestamp);
+bool MediaPull::Plan(PageItem& p) {
+  const auto& f = p.media.default_fields;
+  const bool deleted = f.status == api::MediaStatus::kDeleted;
+  if (!p.local) {
+    if (deleted) return false;
+    ++stats_.added;  // counted before the insert is tried
+    p.step = PageItem::Step::kInsert;
+    return true;
+  }
+  if (deleted) {
+    ++stats_.deleted;
+    p.step = PageItem::Step::kDelete;
+    return true;
+  }
+  p.row = p.local;
+  if (f.version == static_cast<int16_t>(p.local->version)) return true;
+  ++stats_.updated;
+  // An edit here that has not reached the service (its push failed) and is the later
+  // change stays, and goes with the next push on the service's version.
+  const bool local_is_later =
+      p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
+  p.step = local_is_later ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
+  if (local_is_later) p.row.reset();
+  return true;
 }
 
-base::Result<std::optional<db::Medium>> MediaPull::Store(const base::Context& ctx,
-                                                         const Media& media,
-                                                         const api::MediaMetaData& meta) {
+base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageItem>& page) {
   db::Repo& repo = *s_.repo;
-  const api::ID id = media.default_fields.id;
-  const bool deleted = media.default_fields.status == api::MediaStatus::kDeleted;
-  std::optional<db::Medium> local;
-  if (!initial_) local = repo.FindMediaByRemoteId(ctx, id);
-
-  if (local && deleted) {
-    BX_TRY(repo.DeleteMedia(ctx, local->id));
-    // Entries left behind by a failure go with the cache's eviction in time.
-    (void)s_.cache->DeleteAllReps(ctx, local->id);
-    if (observer_) observer_->MediaRemoved(local->id);
-    ++stats_.deleted;
-    return std::nullopt;
-  }
-  if (local) {
-    if (media.default_fields.version == static_cast<int16_t>(local->version)) return local;
-    ++stats_.updated;
-    if (local->dirty == 1 &&
-        media.default_fields.updated_at <= local->updated_at.value_or(base::Time())) {
-      // An edit here that has not reached the service (its push failed) and is the later
-      // change: it stays and goes with the next push, now on the service's version.
-      BX_TRY(repo.KeepLocalMediaEdit(ctx, local->id, media.default_fields.version,
-                                     media.default_fields.updated_at));
-      return std::nullopt;
+  std::vector<std::pair<db::RemoteMedium, int64_t>> updates;
+  std::vector<db::RemoteMedium> inserts;
+  for (PageItem& p : page) {
+    const auto& f = p.media.default_fields;
+    switch (p.step) {
+      case PageItem::Step::kDelete:
+        BX_TRY(repo.DeleteMedia(ctx, p.local->id));
+        // Entries left behind by a failure go with the cache's eviction in time.
+        (void)s_.cache->DeleteAllReps(ctx, p.local->id);
+        break;
+      case PageItem::Step::kKeepLocal:
+        BX_TRY(repo.KeepLocalMediaEdit(ctx, p.local->id, f.version, f.updated_at));
+        break;
+      case PageItem::Step::kUpdate:
+        updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
+        break;
+      case PageItem::Step::kInsert:
+        inserts.push_back(ToRemoteMedium(p.media, p.meta));
+        break;
+      case PageItem::Step::kNone:
+        break;
     }
-    BX_TRY(repo.SetRemoteMediaInfo(ctx, ToRemoteMedium(media, meta), local->id));
-    ReportPulledUpdate(observer_, *local, media.default_fields.status, media.liked, media.hidden);
-    return local;
   }
-  if (deleted) return std::nullopt;
+  BX_TRY(repo.SetRemoteMediaInfoPage(ctx, updates));
+  if (inserts.empty()) return base::Ok();
+  std::vector<base::Result<db::Medium>> rows = BX_TRY(repo.InsertRemoteMediaPage(ctx, inserts));
+  auto row = rows.begin();
+  for (PageItem& p : page) {
+    if (p.step != PageItem::Step::kInsert) continue;
+    base::Result<db::Medium> inserted = std::move(*row++);
+    if (inserted) {
+      p.row = *std::move(inserted);
+      p.added = true;
+      continue;
+    }
+    if (!initial_) return std::move(inserted).error();
+    // Stored already: by an interrupted earlier initial pull, or uploaded from here.
+    const api::ID id = p.media.default_fields.id;
+    s_.logger.Debug("skipping insert of media item that has already been synced in login sync",
+                    "id", id.String(), "err", inserted.error());
+    p.row = repo.FindMediaByRemoteId(ctx, id);
+    if (!p.row) {
+      return base::Errorf("could not find media item after initial sync: %w", inserted.error());
+    }
+  }
+  return base::Ok();
+}
 
-  ++stats_.added;
-  auto inserted = repo.InsertRemoteMedia(ctx, ToRemoteMedium(media, meta));
-  if (inserted) {
-    if (!initial_ && inserted->state < 2 && observer_) observer_->MediaAdded(*inserted);
-    return *std::move(inserted);
+base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
+  const auto& f = p.media.default_fields;
+  switch (p.step) {
+    case PageItem::Step::kDelete:
+      if (observer_) observer_->MediaRemoved(p.local->id);
+      return base::Ok();
+    case PageItem::Step::kUpdate:
+      ReportPulledUpdate(observer_, *p.local, f.status, p.media.liked, p.media.hidden);
+      break;
+    case PageItem::Step::kInsert:
+      if (p.added && !initial_ && p.row->state < 2 && observer_) observer_->MediaAdded(*p.row);
+      break;
+    case PageItem::Step::kKeepLocal:
+    case PageItem::Step::kNone:
+      break;
   }
-  if (!initial_ || !db::IsConstraintError(inserted.error())) return inserted.error();
-  // Stored already: by an interrupted earlier initial pull, or uploaded from here.
-  s_.logger.Debug("skipping insert of media item that has already been synced in login sync", "id",
-                  id.String(), "err", inserted.error());
-  std::optional<db::Medium> existing = repo.FindMediaByRemoteId(ctx, id);
-  if (!existing) {
-    return base::Errorf("could not find media item after initial sync: %w", inserted.error());
+  if (!p.row) return base::Ok();
+  db::Medium row = *p.row;
+  BX_TRY(GatherLabels(ctx, row, p.meta));
+  if (faces_ && !p.meta.face_embeddings.empty()) {
+    BX_TRY(GatherFaces(ctx, row, p.meta.face_embeddings));
   }
-  return existing;
+  return RefreshTimeLabels(ctx, s_, row, p.meta.timestamp);
 }
 
 void ReportPulledUpdate(MediaObserver* observer, const db::Medium& before, api::MediaStatus status,

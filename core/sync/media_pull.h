@@ -56,15 +56,28 @@ class MediaPull {
   base::Result<RemoteSyncStats> Run(const base::Context& ctx);
 
  private:
+  // One medium of a page on its way: planned, written with the page, then reconciled.
+  struct PageItem {
+    enum class Step { kNone, kDelete, kKeepLocal, kUpdate, kInsert };
+    Media media;
+    api::MediaMetaData meta;
+    std::optional<db::Medium> local;  // as read before the page's writes
+    Step step = Step::kNone;
+    std::optional<db::Medium> row;  // whose labels and faces follow the record
+    bool added = false;             // inserted by this pull
+  };
+
+  // Plans the page's media, writes them (updates and inserts in one transaction each),
+  // then reports each and gathers its labels and faces, in page order.
   base::Result<> ApplyPage(const base::Context& ctx, const std::vector<api::MediaWithKey>& items);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
-  base::Result<> ApplyItem(const base::Context& ctx, const api::MediaWithKey& item);
   // The item opened and its record decoded; nothing, after logging, when it cannot be.
   std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item);
-  // The medium's row after the item is applied; nothing when the item ends there.
-  base::Result<std::optional<db::Medium>> Store(const base::Context& ctx, const Media& media,
-                                                const api::MediaMetaData& meta);
+  // What the page's writes do with the medium; false when it ends here.
+  bool Plan(PageItem& p);
+  base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
+  base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
   base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
                               const api::MediaMetaData& meta);
   base::Result<> GatherFaces(const base::Context& ctx, const db::Medium& row,

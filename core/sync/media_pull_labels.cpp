@@ -21,6 +21,13 @@ std::string RepresentationName(int64_t representation) {
   }
 }
 
+bool SameFace(const db::FaceEmbedding& a, const db::FaceEmbedding& b) {
+  return a.embedding == b.embedding && a.model == b.model && a.min_x == b.min_x &&
+         a.min_y == b.min_y && a.width == b.width && a.height == b.height &&
+         a.representation == b.representation && a.cluster_id == b.cluster_id &&
+         a.is_core == b.is_core;
+}
+
 }  // namespace
 
 base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Medium& row,
@@ -107,7 +114,8 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const db::Medium
           }
           stored.is_core = true;
         }
-        relations_.faces_to_update.push_back(std::move(stored));
+        // Rewriting a face as it stands would only cost a vector write.
+        if (!SameFace(**local, stored)) relations_.faces_to_update.push_back(std::move(stored));
         continue;
       }
     }
