@@ -39,15 +39,15 @@ base::Result<> BatchedRequest(const base::Context& ctx, std::span<const Item> it
 template <class Item, class Request, class AfterBatch>
 base::Result<> BatchedRequestNoResp(const base::Context& ctx, std::span<const Item> items,
                                     Request&& request, AfterBatch&& after, size_t batch_size) {
-  if (batch_size == 0) base::StopProgram("a batched request needs a batch size above 0");
-  for (size_t offset = 0; offset < items.size(); offset += batch_size) {
-    if (ctx.Done()) return base::Ok();
-    const std::span<const Item> batch =
-        items.subspan(offset, std::min(batch_size, items.size() - offset));
-    BX_TRY(request(ctx, std::vector<Item>(batch.begin(), batch.end())));
-    BX_TRY(after(ctx, offset));
-  }
-  return base::Ok();
+  struct NoReply {};
+  return BatchedRequest<Item>(
+      ctx, items,
+      [&](const base::Context& c, std::vector<Item> batch) -> base::Result<NoReply> {
+        BX_TRY(request(c, std::move(batch)));
+        return NoReply{};
+      },
+      [&](const base::Context& c, const NoReply&, size_t offset) { return after(c, offset); },
+      batch_size);
 }
 
 }  // namespace brendolax::api

@@ -6,16 +6,21 @@
 // inserts without looking for existing rows, passes over deleted media, reports nothing
 // and queues every label relation and face as new.
 //
-// A medium that cannot be opened or decoded is logged, counted and passed over. Any
-// failure to store ends the pull before the page's cursor is stored, so the page comes
-// again with the next pull: a medium lost to a full disk or a locked database would
-// otherwise never be pulled again.
+// A page's changed media are written in one transaction and its new media in another,
+// so that a page costs a few commits rather than one a medium. A medium that cannot be
+// opened or decoded is logged, counted and passed over. Any failure to store ends the
+// pull before the page's cursor is stored, so the page comes again with the next pull:
+// a medium lost to a full disk or a locked database would otherwise never be pulled
+// again. A local edit that has not reached the service yet and is later than the
+// pulled change stays, and goes with the next push.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/api/media_metadata.h"

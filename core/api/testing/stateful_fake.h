@@ -10,6 +10,11 @@
 //
 // Routes not taken over by a module keep the FakeService's scripted and standing
 // replies; one-shot replies queued with EnqueueReply still come first.
+//
+// A new group of endpoints is a module of its own: fake_<group>_endpoints.{h,cpp} with
+// Install<Group>Endpoints(StatefulFake&), which routes each endpoint to a handler over
+// the state, called from the constructor; the records and knobs it needs go into
+// FakeState.
 #pragma once
 
 #include <functional>
