@@ -226,7 +226,7 @@ TEST_F(StatefulFakeTest, ScriptedFaultsStrikeTheirRequestOnly) {
       {"refused with a status", {.status = 503}, false},
       {"connection dropped before taking effect", {.drop_connection = true}, false},
       {"connection dropped after taking effect", {.drop_connection = true, .applied = true}, true},
-      {"answer later than the client waits", {.delay = base::seconds(5)}, true},
+      {"answer later than the client waits", {.delay = base::seconds(30)}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,7 +237,9 @@ TEST_F(StatefulFakeTest, ScriptedFaultsStrikeTheirRequestOnly) {
       s.faults.Add("PUT", "/api/v1/media/push", 2, c.fault);
       return id;
     });
-    ApiClient client(fake.BaseUrl(), "agent", log_.logger(), base::milliseconds(300));
+    // Long enough for every other answer, also under a sanitizer; the fake's end wakes
+    // the delayed answer.
+    ApiClient client(fake.BaseUrl(), "agent", log_.logger(), base::seconds(1));
     const std::vector<PushMediaRequestItem> push = {
         {id, MediaStatus::kUploaded, std::nullopt, true, false, 100}};
     EXPECT_TRUE(client.PushMediaChanges(kCtx, push));

@@ -1,6 +1,5 @@
 #include "core/sync/media_push.h"
 
-#include <map>
 #include <set>
 #include <string>
 #include <vector>

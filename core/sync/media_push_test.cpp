@@ -255,7 +255,8 @@ TEST_F(MediaPushTest, AnEditThatFailedToGoOutlivesThePullOfAnOlderChangeFromElse
 // Whatever goes wrong on the way, the edit is sent again until the service has it.
 class MediaPushFaultTest : public MediaPushTest {
  protected:
-  MediaPushFaultTest() : MediaPushTest(base::milliseconds(300)) {}
+  // Long enough for every other answer, also under a sanitizer.
+  MediaPushFaultTest() : MediaPushTest(base::seconds(1)) {}
 };
 
 TEST_F(MediaPushFaultTest, NoFailureOfTheServiceLosesAnEdit) {
@@ -265,7 +266,7 @@ TEST_F(MediaPushFaultTest, NoFailureOfTheServiceLosesAnEdit) {
   };
   const Case cases[] = {
       {"refused", {.status = 503}},
-      {"answered too late", {.delay = base::seconds(3)}},
+      {"answered too late", {.delay = base::seconds(30)}},
       {"connection lost before the service took it", {.drop_connection = true}},
       {"connection lost after the service took it", {.drop_connection = true, .applied = true}},
   };
