@@ -10,6 +10,7 @@
 #include "core/db/queries/grid_queries.h"
 #include "core/db/queries/log_queries.h"
 #include "core/db/queries/media_lookup_queries.h"
+#include "core/db/queries/media_push_queries.h"
 #include "core/db/queries/media_write_queries.h"
 #include "core/db/queries/search_label_media_queries.h"
 #include "core/db/queries/search_label_queries.h"
@@ -21,6 +22,7 @@ namespace brendolax::db {
 
 class GeneratedQueries : public MediaLookupQueries,
                          public MediaWriteQueries,
+                         public MediaPushQueries,
                          public GridQueries,
                          public CollectionQueries,
                          public CollectionMediaQueries,

@@ -22,6 +22,7 @@
 #include "core/db/repo/repo_grid.h"
 #include "core/db/repo/repo_labels.h"
 #include "core/db/repo/repo_media.h"
+#include "core/db/repo/repo_media_push.h"
 #include "core/db/repo/repo_metadata_edits.h"
 #include "core/db/repo/repo_remote_media.h"
 #include "core/db/repo/repo_samples.h"
@@ -40,6 +41,7 @@ class Repo : public virtual RepoSettings,
              public RepoSyncFolders,
              public RepoMedia,
              public RepoUploads,
+             public RepoMediaPush,
              public RepoRemoteMedia,
              public RepoMetadataEdits,
              public RepoCacheLog,

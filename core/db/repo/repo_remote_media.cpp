@@ -55,7 +55,8 @@ InsertRemoteMediaParams InsertParams(const RemoteMedium& m) {
 // The incoming metadata with the labels and faces of the row's own record merged in;
 // the incoming bytes unchanged when the row has no record.
 base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) {
-  if (current.empty()) return incoming;
+  // The same record again (a flag changed on the service) has nothing to merge.
+  if (current.empty() || current == incoming) return incoming;
   auto local = MetaDataCodec().Decode(current);
   if (!local) return base::Errorf("error decoding local metadata: %w", local.error());
   auto remote = MetaDataCodec().Decode(incoming);
@@ -115,21 +116,50 @@ base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span
 
 base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
                                         int64_t id) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) { return SetRemoteMediaInfoTx(ctx, tx, medium, id); });
+}
+
+base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, const Db& tx,
+                                                     const RemoteMedium& medium, int64_t id) {
   const int64_t sort_order = SortKey(medium.ts, id);
+  auto current = tx.GetMetaData(ctx, id);
+  if (!current) return base::Errorf("error getting local metadata: %w", current.error());
+  const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
+  if (const auto size = RecordedSize(meta_data)) BX_TRY(kSetLocalSize(tx, ctx, *size, id));
+  const InsertRemoteMediaParams p = InsertParams(medium);
+  const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
+      ctx, SetRemoteMediaInformationParams{
+               p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data,
+               p.type, p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
+  if (changed != 1) {
+    return base::Errorf("expected 1 row got %d when updating remote media info", changed);
+  }
+  return base::Ok();
+}
+
+base::Result<std::vector<base::Result<Medium>>> RepoRemoteMedia::InsertRemoteMediaPage(
+    const base::Context& ctx, std::span<const RemoteMedium> media) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<std::vector<base::Result<Medium>>> {
+    std::vector<base::Result<Medium>> rows;
+    rows.reserve(media.size());
+    for (const RemoteMedium& medium : media) {
+      // A constraint error undoes only its own statement; the transaction goes on.
+      base::Result<Medium> row = InsertRemoteMediaTx(ctx, tx, medium);
+      if (!row && !IsConstraintError(row.error())) return std::move(row).error();
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  });
+}
+
+base::Result<> RepoRemoteMedia::SetRemoteMediaInfoPage(
+    const base::Context& ctx, std::span<const std::pair<RemoteMedium, int64_t>> media) {
+  if (media.empty()) return base::Ok();
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    auto current = tx.GetMetaData(ctx, id);
-    if (!current) return base::Errorf("error getting local metadata: %w", current.error());
-    const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
-    if (const auto size = RecordedSize(meta_data)) BX_TRY(kSetLocalSize(tx, ctx, *size, id));
-    const InsertRemoteMediaParams p = InsertParams(medium);
-    const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
-        ctx, SetRemoteMediaInformationParams{
-                 p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data,
-                 p.type, p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
-    if (changed != 1) {
-      return base::Errorf("expected 1 row got %d when updating remote media info", changed);
-    }
+    for (const auto& [medium, id] : media) BX_TRY(SetRemoteMediaInfoTx(ctx, tx, medium, id));
     return base::Ok();
   });
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -53,6 +55,18 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // the library's metadata has and the service's lacks.
   base::Result<> SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
                                     int64_t id);
+  base::Result<> SetRemoteMediaInfoTx(const base::Context& ctx, const Db& tx,
+                                      const RemoteMedium& medium, int64_t id);
+
+  // One page of a pull in one transaction, so that a page costs one commit rather than
+  // one a medium. Inserts each medium as InsertRemoteMedia does; a remote id stored
+  // already gives that medium its constraint error and the others go on. Any other
+  // failure rolls the whole page back.
+  base::Result<std::vector<base::Result<Medium>>> InsertRemoteMediaPage(
+      const base::Context& ctx, std::span<const RemoteMedium> media);
+  // Each (medium, local id) as SetRemoteMediaInfo writes it; all or none.
+  base::Result<> SetRemoteMediaInfoPage(
+      const base::Context& ctx, std::span<const std::pair<RemoteMedium, int64_t>> media);
   // The media work of the schema steps. Fills the missing sizes from the media's
   // metadata records.
   base::Result<> BackfillMediaSizes(const base::Context& ctx) override;

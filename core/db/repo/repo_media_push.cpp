@@ -1,0 +1,78 @@
+#include "core/db/repo/repo_media_push.h"
+
+#include "core/api/metadata_codec.h"
+#include "core/base/format.h"
+#include "core/db/repo/metadata_merge.h"
+
+namespace brendolax::db {
+
+namespace {
+
+PushedMediumValues PushedValuesOf(const Medium& m) {
+  return {m.version, m.liked, m.hidden, m.state, m.meta_data};
+}
+
+// The service's record with the labels and faces of the row's own merged in, and
+// whether any were.
+struct ServiceRecordMerge {
+  Bytes meta_data;
+  std::optional<base::Time> ts;
+  bool kept_local = false;
+};
+
+base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& local_bytes, const Bytes& incoming) {
+  static const api::Codec codec;
+  const api::MediaMetaData remote = BX_TRY(codec.Decode(incoming));
+  ServiceRecordMerge merged{incoming, CaptureTime(remote.timestamp)};
+  if (!local_bytes || local_bytes->empty()) return merged;
+  const api::MediaMetaData local = BX_TRY(codec.Decode(*local_bytes));
+  api::MediaMetaData combined = remote;
+  KeepLocalLabelsAndFaces(local, combined);
+  if (combined == remote) return merged;
+  merged.meta_data = BX_TRY(codec.Encode(combined));
+  merged.kept_local = true;
+  return merged;
+}
+
+}  // namespace
+
+RepoMediaPush::~RepoMediaPush() = default;
+
+base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
+                                                     std::span<const Medium> sent) {
+  if (sent.empty()) return 0;
+  int64_t cleared = 0;
+  auto lock = WriteLock();
+  BX_TRY(Tx(q_, [&](const Db& tx) -> base::Result<> {
+    for (const Medium& m : sent) cleared += BX_TRY(tx.MarkMediaPushed(ctx, m.id, PushedValuesOf(m)));
+    return base::Ok();
+  }));
+  return cleared;
+}
+
+base::Result<> RepoMediaPush::KeepLocalMediaEdit(const base::Context& ctx, int64_t id,
+                                                 int64_t version, const base::Time& updated_at) {
+  auto lock = WriteLock();
+  return q_.KeepPushedEdit(ctx, {version, updated_at, id});
+}
+
+base::Result<bool> RepoMediaPush::TakeServiceMedium(const base::Context& ctx, const Medium& read,
+                                                    const ServiceMedium& service) {
+  auto merged = MergeServiceRecord(read.meta_data, service.meta_data);
+  if (!merged) return base::Errorf("error merging the service's metadata: %w", merged.error());
+  const ServiceMediumValues values{merged->ts,
+                                   SortKey(merged->ts, read.id),
+                                   merged->meta_data,
+                                   service.state,
+                                   service.updated_at,
+                                   service.version,
+                                   service.format,
+                                   service.liked ? 1 : 0,
+                                   service.hidden ? 1 : 0,
+                                   merged->kept_local ? 1 : 0};
+  auto lock = WriteLock();
+  const int64_t changed = BX_TRY(q_.TakeServiceMedium(ctx, values, read.id, PushedValuesOf(read)));
+  return changed == 1;
+}
+
+}  // namespace brendolax::db

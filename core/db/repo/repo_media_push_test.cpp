@@ -1,0 +1,99 @@
+#include "core/db/repo/repo_media_push.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/db/repo/repo.h"
+#include "core/db/repo/testing/repo_fixture.h"
+
+namespace brendolax::db::media_push_test {
+namespace {
+
+using ::testing::ElementsAre;
+
+const base::Context kCtx = base::Context::Background();
+
+api::MediaMetaData Record(std::vector<int64_t> labels, base::Time ts) {
+  api::MediaMetaData record;
+  record.name = "a.jpg";
+  record.timestamp = ts;
+  for (int64_t label : labels) record.search_labels.push_back(api::ID(label));
+  return record;
+}
+
+std::vector<int64_t> Labels(const Medium& m) {
+  const api::MediaMetaData record = m.GetMetaData().value().value();
+  std::vector<int64_t> ids;
+  for (const api::ID& id : record.search_labels) ids.push_back(id.Value());
+  return ids;
+}
+
+class RepoMediaPushTest : public ::testing::Test {
+ protected:
+  Medium Dirty(std::vector<int64_t> labels) {
+    const int64_t id =
+        f_.library().Insert(Medium{.ts = kLocalTime,
+                                   .remote_id = "r1",
+                                   .meta_data = *EncodeMetaData(Record(labels, kLocalTime)),
+                                   .state = 1,
+                                   .updated_at = base::Time::FromUnix(1'700'000'000),
+                                   .version = 3,
+                                   .liked = 1,
+                                   .dirty = 1});
+    return f_.library().Stored(id);
+  }
+  ServiceMedium Service(std::vector<int64_t> labels) {
+    return ServiceMedium{.state = 2,
+                         .liked = false,
+                         .hidden = true,
+                         .version = 5,
+                         .format = 1,
+                         .meta_data = *EncodeMetaData(Record(labels, kServiceTime)),
+                         .updated_at = base::Time::FromUnix(1'800'000'000)};
+  }
+
+  const base::Time kLocalTime = base::Time::FromUnix(1'500'000'000, 0, 3600);
+  const base::Time kServiceTime = base::Time::FromUnix(1'500'000'000, 0, -7200);
+  testing::RepoFixture f_;
+};
+
+TEST_F(RepoMediaPushTest, AServiceWinTakesEveryServiceValueAndTheCaptureTime) {
+  const Medium read = Dirty({11});
+  ASSERT_TRUE(f_.repo().TakeServiceMedium(kCtx, read, Service({11})).value());
+  const Medium row = f_.library().Stored(read.id);
+  EXPECT_EQ(row.state, 2);
+  EXPECT_EQ(row.liked, 0);
+  EXPECT_EQ(row.hidden, 1);
+  EXPECT_EQ(row.version, 5);
+  EXPECT_EQ(row.format, 1);
+  EXPECT_EQ(row.updated_at, base::Time::FromUnix(1'800'000'000));
+  ASSERT_TRUE(row.ts);
+  EXPECT_EQ(row.ts->FormatRFC3339(0), kServiceTime.FormatRFC3339(0));
+  EXPECT_EQ(row.sort_order, SortKey(kServiceTime, read.id));
+  EXPECT_EQ(row.meta_data, Service({11}).meta_data);
+  EXPECT_EQ(row.dirty, 0);
+}
+
+TEST_F(RepoMediaPushTest, LabelsOnlyThisDeviceKnowsAreKeptAndStillToBeSent) {
+  const Medium read = Dirty({11, 12});
+  ASSERT_TRUE(f_.repo().TakeServiceMedium(kCtx, read, Service({11})).value());
+  const Medium row = f_.library().Stored(read.id);
+  EXPECT_THAT(Labels(row), ElementsAre(11, 12));
+  EXPECT_EQ(row.dirty, 1);
+  EXPECT_EQ(row.version, 5);
+}
+
+TEST_F(RepoMediaPushTest, ARowEditedSinceItWasReadIsNotOverwritten) {
+  const Medium read = Dirty({});
+  const int64_t ids[] = {read.id};
+  ASSERT_TRUE(f_.repo().SetMediaHiddenBulk(kCtx, ids, true));
+  EXPECT_FALSE(f_.repo().TakeServiceMedium(kCtx, read, Service({})).value());
+  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 0);
+  const Medium row = f_.library().Stored(read.id);
+  EXPECT_EQ(row.hidden, 1);
+  EXPECT_EQ(row.liked, 1);
+  EXPECT_EQ(row.dirty, 1);
+}
+
+}  // namespace
+}  // namespace brendolax::db::media_push_test

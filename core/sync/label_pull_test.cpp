@@ -1,0 +1,182 @@
+#include "core/sync/label_pull.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/db/repo/setting_keys.h"
+#include "core/sync/testing/sync_fixture.h"
+
+namespace brendolax::sync {
+namespace {
+
+using api::testing::FakeState;
+using api::testing::LabelMessage;
+using api::testing::OtherDevice;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class LabelPullTest : public ::testing::Test {
+ protected:
+  // A record of another device in the label stream; its service id.
+  api::ID Remote(const ::protobuf::SearchLabelSync& message,
+                 api::SearchLabelStatus status = api::SearchLabelStatus::kActive,
+                 const OtherDevice& device = OtherDevice()) {
+    return f_.fake().With([&](FakeState& s) {
+      api::SearchLabel record = device.Label(message, s.NewId());
+      record.default_fields.status = status;
+      return s.labels.Put(std::move(record), s.now).default_fields.id;
+    });
+  }
+  db::SearchLabel Local(int64_t type, const std::string& text, bool visible = false) {
+    return f_.repo().InsertSearchLabel(f_.ctx(), 1, type, text, 0, visible).value();
+  }
+  // Makes the next pull a later one: a cursor is stored.
+  void PulledBefore() { ASSERT_TRUE(f_.repo().SetSetting(f_.ctx(), kRemoteSearchLabelCursor, "")); }
+  std::optional<db::SearchLabel> ByRemoteId(api::ID id) {
+    auto label = f_.repo().FindSearchLabelByRemoteId(f_.ctx(), id.String());
+    if (!label) return std::nullopt;
+    return *label;
+  }
+  std::optional<db::SearchLabel> ByText(int64_t type, const std::string& text) {
+    return f_.repo().FindSearchLabelExactMatch(f_.ctx(), 1, type, text);
+  }
+  base::Result<LabelPullCounts> Pull(const CountProgress& progress = nullptr) {
+    return f_.sync().SyncRemoteSearchLabels(f_.ctx(), progress);
+  }
+
+  testing::SyncFixture f_;
+};
+
+TEST_F(LabelPullTest, FirstPullMergesWithLabelsMadeHereAndInsertsTheRestPageByPage) {
+  const db::SearchLabel mine = Local(1, "Wien", /*visible=*/false);
+  const api::ID wien = Remote(LabelMessage(1, "Wien", 1, 4, true));
+  const api::ID graz = Remote(LabelMessage(1, "Graz", 1, 2, false));
+  const api::ID linz = Remote(LabelMessage(1, "Linz", 1), api::SearchLabelStatus::kDeleted);
+  f_.fake().With([](FakeState& s) { s.page_cap = 2; });
+
+  std::vector<int64_t> progress;
+  const auto counts = Pull([&](int64_t n) { progress.push_back(n); });
+  ASSERT_TRUE(counts) << counts.error().Message();
+  EXPECT_EQ(counts->records, 3);
+  EXPECT_THAT(progress, ElementsAre(2, 3));
+
+  const auto merged = ByText(1, "Wien");
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->id, mine.id);
+  EXPECT_EQ(merged->remote_id, wien.String());
+  EXPECT_TRUE(merged->visible);
+  EXPECT_EQ(merged->dirty, 0);
+  const auto inserted = ByRemoteId(graz);
+  ASSERT_TRUE(inserted);
+  EXPECT_EQ(inserted->text, "Graz");
+  EXPECT_EQ(inserted->autocomplete_order, 2);
+  EXPECT_FALSE(inserted->visible);
+  EXPECT_FALSE(ByText(1, "Linz"));
+  EXPECT_THAT(f_.log().Text(),
+              HasSubstr("skipping deleted search label\" \"remote id\"=" + linz.String()));
+
+  const std::vector<std::string> requests = f_.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0], "GET /api/v1/sync/search-label?cursor=&count=2000");
+  const std::string cursor = *f_.repo().GetSetting(f_.ctx(), kRemoteSearchLabelCursor);
+  EXPECT_THAT(requests[1], ::testing::StartsWith("GET /api/v1/sync/search-label?cursor="));
+  EXPECT_THAT(requests[1], ::testing::EndsWith("&count=2000"));
+
+  // The next pull starts where this one ended.
+  f_.ClearRequests();
+  ASSERT_TRUE(Pull());
+  EXPECT_THAT(f_.Requests(),
+              ElementsAre("GET /api/v1/sync/search-label?cursor=" + cursor + "&count=2000"));
+}
+
+TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnusedOnes) {
+  PulledBefore();
+  // Known by id and deleted elsewhere: stays while a medium carries it.
+  const db::SearchLabel used = Local(3, "Katze");
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", used.id));
+  const int64_t medium = f_.library().library().Insert(db::Medium{.remote_id = "900"});
+  ASSERT_TRUE(f_.repo().InsertSearchLabelMedia(f_.ctx(), used.id, medium));
+  // Known by id, deleted elsewhere, unused: goes.
+  const db::SearchLabel unused = Local(3, "Hund");
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5002", unused.id));
+  // Equal in text to a label that carries another id: takes the pulled one.
+  const db::SearchLabel renumbered = Local(1, "Wien");
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5003", renumbered.id));
+  // Deleted here and not yet pushed: active and clean again.
+  const db::SearchLabel revived = Local(1, "Graz");
+  ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), revived.id));
+
+  f_.fake().With([&](FakeState& s) {
+    for (const auto& [id, message] : {std::pair{5001, LabelMessage(3, "Katze", 1)},
+                                      std::pair{5002, LabelMessage(3, "Hund", 1)}}) {
+      api::SearchLabel record = OtherDevice().Label(message, api::ID(id));
+      record.default_fields.status = api::SearchLabelStatus::kDeleted;
+      s.labels.Put(std::move(record), s.now);
+    }
+  });
+  const api::ID wien = Remote(LabelMessage(1, "Wien", 1));
+  const api::ID graz = Remote(LabelMessage(1, "Graz", 1));
+  ASSERT_TRUE(Pull());
+
+  EXPECT_TRUE(ByRemoteId(api::ID(5001)));
+  EXPECT_FALSE(ByText(3, "Hund"));
+  EXPECT_EQ(ByText(1, "Wien")->remote_id, wien.String());
+  const auto graz_row = ByText(1, "Graz");
+  EXPECT_EQ(graz_row->id, revived.id);
+  EXPECT_EQ(graz_row->remote_id, graz.String());
+  EXPECT_EQ(graz_row->state, 0);
+  EXPECT_EQ(graz_row->dirty, 0);
+}
+
+TEST_F(LabelPullTest, ARecordThatDoesNotOpenIsLoggedCountedAndPassedOver) {
+  Remote(LabelMessage(1, "Wien", 1));
+  const api::ID foreign =
+      Remote(LabelMessage(1, "Fremd", 1), api::SearchLabelStatus::kActive, OtherDevice::Stranger());
+  const api::ID graz = Remote(LabelMessage(1, "Graz", 1));
+  const auto counts = Pull();
+  ASSERT_TRUE(counts) << counts.error().Message();
+  EXPECT_EQ(counts->unreadable, 1);
+  EXPECT_TRUE(ByText(1, "Wien"));
+  EXPECT_TRUE(ByRemoteId(graz));
+  EXPECT_THAT(f_.log().Text(), HasSubstr("level=ERROR msg=\"could not decrypt search label\" "
+                                         "\"remote id\"=" +
+                                         foreign.String()));
+  // The cursor moved past it: the next pull does not meet it again.
+  f_.ClearRequests();
+  ASSERT_EQ(Pull()->records, 0);
+}
+
+TEST_F(LabelPullTest, WithoutALabelKeyThePullFailsBeforeAskingForAPage) {
+  Remote(LabelMessage(1, "Wien", 1));
+  ASSERT_TRUE(f_.repo().SetSetting(f_.ctx(), db::setting::kLabelKey, ""));
+  const auto counts = Pull();
+  ASSERT_FALSE(counts);
+  EXPECT_THAT(counts.error().Message(), HasSubstr("could not sync search labels: "));
+  EXPECT_TRUE(f_.Requests().empty());
+  EXPECT_FALSE(f_.repo().GetSetting(f_.ctx(), kRemoteSearchLabelCursor));
+}
+
+TEST_F(LabelPullTest, AFailedPageKeepsTheCursorOfTheLastPageApplied) {
+  Remote(LabelMessage(1, "Wien", 1));
+  Remote(LabelMessage(1, "Graz", 1));
+  f_.fake().With([](FakeState& s) {
+    s.page_cap = 1;
+    s.faults.Add("GET", "/api/v1/sync/search-label", 2, {.status = 502});
+  });
+  const auto counts = Pull();
+  ASSERT_FALSE(counts);
+  EXPECT_THAT(counts.error().Message(), HasSubstr("could not sync search labels: "));
+  EXPECT_TRUE(ByText(1, "Wien"));
+  EXPECT_FALSE(ByText(1, "Graz"));
+  const std::string cursor = *f_.repo().GetSetting(f_.ctx(), kRemoteSearchLabelCursor);
+  EXPECT_FALSE(cursor.empty());
+
+  f_.ClearRequests();
+  ASSERT_TRUE(Pull());
+  EXPECT_TRUE(ByText(1, "Graz"));
+  EXPECT_EQ(f_.Requests()[0], "GET /api/v1/sync/search-label?cursor=" + cursor + "&count=2000");
+}
+
+}  // namespace
+}  // namespace brendolax::sync

@@ -1,0 +1,237 @@
+#include "core/sync/media_pull.h"
+
+#include <chrono>
+
+#include "core/api/metadata_codec.h"
+#include "core/base/format.h"
+#include "core/db/repo/setting_keys.h"
+#include "core/db/sql/sql_error.h"
+#include "core/sync/media_relations_store.h"
+#include "core/sync/time_labels.h"
+
+namespace brendolax::sync {
+
+namespace {
+
+std::string Millis(std::chrono::steady_clock::duration d) {
+  return base::Sprintf("%dms", std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+}  // namespace
+
+db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& meta) {
+  const auto& f = media.default_fields;
+  return db::RemoteMedium{.remote_id = f.id.String(),
+                          .file_name = meta.name,
+                          .ts = meta.timestamp,
+                          .sha1 = meta.sha1_hash.value_or(crypto::Bytes()),
+                          .xxh3 = meta.xxh3_hash,
+                          .type = static_cast<int64_t>(media.type),
+                          .state = static_cast<int64_t>(f.status),
+                          .key = media.key,
+                          .meta_data = media.meta_data,
+                          .updated_at = f.updated_at,
+                          .version = f.version,
+                          .format = f.format,
+                          .liked = media.liked,
+                          .hidden = media.hidden};
+}
+
+base::Result<RemoteSyncStats> RemoteSyncService::SyncRemoteMediaChanges(
+    const base::Context& ctx, MediaObserver* observer, const MediaPullProgress& progress) {
+  return MediaPull(services_, cluster_ids_, observer, progress).Run(ctx);
+}
+
+base::Result<RemoteSyncStats> MediaPull::Run(const base::Context& ctx) {
+  db::Repo& repo = *s_.repo;
+  default_key_ = repo.GetDefaultCollectionKey(ctx);
+  const auto start = std::chrono::steady_clock::now();
+  std::string cursor = repo.GetUpdateMediaCursor(ctx);
+  initial_ = cursor.empty();
+  faces_ = repo.IsFeatureEnabled(ctx, db::setting::kFaceSyncFlag);
+
+  const auto page_request = [&](const std::string& from) {
+    const api::PageRequest request{from, kMediaPageSize, "updatedAt",
+                                   std::string(api::kSortAscending)};
+    return source_ ? source_(ctx, request) : s_.client->SyncMedia(ctx, request);
+  };
+  auto page = page_request(cursor);
+  if (!page) return page.error();
+  s_.logger.Debug("/sync/media", "duration", Millis(std::chrono::steady_clock::now() - start),
+                  "count", page->result.size(), "nextCursor", page->next_cursor);
+  while (true) {
+    stats_.items_received += static_cast<int64_t>(page->result.size());
+    BX_TRY(ApplyPage(ctx, page->result));
+    BX_TRY(StorePage(ctx, page->next_cursor));
+    if (!page->has_next) break;
+    page = page_request(page->next_cursor);
+    if (!page) return page.error();
+  }
+  s_.logger.Info("remote sync took", "duration", Millis(std::chrono::steady_clock::now() - start),
+                 "stats", stats_.String());
+  return stats_;
+}
+
+base::Result<> MediaPull::ApplyPage(const base::Context& ctx,
+                                    const std::vector<api::MediaWithKey>& items) {
+  std::vector<PageItem> page;
+  page.reserve(items.size());
+  for (const api::MediaWithKey& item : items) {
+    // A medium without a key under the default collection is not the account's own yet.
+    if (!item.cry_key || item.cry_key->empty()) continue;
+    auto opened = Open(item);
+    if (!opened) continue;
+    PageItem p{.media = std::move(opened->first), .meta = std::move(opened->second)};
+    if (!initial_) p.local = s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id);
+    if (Plan(p)) page.push_back(std::move(p));
+  }
+  BX_TRY(WritePage(ctx, page));
+  for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
+  return base::Ok();
+}
+
+base::Result<> MediaPull::StorePage(const base::Context& ctx, const std::string& next_cursor) {
+  const auto report = [&] {
+    if (progress_) progress_(stats_.added, stats_.labels_added, stats_.faces_added);
+  };
+  report();
+  BX_TRY(StoreNewFaces(ctx, s_, relations_.faces_to_insert));
+  stats_.faces_added += static_cast<int64_t>(relations_.faces_to_insert.size());
+  report();
+  BX_TRY(StoreChangedFaces(ctx, s_, relations_.faces_to_update));
+  BX_TRY(StoreFaceExclusions(ctx, s_, relations_.cluster_exclusions));
+  BX_TRY(StoreLabelRelations(ctx, s_, relations_));
+  stats_.labels_added += static_cast<int64_t>(relations_.to_insert.size());
+  report();
+  relations_ = {};
+  return s_.repo->SetUpdateMediaCursor(ctx, next_cursor);
+}
+
+std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(const api::MediaWithKey& item) {
+  static const api::Codec codec;
+  auto media = DecryptMediaFromApi(default_key_, item);
+  base::Result<api::MediaMetaData> meta =
+      media ? codec.Decode(media->meta_data) : base::Result<api::MediaMetaData>(media.error());
+  if (!meta) {
+    s_.logger.Error("failed to process remote media item", "id",
+                    item.media.default_fields.id.String(), "err", meta.error().Message());
+    ++stats_.failed;
+    return std::nullopt;
+  }
+  return std::pair{*std::move(media), *std::move(meta)};
+}
+
+bool MediaPull::Plan(PageItem& p) {
+  const auto& f = p.media.default_fields;
+  const bool deleted = f.status == api::MediaStatus::kDeleted;
+  if (!p.local) {
+    if (deleted) return false;
+    ++stats_.added;  // counted before the insert is tried
+    p.step = PageItem::Step::kInsert;
+    return true;
+  }
+  if (deleted) {
+    ++stats_.deleted;
+    p.step = PageItem::Step::kDelete;
+    return true;
+  }
+  p.row = p.local;
+  if (f.version == static_cast<int16_t>(p.local->version)) return true;
+  ++stats_.updated;
+  // An edit here that has not reached the service (its push failed) and is the later
+  // change stays, and goes with the next push on the service's version.
+  const bool local_is_later =
+      p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
+  p.step = local_is_later ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
+  if (local_is_later) p.row.reset();
+  return true;
+}
+
+base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageItem>& page) {
+  db::Repo& repo = *s_.repo;
+  std::vector<std::pair<db::RemoteMedium, int64_t>> updates;
+  std::vector<db::RemoteMedium> inserts;
+  for (PageItem& p : page) {
+    const auto& f = p.media.default_fields;
+    switch (p.step) {
+      case PageItem::Step::kDelete:
+        BX_TRY(repo.DeleteMedia(ctx, p.local->id));
+        // Entries left behind by a failure go with the cache's eviction in time.
+        (void)s_.cache->DeleteAllReps(ctx, p.local->id);
+        break;
+      case PageItem::Step::kKeepLocal:
+        BX_TRY(repo.KeepLocalMediaEdit(ctx, p.local->id, f.version, f.updated_at));
+        break;
+      case PageItem::Step::kUpdate:
+        updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
+        break;
+      case PageItem::Step::kInsert:
+        inserts.push_back(ToRemoteMedium(p.media, p.meta));
+        break;
+      case PageItem::Step::kNone:
+        break;
+    }
+  }
+  BX_TRY(repo.SetRemoteMediaInfoPage(ctx, updates));
+  if (inserts.empty()) return base::Ok();
+  std::vector<base::Result<db::Medium>> rows = BX_TRY(repo.InsertRemoteMediaPage(ctx, inserts));
+  auto row = rows.begin();
+  for (PageItem& p : page) {
+    if (p.step != PageItem::Step::kInsert) continue;
+    base::Result<db::Medium> inserted = std::move(*row++);
+    if (inserted) {
+      p.row = *std::move(inserted);
+      p.added = true;
+      continue;
+    }
+    if (!initial_) return std::move(inserted).error();
+    // Stored already: by an interrupted earlier initial pull, or uploaded from here.
+    const api::ID id = p.media.default_fields.id;
+    s_.logger.Debug("skipping insert of media item that has already been synced in login sync",
+                    "id", id.String(), "err", inserted.error());
+    p.row = repo.FindMediaByRemoteId(ctx, id);
+    if (!p.row) {
+      return base::Errorf("could not find media item after initial sync: %w", inserted.error());
+    }
+  }
+  return base::Ok();
+}
+
+base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
+  const auto& f = p.media.default_fields;
+  switch (p.step) {
+    case PageItem::Step::kDelete:
+      if (observer_) observer_->MediaRemoved(p.local->id);
+      return base::Ok();
+    case PageItem::Step::kUpdate:
+      ReportPulledUpdate(observer_, *p.local, f.status, p.media.liked, p.media.hidden);
+      break;
+    case PageItem::Step::kInsert:
+      if (p.added && !initial_ && p.row->state < 2 && observer_) observer_->MediaAdded(*p.row);
+      break;
+    case PageItem::Step::kKeepLocal:
+    case PageItem::Step::kNone:
+      break;
+  }
+  if (!p.row) return base::Ok();
+  db::Medium row = *p.row;
+  BX_TRY(GatherLabels(ctx, row, p.meta));
+  if (faces_ && !p.meta.face_embeddings.empty()) {
+    BX_TRY(GatherFaces(ctx, row, p.meta.face_embeddings));
+  }
+  return RefreshTimeLabels(ctx, s_, row, p.meta.timestamp);
+}
+
+void ReportPulledUpdate(MediaObserver* observer, const db::Medium& before, api::MediaStatus status,
+                        bool liked, bool hidden) {
+  if (!observer) return;
+  if (status == api::MediaStatus::kTrashed) {
+    observer->MediaRemoved(before.id);
+  } else if (static_cast<int64_t>(status) != before.state) {
+    observer->MediaStateUpdated(before.id, static_cast<int64_t>(status));
+  }
+  if (liked != (before.liked == 1)) observer->MediaLikeChanged(before.id, liked);
+  if (hidden != (before.hidden == 1)) observer->MediaHideChanged(before.id, hidden);
+}
+
+}  // namespace brendolax::sync

@@ -1,0 +1,118 @@
+// The pull of the media stream: pages of media applied to the library (new rows,
+// changed rows, deletions) with the labels and faces their metadata records carry, the
+// cursor stored after each page.
+//
+// The first pull after a login (no cursor stored, or an empty one) is initial: it
+// inserts without looking for existing rows, passes over deleted media, reports nothing
+// and queues every label relation and face as new.
+//
+// A page's changed media are written in one transaction and its new media in another,
+// so that a page costs a few commits rather than one a medium. A medium that cannot be
+// opened or decoded is logged, counted and passed over. Any failure to store ends the
+// pull before the page's cursor is stored, so the page comes again with the next pull:
+// a medium lost to a full disk or a locked database would otherwise never be pulled
+// again. A local edit that has not reached the service yet and is later than the
+// pulled change stays, and goes with the next push.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/api/media_metadata.h"
+#include "core/api/media_records.h"
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/db/queries/medium.h"
+#include "core/db/repo/repo_remote_media.h"
+#include "core/sync/media_relations.h"
+#include "core/sync/remote_media.h"
+#include "core/sync/remote_sync_service.h"
+#include "core/sync/remote_sync_stats.h"
+#include "core/sync/sync_services.h"
+
+namespace brendolax::sync {
+
+// Media asked for per page.
+inline constexpr int32_t kMediaPageSize = 2000;
+
+// Where a pull's pages come from: by default the service client's stream; prebuilt
+// pages for measuring the pull without the network.
+using MediaPageSource = std::function<base::Result<api::PageResult<api::MediaWithKey>>(
+    const base::Context&, const api::PageRequest&)>;
+
+// What a pulled medium is stored as.
+db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& meta);
+
+class MediaPull {
+ public:
+  MediaPull(const SyncServices& services, std::map<int64_t, int64_t>& cluster_ids,
+            MediaObserver* observer, const MediaPullProgress& progress, MediaPageSource source = {})
+      : s_(services),
+        cluster_ids_(cluster_ids),
+        observer_(observer),
+        progress_(progress),
+        source_(std::move(source)) {}
+
+  base::Result<RemoteSyncStats> Run(const base::Context& ctx);
+
+ private:
+  // One medium of a page on its way: planned, written with the page, then reconciled.
+  struct PageItem {
+    enum class Step { kNone, kDelete, kKeepLocal, kUpdate, kInsert };
+    Media media;
+    api::MediaMetaData meta;
+    std::optional<db::Medium> local;  // as read before the page's writes
+    Step step = Step::kNone;
+    std::optional<db::Medium> row;  // whose labels and faces follow the record
+    bool added = false;             // inserted by this pull
+  };
+
+  // Plans the page's media, writes them (updates and inserts in one transaction each),
+  // then reports each and gathers its labels and faces, in page order.
+  base::Result<> ApplyPage(const base::Context& ctx, const std::vector<api::MediaWithKey>& items);
+  // Stores what the page's media gathered, then the page's cursor.
+  base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
+  // The item opened and its record decoded; nothing, after logging, when it cannot be.
+  std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item);
+  // What the page's writes do with the medium; false when it ends here.
+  bool Plan(PageItem& p);
+  base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
+  base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
+  base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
+                              const api::MediaMetaData& meta);
+  base::Result<> GatherFaces(const base::Context& ctx, const db::Medium& row,
+                             const std::vector<api::FaceEmbedding>& faces);
+  // The local label of a service label, or -1 when there is none (cached either way).
+  base::Result<int64_t> LocalLabel(const base::Context& ctx, api::ID remote_id, int64_t media_id);
+  // The local person of a service person (only found ones are cached).
+  base::Result<int64_t> LocalCluster(const base::Context& ctx, api::ID remote_id);
+
+  const SyncServices& s_;
+  std::map<int64_t, int64_t>& cluster_ids_;
+  MediaObserver* observer_;
+  const MediaPullProgress& progress_;
+  MediaPageSource source_;
+
+  crypto::Bytes default_key_;
+  bool initial_ = false;
+  bool faces_ = false;
+  RemoteSyncStats stats_;
+  SearchLabelMediaRelations relations_;
+  std::map<int64_t, int64_t> label_ids_;
+};
+
+// Tells the observer (may be absent) how a pulled update changed the row `before`:
+// the trash as a removal, any other new state as such, and each changed flag.
+void ReportPulledUpdate(MediaObserver* observer, const db::Medium& before, api::MediaStatus status,
+                        bool liked, bool hidden);
+
+// A medium's state in which its labels and faces are kept in step (not trashed, not a
+// tombstone, not a local upload state).
+inline bool HoldsLabels(const db::Medium& row) { return row.state == 0 || row.state == 1; }
+
+}  // namespace brendolax::sync

@@ -1,0 +1,157 @@
+// The labels and faces a pulled medium's metadata record carries, gathered for the
+// page's bulk writes: service ids mapped to local labels and persons through look-up
+// caches, so that each id costs at most one query per pull.
+#include "core/base/format.h"
+#include "core/db/sql/sql_error.h"
+#include "core/search/indexer.h"
+#include "core/sync/media_pull.h"
+
+namespace brendolax::sync {
+
+namespace {
+
+std::string RepresentationName(int64_t representation) {
+  switch (representation) {
+    case 0:
+      return "orig";
+    case 1:
+      return "1920le";
+    default:
+      return "";
+  }
+}
+
+bool SameFace(const db::FaceEmbedding& a, const db::FaceEmbedding& b) {
+  return a.embedding == b.embedding && a.model == b.model && a.min_x == b.min_x &&
+         a.min_y == b.min_y && a.width == b.width && a.height == b.height &&
+         a.representation == b.representation && a.cluster_id == b.cluster_id &&
+         a.is_core == b.is_core;
+}
+
+}  // namespace
+
+base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Medium& row,
+                                       const api::MediaMetaData& meta) {
+  if (!HoldsLabels(row)) return base::Ok();
+  if (initial_) {
+    for (const api::ID& remote : meta.search_labels) {
+      auto local = LocalLabel(ctx, remote, row.id);
+      if (!local)
+        return base::Errorf("could not look up search label by remote id: %w", local.error());
+      if (*local > 0) relations_.to_insert.push_back({*local, row.id});
+    }
+    return base::Ok();
+  }
+  auto existing = s_.repo->GetAllSearchLabelsForMedia(ctx, row.id);
+  if (!existing)
+    return base::Errorf("could not get existing labels for medium: %w", existing.error());
+  std::map<int64_t, const db::SearchLabel*> unmatched;
+  for (const db::SearchLabel& label : *existing) unmatched[label.id] = &label;
+  for (const api::ID& remote : meta.search_labels) {
+    auto local = LocalLabel(ctx, remote, row.id);
+    if (!local) return base::Errorf("could not find search label by remote id: %w", local.error());
+    if (*local <= 0) continue;
+    if (unmatched.erase(*local) == 0) relations_.to_insert.push_back({*local, row.id});
+  }
+  for (const auto& [id, label] : unmatched) {
+    // Time labels exist only here; an empty keyword marks the medium as handled.
+    if (label->label_type == search::kLabelTypeTime) continue;
+    if (label->label_type == search::kLabelTypeKeyword && label->text.empty()) continue;
+    relations_.to_delete.push_back({id, row.id});
+  }
+  return base::Ok();
+}
+
+base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const db::Medium& row,
+                                      const std::vector<api::FaceEmbedding>& faces) {
+  if (!HoldsLabels(row)) return base::Ok();
+  for (const api::FaceEmbedding& face : faces) {
+    std::optional<int64_t> cluster;
+    if (face.cluster_id) {
+      auto local = LocalCluster(ctx, *face.cluster_id);
+      if (local) {
+        cluster = *local;
+      } else {
+        s_.logger.Warn("could not find cluster by remote id", "remoteId", face.cluster_id->String(),
+                       "err", local.error());
+      }
+    }
+    std::vector<int64_t> excluded;
+    for (const api::ID& remote : face.excluded_cluster_ids) {
+      auto local = LocalCluster(ctx, remote);
+      if (!local) {
+        s_.logger.Warn("could not find excluded cluster by remote id", "remoteId", remote.String(),
+                       "err", local.error());
+        continue;
+      }
+      excluded.push_back(*local);
+    }
+    if (!excluded.empty()) relations_.cluster_exclusions[face.id] = std::move(excluded);
+
+    db::FaceEmbedding stored{.id = face.id,
+                             .media_id = row.id,
+                             .embedding = face.embedding,
+                             .model = face.model,
+                             .min_x = face.top_left_x,
+                             .min_y = face.top_left_y,
+                             .width = face.width,
+                             .height = face.height,
+                             .representation = RepresentationName(face.representation),
+                             .cluster_id = cluster,
+                             .is_core = face.is_core_point};
+    if (!initial_) {
+      auto local = s_.repo->GetFaceEmbeddingById(ctx, face.id);
+      if (!local && !local.error().Is(db::ErrNoRows())) {
+        return base::Errorf("could not query embedding by id: %w", local.error());
+      }
+      if (local && *local) {
+        // A core point here that the service's record lacks, in the same person: the
+        // flag stays and goes back with the next push.
+        if ((*local)->is_core && !face.is_core_point && cluster &&
+            (*local)->cluster_id == cluster) {
+          if (auto marked = s_.repo->MarkFaceEmbeddingDirty(ctx, face.id); !marked) {
+            return base::Errorf("could not mark repaired face embedding dirty: %w", marked.error());
+          }
+          stored.is_core = true;
+        }
+        // Rewriting a face as it stands would only cost a vector write.
+        if (!SameFace(**local, stored)) relations_.faces_to_update.push_back(std::move(stored));
+        continue;
+      }
+    }
+    relations_.faces_to_insert.push_back(std::move(stored));
+  }
+  return base::Ok();
+}
+
+base::Result<int64_t> MediaPull::LocalLabel(const base::Context& ctx, api::ID remote_id,
+                                            int64_t media_id) {
+  if (auto hit = label_ids_.find(remote_id.Value()); hit != label_ids_.end()) return hit->second;
+  int64_t local = -1;
+  auto label = s_.repo->FindSearchLabelByRemoteId(ctx, remote_id.String());
+  if (label) {
+    local = label->id;
+  } else if (label.error().Is(db::ErrNoRows())) {
+    s_.logger.Warn("search label with remote id not found in local db", "remoteId",
+                   remote_id.String(), "mediaId", media_id);
+  } else {
+    return label.error();
+  }
+  label_ids_[remote_id.Value()] = local;
+  return local;
+}
+
+base::Result<int64_t> MediaPull::LocalCluster(const base::Context& ctx, api::ID remote_id) {
+  if (auto hit = cluster_ids_.find(remote_id.Value()); hit != cluster_ids_.end()) {
+    return hit->second;
+  }
+  auto cluster = s_.repo->FindClusterByRemoteId(ctx, remote_id.String());
+  if (!cluster) return cluster.error();
+  if (!*cluster) {
+    return base::Errorf("cluster with remote id not found in local db: %s", remote_id.String());
+  }
+  cluster_ids_[remote_id.Value()] = (*cluster)->id;
+  return (*cluster)->id;
+}
+
+}  // namespace brendolax::sync

@@ -1,0 +1,294 @@
+#include "core/sync/media_pull.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/db/repo/setting_keys.h"
+#include "core/search/indexer.h"
+#include "core/sync/testing/sync_fixture.h"
+
+namespace brendolax::sync {
+namespace {
+
+using api::MediaStatus;
+using api::testing::FakeState;
+using api::testing::OtherDevice;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+
+const base::Time kTaken = base::Time::FromUnix(1'704'065'400, 0, 3600);  // 2024-01-01T00:30+01:00
+
+class MediaPullTest : public ::testing::Test {
+ protected:
+  base::Result<RemoteSyncStats> Pull() {
+    return f_.sync().SyncRemoteMediaChanges(f_.ctx(), &f_.observer(), nullptr);
+  }
+  void PullOk() {
+    const auto stats = Pull();
+    ASSERT_TRUE(stats) << stats.error().Message();
+  }
+  // Changes the served medium as another device would, raising its version.
+  void Change(api::ID id, const std::function<void(api::MediaWithKey&)>& change) {
+    f_.fake().With([&](FakeState& s) {
+      s.now = s.now.Add(base::seconds(1));
+      ASSERT_TRUE(s.media.Change({id.Value(), 0}, s.now, change));
+    });
+  }
+  void ChangeMeta(api::ID id, const api::MediaMetaData& meta) {
+    Change(id, [&](api::MediaWithKey& m) {
+      m.media.cry_meta = f_.device().SealMetaData(meta, f_.device().MediumKey(m));
+    });
+  }
+  // The texts of the medium's labels of a type.
+  std::vector<std::string> LabelTexts(int64_t media_id, int64_t type) {
+    std::vector<std::string> texts;
+    for (const db::SearchLabel& l :
+         f_.repo().GetAllSearchLabelsForMedia(f_.ctx(), media_id).value()) {
+      if (l.label_type == type) texts.push_back(l.text);
+    }
+    return texts;
+  }
+  int64_t LocalLabel(int64_t type, const std::string& text, int64_t remote_id) {
+    const int64_t id = f_.repo().InsertSearchLabel(f_.ctx(), 1, type, text, 0, true)->id;
+    EXPECT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), std::to_string(remote_id), id));
+    return id;
+  }
+
+  testing::SyncFixture f_;
+};
+
+TEST_F(MediaPullTest, AnInitialPullInsertsWithoutReportingAndPassesOverDeletedMedia) {
+  const api::ID photo = f_.Serve(f_.Meta("a.jpg", kTaken));
+  const api::ID trashed = f_.Serve(f_.Meta("b.jpg", kTaken), MediaStatus::kTrashed);
+  f_.Serve(f_.Meta("c.jpg", kTaken), MediaStatus::kDeleted);
+  const api::ID keyless = f_.Serve(f_.Meta("d.jpg", kTaken));
+  f_.fake().With([&](FakeState& s) {
+    s.media.Change({keyless.Value(), 0}, s.now, [](api::MediaWithKey& m) { m.cry_key.reset(); });
+  });
+  std::vector<std::tuple<int64_t, int64_t, int64_t>> progress;
+  const auto stats = f_.sync().SyncRemoteMediaChanges(
+      f_.ctx(), &f_.observer(), [&](int64_t added, int64_t labels, int64_t faces) {
+        progress.emplace_back(added, labels, faces);
+      });
+  ASSERT_TRUE(stats) << stats.error().Message();
+
+  EXPECT_EQ(stats->String(),
+            "Added: 2, Deleted: 0, Updated: 0, Recieved: 4, Failed: 0, Faces: 0, Labels: 0");
+  EXPECT_THAT(progress, ElementsAre(std::tuple{2, 0, 0}, std::tuple{2, 0, 0}, std::tuple{2, 0, 0}));
+  EXPECT_THAT(f_.observer().events, IsEmpty());
+  EXPECT_THAT(f_.Requests(), ElementsAre("GET /api/v1/sync/media?cursor=&sortField=updatedAt"
+                                         "&sortDirection=asc&count=2000"));
+  const auto row = f_.Row(photo);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->file_name, "a.jpg");
+  EXPECT_EQ(row->state, 1);
+  EXPECT_EQ(row->version, 1);
+  EXPECT_EQ(row->ts->FormatRFC3339(), "2024-01-01T00:30:00+01:00");
+  EXPECT_EQ(row->dirty, 0);
+  EXPECT_EQ(f_.Row(trashed)->state, 2);
+  EXPECT_FALSE(f_.Row(keyless));
+  EXPECT_FALSE(f_.repo().GetUpdateMediaCursor(f_.ctx()).empty());
+}
+
+TEST_F(MediaPullTest, AnInitialPullUsesAMediumStoredAlreadyWithoutChangingIt) {
+  const int64_t label = LocalLabel(1, "Wien", 5001);
+  const api::ID id = f_.Serve(f_.Meta("a.jpg", kTaken, {5001}));
+  const int64_t mine = f_.library().library().Insert(
+      db::Medium{.remote_id = id.String(), .state = 1, .file_name = "mine.jpg", .version = 9});
+  PullOk();
+  EXPECT_EQ(f_.Row(id)->file_name, "mine.jpg");
+  EXPECT_THAT(
+      f_.log().Text(),
+      HasSubstr("skipping insert of media item that has already been synced in login sync"));
+  EXPECT_EQ(f_.repo().GetAllSearchLabelsForMedia(f_.ctx(), mine)->at(0).id, label);
+}
+
+TEST_F(MediaPullTest, ALaterPullAppliesChangesAndReportsThem) {
+  const api::ID flags = f_.Serve(f_.Meta("a.jpg", kTaken));
+  const api::ID trashed = f_.Serve(f_.Meta("b.jpg", kTaken));
+  const api::ID deleted = f_.Serve(f_.Meta("c.jpg", kTaken));
+  const api::ID same = f_.Serve(f_.Meta("d.jpg", kTaken));
+  PullOk();
+  const int64_t flags_id = f_.Row(flags)->id, trashed_id = f_.Row(trashed)->id,
+                deleted_id = f_.Row(deleted)->id;
+  const cache::Key thumb = cache::NewPhotoRepKey("150sq", deleted_id);
+  ASSERT_TRUE(cache::PutByteSlice(*f_.cache().cache(), crypto::ToBytes("thumb"), thumb));
+
+  Change(flags, [](api::MediaWithKey& m) { m.media.liked = m.media.hidden = true; });
+  Change(trashed, [](api::MediaWithKey& m) {
+    m.media.default_fields.status = MediaStatus::kTrashed;
+    m.media.liked = true;
+  });
+  Change(deleted,
+         [](api::MediaWithKey& m) { m.media.default_fields.status = MediaStatus::kDeleted; });
+  // Sent again with the version the library holds: nothing to write or tell.
+  f_.fake().With([&](FakeState& s) {
+    api::MediaWithKey m = *s.media.Get({same.Value(), 0});
+    m.media.default_fields.updated_at = s.now.Add(base::seconds(10));
+    m.media.hidden = true;
+    s.media.PutAsIs(m);
+  });
+  const api::ID added = f_.Serve(f_.Meta("e.jpg", kTaken));
+  const auto stats = Pull();
+  ASSERT_TRUE(stats) << stats.error().Message();
+
+  EXPECT_EQ(stats->String(),
+            "Added: 1, Deleted: 1, Updated: 2, Recieved: 5, Failed: 0, Faces: 0, Labels: 0");
+  const int64_t added_id = f_.Row(added)->id;
+  EXPECT_THAT(f_.observer().events, ElementsAre("liked " + std::to_string(flags_id) + " 1",
+                                                "hidden " + std::to_string(flags_id) + " 1",
+                                                "removed " + std::to_string(trashed_id),
+                                                "liked " + std::to_string(trashed_id) + " 1",
+                                                "removed " + std::to_string(deleted_id),
+                                                "added " + std::to_string(added_id)));
+  EXPECT_EQ(f_.Row(flags)->version, 2);
+  EXPECT_EQ(f_.Row(trashed)->state, 2);
+  EXPECT_FALSE(f_.Row(deleted));
+  EXPECT_FALSE(f_.cache().cache()->Has(thumb));
+  EXPECT_EQ(f_.Row(same)->hidden, 0);
+}
+
+TEST_F(MediaPullTest, LabelRelationsFollowTheRecordExceptTimeAndEmptyKeywordLabels) {
+  LocalLabel(1, "Wien", 5001);
+  LocalLabel(1, "Graz", 5002);
+  const api::ID id = f_.Serve(f_.Meta("a.jpg", kTaken, {5001, 5099}));
+  const api::ID other = f_.Serve(f_.Meta("b.jpg", kTaken, {5099}));
+  PullOk();
+  const int64_t medium = f_.Row(id)->id;
+  EXPECT_THAT(LabelTexts(medium, 1), ElementsAre("Wien"));
+  EXPECT_EQ(f_.Row(other)->id > 0, true);
+  // One warning per unknown id and pull, however many media carry it.
+  const std::string text = f_.log().Text();
+  EXPECT_EQ(text.find("search label with remote id not found"),
+            text.rfind("search label with remote id not found"));
+
+  // Labels this device found stay; the service's list replaces the shared ones.
+  const int64_t keyword =
+      f_.repo().InsertSearchLabel(f_.ctx(), 1, search::kLabelTypeKeyword, "", 0, false)->id;
+  ASSERT_TRUE(f_.repo().InsertSearchLabelMediaRemote(f_.ctx(), keyword, medium));
+  ASSERT_TRUE(f_.repo().InsertSearchLabelsForMedium(
+      f_.ctx(), medium,
+      std::vector<db::MediumLabel>{{0, search::kLabelTypeTime, "2024", 0, true}}));
+  ChangeMeta(id, f_.Meta("a.jpg", kTaken, {5002}));
+  PullOk();
+  EXPECT_THAT(LabelTexts(medium, 1), ElementsAre("Graz"));
+  EXPECT_THAT(LabelTexts(medium, search::kLabelTypeKeyword), ElementsAre(""));
+  EXPECT_THAT(LabelTexts(medium, search::kLabelTypeTime), ElementsAre("2024"));
+}
+
+TEST_F(MediaPullTest, TheSameInstantInAnotherZoneRebuildsTheTimeLabels) {
+  const api::ID id = f_.Serve(f_.Meta("a.jpg", kTaken));
+  PullOk();
+  const int64_t medium = f_.Row(id)->id;
+  EXPECT_THAT(LabelTexts(medium, search::kLabelTypeTime), IsEmpty());
+
+  ChangeMeta(id, f_.Meta("a.jpg", kTaken.UTC()));  // 2023-12-31T23:30:00Z
+  PullOk();
+  EXPECT_EQ(f_.Row(id)->ts->FormatRFC3339(), "2023-12-31T23:30:00Z");
+  EXPECT_THAT(LabelTexts(medium, search::kLabelTypeTime), ::testing::Contains("2023"));
+  EXPECT_THAT(LabelTexts(medium, search::kLabelTypeTime),
+              ::testing::Not(::testing::Contains("2024")));
+}
+
+TEST_F(MediaPullTest, FacesAreInsertedThenUpdatedWithTheirPersons) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster person{.name = "Anna", .remote_id = "7001"};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), {&person, 1}));
+  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .representation = 1,
+                           .top_left_x = 0.25f,
+                           .width = 0.5f,
+                           .cluster_id = api::ID(7001),
+                           .id = 31,
+                           .excluded_cluster_ids = {api::ID(7001), api::ID(7999)},
+                           .is_core_point = true},
+                          {.embedding = std::vector<float>(128, 0.1f),
+                           .model = 1,
+                           .cluster_id = api::ID(7999),
+                           .id = 32}};
+  const api::ID id = f_.Serve(meta);
+  const auto stats = Pull();
+  ASSERT_TRUE(stats) << stats.error().Message();
+  EXPECT_EQ(stats->faces_added, 2);
+  const auto face = f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value();
+  ASSERT_TRUE(face);
+  EXPECT_EQ(face->cluster_id, anna);
+  EXPECT_EQ(face->representation, "1920le");
+  EXPECT_DOUBLE_EQ(face->min_x, 0.25);
+  EXPECT_FALSE(f_.repo().GetFaceEmbeddingById(f_.ctx(), 32).value()->cluster_id);
+  EXPECT_THAT(f_.repo().GetExcludedFaceClusters(f_.ctx(), 31).value(), ElementsAre(anna));
+  EXPECT_THAT(f_.log().Text(), HasSubstr("could not find cluster by remote id"));
+
+  // The service lost face 31's core flag: ours stays and goes back.
+  meta.face_embeddings[0].is_core_point = false;
+  meta.face_embeddings[0].width = 0.75f;
+  ChangeMeta(id, meta);
+  PullOk();
+  const auto updated = f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value();
+  EXPECT_DOUBLE_EQ(updated->width, 0.75);
+  EXPECT_TRUE(updated->is_core);
+  EXPECT_THAT(f_.repo().GetPendingFaceEmbeddingsForMedia(f_.ctx(), f_.Row(id)->id).value(),
+              ::testing::SizeIs(1));
+}
+
+TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {
+  const api::ID foreign = f_.fake().With([&](FakeState& s) {
+    const api::ID id = s.NewId();
+    s.media.Put(OtherDevice::Stranger().Medium(f_.Meta("x.jpg", kTaken), id), s.now);
+    return id;
+  });
+  const api::ID photo = f_.Serve(f_.Meta("a.jpg", kTaken));
+  const auto stats = Pull();
+  ASSERT_TRUE(stats) << stats.error().Message();
+  EXPECT_EQ(stats->failed, 1);
+  EXPECT_EQ(stats->added, 1);
+  EXPECT_TRUE(f_.Row(photo));
+  EXPECT_THAT(
+      f_.log().Text(),
+      HasSubstr("level=ERROR msg=\"failed to process remote media item\" id=" + foreign.String()));
+}
+
+TEST_F(MediaPullTest, AStoreFailureEndsThePullAndThePageComesAgain) {
+  PullOk();  // the next pulls are later ones
+  const api::ID first = f_.Serve(f_.Meta("a.jpg", kTaken));
+  const api::ID refused = f_.Serve(f_.Meta("b.jpg", kTaken));
+  const std::string cursor = f_.repo().GetUpdateMediaCursor(f_.ctx());
+  f_.library().Exec(
+      "CREATE TRIGGER full_disk BEFORE INSERT ON media WHEN NEW.file_name = 'b.jpg'"
+      " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  const auto stats = Pull();
+  ASSERT_FALSE(stats);
+  EXPECT_THAT(stats.error().Message(), HasSubstr("database or disk is full"));
+  EXPECT_TRUE(f_.Row(first));
+  EXPECT_EQ(f_.repo().GetUpdateMediaCursor(f_.ctx()), cursor);
+
+  f_.library().Exec("DROP TRIGGER full_disk");
+  PullOk();
+  EXPECT_TRUE(f_.Row(refused));
+}
+
+TEST_F(MediaPullTest, AFailedPageKeepsThePagesBefore) {
+  f_.Serve(f_.Meta("a.jpg", kTaken));
+  const api::ID second = f_.Serve(f_.Meta("b.jpg", kTaken));
+  f_.fake().With([](FakeState& s) {
+    s.page_cap = 1;
+    s.faults.Add("GET", "/api/v1/sync/media", 2, {.status = 500});
+  });
+  ASSERT_FALSE(Pull());
+  const std::string cursor = f_.repo().GetUpdateMediaCursor(f_.ctx());
+  EXPECT_FALSE(cursor.empty());
+  EXPECT_FALSE(f_.Row(second));
+  f_.ClearRequests();
+  PullOk();
+  EXPECT_TRUE(f_.Row(second));
+  EXPECT_EQ(f_.Requests()[0], "GET /api/v1/sync/media?cursor=" + cursor +
+                                  "&sortField=updatedAt&sortDirection=asc&count=2000");
+}
+
+}  // namespace
+}  // namespace brendolax::sync

@@ -1,0 +1,103 @@
+// The remote sync service: keeps the local library in step with the service. It pulls
+// the service's streams page by page under their cursor settings, pushes local changes,
+// repairs the keys of anonymous uploads and keeps the links of shares just received
+// until their pull stores them.
+//
+// One service per core. Pushes and pulls run under its sync lock (RunLocked), one at a
+// time; the streams themselves take no lock. The look-up cache of face clusters is
+// touched only under that lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/db/queries/records.h"
+#include "core/search/face/media_observer.h"
+#include "core/sync/media_relations.h"
+#include "core/sync/remote_sync_stats.h"
+#include "core/sync/sync_lock.h"
+#include "core/sync/sync_services.h"
+
+namespace brendolax::sync {
+
+// How the media pull reports media changes: the observer hub's media events.
+using MediaObserver = face::MediaObserver;
+
+// A count reached so far (label records, repaired uploads).
+using CountProgress = std::function<void(int64_t)>;
+// Media added, label relations added, faces added.
+using MediaPullProgress = std::function<void(int64_t, int64_t, int64_t)>;
+
+// What one pull of the label stream saw.
+struct LabelPullCounts {
+  int64_t records = 0;
+  int64_t unreadable = 0;  // records that did not open or decode, skipped
+};
+
+class RemoteSyncService {
+ public:
+  explicit RemoteSyncService(SyncServices services);
+
+  // Runs `f` holding the sync lock; a context that ends while waiting, or is found
+  // ended once the lock is taken, returns its error and `f` does not run.
+  template <class F>
+  auto RunLocked(const base::Context& ctx, F&& f) -> std::invoke_result_t<F&> {
+    auto held = lock_.Acquire(ctx);
+    if (!held) return held.error();
+    return f();
+  }
+
+  // ---- Anonymous uploads and received share links (no lock) ----
+
+  // Gives the media uploaded through share links a key under the default collection.
+  // Nothing is sent unless every item could be sealed again.
+  base::Result<> RepairAnonymousUploads(const base::Context& ctx, const CountProgress& progress);
+  // Replaces an earlier link of the same share.
+  void SetPendingShareLink(std::string share_id, std::string link);
+  // The link waiting for this share, taken out; nothing when none waits.
+  std::optional<std::string> TakePendingShareLink(std::string_view share_id);
+
+  // ---- Labels and persons (under the lock, held by the caller) ----
+
+  // The label stream from its stored cursor to its end; `progress` (may be empty) hears
+  // the records received so far after every page.
+  base::Result<LabelPullCounts> SyncRemoteSearchLabels(const base::Context& ctx,
+                                                       const CountProgress& progress);
+  // The bulk writes of one media page: relations, new and changed faces.
+  base::Result<> StoreSearchLabelMediaRelations(const base::Context& ctx,
+                                                const SearchLabelMediaRelations& relations);
+  base::Result<> StoreFaceEmbeddings(const base::Context& ctx,
+                                     std::span<const db::FaceEmbedding> faces);
+  base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
+                                      std::span<const db::FaceEmbedding> faces);
+
+  // ---- Media (under the lock, held by the caller) ----
+
+  // The media stream from its stored cursor to its end. `observer` and `progress` may be
+  // absent.
+  base::Result<RemoteSyncStats> SyncRemoteMediaChanges(const base::Context& ctx,
+                                                       MediaObserver* observer,
+                                                       const MediaPullProgress& progress);
+  // Pushes the local edits of synchronised media and settles the conflicts the service
+  // reports; a conflict the service wins is told to `observer` (may be absent) as a
+  // pulled change.
+  base::Result<> SyncLocalMediaChanges(const base::Context& ctx, MediaObserver* observer);
+
+ private:
+  SyncServices services_;
+  SyncLock lock_;
+  // A face cluster's service id to its local id; only found clusters enter.
+  std::map<int64_t, int64_t> cluster_ids_;
+  std::mutex pending_share_links_mu_;
+  std::map<std::string, std::string, std::less<>> pending_share_links_;
+};
+
+}  // namespace brendolax::sync

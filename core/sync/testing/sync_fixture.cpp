@@ -1,0 +1,72 @@
+#include "core/sync/testing/sync_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "core/search/date_indexer.h"
+
+namespace brendolax::sync::testing {
+
+void RecordingMediaObserver::MediaAdded(const db::Medium& medium) {
+  events.push_back("added " + std::to_string(medium.id));
+}
+void RecordingMediaObserver::MediaHideChanged(int64_t media_id, bool hidden) {
+  events.push_back("hidden " + std::to_string(media_id) + " " + std::to_string(hidden));
+}
+void RecordingMediaObserver::MediaLikeChanged(int64_t media_id, bool liked) {
+  events.push_back("liked " + std::to_string(media_id) + " " + std::to_string(liked));
+}
+void RecordingMediaObserver::MediaRemoved(int64_t media_id) {
+  events.push_back("removed " + std::to_string(media_id));
+}
+void RecordingMediaObserver::MediaStateUpdated(int64_t media_id, int64_t state) {
+  events.push_back("state " + std::to_string(media_id) + " " + std::to_string(state));
+}
+
+SyncFixture::SyncFixture(base::Duration client_timeout) {
+  const api::testing::TestAccount& a = account();
+  db::AccountSettings settings;
+  settings.account_id = a.id.String();
+  settings.email = a.email;
+  settings.api_key = "fake-api-key";
+  settings.main_key = a.main_key;
+  settings.index_key = a.index_key;
+  settings.label_key = a.label_key;
+  settings.default_collection_key = a.default_collection_key;
+  settings.default_collection_id = a.default_collection_id.String();
+  if (auto stored = repo().SetAccount(ctx_, settings); !stored) {
+    ADD_FAILURE() << "storing the test account: " << stored.error().Message();
+  }
+
+  // The fixture owns the repository; the services only borrow it.
+  std::shared_ptr<db::Repo> repo(&this->repo(), [](db::Repo*) {});
+  auto index = std::make_shared<search::IndexService>(
+      *repo, log_.logger(), translations_,
+      std::vector<std::shared_ptr<search::Indexer>>{std::make_shared<search::DateIndexer>()}, 1);
+  services_ = SyncServices{std::make_shared<api::ApiClient>(fake_.BaseUrl(), "agent",
+                                                            client_log_.logger(), client_timeout),
+                           repo, log_.logger(), cache_.cache(), std::move(index)};
+  sync_ = std::make_unique<RemoteSyncService>(*services_);
+}
+
+api::MediaMetaData SyncFixture::Meta(const std::string& name, const base::Time& ts,
+                                     std::vector<int64_t> labels) {
+  api::MediaMetaData meta;
+  meta.name = name;
+  meta.file_size = 1000;
+  meta.width = 4;
+  meta.height = 3;
+  meta.timestamp = ts;
+  meta.sha1_hash = crypto::Bytes(20, 7);
+  for (int64_t label : labels) meta.search_labels.push_back(api::ID(label));
+  return meta;
+}
+
+api::ID SyncFixture::Serve(const api::MediaMetaData& meta, api::MediaStatus status) {
+  return fake_.With([&](api::testing::FakeState& s) {
+    const api::ID id = s.NewId();
+    s.media.Put(device_.Medium(meta, id, status), s.now);
+    return id;
+  });
+}
+
+}  // namespace brendolax::sync::testing
