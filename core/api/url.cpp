@@ -67,6 +67,30 @@ base::Result<Origin> OriginOf(std::string_view url) {
                 Part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
+base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference) {
+  UrlHandle h = BX_TRY(ParseUrl(base));
+  // Set on a parsed address, a relative reference is resolved against it.
+  const std::string text(reference);
+  if (CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
+    return base::Errorf("invalid address %q: %s", RedactUrl(reference), curl_url_strerror(rc));
+  }
+  return Part(h.get(), CURLUPART_URL);
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  if (!host.starts_with("127.")) return false;
+  int dots = 0;
+  for (char c : host) {
+    if (c == '.') {
+      ++dots;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return dots == 3;
+}
+
 std::string PathOf(std::string_view url) {
   auto h = ParseUrl(url);
   return h ? Part(h->get(), CURLUPART_PATH) : std::string();
