@@ -38,6 +38,8 @@ struct FakeState {
   std::vector<MediaAddDefaultKeyRequestItem> added_default_keys;
   // Label creation answers this many records fewer than it created.
   size_t label_answer_shortfall = 0;
+  // Label creation answers this many records more, of labels nobody asked for.
+  size_t label_answer_surplus = 0;
 
   // The account's collections, its default collection among them (as the service's
   // streams carry it), and the media in them.
