@@ -41,11 +41,18 @@ std::shared_ptr<AccessCache> NewAccessCache(std::shared_ptr<db::Repo> repo,
   return std::make_shared<AccessCache>(std::move(repo), std::move(files), std::move(logger));
 }
 
+void AccessCache::ForgetMissing(const Key& key) {
+  // One row counts every segment of a video: a segment not fetched yet leaves the row to
+  // the others.
+  if (key.type == kCacheTypeChunk && files_->HasAnyChunk(key)) return;
+  (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+}
+
 base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
   auto lock = key_locks_.Lock(key);
   auto reader = files_->Get(key);
   if (!reader) {
-    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+    ForgetMissing(key);
     return reader;
   }
   // On a failed touch the reader goes out of scope here and is closed.
@@ -57,7 +64,7 @@ std::string AccessCache::GetAsPath(const Key& key) {
   auto lock = key_locks_.Lock(key);
   std::string path = files_->GetAsPath(key);
   if (path.empty()) {
-    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+    ForgetMissing(key);
   } else {
     (void)repo_->CacheTouch(Bg(), key.type, key.reference);
   }

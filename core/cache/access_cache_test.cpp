@@ -167,6 +167,34 @@ TEST_F(AccessCacheTest, EvictingAVideosChunkRowRemovesEverySegmentOfIt) {
   EXPECT_THAT(Rows(), ElementsAre(RowView{50, 7, 10}));
 }
 
+TEST_F(AccessCacheTest, SegmentsFetchedOnAMissStayCountedAndUnderTheLimit) {
+  cache_.SetMaxSize(300);
+  for (int part = 1; part <= 10; ++part) {
+    const Key segment = NewVideoChunkKey(42, part);
+    // Every segment is asked for first and stored on the miss, as a player fetches them.
+    if (part % 2 == 0) {
+      EXPECT_EQ(cache_.GetAsPath(segment), "");
+    } else {
+      EXPECT_FALSE(cache_.Get(segment));
+    }
+    Put(segment, 100);
+    int64_t on_disk = 0;
+    for (const std::string& name : f_.List("chunk")) {
+      on_disk += static_cast<int64_t>(fs::file_size(f_.dir() + "/chunk/" + name));
+    }
+    int64_t recorded = 0;
+    for (const RowView& row : Rows()) recorded += row.size;
+    EXPECT_EQ(recorded, on_disk) << "after segment " << part;
+    EXPECT_LE(on_disk, 300) << "after segment " << part;
+  }
+  // With every segment gone, a miss drops the row as for any other entry.
+  ASSERT_TRUE(cache_.Delete(NewVideoChunkKey(42, 1)));
+  Put(NewVideoChunkKey(43, 1), 10);
+  fs::remove(f_.dir() + "/chunk/000043_0001.m4s");
+  EXPECT_FALSE(cache_.Get(NewVideoChunkKey(43, 2)));
+  EXPECT_THAT(Rows(), IsEmpty());
+}
+
 TEST_F(AccessCacheTest, AMissingFileLosesItsRowWhenReadNotWhenAskedFor) {
   const Key key = NewPhotoRepKey("250h", 42);
   Put(key, 10);

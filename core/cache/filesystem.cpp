@@ -27,6 +27,12 @@ constexpr std::array<std::string_view, 7> kInitialFolders{"orig",   "chunk", "ge
 std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
+// "000042_0003.m4s" and "000042.m4s" for the stem "000042", never "0000421_0001.m4s".
+bool IsChunkOf(std::string_view name, std::string_view stem) {
+  return name.starts_with(stem) && name.size() > stem.size() &&
+         (name[stem.size()] == '_' || name[stem.size()] == '.');
+}
+
 base::Result<> RemoveLooseFiles(const std::string& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -132,6 +138,17 @@ base::Result<> FileSystemCache::Delete(const Key& key) {
                       utils::PathError("remove", path, errno));
 }
 
+bool FileSystemCache::HasAnyChunk(const Key& key) {
+  const std::string stem = fmt::format("{:06d}", key.reference);
+  std::error_code ec;
+  fs::directory_iterator it(ParentOf(KeyToPath(key)), ec);
+  if (ec) return ec != std::errc::no_such_file_or_directory;
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (IsChunkOf(it->path().filename().string(), stem)) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
 base::Result<> FileSystemCache::DeleteAllChunks(const Key& key) {
   const std::string folder = ParentOf(KeyToPath(key));
   const std::string stem = fmt::format("{:06d}", key.reference);
@@ -139,10 +156,7 @@ base::Result<> FileSystemCache::DeleteAllChunks(const Key& key) {
   fs::directory_iterator it(folder, ec);
   if (ec == std::errc::no_such_file_or_directory) return base::Ok();
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    // "000042_0003.m4s" and "000042.m4s", never "0000421_0001.m4s".
-    if (!name.starts_with(stem) || name.size() == stem.size()) continue;
-    if (name[stem.size()] != '_' && name[stem.size()] != '.') continue;
+    if (!IsChunkOf(it->path().filename().string(), stem)) continue;
     const std::string path = it->path().string();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
       return base::Errorf("failed to remove cache file for key %s: %w", key.String(),
