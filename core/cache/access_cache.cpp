@@ -123,10 +123,20 @@ base::Result<> AccessCache::ClearAll() {
   return repo_->CacheDeleteAll(Bg());
 }
 
+bool AccessCache::IsKnownRow(const db::CacheAccessStat& row) {
+  if (IsKnownCacheType(row.type)) return true;
+  // Another build wrote it: its files are that build's to find, so row and files stay.
+  logger_.Warn("skipping cache row of an unknown type", "type", row.type, "reference",
+               row.reference);
+  return false;
+}
+
 base::Result<> AccessCache::DeleteAllReps(const base::Context& ctx, int64_t reference) {
   auto rows = repo_->CacheGetAllByReference(ctx, reference);
   if (!rows) return base::Errorf("error getting all cache reps: %w", rows.error());
-  for (const db::CacheAccessStat& row : *rows) BX_TRY(Delete(MapCacheToKey(row)));
+  for (const db::CacheAccessStat& row : *rows) {
+    if (IsKnownRow(row)) BX_TRY(Delete(MapCacheToKey(row)));
+  }
   return base::Ok();
 }
 
@@ -135,6 +145,7 @@ base::Result<> AccessCache::RunCleanup(int64_t bytes) {
       BX_TRY(repo_->CacheGetEvictableKeys(Bg(), kCleanupBatch));
   int64_t freed = 0;
   for (const db::CacheAccessStat& row : rows) {
+    if (!IsKnownRow(row)) continue;
     freed += row.size;
     BX_TRY(Delete(MapCacheToKey(row)));
     if (freed >= bytes) break;
@@ -147,7 +158,9 @@ base::Result<std::vector<Key>> AccessCache::EvictableKeys(int64_t limit) {
   if (!rows) return base::Errorf("error getting evictable keys: %w", rows.error());
   std::vector<Key> keys;
   keys.reserve(rows->size());
-  for (const db::CacheAccessStat& row : *rows) keys.push_back(MapCacheToKey(row));
+  for (const db::CacheAccessStat& row : *rows) {
+    if (IsKnownRow(row)) keys.push_back(MapCacheToKey(row));
+  }
   return keys;
 }
 

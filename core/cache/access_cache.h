@@ -65,7 +65,8 @@ class AccessCache : public Cache {
   // Records the source's size and extension for the key, then moves it into place.
   [[nodiscard]] base::Result<> MoveFileIntoCache(const std::string& src, const Key& key);
   // Deletes every recorded entry of the reference, of every type, stopping at the first
-  // failure.
+  // failure. Here and in the clean-up, rows of a type this build does not know are
+  // passed over with a warning.
   [[nodiscard]] base::Result<> DeleteAllReps(const base::Context& ctx, int64_t reference);
   // Evicts the least recently used entries until `bytes` are freed (at least one entry
   // when any is evictable, at most kCleanupBatch).
@@ -76,6 +77,8 @@ class AccessCache : public Cache {
  private:
   // Drops the row of an entry found missing.
   void ForgetMissing(const Key& key);
+  // False, with a warning, for a row of a type this build does not know.
+  bool IsKnownRow(const db::CacheAccessStat& row);
 
   std::shared_ptr<db::Repo> repo_;
   std::shared_ptr<FileSystemCache> files_;

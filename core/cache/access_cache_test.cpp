@@ -195,6 +195,21 @@ TEST_F(AccessCacheTest, SegmentsFetchedOnAMissStayCountedAndUnderTheLimit) {
   EXPECT_THAT(Rows(), IsEmpty());
 }
 
+TEST_F(AccessCacheTest, RowsOfATypeThisBuildDoesNotKnowArePassedOverWithAWarning) {
+  // A later build's type, recorded before every other entry.
+  ASSERT_TRUE(f_.library().repo().CachePut(base::Context::Background(), 55, 42, -1, 10, "bin"));
+  Put(NewPhotoRepKey("1920le", 42), 10);
+  Put(NewPhotoRepKey("250h", 43), 10);
+  ASSERT_TRUE(cache_.RunCleanup(5));
+  EXPECT_THAT(Rows(), ElementsAre(RowView{55, 42, 10}, RowView{20, 43, 10}));
+  auto keys = cache_.EvictableKeys(10);
+  ASSERT_TRUE(keys);
+  EXPECT_THAT(*keys, ElementsAre(NewPhotoRepKey("250h", 43)));
+  ASSERT_TRUE(cache_.DeleteAllReps(base::Context::Background(), 42));
+  EXPECT_THAT(f_.log().Text(),
+              ::testing::HasSubstr("msg=\"skipping cache row of an unknown type\" type=55"));
+}
+
 TEST_F(AccessCacheTest, AMissingFileLosesItsRowWhenReadNotWhenAskedFor) {
   const Key key = NewPhotoRepKey("250h", 42);
   Put(key, 10);
