@@ -51,8 +51,7 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
   ThumbnailCacheProvider(std::shared_ptr<cache::AccessCache> cache, std::shared_ptr<db::Repo> repo,
                          std::shared_ptr<api::ApiClient> api_client,
                          std::shared_ptr<platform::Provider> media_provider,
-                         ConnectionType connection_type, const base::Logger& logger,
-                         DownloadPolicy policy = {});
+                         ConnectionType connection_type, const base::Logger& logger);
 
   base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx,
                                                                 int64_t face_id,
@@ -80,7 +79,6 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
   std::shared_ptr<platform::Provider> media_provider_;
   ConnectionType connection_type_;
   base::Logger logger_;
-  DownloadPolicy policy_;
 };
 
 }  // namespace brendolax::media_cache

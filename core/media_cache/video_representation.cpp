@@ -73,7 +73,7 @@ Result<> ThumbnailCacheProvider::GetVideoRepresentationPath(const base::Context&
   const api::HttpClient client = api_client_->GetHttpClient();
   const crypto::Bytes key = medium.key.value_or(crypto::Bytes{});
   for (const std::string& address : addresses) {
-    auto sealed = DownloadFile(ctx, client, address, policy_);
+    auto sealed = DownloadFile(ctx, client, address);
     if (!sealed) return Errorf("cannot download file: %w", sealed.error());
     auto plain = crypto::Decrypt(*sealed, key);
     if (!plain) return Errorf("cannot decrypt file: %w", plain.error());
