@@ -6,8 +6,7 @@
 // runners its owner injects.
 //
 // The public fields are written by whoever sets the platform up, before services run;
-// afterwards services only read them, but for the last scan times that folder scans
-// move forward (one scan at a time). The runners and functions belong to whoever set
+// afterwards services only read them. The runners and functions belong to whoever set
 // them.
 #pragma once
 
@@ -129,10 +128,12 @@ class DesktopPlatform final : public Platform,
   // The service rejected the stored login.
   void SessionInvalidated() { SessionInvalid = true; }
   void SetLocale(std::string locale);
+  // The watched folders, in their owner's order; empty at creation. Scans move their
+  // last scan times while uploads read them, so the list is handed out as a copy.
+  void SetDirectories(std::vector<SyncDirectory> directories);
+  std::vector<SyncDirectory> Directories() const;
   void SetTimeZoneMinutes(int minutes) { tz_minutes_ = minutes; }
 
-  // The watched folders, in their owner's order; empty at creation.
-  std::vector<SyncDirectory> Directories;
   // The number of logical processors (at least 2) until the owner sets its own.
   std::atomic<int> WorkerCount;
   std::atomic<bool> SessionInvalid = false;
@@ -146,7 +147,9 @@ class DesktopPlatform final : public Platform,
   template <class Digest>
   base::Result<std::vector<uint8_t>> DigestMedia(const std::string& path, Digest digest);
   // The sync directory whose Path is `folder` byte for byte.
-  base::Result<SyncDirectory*> FindSyncDirectory(const std::string& folder);
+  base::Result<SyncDirectory> FindSyncDirectory(const std::string& folder) const;
+  // Moves the last scan of the directory, when the list still holds it.
+  void MoveLastScan(const SyncDirectory& directory, base::Time at);
 
   const std::string data_directory_;
   const std::string cache_directory_;
@@ -156,6 +159,8 @@ class DesktopPlatform final : public Platform,
   std::atomic<int> tz_minutes_;
   mutable std::mutex locale_mu_;  // SetLocale may come while services read the locale
   std::string locale_;
+  mutable std::mutex directories_mu_;
+  std::vector<SyncDirectory> directories_;
   DesktopTools tools_;
   std::unique_ptr<Resizer> resizer_;
 };

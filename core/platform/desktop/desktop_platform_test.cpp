@@ -92,7 +92,7 @@ TEST(NewDesktopPlatform, MakesPrivateFoldersAndNamesTheHost) {
   EXPECT_EQ(cli->Name().value(), "cli");
   EXPECT_EQ(cli->DeviceID().value(), "cli");
   EXPECT_GE(cli->GetWorkerCount().value(), 2);
-  EXPECT_TRUE(cli->Directories.empty());
+  EXPECT_TRUE(cli->Directories().empty());
   // The resizer's probe logs through the platform's logger.
   EXPECT_NE(log.Text().find("logger=desktop"), std::string::npos);
 
@@ -239,7 +239,7 @@ TEST_F(DesktopPlatformTest, LibraryDirectoryIsTheFirstSyncFolder) {
     }
   }
   EXPECT_EQ(warnings, 2u);
-  platform_->Directories = {{1, "/photos", std::nullopt}, {2, "/more", std::nullopt}};
+  platform_->SetDirectories({{1, "/photos", std::nullopt}, {2, "/more", std::nullopt}});
   EXPECT_EQ(platform_->LibraryDirectory(), "/photos");
 }
 

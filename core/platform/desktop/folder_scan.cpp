@@ -16,9 +16,9 @@ const base::Time kEpoch = base::Time::FromUnix(0);
 
 }  // namespace
 
-base::Result<SyncDirectory*> DesktopPlatform::FindSyncDirectory(const std::string& folder) {
-  for (SyncDirectory& directory : Directories) {
-    if (directory.Path == folder) return &directory;
+base::Result<SyncDirectory> DesktopPlatform::FindSyncDirectory(const std::string& folder) const {
+  for (const SyncDirectory& directory : Directories()) {
+    if (directory.Path == folder) return directory;
   }
   return base::Errorf("sync folder not found: %s", folder);
 }
@@ -26,7 +26,7 @@ base::Result<SyncDirectory*> DesktopPlatform::FindSyncDirectory(const std::strin
 base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::Time,
                                                 const ScanCallback& callback) {
   std::optional<base::Error> unwalked;
-  for (SyncDirectory& directory : Directories) {
+  for (const SyncDirectory& directory : Directories()) {
     logger_.Info("scanning directory", "directory", directory.Path);
     if (std::optional<base::Error> ended = ctx.Err()) return *ended;
     const base::Time since = directory.LastScan.value_or(kEpoch);
@@ -58,19 +58,19 @@ base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::
                             recorded.error());
       }
     }
-    directory.LastScan = start;
+    MoveLastScan(directory, start);
   }
   if (unwalked) return *unwalked;
   return base::Ok();
 }
 
 base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folder) {
-  const SyncDirectory* directory = BX_TRY(FindSyncDirectory(folder));
+  const SyncDirectory directory = BX_TRY(FindSyncDirectory(folder));
   const base::Time start = base::Time::Now().UTC();
   base::Result<FolderWalk> walk = ScanSupportedFilesWithPaginationAndSort(logger_, folder, kEpoch);
   if (!walk) return base::Errorf("rescan folder %s: %w", folder, walk.error());
   ::platform::LocalMediaItems page;
-  const base::Time next = walk->skipped_entries > 0 ? directory->LastScan.value_or(kEpoch) : start;
+  const base::Time next = walk->skipped_entries > 0 ? directory.LastScan.value_or(kEpoch) : start;
   page.set_next_cursor(next.FormatRFC3339());
   page.set_count(static_cast<int64_t>(walk->items.size()));
   for (const platform::LocalMediaItem& item : walk->items) {
@@ -90,15 +90,15 @@ base::Result<> DesktopPlatform::CommitFolderRescan(const std::string& folder,
                                                    const std::string& cursor) {
   const base::Result<base::Time> at = base::Time::ParseRFC3339(cursor);
   if (!at) return base::Errorf("parse rescan cursor for %s: %w", folder, at.error());
-  SyncDirectory* directory = BX_TRY(FindSyncDirectory(folder));
+  const SyncDirectory directory = BX_TRY(FindSyncDirectory(folder));
   if (SetDirectoryLastScan) {
     if (base::Result<> recorded =
-            SetDirectoryLastScan(base::Context::Background(), directory->ID, *at);
+            SetDirectoryLastScan(base::Context::Background(), directory.ID, *at);
         !recorded) {
       return base::Errorf("set rescan cursor for %s: %w", folder, recorded.error());
     }
   }
-  directory->LastScan = *at;
+  MoveLastScan(directory, *at);
   return base::Ok();
 }
 

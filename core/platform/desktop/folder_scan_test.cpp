@@ -39,7 +39,7 @@ class FolderScanTest : public ::testing::Test {
         }));
     return seen;
   }
-  SyncDirectory& Directory(size_t i) { return platform_->Directories.at(i); }
+  SyncDirectory Directory(size_t i) { return platform_->Directories().at(i); }
 
   testing::FakeTools tools_;
   base::testing::TempFolder folder_;
@@ -55,8 +55,8 @@ TEST_F(FolderScanTest, DeliversEachDirectorysNewFilesAndMovesItsLastScan) {
   folder_.Write("p/sub/b.mov", "x");
   folder_.Write("p/sub/notes.txt", "x");
   // Nested sync directories each deliver what lies below them.
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt},
-                            {2, folder_.Join("p/sub"), std::nullopt}};
+  platform_->SetDirectories(
+      {{1, folder_.Join("p"), std::nullopt}, {2, folder_.Join("p/sub"), std::nullopt}});
   const base::Time before = base::Time::Now();
   EXPECT_THAT(Scan().value(), UnorderedElementsAre("p/a.jpg|", "p/sub/b.mov|sub", "p/sub/b.mov|"));
   for (int64_t id : {1, 2}) {
@@ -74,7 +74,7 @@ TEST_F(FolderScanTest, DeliversEachDirectorysNewFilesAndMovesItsLastScan) {
 
 TEST_F(FolderScanTest, AFailingStepEndsTheScanAndKeepsTheLastScan) {
   folder_.Write("p/a.jpg", "x");
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{1, folder_.Join("p"), std::nullopt}});
 
   const auto refused = platform_->ScanForNewItems(base::Context::Background(), base::Time(),
                                                   [](const base::Context&, LocalMediaItem) {
@@ -101,9 +101,9 @@ TEST_F(FolderScanTest, AFolderOrEntryThatCannotBeReadHoldsBackOnlyItsOwnDirector
   folder_.Write("r/c.jpg", "x");
   ASSERT_EQ(symlink("nowhere", folder_.Join("r/gone.jpg").c_str()), 0);
   const std::string missing = folder_.Join("unmounted");
-  platform_->Directories = {{1, missing, std::nullopt},
-                            {2, folder_.Join("q"), std::nullopt},
-                            {3, folder_.Join("r"), std::nullopt}};
+  platform_->SetDirectories({{1, missing, std::nullopt},
+                             {2, folder_.Join("q"), std::nullopt},
+                             {3, folder_.Join("r"), std::nullopt}});
   std::vector<std::string> seen;
   const base::Result<> scanned = platform_->ScanForNewItems(
       base::Context::Background(), base::Time(), [&](const base::Context&, LocalMediaItem item) {
@@ -129,7 +129,7 @@ TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
   folder_.Write("p/2019/a.jpg", "x");
   folder_.Write("p/b.MOV", "x");
   const base::Time last = base::Time::FromCivil(2030, 1, 1, 0, 0, 0, 0, 0);
-  platform_->Directories = {{7, folder_.Join("p"), last}};
+  platform_->SetDirectories({{7, folder_.Join("p"), last}});
   const base::Time before = base::Time::Now();
   ::platform::LocalMediaItems page;
   ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
@@ -156,7 +156,7 @@ TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
 }
 
 TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
-  platform_->Directories = {{7, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
   for (const std::string& folder : {folder_.Join("p/"), folder_.Join("q")}) {
     EXPECT_EQ(platform_->RescanFolder(folder).error().Message(),
               "sync folder not found: " + folder);
@@ -179,7 +179,7 @@ TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
 TEST_F(FolderScanTest, ARescanThatPassedOverAnEntryCommitsTheOldLastScan) {
   folder_.Write("p/a.jpg", "x");
   ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
-  platform_->Directories = {{7, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
   ::platform::LocalMediaItems page;
   ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
   EXPECT_EQ(page.count(), 1);

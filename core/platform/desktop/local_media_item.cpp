@@ -26,10 +26,11 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
   struct stat st {};
   if (stat(reference.c_str(), &st) != 0) return utils::PathError("stat", reference, errno);
 
+  const std::vector<SyncDirectory> directories = Directories();
   logger_.Debug("looking for library directory", "uri", reference, "directories",
-                ListText(Directories));
+                ListText(directories));
   const std::string cleaned = utils::CleanPath(reference);
-  for (const SyncDirectory& directory : Directories) {
+  for (const SyncDirectory& directory : directories) {
     if (!PathIsInsideDirectory(cleaned, utils::CleanPath(directory.Path))) continue;
     item.Collection = ExtractCollection(reference, directory.Path);
     logger_.Debug("found library directory", "uri", reference, "directory", directory.String(),
