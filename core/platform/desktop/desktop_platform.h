@@ -27,6 +27,13 @@
 
 namespace brendolax::platform {
 
+// What a complete scan passed over.
+struct ScanReport {
+  // Entries below the sync directories that could not be read, each logged: folders
+  // that could not be listed and files that could not be examined.
+  size_t skipped_entries = 0;
+};
+
 class DesktopPlatform final : public Platform,
                               public PlatformOriginalReader,
                               public FolderRescanCommitter {
@@ -67,7 +74,7 @@ class DesktopPlatform final : public Platform,
   base::Result<std::string> Name() override { return name_; }
   // Every supported file of the sync directory whose Path is `folder`, whatever its last
   // scan, as one encoded LocalMediaItems page. Its next cursor is the walk's start time;
-  // when entries below the folder could not be read, it is the folder's last scan time
+  // when folders below it could not be listed, it is the folder's last scan time
   // instead (the epoch when it has none), so that committing it passes over nothing.
   base::Result<std::string> RescanFolder(const std::string& folder) override;
   // The injected runner's task; without one, a task that fails with "not available".
@@ -93,13 +100,15 @@ class DesktopPlatform final : public Platform,
   // Walks every sync directory in turn for media changed since its own last scan (`since`
   // is not consulted) and hands each item to `callback`, on this thread. A directory's
   // last scan then moves to the moment its walk began, recorded first through
-  // SetDirectoryLastScan. An entry that cannot be read is logged and passed over; its
-  // directory then keeps its last scan, so that nothing below it is missed once it
-  // reads again. A directory that cannot be walked at all keeps its last scan too, the
-  // later ones are still scanned, and the scan ends with its error. An ended context, a
-  // failing callback or recorder end the scan at once. One scan at a time per platform.
-  base::Result<> ScanForNewItems(const base::Context& ctx, base::Time since,
-                                 const ScanCallback& callback);
+  // SetDirectoryLastScan. An entry that cannot be read is logged, passed over and
+  // counted in the report. A folder below that cannot be listed makes its directory keep
+  // its last scan, so that nothing in it is missed once it lists again; a file that
+  // cannot be read (a dangling link) does not, as it will not read later either. A
+  // directory that cannot be walked at all keeps its last scan too, the later ones are
+  // still scanned, and the scan ends with its error. An ended context, a failing
+  // callback or recorder end the scan at once. One scan at a time per platform.
+  base::Result<ScanReport> ScanForNewItems(const base::Context& ctx, base::Time since,
+                                           const ScanCallback& callback);
 
   // PlatformOriginalReader: a member of a zip archive is read inside its archive, any
   // other reference as a plain file. The reader's error comes back unchanged.

@@ -23,9 +23,10 @@ base::Result<SyncDirectory> DesktopPlatform::FindSyncDirectory(const std::string
   return base::Errorf("sync folder not found: %s", folder);
 }
 
-base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::Time,
-                                                const ScanCallback& callback) {
+base::Result<ScanReport> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::Time,
+                                                          const ScanCallback& callback) {
   std::optional<base::Error> unwalked;
+  ScanReport report;
   for (const SyncDirectory& directory : Directories()) {
     logger_.Info("scanning directory", "directory", directory.Path);
     if (std::optional<base::Error> ended = ctx.Err()) return *ended;
@@ -47,9 +48,10 @@ base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::
         return base::Errorf("import %s: %w", item.LocalReference, taken.error());
       }
     }
-    if (walk->skipped_entries > 0) {
-      logger_.Warn("keeping the last scan of a directory with unreadable entries", "directory",
-                   directory.Path, "skipped", walk->skipped_entries);
+    report.skipped_entries += walk->unlisted_folders + walk->skipped_files;
+    if (walk->unlisted_folders > 0) {
+      logger_.Warn("keeping the last scan of a directory with unlisted folders", "directory",
+                   directory.Path, "unlisted", walk->unlisted_folders);
       continue;
     }
     if (SetDirectoryLastScan) {
@@ -61,7 +63,7 @@ base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::
     MoveLastScan(directory, start);
   }
   if (unwalked) return *unwalked;
-  return base::Ok();
+  return report;
 }
 
 base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folder) {
@@ -70,7 +72,7 @@ base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folde
   base::Result<FolderWalk> walk = ScanSupportedFilesWithPaginationAndSort(logger_, folder, kEpoch);
   if (!walk) return base::Errorf("rescan folder %s: %w", folder, walk.error());
   ::platform::LocalMediaItems page;
-  const base::Time next = walk->skipped_entries > 0 ? directory.LastScan.value_or(kEpoch) : start;
+  const base::Time next = walk->unlisted_folders > 0 ? directory.LastScan.value_or(kEpoch) : start;
   page.set_next_cursor(next.FormatRFC3339());
   page.set_count(static_cast<int64_t>(walk->items.size()));
   for (const platform::LocalMediaItem& item : walk->items) {

@@ -6,6 +6,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
 #include "platform.pb.h"
 
@@ -96,33 +97,47 @@ TEST_F(FolderScanTest, AFailingStepEndsTheScanAndKeepsTheLastScan) {
   EXPECT_TRUE(Scan(cancelled.ctx).error().Is(base::ErrCanceled()));
 }
 
-TEST_F(FolderScanTest, AFolderOrEntryThatCannotBeReadHoldsBackOnlyItsOwnDirectory) {
+TEST_F(FolderScanTest, OnlyAFolderThatCannotBeListedHoldsBackItsDirectory) {
   folder_.Write("q/b.jpg", "x");
   folder_.Write("r/c.jpg", "x");
+  folder_.Write("s/d.jpg", "x");
+  // A link whose target is gone will not read later either: it is passed over for good.
   ASSERT_EQ(symlink("nowhere", folder_.Join("r/gone.jpg").c_str()), 0);
+  const testing::DeepTree unlisted(folder_.Join("s"), "deep.jpg");
   const std::string missing = folder_.Join("unmounted");
   platform_->SetDirectories({{1, missing, std::nullopt},
                              {2, folder_.Join("q"), std::nullopt},
-                             {3, folder_.Join("r"), std::nullopt}});
+                             {3, folder_.Join("r"), std::nullopt},
+                             {4, folder_.Join("s"), std::nullopt}});
   std::vector<std::string> seen;
-  const base::Result<> scanned = platform_->ScanForNewItems(
-      base::Context::Background(), base::Time(), [&](const base::Context&, LocalMediaItem item) {
-        seen.push_back(item.Name);
-        return base::Ok();
-      });
+  const auto scanned = platform_->ScanForNewItems(base::Context::Background(), base::Time(),
+                                                  [&](const base::Context&, LocalMediaItem item) {
+                                                    seen.push_back(item.Name);
+                                                    return base::Ok();
+                                                  });
   // The later folders are still scanned, and the scan reports the one it could not walk.
-  EXPECT_THAT(seen, ElementsAre("b.jpg", "c.jpg"));
+  EXPECT_THAT(seen, ElementsAre("b.jpg", "c.jpg", "d.jpg"));
   ASSERT_FALSE(scanned);
   EXPECT_EQ(scanned.error().Message(),
             "walk directory " + missing + ": lstat " + missing + ": no such file or directory");
   EXPECT_FALSE(Directory(0).LastScan);
   EXPECT_TRUE(Directory(1).LastScan);
-  // The folder with an unreadable entry keeps its last scan, so nothing below it is
-  // passed over for good once the entry reads again.
-  EXPECT_FALSE(Directory(2).LastScan);
-  EXPECT_FALSE(recorded_.contains(3));
-  EXPECT_THAT(log_.Text(),
-              HasSubstr("keeping the last scan of a directory with unreadable entries"));
+  EXPECT_TRUE(Directory(2).LastScan);
+  EXPECT_TRUE(recorded_.contains(3));
+  // What the unlisted folder holds may read later: nothing below it is passed over for
+  // good.
+  EXPECT_FALSE(Directory(3).LastScan);
+  EXPECT_FALSE(recorded_.contains(4));
+  EXPECT_THAT(log_.Text(), HasSubstr("keeping the last scan of a directory with unlisted folders"));
+
+  // Without the missing folder the scan succeeds and says what it passed over.
+  platform_->SetDirectories(
+      {{3, folder_.Join("r"), std::nullopt}, {4, folder_.Join("s"), std::nullopt}});
+  const auto report =
+      platform_->ScanForNewItems(base::Context::Background(), base::Time(),
+                                 [](const base::Context&, LocalMediaItem) { return base::Ok(); });
+  ASSERT_TRUE(report) << report.error().Message();
+  EXPECT_EQ(report->skipped_entries, 2u);
 }
 
 TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
@@ -176,11 +191,18 @@ TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
   EXPECT_FALSE(Directory(0).LastScan);
 }
 
-TEST_F(FolderScanTest, ARescanThatPassedOverAnEntryCommitsTheOldLastScan) {
+TEST_F(FolderScanTest, ARescanThatCouldNotListAFolderCommitsTheOldLastScan) {
   folder_.Write("p/a.jpg", "x");
   ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
   platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
+  const base::Time before = base::Time::Now();
   ::platform::LocalMediaItems page;
+  ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
+  EXPECT_EQ(page.count(), 1);
+  EXPECT_GE(base::Time::ParseRFC3339(page.next_cursor()).value(), before)
+      << "a dangling link holds nothing back";
+
+  const testing::DeepTree unlisted(folder_.Join("p"), "deep.jpg");
   ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
   EXPECT_EQ(page.count(), 1);
   EXPECT_EQ(page.next_cursor(), "1970-01-01T00:00:00Z");

@@ -51,7 +51,8 @@ class Walk {
     // meanwhile) is one entry: the rest of the folder still counts.
     const base::Result<base::Time> updated = utils::MostRecentUpdate(*absolute);
     if (!updated) {
-      Failed(path, base::Errorf("read media modification time %s: %w", *absolute, updated.error()));
+      LogFailure(base::Errorf("read media modification time %s: %w", *absolute, updated.error()));
+      ++result_.skipped_files;
       return base::Ok();
     }
     if (!(*updated > since_)) return base::Ok();
@@ -66,14 +67,18 @@ class Walk {
     return base::Ok();
   }
 
-  void Failed(const std::string&, const base::Error& error) {
-    logger_.Error("failed to walk directory " + folder_, "err", error);
-    ++result_.skipped_entries;
+  void Unlisted(const base::Error& error) {
+    LogFailure(error);
+    ++result_.unlisted_folders;
   }
 
   FolderWalk Take() { return std::move(result_); }
 
  private:
+  void LogFailure(const base::Error& error) {
+    logger_.Error("failed to walk directory " + folder_, "err", error);
+  }
+
   const base::Logger& logger_;
   const std::string& folder_;
   const base::Time since_;
@@ -88,9 +93,9 @@ base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Log
   logger.Debug("Scanning media source in " + folder, "lastScan", since.FormatRFC3339());
   Walk walk(logger, folder, since);
   base::Result<> walked = WalkDirectory(
-      folder, {.file = [&](const std::string& path) { return walk.File(path); },
-               .failed = [&](const std::string& path,
-                             const base::Error& error) { walk.Failed(path, error); }});
+      folder,
+      {.file = [&](const std::string& path) { return walk.File(path); },
+       .failed = [&](const std::string&, const base::Error& error) { walk.Unlisted(error); }});
   if (!walked) return base::Errorf("walk directory %s: %w", folder, walked.error());
   FolderWalk result = walk.Take();
   // RFC 3339 texts in one offset sort by time, but for a fraction: "12:00:05.5Z" sorts

@@ -17,9 +17,12 @@ namespace brendolax::platform {
 struct FolderWalk {
   // Sorted by DateAdded as text, live photos paired.
   std::vector<LocalMediaItem> items;
-  // Entries below the folder that could not be listed or examined: each was logged and
-  // passed over, so the walk saw less than the whole folder.
-  size_t skipped_entries = 0;
+  // Folders below the folder that could not be listed, each logged: what they hold may
+  // read later, so the walk saw less than the whole folder.
+  size_t unlisted_folders = 0;
+  // Files passed over, each logged, because they could not be read: a link whose target
+  // is gone, a file deleted meanwhile. They will not read later.
+  size_t skipped_files = 0;
 };
 
 // Every supported media file below `folder` whose most recent update is after `since`.

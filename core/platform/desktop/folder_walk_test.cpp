@@ -122,7 +122,8 @@ TEST_F(FolderWalkTest, AnEntryThatCannotBeReadIsLoggedAndPassedOver) {
   ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
   const testing::DeepTree deep(p, "deep.jpg");
   const FolderWalk walk = Walk(p).value();
-  EXPECT_EQ(walk.skipped_entries, 2u);
+  EXPECT_EQ(walk.skipped_files, 1u);
+  EXPECT_EQ(walk.unlisted_folders, 1u);
   ASSERT_EQ(walk.items.size(), 2u);
   const std::string log = log_.Text();
   EXPECT_THAT(log, HasSubstr("level=ERROR msg=\"failed to walk directory " + p +
