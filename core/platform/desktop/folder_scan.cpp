@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/desktop/folder_walk.h"
 #include "platform.pb.h"
@@ -13,6 +14,8 @@ namespace {
 
 // Where a folder that was never scanned begins.
 const base::Time kEpoch = base::Time::FromUnix(0);
+
+bool IsUtf8(std::string_view text) { return base::ValidUtf8(text).size() == text.size(); }
 
 }  // namespace
 
@@ -74,8 +77,12 @@ base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folde
   ::platform::LocalMediaItems page;
   const base::Time next = walk->unlisted_folders > 0 ? directory.LastScan.value_or(kEpoch) : start;
   page.set_next_cursor(next.FormatRFC3339());
-  page.set_count(static_cast<int64_t>(walk->items.size()));
   for (const platform::LocalMediaItem& item : walk->items) {
+    // The page's texts must be UTF-8, or the whole page could not be read back.
+    if (!IsUtf8(item.LocalReference) || !IsUtf8(item.Collection)) {
+      logger_.Error("leaving out a file whose path is not UTF-8", "path", item.LocalReference);
+      continue;
+    }
     ::platform::LocalMediaItemData* data = page.add_items();
     data->set_uri(item.LocalReference);
     data->set_name(item.Name);
@@ -83,6 +90,7 @@ base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folde
     if (!item.Collection.empty()) data->add_collections(item.Collection);
     data->set_type(static_cast<::platform::LocalMediaItemType>(item.Type));
   }
+  page.set_count(page.items_size());
   std::string encoded;
   if (!page.SerializeToString(&encoded)) return base::Error("failed to encode local media items");
   return encoded;

@@ -5,6 +5,7 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/base/unicode.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
@@ -168,6 +169,21 @@ TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
   ASSERT_TRUE(platform_->CommitFolderRescan(folder_.Join("p"), "2024-03-01T10:00:00.123Z"));
   EXPECT_EQ(Directory(0).LastScan, base::Time::FromCivil(2024, 3, 1, 10, 0, 0, 123'000'000, 0));
   EXPECT_EQ(recorded_.at(7), *Directory(0).LastScan);
+}
+
+TEST_F(FolderScanTest, ARescanPageLeavesOutANameThatIsNotUtf8AndKeepsTheRest) {
+  folder_.Write("p/a.jpg", "x");
+  const std::string latin1 = folder_.Write("p/caf\xe9.jpg", "x");
+  folder_.Write("p/\xff\xfe/b.jpg", "x");
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
+  ::platform::LocalMediaItems page;
+  ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
+  ASSERT_EQ(page.items_size(), 1);
+  EXPECT_EQ(page.count(), 1);
+  EXPECT_EQ(page.items(0).name(), "a.jpg");
+  EXPECT_THAT(log_.Text(), HasSubstr("level=ERROR msg=\"leaving out a file whose path is not "
+                                     "UTF-8\" logger=desktop path=" +
+                                     base::Quote(latin1)));
 }
 
 TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
