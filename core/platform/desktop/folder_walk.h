@@ -27,8 +27,10 @@ struct FolderWalk {
 
 // Every supported media file below `folder` whose most recent update is after `since`.
 // Files whose paths hold "cache" and hidden files (names beginning with "." or "$~")
-// are passed over; directories are all entered, links never followed. Fails when the
-// folder itself cannot be walked ("walk directory %s: %w").
+// are passed over, and so, with a warning, are entries that are no regular files
+// (pipes, devices) and links whose target is not a regular file inside `folder` (with
+// every link resolved). Directories are all entered, links to them never. Fails when
+// the folder itself cannot be walked ("walk directory %s: %w").
 base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Logger& logger,
                                                                  const std::string& folder,
                                                                  base::Time since);

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/list_text.h"
@@ -25,6 +26,8 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
 
   struct stat st {};
   if (stat(reference.c_str(), &st) != 0) return utils::PathError("stat", reference, errno);
+  // A pipe named like a photo would block whoever reads it.
+  if (!S_ISREG(st.st_mode)) return base::Errorf("stat %s: not a regular file", reference);
 
   const std::vector<SyncDirectory> directories = Directories();
   logger_.Debug("looking for library directory", "uri", reference, "directories",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <thread>
 
@@ -100,6 +101,11 @@ TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
   const auto gone = platform_->LocalMediaItem(missing);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().Message(), "stat " + missing + ": no such file or directory");
+
+  const std::string pipe = folder_.Join("loose/pipe.jpg");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(platform_->LocalMediaItem(pipe).error().Message(),
+            "stat " + pipe + ": not a regular file");
 }
 
 TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {
