@@ -3,7 +3,8 @@
 // readers of entries.
 //
 // An entry's file is never seen half-written: a reader finds the old file, the new one,
-// or none. Temporary files are named ".partial-<random>" and are never an entry.
+// or none. Temporary files are named after their entry (utils::PartialPathFor) and are
+// never an entry; a store removes the stale ones that killed stores of its entry left.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,10 @@ namespace brendolax::cache::files {
 // mask); existing folders are left as they are.
 [[nodiscard]] base::Result<> MakePrivateDirs(const std::string& path);
 
-bool IsTemporaryName(std::string_view name);
-
-// A new, empty temporary file in `folder`, removed when dropped unless committed.
+// A new, empty temporary file beside `target`, removed when dropped unless committed.
 class TempFile {
  public:
-  [[nodiscard]] static base::Result<TempFile> Create(const std::string& folder);
+  [[nodiscard]] static base::Result<TempFile> CreateFor(const std::string& target);
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   ~TempFile();

@@ -11,6 +11,7 @@
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
 #include "core/utils/clean_path.h"
+#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::cache {
@@ -108,7 +109,7 @@ base::Result<FileSystemCache::Stored> FileSystemCache::Store(const Key& key,
     return base::Errorf("failed to create cache directory for key %s: %w", key.String(),
                         made.error());
   }
-  auto temp = files::TempFile::Create(folder);
+  auto temp = files::TempFile::CreateFor(path);
   if (!temp) {
     return base::Errorf("failed to create cache file for key %s: %w", key.String(), temp.error());
   }
@@ -125,6 +126,7 @@ base::Result<FileSystemCache::Stored> FileSystemCache::Store(const Key& key,
                         replaced.error());
   }
   stored.replaced = *replaced;
+  utils::RemoveStalePartials(path);
   // The medium's folder holds one file: the one just stored.
   if (key.type == kCacheTypeOriginal) BX_TRY(files::RemoveOtherEntries(folder, NameOf(path)));
   return stored;
