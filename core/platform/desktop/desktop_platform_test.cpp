@@ -342,13 +342,13 @@ TEST_F(DesktopPlatformTest, VideoTasksRunFfmpeg) {
       platform_->TranscodeOriginalVideoH264AAC(clip, folder_.Join("web/v.mp4"), 0, 0, 4).value();
   EXPECT_FALSE(tools_.Ran("ffmpeg"));
   ASSERT_TRUE(transcode->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg").back(), folder_.Join("web/v.mp4"));
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg").back(), folder_.Join("web/v.mp4"));
 
   AsyncTaskPtr preview =
       platform_->GetVideoPreview(clip, ResizeSettingList{{{250, 250, 0, folder_.Join("p.webp")}}})
           .value();
   ASSERT_TRUE(preview->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg").back(), folder_.Join("p.webp"));
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg").back(), folder_.Join("p.webp"));
 }
 
 TEST_F(DesktopPlatformTest, ItsTimingDecoratorIsThePlainOneAndHandsItBack) {
