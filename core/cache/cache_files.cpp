@@ -100,6 +100,11 @@ base::Result<int64_t> TempFile::CopyFrom(base::Reader& reader) {
   }
 }
 
+base::Result<> TempFile::Write(std::span<const uint8_t> bytes) {
+  if (!WriteAll(fd_, bytes)) return utils::PathError("write", path_, errno);
+  return base::Ok();
+}
+
 base::Result<int64_t> TempFile::CommitAs(const std::string& target) {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return utils::PathError("close", path_, errno);

@@ -32,6 +32,7 @@ class TempFile {
   const std::string& path() const { return path_; }
   // Appends everything `reader` yields; returns the number of bytes written.
   [[nodiscard]] base::Result<int64_t> CopyFrom(base::Reader& reader);
+  [[nodiscard]] base::Result<> Write(std::span<const uint8_t> bytes);
   // Closes the file and renames it onto `target`, replacing what was there; returns the
   // size of the file it replaced (0 for none).
   [[nodiscard]] base::Result<int64_t> CommitAs(const std::string& target);

@@ -60,8 +60,9 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
                                               std::string_view rep) override;
 
   // Writes representation `rep` of the medium, downloaded segment by segment from the
-  // service's playlist and decrypted, into `target_path` (created or truncated, mode
-  // 0666 before the file-creation mask). A failure leaves what was written so far.
+  // service's playlist and decrypted, into `target_path` (mode 0666 before the
+  // file-creation mask). It is written aside and renamed into place when complete: a
+  // failure leaves the target as it was.
   base::Result<> GetVideoRepresentationPath(const base::Context& ctx, const db::Medium& medium,
                                             std::string_view rep, const std::string& target_path);
 

@@ -269,16 +269,21 @@ TEST_F(VideoRepresentationTest, SegmentsAreAppendedInPlaylistOrder) {
   EXPECT_EQ(requests[0].query, "rep=1920le&id=9009");
 }
 
-TEST_F(VideoRepresentationTest, AFailedSegmentLeavesWhatCameBefore) {
+TEST_F(VideoRepresentationTest, AFailedAssemblyKeepsTheCompleteCopyAtItsTarget) {
   const db::Medium m = Insert(10, false, "9010", 1);
   ServePlaylist("/seg/a\n/seg/b\n/seg/c\n");
   service_.SetReply("GET", "/seg/a", FakeReply{200, Seal("A")});
   service_.SetReply("GET", "/seg/b", FakeReply{200, Seal("B")});
+  service_.SetReply("GET", "/seg/c", FakeReply{200, Seal("C")});
+  ASSERT_TRUE(provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_));
   service_.SetReply("GET", "/seg/c", FakeReply{404, "gone"});
   auto done = provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_);
   ASSERT_FALSE(done);
   EXPECT_THAT(done.error().Message(), HasSubstr("cannot download file: failed to download"));
-  EXPECT_EQ(ReadFile(target_), "AB");
+  EXPECT_EQ(ReadFile(target_), "ABC");
+  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+      << "nothing written aside is left";
 }
 
 TEST_F(VideoRepresentationTest, HostileLinesFetchNothing) {
