@@ -87,7 +87,9 @@ TEST_F(ZipReaderTest, AnArchiveStaysOpenForTheRunOneForEachReaderAtOnce) {
   const int before = OpenFdCount();
   for (const char* name : {"/Takeout/a.jpg", "/Takeout/b.jpg", "/Takeout/missing.jpg"}) {
     auto reader = NewZipFileReader(Member(name));
-    if (reader) ASSERT_TRUE((*reader)->Close());
+    if (reader) {
+      ASSERT_TRUE((*reader)->Close());
+    }
     EXPECT_EQ(OpenFdCount(), before + 1) << "one archive kept, whatever was read";
   }
   {
