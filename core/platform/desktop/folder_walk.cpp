@@ -25,8 +25,6 @@ std::string AsciiLower(std::string_view text) {
   return lower;
 }
 
-// A path that ends in a supported extension, holds no line break and no "cache" (cache
-// folders of other programs hold copies, not the user's media).
 // The path with every link resolved; empty when it cannot be resolved.
 std::string RealPath(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
@@ -36,6 +34,8 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
+// A path that ends in a supported extension, holds no line break and no "cache" (cache
+// folders of other programs hold copies, not the user's media).
 bool IsCandidate(std::string_view path) {
   const std::string lower = AsciiLower(path);
   return lower.find('\n') == std::string::npos && MediaType(lower) != kMediaTypeNone &&

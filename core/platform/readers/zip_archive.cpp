@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "core/base/format.h"
 #include "core/platform/readers/zip_path.h"
@@ -68,9 +69,8 @@ ZipArchive::ZipArchive(zip* archive, std::string path, FileIdentity identity)
     const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
     if (name == nullptr) continue;
     by_name_.try_emplace(name, index);
-    std::string slashed(name);
-    if (slashed.find('\\') == std::string::npos) continue;
-    by_slashed_name_.try_emplace(ZipMemberName(slashed), index);
+    // A name written with "\" is found with "/" too.
+    if (std::strchr(name, '\\') != nullptr) by_slashed_name_.try_emplace(ZipMemberName(name), index);
   }
 }
 
