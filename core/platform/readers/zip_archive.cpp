@@ -98,7 +98,15 @@ std::optional<uint64_t> ZipArchive::Find(std::string_view name) const {
   return std::nullopt;
 }
 
-base::Result<int64_t> ZipArchive::UncompressedSize(uint64_t index) const {
+int64_t ZipArchive::UncompressedSize(uint64_t index) const {
+  std::lock_guard lock(mu_);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive_, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+  return static_cast<int64_t>(st.size);
+}
+
+base::Result<int64_t> ZipArchive::CheckedSize(uint64_t index) const {
   std::lock_guard lock(mu_);
   zip_stat_t st;
   zip_stat_init(&st);

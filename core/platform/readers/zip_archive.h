@@ -57,9 +57,11 @@ class ZipArchive : public std::enable_shared_from_this<ZipArchive> {
   // The member whose name as stored equals `name` byte for byte, else the one whose name
   // with "\" read as "/" equals it; the first in directory order of equal names.
   std::optional<uint64_t> Find(std::string_view name) const;
-  // The member's uncompressed size as the directory records it, refused when its
-  // compressed bytes could not hold that many ("member %s declares %d bytes ...").
-  base::Result<int64_t> UncompressedSize(uint64_t index) const;
+  // The member's uncompressed size as the directory records it (0 when unknown).
+  int64_t UncompressedSize(uint64_t index) const;
+  // The same size, refused when the member's compressed bytes could not hold that many
+  // ("member %s declares %d bytes in %d compressed bytes of %s").
+  base::Result<int64_t> CheckedSize(uint64_t index) const;
   base::Result<std::unique_ptr<ZipMemberStream>> OpenMember(uint64_t index);
 
  private:

@@ -17,7 +17,7 @@ struct OpenedMember {
 base::Result<OpenedMember> OpenNamed(ZipArchive& archive, const std::string& name) {
   const std::optional<uint64_t> index = archive.Find(name);
   if (!index) return base::Errorf("file %s not found in zip", name);
-  const int64_t size = BX_TRY(archive.UncompressedSize(*index));
+  const int64_t size = BX_TRY(archive.CheckedSize(*index));
   return OpenedMember{BX_TRY(archive.OpenMember(*index)), *index, size};
 }
 
