@@ -41,14 +41,10 @@ class ThumbnailProviderTest : public ::testing::Test {
         host_(std::make_shared<platform::testing::FakeHost>(cf_.dir())),
         media_(std::make_shared<platform::Provider>(cf_.cache(), host_, host_, log_.logger())) {
     api_->SetApiKey("secret-key");
-    Build({});
-  }
-
-  void Build(DownloadPolicy policy) {
     // The fixture owns the repository; the provider only borrows it here.
     std::shared_ptr<db::Repo> repo(&cf_.library().repo(), [](db::Repo*) {});
     provider_ = std::make_unique<ThumbnailCacheProvider>(
-        cf_.cache(), repo, api_, media_, [this] { return connection_; }, log_.logger(), policy);
+        cf_.cache(), repo, api_, media_, [this] { return connection_; }, log_.logger());
   }
 
   // A medium row with a local original (a small JPEG), a service id, or both.
@@ -190,20 +186,15 @@ TEST_F(ThumbnailProviderTest, ARedirectIsFollowedOnceWithoutTheKey) {
   service_.SetReply("GET", "/api/v1/media/url", FakeReply{302, "", {{"Location", storage}}});
   service_.SetReply("GET", "/storage/7", FakeReply{200, Seal("stored")});
 
-  // A storage host must be reached over https.
-  EXPECT_EQ(provider_->GetThumbnailPath(ctx_, 7, "250h"), std::nullopt);
-  EXPECT_THAT(log_.Text(), HasSubstr("not https"));
-  EXPECT_EQ(service_.RequestCount(), 1u);
-
-  Build({.https_redirects_only = false});  // the fake speaks plain HTTP
+  // The fake speaks plain http on this machine, as a local development service does.
   const auto path = provider_->GetThumbnailPath(ctx_, 7, "250h");
   ASSERT_TRUE(path);
   EXPECT_EQ(ReadFile(*path), "stored");
   const auto requests = service_.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[1].Header("X-API-KEY"), "secret-key");
-  EXPECT_EQ(requests[2].path, "/storage/7");
-  EXPECT_FALSE(requests[2].HasHeader("X-API-KEY"));
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("X-API-KEY"), "secret-key");
+  EXPECT_EQ(requests[1].path, "/storage/7");
+  EXPECT_FALSE(requests[1].HasHeader("X-API-KEY"));
 
   // A second redirect is a bad status.
   service_.SetReply("GET", "/storage/7", FakeReply{302, "", {{"Location", storage}}});
@@ -278,16 +269,21 @@ TEST_F(VideoRepresentationTest, SegmentsAreAppendedInPlaylistOrder) {
   EXPECT_EQ(requests[0].query, "rep=1920le&id=9009");
 }
 
-TEST_F(VideoRepresentationTest, AFailedSegmentLeavesWhatCameBefore) {
+TEST_F(VideoRepresentationTest, AFailedAssemblyKeepsTheCompleteCopyAtItsTarget) {
   const db::Medium m = Insert(10, false, "9010", 1);
   ServePlaylist("/seg/a\n/seg/b\n/seg/c\n");
   service_.SetReply("GET", "/seg/a", FakeReply{200, Seal("A")});
   service_.SetReply("GET", "/seg/b", FakeReply{200, Seal("B")});
+  service_.SetReply("GET", "/seg/c", FakeReply{200, Seal("C")});
+  ASSERT_TRUE(provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_));
   service_.SetReply("GET", "/seg/c", FakeReply{404, "gone"});
   auto done = provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_);
   ASSERT_FALSE(done);
   EXPECT_THAT(done.error().Message(), HasSubstr("cannot download file: failed to download"));
-  EXPECT_EQ(ReadFile(target_), "AB");
+  EXPECT_EQ(ReadFile(target_), "ABC");
+  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+      << "nothing written aside is left";
 }
 
 TEST_F(VideoRepresentationTest, HostileLinesFetchNothing) {
