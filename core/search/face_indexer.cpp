@@ -57,7 +57,7 @@ std::optional<FaceIndexer::Image> FaceIndexer::Original(const db::Medium& medium
   }
   auto bytes = ReadAll(**reader);
   (void)(*reader)->Release();
-  auto image = bytes ? face::DecodeImageUpright(*bytes) : base::Result<vips::VImage>(bytes.error());
+  auto image = bytes ? face::DecodeImage(*bytes) : base::Result<vips::VImage>(bytes.error());
   if (!image) {
     logger_.Warn("Error decoding original image", "err", image.error());
     return std::nullopt;

@@ -202,6 +202,8 @@ TEST_F(FaceIndexerTest, NoFacesOrOnlyLowQualityOnes) {
 
 TEST_F(FaceIndexerTest, AFailingStepFailsTheMediumAndStoresNothing) {
   const std::string junk = tmp_.Write("junk.jpg", "not an image");
+  const std::string drawing = tmp_.Write(
+      "drawing.jpg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)");
   const auto good_faces = recognizer_.faces;
   struct Case {
     std::function<void(db::Medium& m)> arrange;
@@ -212,6 +214,9 @@ TEST_F(FaceIndexerTest, AFailingStepFailsTheMediumAndStoresNothing) {
       {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", tmp_.Join("gone.jpg")); },
        "could not open image: "},
       {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", junk); }, "could not decode image: "},
+      // Only the resizer's decoder reads them: an SVG never reaches libvips's SVG loader.
+      {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", drawing); },
+       "could not decode image: "},
       {[&](db::Medium&) { recognizer_.faces = base::Error("boom"); },
        "could not recognize face: boom"},
       {[&](db::Medium&) {
