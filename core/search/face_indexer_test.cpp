@@ -187,6 +187,33 @@ TEST_F(FaceIndexerTest, AnOriginalIsTurnedUprightAsItsOrientationSays) {
   EXPECT_EQ(recognizer_.sizes, (std::vector<std::pair<int, int>>{{80, 120}}));
 }
 
+TEST_F(FaceIndexerTest, AMediumIndexedAgainKeepsOneCopyOfEachFace) {
+  const db::Medium m = Medium();
+  ASSERT_TRUE(Index(m));
+  const std::vector<db::FaceEmbedding> first = Stored();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_TRUE(Index(m));
+  const std::vector<db::FaceEmbedding> again = Stored();
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].id, first[i].id);
+
+  // Found no more: the medium's faces go.
+  recognizer_.faces = std::vector<RawFaceDetection>{};
+  ASSERT_TRUE(Index(m));
+  EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(FaceIndexerTest, AMediumDeletedWhileItsFacesAreFoundGetsNone) {
+  db::Medium gone = Medium();
+  gone.id = 999;
+  thumbs_.SetPath(gone.id, "orig", large_);
+  const auto failed = Index(gone);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "could not insert face recognition: medium 999 no longer exists");
+  EXPECT_TRUE(Stored().empty());
+}
+
 TEST_F(FaceIndexerTest, NoFacesOrOnlyLowQualityOnes) {
   recognizer_.faces = std::vector<RawFaceDetection>{};
   ASSERT_TRUE(Index(Medium()));
