@@ -1,10 +1,13 @@
-// The service's JSON records; the first byte picks the record. Whatever decodes encodes
-// to a document that decodes and encodes to the same document again.
+// The service's JSON records, alone and in the page of each sync stream; the first byte
+// picks the record. Whatever decodes encodes to a document that decodes and encodes to
+// the same document again.
 #include <tuple>
 
 #include "core/api/account_records.h"
 #include "core/api/collection_records.h"
+#include "core/api/id.h"
 #include "core/api/media_records.h"
+#include "core/api/paging_fields.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
 #include "core/api/wire_codec.h"
@@ -28,10 +31,15 @@ void CheckRoundTrip(std::string_view text) {
   BX_FUZZ_CHECK(wire::Encode(again, again_state).dump() == encoded);
 }
 
-// The records that come back from the service, and a list of them.
-using Records = std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media,
-                           MediaWithKey, CreateVideoResponse, SearchLabel, Share, ShareMedia,
-                           ShareOpen, ReceivedShare, std::vector<ReceivedShareMediaItem>>;
+// The records that come back from the service, a list of them, and the pages of the
+// sync streams (new ones go last: the seeds' first bytes keep their records).
+using Records =
+    std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media, MediaWithKey,
+               CreateVideoResponse, SearchLabel, Share, ShareMedia, ShareOpen, ReceivedShare,
+               std::vector<ReceivedShareMediaItem>, PageResult<MediaWithKey>,
+               PageResult<Collection>, PageResult<CollectionMedia>, PageResult<SearchLabel>,
+               PageResult<ReceivedShare>, PageResult<ReceivedShareMediaItem>,
+               PageResult<AnonymousUpload>, PageResult<ID>>;
 
 template <size_t... I>
 void CheckOne(size_t choice, std::string_view text, std::index_sequence<I...>) {

@@ -219,22 +219,28 @@ base::Result<> FaceStore::MarkFaceEmbeddingDirty(const Ctx& ctx, int64_t face_id
 base::Result<> FaceStore::InsertFaceEmbeddingsBulk(const Ctx& ctx,
                                                    std::span<const FaceEmbedding> faces,
                                                    bool dirty) const {
-  return Tx(db_, [&](const Db& tx) -> base::Result<> {
-    const Stmt insert = BX_TRY(tx.PrepareContext(ctx, kInsertFaceEmbedding.text()));
-    for (const FaceEmbedding& face : faces) {
-      const int64_t id = face.id == 0 ? NewFaceId() : face.id;
-      auto done = insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
-                                     face.min_x, face.min_y, face.width, face.height,
-                                     face.representation, face.cluster_id.value_or(0), face.state,
-                                     dirty, face.is_core);
-      if (done) continue;
-      if (!IsDuplicateFace(done.error())) {
-        return base::Errorf("failed to insert face embedding: %w", done.error());
-      }
-      logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
-    }
-    return base::Ok();
+  return Tx(db_, [&](const Db& tx) {
+    return FaceStore(tx, logger_).InsertFaceEmbeddingsTx(ctx, faces, dirty);
   });
+}
+
+base::Result<> FaceStore::InsertFaceEmbeddingsTx(const Ctx& ctx,
+                                                 std::span<const FaceEmbedding> faces,
+                                                 bool dirty) const {
+  const Stmt insert = BX_TRY(db_.PrepareContext(ctx, kInsertFaceEmbedding.text()));
+  for (const FaceEmbedding& face : faces) {
+    const int64_t id = face.id == 0 ? NewFaceId() : face.id;
+    auto done = insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
+                                   face.min_x, face.min_y, face.width, face.height,
+                                   face.representation, face.cluster_id.value_or(0), face.state,
+                                   dirty, face.is_core);
+    if (done) continue;
+    if (!IsDuplicateFace(done.error())) {
+      return base::Errorf("failed to insert face embedding: %w", done.error());
+    }
+    logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
+  }
+  return base::Ok();
 }
 
 base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,
