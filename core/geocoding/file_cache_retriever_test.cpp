@@ -100,7 +100,9 @@ TEST_F(FileCacheRetrieverTest, ABodyThatIsNoTileIsNeverCachedAndNotAskedForAgain
     auto retriever = Retriever(server_.BaseUrl());
     const auto refused = retriever->GetGeoHashData({}, "u2");
     ASSERT_FALSE(refused) << body;
-    if (*body == '\0') EXPECT_EQ(refused.error().Message(), "empty tile for geoHash u2");
+    if (*body == '\0') {
+      EXPECT_EQ(refused.error().Message(), "empty tile for geoHash u2");
+    }
     EXPECT_FALSE(std::filesystem::exists(TileFile())) << body;
 
     // Asking again (and hiding it among new decoys) would get the same bytes.
