@@ -11,6 +11,7 @@
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/zone_offset_cache.h"
+#include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 
@@ -85,11 +86,17 @@ void Put(char*& out, int value, int width) {
   out += width;
 }
 
-// Writes the key of `time` into `out` and returns its length.
+// Writes the key of `time` into `out` and returns its length. Within the sort key's range
+// every year has four digits.
 base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
                                char (&out)[kKeySize]) {
   std::optional<base::Time> parsed = ReadStoredTime(time);
   if (!parsed) parsed = BX_TRY(ParseSqliteTime(time));
+  // Beyond the sort key's range keys stop telling times apart: such a medium cannot be
+  // placed among the dated ones by its key, so it has no section.
+  if (!utils::IsWithinSortOrderRange(*parsed)) {
+    return base::Errorf("capture time %s outside the sort key's range", time);
+  }
   const base::Time local = parsed->In(CachedLocalOffsetAt(parsed->Unix()));
   base::CivilTime c = local.Civil();
   char* p = out;
@@ -98,14 +105,12 @@ base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
     // date's week (weeks start on Monday) and count that year's weeks up to it.
     const int weekday = c.weekday == 0 ? 7 : c.weekday;
     c = local.Add(base::hours(24 * (4 - weekday))).Civil();
-    if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
     Put(p, c.year, 4);
     *p++ = '-';
     *p++ = 'W';
     Put(p, (c.yearday - 1) / 7 + 1, 2);
     return static_cast<size_t>(p - out);
   }
-  if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
   Put(p, c.year, 4);
   *p++ = '-';
   Put(p, c.month, 2);
@@ -142,8 +147,8 @@ void GridBucketFunction(sqlite3_context* context, int, sqlite3_value** argv) noe
     char key[kKeySize];
     auto size = BucketKey(time, grouping, key);
     if (!size) {
-      // A text that is no time, or a year no key can show, reads as a medium without a
-      // capture time: one damaged row must not fail the whole grid.
+      // A text that is no time, or a time the sort key cannot hold, reads as a medium
+      // without a capture time: one damaged row must not fail the whole grid.
       sqlite3_result_null(context);
       return;
     }
