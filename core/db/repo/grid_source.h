@@ -77,7 +77,9 @@ std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
 // read as a time, or the sort key cannot hold it (a camera's zero date of 1601, a bogus
 // 9999). Such a medium has no section key in any grouping, and its sort key says nothing
 // of where it belongs among the dated.
-inline constexpr std::string_view kGridUndated = "bx_grid_bucket(ts, 'month') IS NULL";
+inline constexpr std::string_view kGridUndated = "NOT bx_grid_dated(ts)";
+// The others.
+inline constexpr std::string_view kGridDated = "bx_grid_dated(ts)";
 
 // The order the grid shows `grid`'s media in: the largest first for the largest media,
 // else newest sort key first with the undated media after all others.

@@ -96,8 +96,7 @@ std::string GridMediaPageStatement(std::string_view source, std::string_view con
 }
 
 std::string GridDatedCountStatement(std::string_view source) {
-  return fmt::format("{}SELECT COUNT(*)\nFROM source\nWHERE NOT {}", WithSource(source),
-                     kGridUndated);
+  return fmt::format("{}SELECT COUNT(*)\nFROM source\nWHERE {}", WithSource(source), kGridDated);
 }
 
 std::string GridSortRangePageStatement(std::string_view source) {

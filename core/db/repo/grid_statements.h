@@ -33,7 +33,7 @@ std::string GridVisualIndexStatement(std::string_view head);
 // limit, offset.
 std::string GridMediaPageStatement(std::string_view source, std::string_view condition,
                                    std::string_view order);
-// The number of dated media (not kGridUndated); binds nothing.
+// The number of dated media (kGridDated); binds nothing.
 std::string GridDatedCountStatement(std::string_view source);
 // Media-page columns with from <= sort key < to, newest first; binds from, to, limit,
 // offset.

@@ -184,9 +184,8 @@ base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPage(const base::Co
   }
   // The dated media, then the undated: each part walks the sort key index, where one
   // order over both would sort the whole grid for every page.
-  static const std::string dated = "NOT " + std::string(kGridUndated);
   std::vector<Medium> media =
-      BX_TRY(ScanGridMediaPageRows(BX_TRY(page(dated, kGridTimeOrder, offset, limit)), limit));
+      BX_TRY(ScanGridMediaPageRows(BX_TRY(page(kGridDated, kGridTimeOrder, offset, limit)), limit));
   const int64_t found = static_cast<int64_t>(media.size());
   if (found == limit) return media;
   int64_t dated_count = offset + found;

@@ -1,5 +1,5 @@
-// The time bucket of the timeline grid, and the SQL function bx_grid_bucket(time,
-// grouping) that every connection of the library knows.
+// The time bucket of the timeline grid, and the SQL functions bx_grid_bucket(time,
+// grouping) and bx_grid_dated(time) that every connection of the library knows.
 //
 // Buckets are taken in the process's local time zone. The function is registered as
 // deterministic all the same: the zone does not change while the program runs. It runs
@@ -24,7 +24,8 @@ base::Result<std::string> GridBucket(std::string_view time, std::string_view gro
 
 // In SQL a NULL time (a medium without a capture time) gives NULL, which the grid turns
 // into a section of its own; so does a text that is not a stored time or a time outside
-// the sort key's range. Numbers and a grouping that is no text fail the statement.
+// the sort key's range. bx_grid_dated(time) is 1 exactly where bx_grid_bucket gives a key
+// (in every grouping), else 0. Numbers and a grouping that is no text fail the statement.
 base::Result<> RegisterGridBucket(sqlite3* db);
 
 }  // namespace brendolax::db

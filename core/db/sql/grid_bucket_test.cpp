@@ -99,11 +99,20 @@ TEST_F(GridBucketSqlTest, ATextThatIsNoTimeGroupsAsNoTime) {
   for (const char* text : {"2024-05-01", "garbage", "12024-01-01 00:00:00+00:00",
                            "1601-01-01 00:00:00+00:00", "9999-12-31 00:00:00+00:00"}) {
     std::optional<std::string> key = "unset";
-    ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(?, 'day')",
-                                    text)
-                    .Scan(key));
+    int64_t dated = -1;
+    ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(),
+                                    "SELECT bx_grid_bucket(?1, 'day'), bx_grid_dated(?1)", text)
+                    .Scan(key, dated));
     EXPECT_EQ(key, std::nullopt) << text;
+    EXPECT_EQ(dated, 0) << text;
   }
+  int64_t dated = -1, undated = -1;
+  ASSERT_TRUE(
+      db_.QueryRowContext(base::Context::Background(),
+                          "SELECT bx_grid_dated('2024-05-01 00:00:00'), bx_grid_dated(NULL)")
+          .Scan(dated, undated));
+  EXPECT_EQ(dated, 1);
+  EXPECT_EQ(undated, 0);
 }
 
 // The hand reader of the common stored forms must agree with the full one, on the texts
