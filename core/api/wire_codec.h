@@ -21,8 +21,9 @@
 //   time points RFC 3339 in their own offset, 32-bit floats the shortest decimal that
 //   reads back as the same float, maps objects with sorted keys.
 // - Reading matches keys exactly first, then without regard to case; ignores keys
-//   the record lacks; lets null leave a field at its zero value (an identifier that is
-//   not optional refuses null); refuses a value of the wrong JSON type.
+//   the record lacks (skipped while parsing, never built); lets null leave a field at
+//   its zero value (an identifier that is not optional refuses null); refuses a value
+//   of the wrong JSON type.
 #pragma once
 
 #include <array>
