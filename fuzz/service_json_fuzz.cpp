@@ -1,5 +1,6 @@
 // The service's JSON records; the first byte picks the record. Whatever decodes encodes
-// to a document that decodes and encodes to the same document again.
+// to a document that decodes and encodes to the same document again; and skipping what
+// no field reads while parsing decodes exactly as the whole document does.
 #include <tuple>
 
 #include "core/api/account_records.h"
@@ -18,9 +19,15 @@ namespace {
 template <class R>
 void CheckRoundTrip(std::string_view text) {
   R record;
-  if (!wire::Decode(text, record)) return;
+  const bool decoded = wire::Decode(text, record).has_value();
+  R whole;
+  auto document = wire::ParseFirstValue(text);
+  BX_FUZZ_CHECK(decoded == (document && wire::DecodeValue(*document, whole).has_value()));
+  if (!decoded) return;
   wire::EncodeState state;
   const std::string encoded = wire::Encode(record, state).dump();
+  wire::EncodeState whole_state;
+  BX_FUZZ_CHECK(wire::Encode(whole, whole_state).dump() == encoded);
   if (state.error) return;  // a value JSON cannot carry, such as a non-finite float
   R again;
   BX_FUZZ_CHECK(wire::Decode(encoded, again).has_value());
@@ -29,9 +36,9 @@ void CheckRoundTrip(std::string_view text) {
 }
 
 // The records that come back from the service, and a list of them.
-using Records = std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media,
-                           MediaWithKey, CreateVideoResponse, SearchLabel, Share, ShareMedia,
-                           ShareOpen, ReceivedShare, std::vector<ReceivedShareMediaItem>>;
+using Records = std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media, MediaWithKey,
+                           CreateVideoResponse, SearchLabel, Share, ShareOpen, ReceivedShare,
+                           std::vector<ReceivedShareMediaItem>>;
 
 template <size_t... I>
 void CheckOne(size_t choice, std::string_view text, std::index_sequence<I...>) {
