@@ -65,7 +65,9 @@ std::vector<std::string> Words(std::string_view text) {
 // statements of `text`, in order, to the set of table names.
 void ApplyTableStatements(std::string_view text, std::set<std::string>& tables) {
   const std::vector<std::string> w = Words(text);
-  const auto at = [&](size_t i) -> std::string_view { return i < w.size() ? w[i] : ""; };
+  const auto at = [&](size_t i) -> std::string_view {
+    return i < w.size() ? std::string_view(w[i]) : std::string_view();
+  };
   for (size_t i = 0; i < w.size(); ++i) {
     const bool create = w[i] == "create";
     if (!create && w[i] != "drop") continue;
