@@ -317,9 +317,10 @@ TEST(RestClientTest, TransportFailuresCarryTheirClassAndNoStatus) {
   EXPECT_EQ(cancelled.error().As<RestClientError>()->transport, TransportFailure::kCancelled);
 
   service.SetReply("GET", "/api/v1/account", FakeReply{200, std::string(100, ' ')});
+  ApiClient patient(service.BaseUrl(), "agent", base::LogCapture(base::kLevelInfo).logger());
   RestCall small{"GET", "/api/v1/account"};
   small.max_reply_bytes = 1;
-  auto large = client.rest().Exchange(base::Context::Background(), small);
+  auto large = patient.rest().Exchange(base::Context::Background(), small);
   ASSERT_FALSE(large);
   ASSERT_NE(large.error().As<RestClientError>(), nullptr);
   EXPECT_EQ(large.error().As<RestClientError>()->transport, TransportFailure::kReplyTooLarge);
