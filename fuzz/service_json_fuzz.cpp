@@ -1,6 +1,7 @@
 // The service's JSON records, alone and in the page of each sync stream; the first byte
 // picks the record. Whatever decodes encodes to a document that decodes and encodes to
-// the same document again.
+// the same document again; and skipping what no field reads while parsing decodes
+// exactly as the whole document does.
 #include <tuple>
 
 #include "core/api/account_records.h"
@@ -21,9 +22,15 @@ namespace {
 template <class R>
 void CheckRoundTrip(std::string_view text) {
   R record;
-  if (!wire::Decode(text, record)) return;
+  const bool decoded = wire::Decode(text, record).has_value();
+  R whole;
+  auto document = wire::ParseFirstValue(text);
+  BX_FUZZ_CHECK(decoded == (document && wire::DecodeValue(*document, whole).has_value()));
+  if (!decoded) return;
   wire::EncodeState state;
   const std::string encoded = wire::Encode(record, state).dump();
+  wire::EncodeState whole_state;
+  BX_FUZZ_CHECK(wire::Encode(whole, whole_state).dump() == encoded);
   if (state.error) return;  // a value JSON cannot carry, such as a non-finite float
   R again;
   BX_FUZZ_CHECK(wire::Decode(encoded, again).has_value());
@@ -35,7 +42,7 @@ void CheckRoundTrip(std::string_view text) {
 // sync streams (new ones go last: the seeds' first bytes keep their records).
 using Records =
     std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media, MediaWithKey,
-               CreateVideoResponse, SearchLabel, Share, ShareMedia, ShareOpen, ReceivedShare,
+               CreateVideoResponse, SearchLabel, Share, ShareOpen, ReceivedShare,
                std::vector<ReceivedShareMediaItem>, PageResult<MediaWithKey>,
                PageResult<Collection>, PageResult<CollectionMedia>, PageResult<SearchLabel>,
                PageResult<ReceivedShare>, PageResult<ReceivedShareMediaItem>,

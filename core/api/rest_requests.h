@@ -127,7 +127,7 @@ StatusResult<Reply> RequestWithBodyStatusTimeout(const base::Context& ctx,
                                            max_reply_bytes);
   if (sent) return {std::move(reply), 200, std::nullopt};
   const RestClientError* status_error = sent.error().As<RestClientError>();
-  if (!status_error) return {std::move(reply), 200, sent.error()};
+  if (!status_error || !status_error->Answered()) return {std::move(reply), 200, sent.error()};
   if (status_error->status_code == 409) {
     Reply conflict{};
     auto decoded = wire::Decode(status_error->body, conflict);
