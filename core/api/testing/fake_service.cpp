@@ -24,6 +24,10 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
 
+// Set by a reply that drops its connection: only its status line is written, and the
+// connection closes once the request is done.
+thread_local bool t_drop_connection = false;
+
 // A socket stream that gives up as soon as the server stops, so that connections the
 // client keeps open in its pool never hold the server's shutdown.
 class ConnectionStream : public httplib::Stream {
@@ -58,6 +62,16 @@ class ConnectionStream : public httplib::Stream {
   std::string TakeTranscript() { return std::exchange(transcript_, {}); }
 
   ssize_t write(const char* ptr, size_t size) override {
+    if (t_drop_connection) {
+      // The status line goes out first: a client retries a request whose connection
+      // closed before a whole line came back, and the fault must reach it.
+      if (!dropped_) {
+        const size_t line_end = std::string_view(ptr, size).find("\r\n");
+        ::send(fd_, ptr, line_end == std::string_view::npos ? size : line_end + 2, MSG_NOSIGNAL);
+      }
+      dropped_ = true;
+      return static_cast<ssize_t>(size);
+    }
     return ::send(fd_, ptr, size, MSG_NOSIGNAL);
   }
 
@@ -94,6 +108,7 @@ class ConnectionStream : public httplib::Stream {
   size_t pos_ = 0;
   size_t end_ = 0;
   std::string transcript_;
+  bool dropped_ = false;
 };
 
 // The header lines of a request as sent, empty values included (httplib drops those,
@@ -140,7 +155,7 @@ class Server : public httplib::Server {
                                         t_request_headers = ParseHeaderBlock(stream.TakeTranscript());
                                         ReadBodyOfGet(stream, req);
                                       });
-      if (!ok || closed) break;
+      if (!ok || closed || std::exchange(t_drop_connection, false)) break;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
@@ -232,6 +247,10 @@ std::optional<std::string> RecordedRequest::QueryValue(std::string_view name) co
   return std::nullopt;
 }
 
+std::string RecordedRequest::Line() const {
+  return method + " " + path + (query.empty() ? "" : "?" + query);
+}
+
 struct FakeService::Impl {
   Server server;
   std::thread thread;
@@ -279,6 +298,7 @@ struct FakeService::Impl {
       std::unique_lock lock(mu);
       stop_cv.wait_for(lock, reply.delay, [&] { return server.stopping.load(); });
     }
+    t_drop_connection = reply.drop_connection;
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (!reply.body.empty()) res.set_content(reply.body, reply.content_type);
@@ -345,6 +365,13 @@ void FakeService::EnqueueReply(std::string_view method, std::string_view path,
 std::vector<RecordedRequest> FakeService::Requests() const {
   std::lock_guard lock(impl_->mu);
   return impl_->requests;
+}
+
+std::vector<std::string> FakeService::RequestLines() const {
+  std::lock_guard lock(impl_->mu);
+  std::vector<std::string> lines;
+  for (const RecordedRequest& r : impl_->requests) lines.push_back(r.Line());
+  return lines;
 }
 
 std::optional<RecordedRequest> FakeService::LastRequest() const {

@@ -43,6 +43,8 @@ struct RecordedRequest {
   }
   // The value of a query parameter, percent-decoded ("+" as a blank).
   std::optional<std::string> QueryValue(std::string_view name) const;
+  // The request line's method and target as sent: "GET /api/v1/sync/media?cursor=&count=2".
+  std::string Line() const;
 };
 
 struct FakeReply {
@@ -51,6 +53,9 @@ struct FakeReply {
   HttpHeaders headers;                    // e.g. "Location" of a 302
   std::string content_type = "application/json";
   base::Duration delay{};                 // waited before answering
+  // The connection closes after the status line (and the delay), as when the service
+  // fails midway: the client sees a transport error, not a status.
+  bool drop_connection = false;
 };
 
 class FakeService {
@@ -75,6 +80,8 @@ class FakeService {
   void EnqueueReply(std::string_view method, std::string_view path, FakeReply reply);
 
   std::vector<RecordedRequest> Requests() const;
+  // Line() of every request so far, in the order they arrived.
+  std::vector<std::string> RequestLines() const;
   std::optional<RecordedRequest> LastRequest() const;
   size_t RequestCount() const;
   void ClearRequests();

@@ -1,0 +1,70 @@
+#include "core/api/testing/fake_media_endpoints.h"
+
+#include <algorithm>
+
+#include "core/api/endpoints.h"
+#include "core/api/testing/fake_paging.h"
+#include "core/api/testing/stateful_fake.h"
+
+namespace brendolax::api::testing {
+
+namespace {
+
+StreamKey KeyOf(ID id) { return {id.Value(), 0}; }
+
+FakeReply SyncMedia(FakeState& state, const RecordedRequest& request) {
+  return PageReply(state, state.media, request, /*sorted=*/true);
+}
+
+FakeReply PushMedia(FakeState& state, const RecordedRequest& request) {
+  auto items = DecodeBody<std::vector<PushMediaRequestItem>>(request);
+  if (!items) return ErrorReply(400, items.error().Message());
+  PushMediaConflictResponse conflicts;
+  for (const PushMediaRequestItem& item : *items) {
+    const auto stored = state.media.Get(KeyOf(item.media_id));
+    if (!stored) continue;
+    if (item.version < stored->media.default_fields.version) {
+      conflicts.push_back(stored->media);
+      continue;
+    }
+    state.media.Change(KeyOf(item.media_id), state.now, [&](MediaWithKey& m) {
+      m.media.default_fields.status = item.status;
+      m.media.liked = item.liked;
+      m.media.hidden = item.hidden;
+      if (item.cry_meta) m.media.cry_meta = item.cry_meta;
+      if (item.timestamp) m.media.timestamp = item.timestamp->UnixMilli();
+    });
+  }
+  return JsonReply(200, WireJson(conflicts));
+}
+
+FakeReply AnonymousUploads(FakeState& state, const RecordedRequest&) {
+  PageResult<AnonymousUpload> page;
+  page.result = state.anonymous_uploads;
+  page.query_time = state.now;
+  return JsonReply(200, WireJson(page));
+}
+
+FakeReply AddDefaultKey(FakeState& state, const RecordedRequest& request) {
+  auto items = DecodeBody<MediaAddDefaultKeyRequest>(request);
+  if (!items) return ErrorReply(400, items.error().Message());
+  for (const MediaAddDefaultKeyRequestItem& item : *items) {
+    state.added_default_keys.push_back(item);
+    std::erase_if(state.anonymous_uploads,
+                  [&](const AnonymousUpload& u) { return u.media_id == item.media_id; });
+    state.media.Change(KeyOf(item.media_id), state.now,
+                       [&](MediaWithKey& m) { m.cry_key = item.cry_key; });
+  }
+  return FakeReply{204, ""};
+}
+
+}  // namespace
+
+void InstallMediaEndpoints(StatefulFake& fake) {
+  fake.Route(endpoint::kSyncMedia, SyncMedia);
+  fake.Route(endpoint::kPushMediaChanges, PushMedia);
+  fake.Route(endpoint::kGetAnonymousUploads, AnonymousUploads);
+  fake.Route(endpoint::kAddDefaultKey, AddDefaultKey);
+}
+
+}  // namespace brendolax::api::testing

@@ -1,0 +1,46 @@
+// What the stateful fake of the service holds for its account: the account with its
+// keys, the server's clock (set by the test, never by the wall clock), the record
+// streams, and the knobs of its endpoints. The endpoint modules read and change it under
+// the fake's lock; tests reach it through StatefulFake::With.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/api/id.h"
+#include "core/api/media_records.h"
+#include "core/api/search_label_records.h"
+#include "core/api/testing/fault_knobs.h"
+#include "core/api/testing/record_stream.h"
+#include "core/api/testing/test_account.h"
+#include "core/base/time.h"
+
+namespace brendolax::api::testing {
+
+struct FakeState {
+  TestAccount account = TestAccount::Primary();
+  // The server's time: update times of changes and the query time of pages.
+  base::Time now = base::Time::FromUnix(1767225600);  // 2026-01-01T00:00:00Z
+  // Most records in a page whatever count a request asks for; 0 for no cap.
+  size_t page_cap = 0;
+  FaultKnobs faults;
+
+  RecordStream<MediaWithKey> media;
+  RecordStream<SearchLabel> labels;
+  // Media uploaded through share links that still lack a key under the default
+  // collection; the repair's answer removes them.
+  std::vector<AnonymousUpload> anonymous_uploads;
+  // Every default key the repair sent, in order.
+  std::vector<MediaAddDefaultKeyRequestItem> added_default_keys;
+  // Label creation answers this many records fewer than it created.
+  size_t label_answer_shortfall = 0;
+
+  // A new identifier, never handed out before by this fake.
+  ID NewId() { return ID(kFirstId + next_id_++); }
+
+ private:
+  static constexpr int64_t kFirstId = int64_t{7} << 40;
+  int64_t next_id_ = 0;
+};
+
+}  // namespace brendolax::api::testing

@@ -1,0 +1,32 @@
+#include "core/api/testing/fault_knobs.h"
+
+namespace brendolax::api::testing {
+
+namespace {
+
+std::string Route(std::string_view method, std::string_view path) {
+  return std::string(method) + " " + std::string(path);
+}
+
+}  // namespace
+
+void FaultKnobs::Add(std::string_view method, std::string_view path, int nth, Fault fault) {
+  faults_[{Route(method, path), nth}] = fault;
+}
+
+std::optional<Fault> FaultKnobs::Next(std::string_view method, std::string_view path) {
+  const std::string route = Route(method, path);
+  const int nth = ++counts_[route];
+  auto it = faults_.find({route, nth});
+  if (it == faults_.end()) return std::nullopt;
+  return it->second;
+}
+
+FakeReply FaultKnobs::Apply(const Fault& fault, FakeReply reply) {
+  if (fault.status != 0) reply = FakeReply{fault.status, R"({"error":"scripted fault"})"};
+  reply.delay = fault.delay;
+  reply.drop_connection = fault.drop_connection;
+  return reply;
+}
+
+}  // namespace brendolax::api::testing

@@ -1,0 +1,42 @@
+// The faults a test can script into the stateful fake: for the N-th request of one
+// route (counted from 1 since the fake started) a status instead of the answer, a
+// delay before the answer, or a dropped connection, each with or without the request
+// taking effect first.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/api/testing/fake_service.h"
+#include "core/base/time.h"
+
+namespace brendolax::api::testing {
+
+struct Fault {
+  int status = 0;          // answered instead of the route's answer; 0 keeps it
+  base::Duration delay{};  // waited before answering
+  bool drop_connection = false;
+  // Whether the request takes effect on the state before the fault strikes: a refused
+  // request (a status) usually does not; an answer lost on the way usually did.
+  bool applied = false;
+};
+
+class FaultKnobs {
+ public:
+  void Add(std::string_view method, std::string_view path, int nth, Fault fault);
+
+  // Counts this request of the route; its fault, when one was scripted for it.
+  std::optional<Fault> Next(std::string_view method, std::string_view path);
+
+  // `reply` as the fault changes it.
+  static FakeReply Apply(const Fault& fault, FakeReply reply);
+
+ private:
+  std::map<std::string, int> counts_;
+  std::map<std::pair<std::string, int>, Fault> faults_;
+};
+
+}  // namespace brendolax::api::testing
