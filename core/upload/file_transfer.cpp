@@ -116,10 +116,9 @@ base::Result<std::map<std::string, uint64_t>> FileTransfer::UploadEncrypted(
         }
         base::Result<uint64_t> sent = UploadEncrypted(ctx, file, medium_key, progress);
         std::lock_guard lock(mu);
-        if (!sent) {
-          if (!first_error)
-            first_error = base::Errorf("error uploading file %d: %w", i, sent.error());
-        } else if (!file.s3_key.empty()) {
+        if (!sent && !first_error) {
+          first_error = base::Errorf("error uploading file %d: %w", i, sent.error());
+        } else if (sent && !file.s3_key.empty()) {
           checksums[file.s3_key] = *sent;
         }
       }
