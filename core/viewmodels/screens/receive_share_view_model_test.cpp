@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-ReceiveShareEvent Button(const std::string& name) {
+ReceiveShareEvent ShareButton(const std::string& name) {
   ReceiveShareEvent event;
   event.mutable_buttonpressed()->set_button(name);
   return event;
@@ -37,7 +37,7 @@ TEST_F(ReceiveShareViewModelTest, ALinkIsPreviewedThenAccepted) {
   EXPECT_EQ(states.Last().ShortDebugString(),
             R"(phase: RECEIVE_SHARE_PHASE_LOADING shareUrl: "https://s.example/share/1#key")");
   share_.SetPreview("Rome \xff", true);
-  share_.HandleEvent(Button("accept"));
+  share_.HandleEvent(ShareButton("accept"));
   EXPECT_EQ(states.Last().phase(), RECEIVE_SHARE_PHASE_ACCEPTING);
   share_.SetAcceptSuccess(12);
   EXPECT_EQ(states.Last().ShortDebugString(),
@@ -62,15 +62,15 @@ TEST_F(ReceiveShareViewModelTest, ANewLinkForgetsTheShareShown) {
 }
 
 TEST_F(ReceiveShareViewModelTest, ResetAndCancelClearTheLinkAndOnlyCancelTellsTheCore) {
-  share_.HandleEvent(Button("accept"));  // no link yet: accepted empty
+  share_.HandleEvent(ShareButton("accept"));  // no link yet: accepted empty
   share_.SetOpenUrl("https://s.example/share/1");
-  share_.HandleEvent(Button("reset"));
+  share_.HandleEvent(ShareButton("reset"));
   EXPECT_EQ(states.Last().ShortDebugString(), "");
   share_.SetOpenUrl("https://s.example/share/1");
-  share_.HandleEvent(Button("cancel"));
+  share_.HandleEvent(ShareButton("cancel"));
   EXPECT_EQ(states.Last().ShortDebugString(), "");
   const size_t pushed = states.Count();
-  for (const char* other : {"Cancel", "ok", ""}) share_.HandleEvent(Button(other));
+  for (const char* other : {"Cancel", "ok", ""}) share_.HandleEvent(ShareButton(other));
   share_.HandleEvent(ReceiveShareEvent());
   EXPECT_EQ(states.Count(), pushed);
   EXPECT_THAT(delegate_->log.Calls(),
