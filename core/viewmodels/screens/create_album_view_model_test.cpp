@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-CreateAlbumEvent Event(const std::string& type, const std::string& name = "") {
+CreateAlbumEvent CreateEvent(const std::string& type, const std::string& name = "") {
   CreateAlbumEvent event;
   event.set_event_type(type);
   event.set_album_name(name);
@@ -45,7 +45,7 @@ class CreateAlbumViewModelTest : public testing::RecordedStatesTest<CreateAlbumS
 };
 
 TEST_F(CreateAlbumViewModelTest, ANormalAlbumIsCreatedAndOpened) {
-  create_.HandleEvent(Event("create_normal", "Rome"));
+  create_.HandleEvent(CreateEvent("create_normal", "Rome"));
   EXPECT_THAT(delegate_->log.Calls(), ElementsAre("CreateNormalRequested(Rome)"));
   EXPECT_THAT(Phases(states.All()),
               ElementsAre(CREATE_ALBUM_PHASE_CREATING, CREATE_ALBUM_PHASE_SUCCESS));
@@ -54,7 +54,7 @@ TEST_F(CreateAlbumViewModelTest, ANormalAlbumIsCreatedAndOpened) {
 }
 
 TEST_F(CreateAlbumViewModelTest, ASharedAlbumIsReadyWithoutNavigating) {
-  create_.HandleEvent(Event("create_shared", "Rome"));
+  create_.HandleEvent(CreateEvent("create_shared", "Rome"));
   EXPECT_THAT(delegate_->log.Calls(), ElementsAre("CreateSharedRequested(Rome)"));
   EXPECT_THAT(Phases(states.All()),
               ElementsAre(CREATE_ALBUM_PHASE_CREATING, CREATE_ALBUM_PHASE_SHARED_READY));
@@ -64,13 +64,13 @@ TEST_F(CreateAlbumViewModelTest, ASharedAlbumIsReadyWithoutNavigating) {
 
 TEST_F(CreateAlbumViewModelTest, ResetClearsAnErrorAndOtherTypesAreIgnored) {
   delegate_->answer = [this](bool) { create_.SetError("quota exceeded"); };
-  create_.HandleEvent(Event("create_normal", "Rome"));
+  create_.HandleEvent(CreateEvent("create_normal", "Rome"));
   EXPECT_EQ(states.Last().ShortDebugString(),
             R"(phase: CREATE_ALBUM_PHASE_ERROR error_message: "quota exceeded")");
   for (const char* type : {"Reset", "CREATE_NORMAL", "", "create"})
-    create_.HandleEvent(Event(type));
+    create_.HandleEvent(CreateEvent(type));
   EXPECT_EQ(states.Count(), 2u);
-  create_.HandleEvent(Event("reset"));
+  create_.HandleEvent(CreateEvent("reset"));
   EXPECT_EQ(states.Last().ShortDebugString(), "");  // IDLE, no text, no id
   EXPECT_EQ(delegate_->log.Calls().size(), 1u);
 }
@@ -78,7 +78,7 @@ TEST_F(CreateAlbumViewModelTest, ResetClearsAnErrorAndOtherTypesAreIgnored) {
 TEST(CreateAlbumWithoutDelegateTest, StaysCreating) {
   AppViewModel app("/maingrid");
   CreateAlbumViewModel create(app);
-  create.HandleEvent(Event("create_normal", "Rome"));
+  create.HandleEvent(CreateEvent("create_normal", "Rome"));
   EXPECT_EQ(create.Render().phase(), CREATE_ALBUM_PHASE_CREATING);
 }
 
@@ -95,14 +95,14 @@ class CreateAlbumWithPendingAddTest : public CreateAlbumViewModelTest {
 };
 
 TEST_F(CreateAlbumWithPendingAddTest, TheNewAlbumTakesThePendingMediaFirst) {
-  create_.HandleEvent(Event("create_normal", "Rome"));
+  create_.HandleEvent(CreateEvent("create_normal", "Rome"));
   EXPECT_THAT(added_, ElementsAre(42));
   EXPECT_EQ(states.Last().phase(), CREATE_ALBUM_PHASE_SUCCESS);
 }
 
 TEST_F(CreateAlbumWithPendingAddTest, AFailedAdditionTurnsTheCreationIntoAnError) {
   answer_ = base::Error("add viewer media to album 42: offline");
-  create_.HandleEvent(Event("create_normal", "Rome"));
+  create_.HandleEvent(CreateEvent("create_normal", "Rome"));
   EXPECT_EQ(
       states.Last().ShortDebugString(),
       R"(phase: CREATE_ALBUM_PHASE_ERROR error_message: "add viewer media to album 42: offline")");

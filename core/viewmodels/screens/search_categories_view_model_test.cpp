@@ -25,17 +25,17 @@ std::vector<SearchCategoryData> Persons(const std::string& name) {
            {{.id = 4, .name = name, .item_count = 9, .query = "builtin:person:4"}}}};
 }
 
-SearchCategoriesEvent RefreshEvent(bool value = true) {
+SearchCategoriesEvent CategoriesRefreshEvent(bool value = true) {
   SearchCategoriesEvent event;
   event.set_refresh(value);
   return event;
 }
-SearchCategoriesEvent TriggerEvent(bool value = true) {
+SearchCategoriesEvent IndexerTriggerEvent(bool value = true) {
   SearchCategoriesEvent event;
   event.set_trigger_indexer(value);
   return event;
 }
-SearchCategoriesEvent CancelEvent() {
+SearchCategoriesEvent IndexerCancelEvent() {
   SearchCategoriesEvent event;
   event.set_cancel_indexer(true);
   return event;
@@ -67,15 +67,15 @@ class SearchCategoriesViewModelTest : public testing::RecordedStatesTest<SearchC
 };
 
 TEST_F(SearchCategoriesViewModelTest, ARefreshShowsTheIndicatorOnlyOverAnEmptyList) {
-  Send(RefreshEvent(false));
+  Send(CategoriesRefreshEvent(false));
   EXPECT_EQ(states.Count(), 0u);
-  Send(RefreshEvent());
+  Send(CategoriesRefreshEvent());
   ASSERT_EQ(states.Count(), 2u);
   EXPECT_TRUE(states.All()[0].is_loading());
   EXPECT_EQ(states.Last().categories(0).ShortDebugString(),
             R"(id: "person" name: "Persons" samples { id: 4 name: "Ann" item_count: 9 )"
             R"(query: "builtin:person:4" })");
-  Send(RefreshEvent());  // loaded already: loads again all the same, quietly
+  Send(CategoriesRefreshEvent());  // loaded already: loads again all the same, quietly
   EXPECT_EQ(states.Count(), 3u);
   EXPECT_EQ(Loads(), 2u);
   // Current categories are not loaded for the screen.
@@ -92,7 +92,7 @@ TEST_F(SearchCategoriesViewModelTest, OneLoadRunsAtATime) {
   // The screen opens meanwhile: the indicator, and no second load.
   ShowScreen();
   EXPECT_TRUE(states.Last().is_loading());
-  Send(RefreshEvent());
+  Send(CategoriesRefreshEvent());
   EXPECT_EQ(states.Count(), 1u);
   gate.Release();
   ASSERT_TRUE(
@@ -127,15 +127,15 @@ TEST_F(SearchCategoriesViewModelTest, ALoadMarkedStaleWhileItRanIsLoadedAgain) {
 TEST_F(SearchCategoriesViewModelTest, AFailedLoadKeepsTheCategoriesAndShowsTheText) {
   ShowScreen();
   delegate_->SetCategories(base::Error("not logged in"));
-  Send(RefreshEvent());
+  Send(CategoriesRefreshEvent());
   EXPECT_EQ(states.Last().error_message(), "not logged in");
   EXPECT_EQ(states.Last().categories_size(), 1);
 }
 
 TEST_F(SearchCategoriesViewModelTest, AnIndexRunShowsItsProgressAndKeepsItAfterwards) {
-  Send(TriggerEvent(false));
-  Send(TriggerEvent());
-  Send(TriggerEvent());  // one run at a time
+  Send(IndexerTriggerEvent(false));
+  Send(IndexerTriggerEvent());
+  Send(IndexerTriggerEvent());  // one run at a time
   delegate_->WaitForRun(0);
   EXPECT_EQ(IndexerText(states.Last()), "running 0/0 ");
   delegate_->Progress(0, {3, 10, "faces"});
@@ -149,17 +149,17 @@ TEST_F(SearchCategoriesViewModelTest, AnIndexRunShowsItsProgressAndKeepsItAfterw
 }
 
 TEST_F(SearchCategoriesViewModelTest, AFailedRunShowsItsTextAndAStoppedOneNothing) {
-  Send(TriggerEvent());
+  Send(IndexerTriggerEvent());
   delegate_->WaitForRun(0);
   delegate_->EndRun(0, base::Error("no index key"));
   ASSERT_TRUE(
       states.WaitFor([](const SearchCategoriesState& s) { return !s.is_indexer_running(); }));
   EXPECT_EQ(states.Last().error_message(), "no index key");
 
-  Send(TriggerEvent());
+  Send(IndexerTriggerEvent());
   delegate_->WaitForRun(1);
   delegate_->Progress(1, {2, 5, "text"});
-  Send(CancelEvent());
+  Send(IndexerCancelEvent());
   EXPECT_EQ(IndexerText(states.Last()), "idle 0/0 ");
   categories_.Close();  // the stopped run has ended
   EXPECT_EQ(states.Last().error_message(), "no index key");
@@ -167,18 +167,18 @@ TEST_F(SearchCategoriesViewModelTest, AFailedRunShowsItsTextAndAStoppedOneNothin
 }
 
 TEST_F(SearchCategoriesViewModelTest, TheEndOfAStoppedRunLeavesTheNextRunAlone) {
-  Send(TriggerEvent());
+  Send(IndexerTriggerEvent());
   delegate_->WaitForRun(0);
   // The core's run goes on a little after it was told to stop, past the next trigger.
   categories_.CancelPendingWork();
-  Send(TriggerEvent());
+  Send(IndexerTriggerEvent());
   delegate_->WaitForRun(1);
   delegate_->Progress(0, {9, 9, "late"});
   delegate_->EndRun(0);
   delegate_->Progress(1, {1, 4, "new"});
   EXPECT_EQ(IndexerText(states.Last()), "running 1/4 new");
   // The new run can still be cancelled.
-  Send(CancelEvent());
+  Send(IndexerCancelEvent());
   categories_.Close();
   EXPECT_EQ(IndexerText(states.Last()), "idle 0/0 ");
   EXPECT_EQ(states.Last().error_message(), "");
@@ -217,7 +217,7 @@ TEST(SearchCategoriesWithoutDelegateTest, ALoadWithTheIndicatorEmptiesTheList) {
   SearchCategoriesViewModel categories(app);
   categories.SetHandler(states.Handler());
   categories.SyncNavigationRoute(APP_ROUTE_SEARCH_CATEGORIES, "");
-  categories.HandleEvent(TriggerEvent());
+  categories.HandleEvent(IndexerTriggerEvent());
   EXPECT_FALSE(states.Last().is_loading());
   EXPECT_FALSE(states.Last().is_indexer_running());
   EXPECT_THAT(states.Failures(), IsEmpty());

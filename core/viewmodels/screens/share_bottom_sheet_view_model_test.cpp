@@ -20,33 +20,33 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-ShareBottomSheetEvent ResetEvent(bool value = true) {
+ShareBottomSheetEvent SheetResetEvent(bool value = true) {
   ShareBottomSheetEvent event;
   event.set_reset(value);
   return event;
 }
-ShareBottomSheetEvent NameEvent(const std::string& name) {
+ShareBottomSheetEvent SheetNameEvent(const std::string& name) {
   ShareBottomSheetEvent event;
   event.set_name_changed(name);
   return event;
 }
-ShareBottomSheetEvent ValidUntilEvent(int64_t millis) {
+ShareBottomSheetEvent SheetValidUntilEvent(int64_t millis) {
   ShareBottomSheetEvent event;
   event.set_valid_until_changed_ms(millis);
   return event;
 }
-ShareBottomSheetEvent ToggleEvent(::ShareBottomSheetToggle toggle, bool value) {
+ShareBottomSheetEvent SheetToggleEvent(::ShareBottomSheetToggle toggle, bool value) {
   ShareBottomSheetEvent event;
   event.mutable_toggle_changed()->set_toggle(toggle);
   event.mutable_toggle_changed()->set_value(value);
   return event;
 }
-ShareBottomSheetEvent SubmitEvent(int64_t collection_id) {
+ShareBottomSheetEvent SheetSubmitEvent(int64_t collection_id) {
   ShareBottomSheetEvent event;
   event.set_submit_collection_id(collection_id);
   return event;
 }
-ShareBottomSheetEvent NativeShareEvent(const std::string& representation) {
+ShareBottomSheetEvent SheetNativeShareEvent(const std::string& representation) {
   ShareBottomSheetEvent event;
   event.set_native_share_representation(representation);
   return event;
@@ -75,9 +75,9 @@ class ShareBottomSheetViewModelTest : public testing::RecordedStatesTest<ShareBo
 };
 
 TEST_F(ShareBottomSheetViewModelTest, ResetNamesTheShareByTodayAndLetsItLastThirtyCalendarDays) {
-  sheet_.HandleEvent(ToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, true));
-  sheet_.HandleEvent(NativeShareEvent("orig"));
-  sheet_.HandleEvent(ResetEvent(false));  // resets whatever the value
+  sheet_.HandleEvent(SheetToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, true));
+  sheet_.HandleEvent(SheetNativeShareEvent("orig"));
+  sheet_.HandleEvent(SheetResetEvent(false));  // resets whatever the value
   const ShareBottomSheetState state = states.Last();
   EXPECT_EQ(state.name(), "Share from 15.03.2026");
   // Noon on 14 April, in summer time: 30 × 24 hours less one.
@@ -92,14 +92,14 @@ TEST_F(ShareBottomSheetViewModelTest, ResetNamesTheShareByTodayAndLetsItLastThir
 }
 
 TEST_F(ShareBottomSheetViewModelTest, ASubmitAsksForTheLinkWithItsSettings) {
-  sheet_.HandleEvent(ResetEvent());
-  sheet_.HandleEvent(NameEvent("  Rome "));
-  sheet_.HandleEvent(ToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_METADATA, true));
-  sheet_.HandleEvent(ToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, true));
-  sheet_.HandleEvent(ToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, false));
+  sheet_.HandleEvent(SheetResetEvent());
+  sheet_.HandleEvent(SheetNameEvent("  Rome "));
+  sheet_.HandleEvent(SheetToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_METADATA, true));
+  sheet_.HandleEvent(SheetToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, true));
+  sheet_.HandleEvent(SheetToggleEvent(SHARE_BOTTOM_SHEET_TOGGLE_UPLOAD, false));
   EXPECT_TRUE(states.Last().metadata());
-  sheet_.HandleEvent(ValidUntilEvent(NowMillis() + 90'000));
-  sheet_.HandleEvent(SubmitEvent(0));
+  sheet_.HandleEvent(SheetValidUntilEvent(NowMillis() + 90'000));
+  sheet_.HandleEvent(SheetSubmitEvent(0));
   EXPECT_EQ(states.Last().phase(), SHARE_BOTTOM_SHEET_PHASE_LOADING);
   sheet_.SetResult("https://s.example/share/1#k", "s.example/1", "\x89PNG");
   EXPECT_EQ(states.Last().ShortDebugString(),
@@ -108,8 +108,8 @@ TEST_F(ShareBottomSheetViewModelTest, ASubmitAsksForTheLinkWithItsSettings) {
                 R"( metadata: true link: "https://s.example/share/1#k" link_display: )"
                 R"("s.example/1" qr_code: "\211PNG" native_share_prepared_count: -1)");
   // A collection's share: its name is not checked and no selection goes along.
-  sheet_.HandleEvent(NameEvent(""));
-  sheet_.HandleEvent(SubmitEvent(42));
+  sheet_.HandleEvent(SheetNameEvent(""));
+  sheet_.HandleEvent(SheetSubmitEvent(42));
   sheet_.SetError("share limit reached");
   EXPECT_EQ(states.Last().error_message(), "share limit reached");
   EXPECT_EQ(states.Last().link(), "");
@@ -128,9 +128,10 @@ TEST_F(ShareBottomSheetViewModelTest, ASubmitWithoutANameOrAFutureExpiryIsRefuse
            Case{"Rome", -60'000, "Date must not be empty"},
            Case{"Rome", 0, "Date must not be empty"},  // no expiry chosen
        }) {
-    sheet_.HandleEvent(NameEvent(c.name));
-    sheet_.HandleEvent(ValidUntilEvent(c.valid_until_ms == 0 ? 0 : NowMillis() + c.valid_until_ms));
-    sheet_.HandleEvent(SubmitEvent(0));
+    sheet_.HandleEvent(SheetNameEvent(c.name));
+    sheet_.HandleEvent(
+        SheetValidUntilEvent(c.valid_until_ms == 0 ? 0 : NowMillis() + c.valid_until_ms));
+    sheet_.HandleEvent(SheetSubmitEvent(0));
     EXPECT_EQ(states.Last().error_message(), c.error) << c.name << c.valid_until_ms;
     EXPECT_EQ(states.Last().phase(), SHARE_BOTTOM_SHEET_PHASE_FORM);
   }
@@ -140,7 +141,7 @@ TEST_F(ShareBottomSheetViewModelTest, ASubmitWithoutANameOrAFutureExpiryIsRefuse
 
 TEST_F(ShareBottomSheetViewModelTest, NativeShareCountsTheFilesAsTheyAreReady) {
   selected_ = {1, 2, 3};
-  sheet_.HandleEvent(NativeShareEvent("orig"));
+  sheet_.HandleEvent(SheetNativeShareEvent("orig"));
   std::vector<int64_t> counts;
   for (const ShareBottomSheetState& state : states.All()) {
     counts.push_back(state.native_share_prepared_count());
@@ -154,14 +155,14 @@ TEST_F(ShareBottomSheetViewModelTest, NativeShareCountsTheFilesAsTheyAreReady) {
             R"(path: "/share/3.jpg" size: 300)");
 
   delegate_->fail_at = 2;
-  sheet_.HandleEvent(NativeShareEvent("orig"));
+  sheet_.HandleEvent(SheetNativeShareEvent("orig"));
   EXPECT_EQ(states.Last().ShortDebugString(),
             R"(phase: SHARE_BOTTOM_SHEET_PHASE_RESULT error_message: "no original of 2" )"
             R"(native_share_seq: 1 native_share_prepared_count: -1)");
 
   selected_.clear();
   const size_t pushed = states.Count();
-  sheet_.HandleEvent(NativeShareEvent("orig"));
+  sheet_.HandleEvent(SheetNativeShareEvent("orig"));
   sheet_.HandleEvent(ShareBottomSheetEvent());
   EXPECT_EQ(states.Count(), pushed);
 }

@@ -10,7 +10,10 @@ namespace {
 TEST(UnicodeTextTest, LowersEveryScriptAndKeepsInvalidBytes) {
   EXPECT_EQ(ToLowerUnicode("Ärger ÜBER Σ and ΔΈΛΤΑ"), "ärger über σ and δέλτα");
   EXPECT_EQ(ToLowerUnicode("ЖУК Ǆ Ａ"), "жук ǆ ａ");
-  EXPECT_EQ(ToLowerUnicode("A\xff" "B\xc3"), "a\xff" "b\xc3");
+  EXPECT_EQ(ToLowerUnicode("A\xff"
+                           "B\xc3"),
+            "a\xff"
+            "b\xc3");
   EXPECT_EQ(ToLowerUnicode(""), "");
 }
 
