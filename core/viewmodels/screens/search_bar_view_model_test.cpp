@@ -65,6 +65,10 @@ class SearchBarViewModelTest : public testing::RecordedStatesTest<SearchBarState
 
   base::FakeClock clock_;
   base::LogCapture log_;
+  // Before the bar, so that they outlive the requests, which the bar's end waits for: a
+  // request let through the gate may look at it again only after the test is over.
+  viewmodels::testing::Gate gate_{"held"};
+  base::Context seen_;  // the context of the first request held
   SearchBarViewModel bar_{clock_, log_.logger()};
   std::shared_ptr<testing::FakeSearchBarDelegate> delegate_ =
       std::make_shared<testing::FakeSearchBarDelegate>();
@@ -179,17 +183,16 @@ TEST_F(SearchBarViewModelTest, ASecondDelegateKeepsTheFiltersShown) {
 }
 
 TEST_F(SearchBarViewModelTest, AReleasedRequestsAnswerIsDropped) {
-  viewmodels::testing::Gate gate("held");
-  delegate_->hook = [&](const base::Context&) { (void)gate("held"); };
+  delegate_->hook = [this](const base::Context&) { (void)gate_("held"); };
   auto [ctx, release] = base::WithCancel(base::Context::Background());
   bar_.HandleEventWithContext(ctx, BarTyped("rome"));
   clock_.Advance(kSearchSuggestionDelay);
-  gate.WaitUntilHeld();
+  gate_.WaitUntilHeld();
   release();  // the shell let its instance go
-  gate.Release();
+  gate_.Release();
   bar_.CancelPending();
-  // Nothing more arrives: a second request shows the first one's end was seen.
-  delegate_->hook = nullptr;
+  // Nothing more arrives: a second request (which the gate lets through) shows the first
+  // one's end was seen.
   TypeAndWait("rom");
   EXPECT_THAT(delegate_->Requests(),
               ElementsAre("GetSearchAutocomplete(rome)", "GetSearchAutocomplete(rom)",
@@ -198,19 +201,16 @@ TEST_F(SearchBarViewModelTest, AReleasedRequestsAnswerIsDropped) {
 }
 
 TEST_F(SearchBarViewModelTest, ANewerTextCancelsARunningRequest) {
-  viewmodels::testing::Gate gate("held");
-  base::Context seen;
-  delegate_->hook = [&](const base::Context& ctx) {
-    seen = ctx;
-    (void)gate("held");
+  delegate_->hook = [this](const base::Context& ctx) {
+    if (!seen_.Done()) seen_ = ctx;
+    (void)gate_("held");
   };
   Send(BarTyped("rome"));
   clock_.Advance(kSearchSuggestionDelay);
-  gate.WaitUntilHeld();
+  gate_.WaitUntilHeld();
   Send(BarTyped("ro"));  // a short text: searched at once
-  EXPECT_TRUE(seen.Done());
-  gate.Release();
-  delegate_->hook = nullptr;
+  EXPECT_TRUE(seen_.Done());
+  gate_.Release();
   TypeAndWait("rom");
   EXPECT_THAT(delegate_->Requests(),
               ElementsAre("GetSearchAutocomplete(rome)", "SearchRequested(ro)",

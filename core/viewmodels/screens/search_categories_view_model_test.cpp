@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/viewmodels/screens/app_view_model.h"
@@ -114,9 +115,9 @@ TEST_F(SearchCategoriesViewModelTest, StaleCategoriesStayShownUntilTheNextLoad) 
 }
 
 TEST_F(SearchCategoriesViewModelTest, ALoadMarkedStaleWhileItRanIsLoadedAgain) {
+  bool invalidated = false;
   delegate_->load_hook = [&] {
-    categories_.InvalidateCache();
-    delegate_->load_hook = nullptr;
+    if (!std::exchange(invalidated, true)) categories_.InvalidateCache();
   };
   ShowScreen();
   EXPECT_EQ(states.Last().categories_size(), 1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/viewmodels/screens/app_view_model.h"
@@ -181,9 +182,9 @@ TEST_F(SearchCategoryDetailViewModelTest, ALateLoadOfTheCategoryLeftBehindIsOnly
 }
 
 TEST_F(SearchCategoryDetailViewModelTest, SamplesLoadedBeforeTheCacheWasEmptiedAreNotKept) {
+  bool invalidated = false;
   delegate_->hook = [&](const std::string&) {
-    detail_.InvalidateCache();
-    delegate_->hook = nullptr;
+    if (!std::exchange(invalidated, true)) detail_.InvalidateCache();
   };
   Send(DetailLoadEvent("person"));
   EXPECT_THAT(SampleNames(states.Last()), ElementsAre("Ann", "Bob"));
