@@ -11,10 +11,20 @@
 
 namespace brendolax::screens {
 
-std::shared_ptr<AlbumDelegate> AlbumViewModel::DelegateAndPath(AlbumFolderPath& path) {
-  Lock lock = vm_.Lock();
-  path = current_path_;
-  return delegate_;
+void AlbumViewModel::ChangeTree(const TreeChange& change) {
+  AlbumFolderPath shown;
+  std::shared_ptr<AlbumDelegate> delegate;
+  {
+    Lock lock = vm_.Lock();
+    shown = current_path_;
+    delegate = delegate_;
+  }
+  if (!delegate) return;
+  const std::optional<base::Result<>> result = change(*delegate, shown);
+  if (!result) return;
+  if (*result) return Refresh();
+  std::string text = base::ValidUtf8(result->error().Message());
+  Mutate(vm_, [&] { error_message_ = std::move(text); });
 }
 
 void AlbumViewModel::FollowPath(const AlbumFolderPath& from, AlbumFolderPath to,
@@ -26,84 +36,72 @@ void AlbumViewModel::FollowPath(const AlbumFolderPath& from, AlbumFolderPath to,
   if (clear_selection) selected_ref_.reset();
 }
 
-void AlbumViewModel::FinishChange(const base::Result<>& result) {
-  if (result) return Refresh();
-  std::string text = base::ValidUtf8(result.error().Message());
-  Mutate(vm_, [&] { error_message_ = std::move(text); });
-}
-
 void AlbumViewModel::CreateFolder(const AlbumCreateFolderRequest& request) {
-  AlbumFolderPath shown;
-  const std::shared_ptr<AlbumDelegate> delegate = DelegateAndPath(shown);
-  if (!delegate) return;
-  FinishChange(delegate->CreateFolder(AlbumPathSegments(request.parent_path()), request.name()));
+  ChangeTree([&](AlbumDelegate& delegate, const AlbumFolderPath&) {
+    return delegate.CreateFolder(AlbumPathSegments(request.parent_path()), request.name());
+  });
 }
 
 void AlbumViewModel::RenameItem(const AlbumRenameItemRequest& request) {
   if (!request.has_target()) return;
-  AlbumFolderPath shown;
-  const std::shared_ptr<AlbumDelegate> delegate = DelegateAndPath(shown);
-  if (!delegate) return;
   const AlbumItemRef& target = request.target();
-  base::Result<> result;
-  if (target.kind() == ALBUM_ITEM_KIND_FOLDER) {
+  ChangeTree([&](AlbumDelegate& delegate, const AlbumFolderPath& shown) -> base::Result<> {
+    if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
+      // A collection is renamed where the user sees it, whatever path the tile carries.
+      return delegate.RenameCollection(target.collection_id(), shown, request.new_name());
+    }
+    if (target.kind() != ALBUM_ITEM_KIND_FOLDER) return {};
     const AlbumFolderPath path = AlbumPathSegments(target.path());
-    result = delegate->RenameFolder(path, request.new_name());
+    base::Result<> result = delegate.RenameFolder(path, request.new_name());
     if (result && !shown.empty() && shown == path) {
       AlbumFolderPath renamed = shown;
       renamed.back() = request.new_name();
       FollowPath(shown, std::move(renamed), false);
     }
-  } else if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
-    // A collection is renamed where the user sees it, whatever path the tile carries.
-    result = delegate->RenameCollection(target.collection_id(), shown, request.new_name());
-  }
-  FinishChange(result);
+    return result;
+  });
 }
 
 void AlbumViewModel::DeleteItem(const AlbumDeleteItemRequest& request) {
   if (!request.has_target()) return;
-  AlbumFolderPath shown;
-  const std::shared_ptr<AlbumDelegate> delegate = DelegateAndPath(shown);
-  if (!delegate) return;
   const AlbumItemRef& target = request.target();
-  base::Result<> result;
-  if (target.kind() == ALBUM_ITEM_KIND_FOLDER) {
+  ChangeTree([&](AlbumDelegate& delegate, const AlbumFolderPath& shown) -> base::Result<> {
+    if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
+      return delegate.DeleteCollection(target.collection_id());
+    }
+    if (target.kind() != ALBUM_ITEM_KIND_FOLDER) return {};
     const AlbumFolderPath path = AlbumPathSegments(target.path());
-    result = delegate->DeleteFolder(path);
+    base::Result<> result = delegate.DeleteFolder(path);
     if (result && !shown.empty() && shown == path) {
       FollowPath(shown, AlbumFolderPath(shown.begin(), shown.end() - 1), true);
     }
-  } else if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
-    result = delegate->DeleteCollection(target.collection_id());
-  }
-  FinishChange(result);
+    return result;
+  });
 }
 
 void AlbumViewModel::MoveItem(const AlbumMoveItemRequest& request) {
   if (!request.has_target()) return;
-  AlbumFolderPath shown;
-  const std::shared_ptr<AlbumDelegate> delegate = DelegateAndPath(shown);
-  if (!delegate) return;
   const AlbumItemRef& target = request.target();
   const AlbumFolderPath destination = AlbumPathSegments(request.destination_path());
-  base::Result<> result;
-  if (target.kind() == ALBUM_ITEM_KIND_FOLDER) {
+  ChangeTree([&](AlbumDelegate& delegate,
+                 const AlbumFolderPath& shown) -> std::optional<base::Result<>> {
+    if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
+      return delegate.MoveCollection(target.collection_id(), destination);
+    }
+    if (target.kind() != ALBUM_ITEM_KIND_FOLDER) return base::Result<>();
     const AlbumFolderPath source = AlbumPathSegments(target.path());
-    if (source.empty()) return;
+    if (source.empty()) return std::nullopt;
     AlbumFolderPath moved = destination;
     moved.push_back(source.back());
     // Into its own parent, into itself or below itself: nothing to do, nothing to say.
-    if (AlbumPathStartsWith(moved, source)) return;
-    result = delegate->MoveFolder(source, destination);
+    if (AlbumPathStartsWith(moved, source)) return std::nullopt;
+    base::Result<> result = delegate.MoveFolder(source, destination);
     if (result && AlbumPathStartsWith(shown, source)) {
       moved.insert(moved.end(), shown.begin() + static_cast<ptrdiff_t>(source.size()), shown.end());
       FollowPath(shown, std::move(moved), false);
     }
-  } else if (target.kind() == ALBUM_ITEM_KIND_COLLECTION) {
-    result = delegate->MoveCollection(target.collection_id(), destination);
-  }
-  FinishChange(result);
+    return result;
+  });
 }
 
 }  // namespace brendolax::screens

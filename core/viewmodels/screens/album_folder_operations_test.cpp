@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/viewmodels/screens/album_view_model.h"
+#include "core/viewmodels/screens/testing/album_refs.h"
 #include "core/viewmodels/screens/testing/fake_album_delegate.h"
 #include "core/viewmodels/screens/testing/wire_recorder.h"
 #include "core/viewmodels/testing/gate.h"
@@ -14,28 +15,11 @@
 namespace brendolax::screens {
 namespace {
 
+using testing::AlbumPathOf;
+using testing::CollectionRef;
 using ::testing::ElementsAre;
+using testing::FolderRef;
 using ::testing::IsEmpty;
-
-AlbumPath PathOf(const AlbumFolderPath& segments) {
-  AlbumPath path;
-  for (const std::string& segment : segments) path.add_segments(segment);
-  return path;
-}
-
-AlbumItemRef FolderTarget(const AlbumFolderPath& path) {
-  AlbumItemRef ref;
-  ref.set_kind(ALBUM_ITEM_KIND_FOLDER);
-  *ref.mutable_path() = PathOf(path);
-  return ref;
-}
-
-AlbumItemRef CollectionTarget(int64_t id) {
-  AlbumItemRef ref;
-  ref.set_kind(ALBUM_ITEM_KIND_COLLECTION);
-  ref.set_collection_id(id);
-  return ref;
-}
 
 AlbumEvent Rename(const AlbumItemRef& target, const std::string& name) {
   AlbumEvent event;
@@ -53,7 +37,7 @@ AlbumEvent Delete(const AlbumItemRef& target) {
 AlbumEvent Move(const AlbumItemRef& target, const AlbumFolderPath& destination) {
   AlbumEvent event;
   *event.mutable_move_item()->mutable_target() = target;
-  *event.mutable_move_item()->mutable_destination_path() = PathOf(destination);
+  *event.mutable_move_item()->mutable_destination_path() = AlbumPathOf(destination);
   return event;
 }
 
@@ -90,7 +74,7 @@ TEST_F(AlbumFolderOperationsTest, ACreatedFolderReloadsTheFolderShown) {
   AlbumEvent create;
   create.mutable_create_folder()->set_name("New");
   album_.HandleEvent(create);
-  *create.mutable_create_folder()->mutable_parent_path() = PathOf({"Other"});
+  *create.mutable_create_folder()->mutable_parent_path() = AlbumPathOf({"Other"});
   album_.HandleEvent(create);
   EXPECT_THAT(delegate_->log.Calls(), ElementsAre("CreateFolder(,New)", "LoadPath(Trips)",
                                                   "CreateFolder(Other,New)", "LoadPath(Trips)"));
@@ -99,12 +83,12 @@ TEST_F(AlbumFolderOperationsTest, ACreatedFolderReloadsTheFolderShown) {
 
 TEST_F(AlbumFolderOperationsTest, RenamingTheFolderShownKeepsTheUserInIt) {
   ShowFolder({"Trips", "2024"});
-  album_.HandleEvent(Rename(FolderTarget({"Trips", "2024"}), "Rome 2024"));
+  album_.HandleEvent(Rename(FolderRef({"Trips", "2024"}), "Rome 2024"));
   EXPECT_THAT(Shown(), ElementsAre("Trips", "Rome 2024"));
   EXPECT_EQ(states.Last().breadcrumbs(1).title(), "Rome 2024");
   // Another folder, and a collection, which is renamed in the folder shown.
-  album_.HandleEvent(Rename(FolderTarget({"Trips"}), "Travel"));
-  album_.HandleEvent(Rename(CollectionTarget(5), "Beach"));
+  album_.HandleEvent(Rename(FolderRef({"Trips"}), "Travel"));
+  album_.HandleEvent(Rename(CollectionRef(5), "Beach"));
   EXPECT_THAT(Shown(), ElementsAre("Trips", "Rome 2024"));
   EXPECT_THAT(delegate_->Changes(),
               ElementsAre("RenameFolder(Trips/2024,Rome 2024)", "RenameFolder(Trips,Travel)",
@@ -113,22 +97,22 @@ TEST_F(AlbumFolderOperationsTest, RenamingTheFolderShownKeepsTheUserInIt) {
 
 TEST_F(AlbumFolderOperationsTest, DeletingTheFolderShownLandsInItsParent) {
   ShowFolder({"Trips", "2024"});
-  album_.HandleEvent(Delete(FolderTarget({"Trips", "Other"})));
+  album_.HandleEvent(Delete(FolderRef({"Trips", "Other"})));
   EXPECT_THAT(Shown(), ElementsAre("Trips", "2024"));
-  album_.HandleEvent(Delete(FolderTarget({"Trips", "2024"})));
+  album_.HandleEvent(Delete(FolderRef({"Trips", "2024"})));
   EXPECT_THAT(Shown(), ElementsAre("Trips"));
   EXPECT_FALSE(states.Last().has_selected_item());
-  album_.HandleEvent(Delete(CollectionTarget(9)));
+  album_.HandleEvent(Delete(CollectionRef(9)));
   EXPECT_THAT(delegate_->Changes(), ElementsAre("DeleteFolder(Trips/Other)",
                                                 "DeleteFolder(Trips/2024)", "DeleteCollection(9)"));
 }
 
 TEST_F(AlbumFolderOperationsTest, MovingAFolderCarriesTheUserInsideItAlong) {
   ShowFolder({"A", "B", "C"});
-  album_.HandleEvent(Move(FolderTarget({"A", "B"}), {"X"}));
+  album_.HandleEvent(Move(FolderRef({"A", "B"}), {"X"}));
   EXPECT_THAT(Shown(), ElementsAre("X", "B", "C"));
-  album_.HandleEvent(Move(FolderTarget({"Y"}), {"Z"}));
-  album_.HandleEvent(Move(CollectionTarget(4), {"X", "B"}));  // where it lies: moved anyway
+  album_.HandleEvent(Move(FolderRef({"Y"}), {"Z"}));
+  album_.HandleEvent(Move(CollectionRef(4), {"X", "B"}));  // where it lies: moved anyway
   EXPECT_THAT(Shown(), ElementsAre("X", "B", "C"));
   EXPECT_THAT(delegate_->log.Calls(),
               ElementsAre("MoveFolder(A/B,X)", "LoadPath(X/B/C)", "MoveFolder(Y,Z)",
@@ -139,11 +123,11 @@ TEST_F(AlbumFolderOperationsTest, MovesThatChangeNothingDoNothing) {
   ShowFolder({"A"});
   const size_t before = states.Count();
   for (const AlbumEvent& event : {
-           Move(FolderTarget({"A", "B"}), {"A"}),       // its own parent
-           Move(FolderTarget({"A", "B"}), {"A", "B"}),  // itself
-           Move(FolderTarget({"A"}), {"A", "C"}),       // below itself
-           Move(FolderTarget({}), {"X"}),               // no source
-           Move(AlbumItemRef(), {"X"}),                 // no kind: no call, but a reload
+           Move(FolderRef({"A", "B"}), {"A"}),       // its own parent
+           Move(FolderRef({"A", "B"}), {"A", "B"}),  // itself
+           Move(FolderRef({"A"}), {"A", "C"}),       // below itself
+           Move(FolderRef({}), {"X"}),               // no source
+           Move(AlbumItemRef(), {"X"}),              // no kind: no call, but a reload
        }) {
     album_.HandleEvent(event);
   }
@@ -159,7 +143,7 @@ TEST_F(AlbumFolderOperationsTest, AFailureShowsTheCoresTextAndKeepsTheEntries) {
   album_.Refresh();
   delegate_->log.Clear();
   delegate_->answer = base::Error("name already taken");
-  album_.HandleEvent(Rename(CollectionTarget(5), "Beach"));
+  album_.HandleEvent(Rename(CollectionRef(5), "Beach"));
   EXPECT_EQ(states.Last().error_message(), "name already taken");
   EXPECT_EQ(states.Last().items_size(), 1);
   EXPECT_THAT(delegate_->log.Calls(), ElementsAre("RenameCollection(5,,Beach)"));
@@ -169,8 +153,8 @@ TEST(AlbumFolderOperationsWithoutDelegateTest, PushNothing) {
   testing::WireRecorder<AlbumState> states;
   AlbumViewModel album;
   album.SetHandler(states.Handler());
-  album.HandleEvent(Rename(FolderTarget({"A"}), "B"));
-  album.HandleEvent(Delete(FolderTarget({"A"})));
+  album.HandleEvent(Rename(FolderRef({"A"}), "B"));
+  album.HandleEvent(Delete(FolderRef({"A"})));
   EXPECT_EQ(states.Count(), 0u);
 }
 
@@ -180,9 +164,9 @@ TEST_F(AlbumFolderOperationsTest, AChangeThatEndsAfterTheUserLeftDoesNotMoveThem
     const char* held;
   };
   for (const Case& c : {
-           Case{Rename(FolderTarget({"A", "B"}), "Renamed"), "RenameFolder"},
-           Case{Delete(FolderTarget({"A", "B"})), "DeleteFolder"},
-           Case{Move(FolderTarget({"A"}), {"X"}), "MoveFolder"},
+           Case{Rename(FolderRef({"A", "B"}), "Renamed"), "RenameFolder"},
+           Case{Delete(FolderRef({"A", "B"})), "DeleteFolder"},
+           Case{Move(FolderRef({"A"}), {"X"}), "MoveFolder"},
        }) {
     ShowFolder({"A", "B"});
     viewmodels::testing::Gate gate(c.held);

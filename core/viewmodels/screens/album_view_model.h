@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -80,11 +81,15 @@ class AlbumViewModel {
   void RenameItem(const AlbumRenameItemRequest& request);
   void DeleteItem(const AlbumDeleteItemRequest& request);
   void MoveItem(const AlbumMoveItemRequest& request);
-  // The delegate and a copy of the path shown.
-  std::shared_ptr<AlbumDelegate> DelegateAndPath(AlbumFolderPath& path);
+  // Calls the core for one change of the tree, given the folder shown when it began;
+  // nothing means there was nothing to change.
+  using TreeChange = std::function<std::optional<base::Result<>>(AlbumDelegate& delegate,
+                                                                 const AlbumFolderPath& shown)>;
+  // Without a delegate nothing happens; a change made reloads the folder shown, a failed
+  // one shows the core's text.
+  void ChangeTree(const TreeChange& change);
   // Moves the user from `from` to `to`, unless they have left `from` meanwhile.
   void FollowPath(const AlbumFolderPath& from, AlbumFolderPath to, bool clear_selection);
-  void FinishChange(const base::Result<>& result);
 
   viewmodels::ViewModel<AlbumState> vm_;
   // Guarded by vm_'s lock.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/viewmodels/screens/testing/album_refs.h"
 #include "core/viewmodels/screens/testing/fake_album_delegate.h"
 #include "core/viewmodels/screens/testing/wire_recorder.h"
 #include "core/viewmodels/testing/gate.h"
@@ -15,7 +16,9 @@
 namespace brendolax::screens {
 namespace {
 
+using testing::CollectionRef;
 using ::testing::ElementsAre;
+using testing::FolderRef;
 using ::testing::IsEmpty;
 
 AlbumItemData FolderEntry(const AlbumFolderPath& path, int64_t count = 0) {
@@ -30,24 +33,9 @@ AlbumItemData CollectionEntry(const std::string& name, int64_t id) {
   return entry;
 }
 
-AlbumItemRef CollectionRef(int64_t id) {
-  AlbumItemRef ref;
-  ref.set_kind(ALBUM_ITEM_KIND_COLLECTION);
-  ref.set_collection_id(id);
-  return ref;
-}
-
-AlbumItemRef FolderRef(const AlbumFolderPath& path) {
-  AlbumItemRef ref;
-  ref.set_kind(ALBUM_ITEM_KIND_FOLDER);
-  for (const std::string& segment : path) ref.mutable_path()->add_segments(segment);
-  return ref;
-}
-
 AlbumEvent NavigateEvent(const AlbumFolderPath& path) {
   AlbumEvent event;
-  event.mutable_navigate_to_path();
-  for (const std::string& segment : path) event.mutable_navigate_to_path()->add_segments(segment);
+  *event.mutable_navigate_to_path() = testing::AlbumPathOf(path);
   return event;
 }
 

@@ -92,15 +92,19 @@ bool SearchBarViewModel::SelectFilterByType(std::string_view type) {
     auto it = std::find_if(filter_items_.begin(), filter_items_.end(),
                            [&](const SearchBarItemData& item) { return item.type == type; });
     if (it == filter_items_.end()) return false;
-    focused_ = false;
-    description_ = it->description;
-    filter_type_ = it->type;
-    query = it->query;
+    query = ChooseLocked(*it);
     delegate = delegate_;
     vm_.NotifyChange(std::move(lock));
   }
   if (delegate) delegate->SearchRequested(query);
   return true;
+}
+
+std::string SearchBarViewModel::ChooseLocked(const SearchBarItemData& entry) {
+  focused_ = false;
+  description_ = entry.description;
+  filter_type_ = entry.type;
+  return entry.query;
 }
 
 void SearchBarViewModel::HandleEventWithContext(const base::Context& ctx,
@@ -186,10 +190,7 @@ void SearchBarViewModel::Select(int64_t index) {
       entry = &autocomplete_items_[static_cast<size_t>(index - filters)];
     }
     if (!entry) return;
-    focused_ = false;
-    description_ = entry->description;
-    filter_type_ = entry->type;
-    query = entry->query;
+    query = ChooseLocked(*entry);
     delegate = delegate_;
     vm_.NotifyChange(std::move(lock));
   }

@@ -71,6 +71,8 @@ class SearchBarViewModel {
   void PressButton(const std::string& button);
   // An index outside both lists changes nothing.
   void Select(int64_t index);
+  // Shows the entry as the choice, unfocused; returns the query to search.
+  std::string ChooseLocked(const SearchBarItemData& entry);
   void Clear();
   void Focus();
   void Submit();
