@@ -1,6 +1,7 @@
 // Reading a medium's bytes: a plain file against the same bytes as a stored and as a
-// deflated zip member (Takeout archives are read in place), and the extraction of a
-// member for a tool.
+// deflated zip member (Takeout archives are read in place), the extraction of a member
+// for a tool, and opening one member after another of an archive of 20,000 with the
+// archive kept open for the run against opening it anew each time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zip.h>
@@ -13,12 +14,14 @@
 
 #include "core/platform/readers/file_reader.h"
 #include "core/platform/readers/unzip.h"
+#include "core/platform/readers/zip_archive_pool.h"
 #include "core/platform/readers/zip_reader.h"
 
 namespace brendolax::platform {
 namespace {
 
 constexpr size_t kMediumSize = 16 << 20;
+constexpr int kTakeoutMembers = 20'000;
 
 // A temporary folder with one medium as a file and inside two archives.
 struct Library {
@@ -33,6 +36,7 @@ struct Library {
     std::ofstream(plain, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
     stored = WriteArchive("stored.zip", data, ZIP_CM_STORE);
     deflated = WriteArchive("deflated.zip", data, ZIP_CM_DEFLATE);
+    takeout = WriteTakeout();
   }
   ~Library() { std::filesystem::remove_all(folder); }
 
@@ -46,7 +50,21 @@ struct Library {
     return path + "/Takeout/v.mp4";
   }
 
-  std::string folder, plain, stored, deflated;
+  // Many small members, as photos sit in a Takeout archive.
+  std::string WriteTakeout() const {
+    const std::string path = folder + "/takeout.zip";
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    static const char kPhoto[] = "photo bytes";
+    for (int i = 0; i < kTakeoutMembers; ++i) {
+      zip_source_t* source = zip_source_buffer(archive, kPhoto, sizeof kPhoto, 0);
+      const std::string name = "Takeout/Google Photos/IMG_" + std::to_string(i) + ".jpg";
+      zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+    return path;
+  }
+
+  std::string folder, plain, stored, deflated, takeout;
 };
 
 const Library& TheLibrary() {
@@ -94,6 +112,21 @@ void BM_ExtractZipMember(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMediumSize));
 }
 BENCHMARK(BM_ExtractZipMember)->Unit(benchmark::kMillisecond);
+
+void BM_OpenTakeoutMember(benchmark::State& state) {
+  const bool kept = state.range(0) != 0;
+  const std::string& takeout = TheLibrary().takeout;
+  int i = 0;
+  for (auto _ : state) {
+    if (!kept) CloseIdleZipArchives();
+    const std::string member =
+        takeout + "/Takeout/Google Photos/IMG_" + std::to_string(i++ % kTakeoutMembers) + ".jpg";
+    auto reader = NewZipFileReader(member).value();
+    benchmark::DoNotOptimize(reader->Size());
+  }
+  CloseIdleZipArchives();
+}
+BENCHMARK(BM_OpenTakeoutMember)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brendolax::platform

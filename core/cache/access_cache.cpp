@@ -41,11 +41,18 @@ std::shared_ptr<AccessCache> NewAccessCache(std::shared_ptr<db::Repo> repo,
   return std::make_shared<AccessCache>(std::move(repo), std::move(files), std::move(logger));
 }
 
+void AccessCache::ForgetMissing(const Key& key) {
+  // One row counts every segment of a video: a segment not fetched yet leaves the row to
+  // the others.
+  if (key.type == kCacheTypeChunk && files_->HasAnyChunk(key)) return;
+  (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+}
+
 base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
   auto lock = key_locks_.Lock(key);
   auto reader = files_->Get(key);
   if (!reader) {
-    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+    ForgetMissing(key);
     return reader;
   }
   // On a failed touch the reader goes out of scope here and is closed.
@@ -57,7 +64,7 @@ std::string AccessCache::GetAsPath(const Key& key) {
   auto lock = key_locks_.Lock(key);
   std::string path = files_->GetAsPath(key);
   if (path.empty()) {
-    (void)repo_->CacheDelete(Bg(), key.type, key.reference);
+    ForgetMissing(key);
   } else {
     (void)repo_->CacheTouch(Bg(), key.type, key.reference);
   }
@@ -116,10 +123,20 @@ base::Result<> AccessCache::ClearAll() {
   return repo_->CacheDeleteAll(Bg());
 }
 
+bool AccessCache::IsKnownRow(const db::CacheAccessStat& row) {
+  if (IsKnownCacheType(row.type)) return true;
+  // Another build wrote it: its files are that build's to find, so row and files stay.
+  logger_.Warn("skipping cache row of an unknown type", "type", row.type, "reference",
+               row.reference);
+  return false;
+}
+
 base::Result<> AccessCache::DeleteAllReps(const base::Context& ctx, int64_t reference) {
   auto rows = repo_->CacheGetAllByReference(ctx, reference);
   if (!rows) return base::Errorf("error getting all cache reps: %w", rows.error());
-  for (const db::CacheAccessStat& row : *rows) BX_TRY(Delete(MapCacheToKey(row)));
+  for (const db::CacheAccessStat& row : *rows) {
+    if (IsKnownRow(row)) BX_TRY(Delete(MapCacheToKey(row)));
+  }
   return base::Ok();
 }
 
@@ -128,6 +145,7 @@ base::Result<> AccessCache::RunCleanup(int64_t bytes) {
       BX_TRY(repo_->CacheGetEvictableKeys(Bg(), kCleanupBatch));
   int64_t freed = 0;
   for (const db::CacheAccessStat& row : rows) {
+    if (!IsKnownRow(row)) continue;
     freed += row.size;
     BX_TRY(Delete(MapCacheToKey(row)));
     if (freed >= bytes) break;
@@ -140,7 +158,9 @@ base::Result<std::vector<Key>> AccessCache::EvictableKeys(int64_t limit) {
   if (!rows) return base::Errorf("error getting evictable keys: %w", rows.error());
   std::vector<Key> keys;
   keys.reserve(rows->size());
-  for (const db::CacheAccessStat& row : *rows) keys.push_back(MapCacheToKey(row));
+  for (const db::CacheAccessStat& row : *rows) {
+    if (IsKnownRow(row)) keys.push_back(MapCacheToKey(row));
+  }
   return keys;
 }
 

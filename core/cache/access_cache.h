@@ -50,8 +50,9 @@ class AccessCache : public Cache {
   base::Result<> ClearAll() override;
   // Removes the file (all segments for a chunk key), then its row.
   base::Result<> Delete(const Key& key) override;
-  // A failed read drops the row; a successful one marks the entry as used, and fails
-  // (releasing the reader) when that mark cannot be written.
+  // A failed read drops the row (for a video segment, only when no segment of that
+  // video is left); a successful one marks the entry as used, and fails (releasing the
+  // reader) when that mark cannot be written.
   base::Result<std::unique_ptr<base::Reader>> Get(const Key& key) override;
   bool Has(const Key& key) override { return files_->Has(key); }
   base::Result<> Put(const Key& key, std::unique_ptr<base::Reader> reader) override;
@@ -59,12 +60,13 @@ class AccessCache : public Cache {
   int64_t Size(const Key& key) override { return files_->Size(key); }
 
   // The path of a present entry, whose row is marked as used; empty for an absent one,
-  // whose row is dropped.
+  // whose row is dropped as by Get.
   std::string GetAsPath(const Key& key);
   // Records the source's size and extension for the key, then moves it into place.
   [[nodiscard]] base::Result<> MoveFileIntoCache(const std::string& src, const Key& key);
   // Deletes every recorded entry of the reference, of every type, stopping at the first
-  // failure.
+  // failure. Here and in the clean-up, rows of a type this build does not know are
+  // passed over with a warning.
   [[nodiscard]] base::Result<> DeleteAllReps(const base::Context& ctx, int64_t reference);
   // Evicts the least recently used entries until `bytes` are freed (at least one entry
   // when any is evictable, at most kCleanupBatch).
@@ -73,6 +75,11 @@ class AccessCache : public Cache {
   void SetMaxSize(int64_t bytes) { max_size_.store(bytes); }
 
  private:
+  // Drops the row of an entry found missing.
+  void ForgetMissing(const Key& key);
+  // False, with a warning, for a row of a type this build does not know.
+  bool IsKnownRow(const db::CacheAccessStat& row);
+
   std::shared_ptr<db::Repo> repo_;
   std::shared_ptr<FileSystemCache> files_;
   base::Logger logger_;

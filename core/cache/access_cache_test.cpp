@@ -167,6 +167,49 @@ TEST_F(AccessCacheTest, EvictingAVideosChunkRowRemovesEverySegmentOfIt) {
   EXPECT_THAT(Rows(), ElementsAre(RowView{50, 7, 10}));
 }
 
+TEST_F(AccessCacheTest, SegmentsFetchedOnAMissStayCountedAndUnderTheLimit) {
+  cache_.SetMaxSize(300);
+  for (int part = 1; part <= 10; ++part) {
+    const Key segment = NewVideoChunkKey(42, part);
+    // Every segment is asked for first and stored on the miss, as a player fetches them.
+    if (part % 2 == 0) {
+      EXPECT_EQ(cache_.GetAsPath(segment), "");
+    } else {
+      EXPECT_FALSE(cache_.Get(segment));
+    }
+    Put(segment, 100);
+    int64_t on_disk = 0;
+    for (const std::string& name : f_.List("chunk")) {
+      on_disk += static_cast<int64_t>(fs::file_size(f_.dir() + "/chunk/" + name));
+    }
+    int64_t recorded = 0;
+    for (const RowView& row : Rows()) recorded += row.size;
+    EXPECT_EQ(recorded, on_disk) << "after segment " << part;
+    EXPECT_LE(on_disk, 300) << "after segment " << part;
+  }
+  // With every segment gone, a miss drops the row as for any other entry.
+  ASSERT_TRUE(cache_.Delete(NewVideoChunkKey(42, 1)));
+  Put(NewVideoChunkKey(43, 1), 10);
+  fs::remove(f_.dir() + "/chunk/000043_0001.m4s");
+  EXPECT_FALSE(cache_.Get(NewVideoChunkKey(43, 2)));
+  EXPECT_THAT(Rows(), IsEmpty());
+}
+
+TEST_F(AccessCacheTest, RowsOfATypeThisBuildDoesNotKnowArePassedOverWithAWarning) {
+  // A later build's type, recorded before every other entry.
+  ASSERT_TRUE(f_.library().repo().CachePut(base::Context::Background(), 55, 42, -1, 10, "bin"));
+  Put(NewPhotoRepKey("1920le", 42), 10);
+  Put(NewPhotoRepKey("250h", 43), 10);
+  ASSERT_TRUE(cache_.RunCleanup(5));
+  EXPECT_THAT(Rows(), ElementsAre(RowView{55, 42, 10}, RowView{20, 43, 10}));
+  auto keys = cache_.EvictableKeys(10);
+  ASSERT_TRUE(keys);
+  EXPECT_THAT(*keys, ElementsAre(NewPhotoRepKey("250h", 43)));
+  ASSERT_TRUE(cache_.DeleteAllReps(base::Context::Background(), 42));
+  EXPECT_THAT(f_.log().Text(),
+              ::testing::HasSubstr("msg=\"skipping cache row of an unknown type\" type=55"));
+}
+
 TEST_F(AccessCacheTest, AMissingFileLosesItsRowWhenReadNotWhenAskedFor) {
   const Key key = NewPhotoRepKey("250h", 42);
   Put(key, 10);

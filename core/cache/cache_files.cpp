@@ -2,29 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <random>
 #include <vector>
 
 #include "core/base/format.h"
 #include "core/cache/cache.h"
+#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::cache::files {
 
 namespace {
-
-constexpr std::string_view kTempPrefix = ".partial-";
-
-std::string RandomSuffix() {
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  return fmt::format("{:016x}", random());
-}
 
 bool WriteAll(int fd, std::span<const uint8_t> data) {
   while (!data.empty()) {
@@ -77,11 +69,9 @@ base::Result<> MakePrivateDirs(const std::string& path) {
   return base::Ok();
 }
 
-bool IsTemporaryName(std::string_view name) { return name.starts_with(kTempPrefix); }
-
-base::Result<TempFile> TempFile::Create(const std::string& folder) {
+base::Result<TempFile> TempFile::CreateFor(const std::string& target) {
   for (;;) {
-    std::string path = folder + "/" + std::string(kTempPrefix) + RandomSuffix();
+    std::string path = utils::PartialPathFor(target);
     // 0666 less the file-creation mask, as every cached file gets.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return TempFile(fd, std::move(path));
@@ -108,6 +98,11 @@ base::Result<int64_t> TempFile::CopyFrom(base::Reader& reader) {
     if (!WriteAll(fd_, std::span(buffer).first(n))) return utils::PathError("write", path_, errno);
     total += static_cast<int64_t>(n);
   }
+}
+
+base::Result<> TempFile::Write(std::span<const uint8_t> bytes) {
+  if (!WriteAll(fd_, bytes)) return utils::PathError("write", path_, errno);
+  return base::Ok();
 }
 
 base::Result<int64_t> TempFile::CommitAs(const std::string& target) {
@@ -153,7 +148,7 @@ base::Result<> RemoveOtherEntries(const std::string& folder, std::string_view ke
   if (ec == std::errc::no_such_file_or_directory) return base::Ok();
   for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name == keep || IsTemporaryName(name)) continue;
+    if (name == keep || utils::IsPartialName(name)) continue;
     BX_TRY(RemoveAll(it->path().string()));
   }
   if (ec) return utils::PathError("readdir", folder, ec.value());

@@ -3,7 +3,8 @@
 // readers of entries.
 //
 // An entry's file is never seen half-written: a reader finds the old file, the new one,
-// or none. Temporary files are named ".partial-<random>" and are never an entry.
+// or none. Temporary files are named after their entry (utils::PartialPathFor) and are
+// never an entry; a store removes the stale ones that killed stores of its entry left.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +21,10 @@ namespace brendolax::cache::files {
 // mask); existing folders are left as they are.
 [[nodiscard]] base::Result<> MakePrivateDirs(const std::string& path);
 
-bool IsTemporaryName(std::string_view name);
-
-// A new, empty temporary file in `folder`, removed when dropped unless committed.
+// A new, empty temporary file beside `target`, removed when dropped unless committed.
 class TempFile {
  public:
-  [[nodiscard]] static base::Result<TempFile> Create(const std::string& folder);
+  [[nodiscard]] static base::Result<TempFile> CreateFor(const std::string& target);
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   ~TempFile();
@@ -33,6 +32,7 @@ class TempFile {
   const std::string& path() const { return path_; }
   // Appends everything `reader` yields; returns the number of bytes written.
   [[nodiscard]] base::Result<int64_t> CopyFrom(base::Reader& reader);
+  [[nodiscard]] base::Result<> Write(std::span<const uint8_t> bytes);
   // Closes the file and renames it onto `target`, replacing what was there; returns the
   // size of the file it replaced (0 for none).
   [[nodiscard]] base::Result<int64_t> CommitAs(const std::string& target);

@@ -11,6 +11,7 @@
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
 #include "core/utils/clean_path.h"
+#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::cache {
@@ -26,6 +27,12 @@ constexpr std::array<std::string_view, 7> kInitialFolders{"orig",   "chunk", "ge
 
 std::string ParentOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 std::string NameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+// "000042_0003.m4s" and "000042.m4s" for the stem "000042", never "0000421_0001.m4s".
+bool IsChunkOf(std::string_view name, std::string_view stem) {
+  return name.starts_with(stem) && name.size() > stem.size() &&
+         (name[stem.size()] == '_' || name[stem.size()] == '.');
+}
 
 base::Result<> RemoveLooseFiles(const std::string& folder) {
   std::error_code ec;
@@ -102,7 +109,7 @@ base::Result<FileSystemCache::Stored> FileSystemCache::Store(const Key& key,
     return base::Errorf("failed to create cache directory for key %s: %w", key.String(),
                         made.error());
   }
-  auto temp = files::TempFile::Create(folder);
+  auto temp = files::TempFile::CreateFor(path);
   if (!temp) {
     return base::Errorf("failed to create cache file for key %s: %w", key.String(), temp.error());
   }
@@ -119,6 +126,7 @@ base::Result<FileSystemCache::Stored> FileSystemCache::Store(const Key& key,
                         replaced.error());
   }
   stored.replaced = *replaced;
+  utils::RemoveStalePartials(path);
   // The medium's folder holds one file: the one just stored.
   if (key.type == kCacheTypeOriginal) BX_TRY(files::RemoveOtherEntries(folder, NameOf(path)));
   return stored;
@@ -132,6 +140,17 @@ base::Result<> FileSystemCache::Delete(const Key& key) {
                       utils::PathError("remove", path, errno));
 }
 
+bool FileSystemCache::HasAnyChunk(const Key& key) {
+  const std::string stem = fmt::format("{:06d}", key.reference);
+  std::error_code ec;
+  fs::directory_iterator it(ParentOf(KeyToPath(key)), ec);
+  if (ec) return ec != std::errc::no_such_file_or_directory;
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    if (IsChunkOf(it->path().filename().string(), stem)) return true;
+  }
+  return static_cast<bool>(ec);
+}
+
 base::Result<> FileSystemCache::DeleteAllChunks(const Key& key) {
   const std::string folder = ParentOf(KeyToPath(key));
   const std::string stem = fmt::format("{:06d}", key.reference);
@@ -139,10 +158,7 @@ base::Result<> FileSystemCache::DeleteAllChunks(const Key& key) {
   fs::directory_iterator it(folder, ec);
   if (ec == std::errc::no_such_file_or_directory) return base::Ok();
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    // "000042_0003.m4s" and "000042.m4s", never "0000421_0001.m4s".
-    if (!name.starts_with(stem) || name.size() == stem.size()) continue;
-    if (name[stem.size()] != '_' && name[stem.size()] != '.') continue;
+    if (!IsChunkOf(it->path().filename().string(), stem)) continue;
     const std::string path = it->path().string();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
       return base::Errorf("failed to remove cache file for key %s: %w", key.String(),

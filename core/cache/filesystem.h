@@ -53,6 +53,9 @@ class FileSystemCache : public Cache {
   [[nodiscard]] base::Result<> MoveFileIntoCache(const std::string& src, const Key& key);
   // Removes every chunk file of the key's reference, whatever its part.
   [[nodiscard]] base::Result<> DeleteAllChunks(const Key& key);
+  // Whether any chunk file of the key's reference is there (true when the folder
+  // cannot be read).
+  bool HasAnyChunk(const Key& key);
 
   std::string KeyToPath(const Key& key) const;
 

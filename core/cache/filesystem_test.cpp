@@ -1,5 +1,6 @@
 #include "core/cache/filesystem.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "core/cache/testing/cache_fixture.h"
+#include "core/utils/partial_file.h"
 
 namespace brendolax::cache {
 namespace {
@@ -126,6 +128,18 @@ TEST_F(FileSystemCacheTest, AFailedStoreKeepsTheEntryBeforeItAndLeavesNoPartialF
   ASSERT_FALSE(files_.Put(fresh, std::make_unique<FailingReader>("#EXTM3U")));
   EXPECT_FALSE(files_.Has(fresh));
   EXPECT_THAT(f_.List("playlist"), IsEmpty());
+  EXPECT_THAT(f_.List("250h"), ElementsAre("000042.webp"));
+}
+
+TEST_F(FileSystemCacheTest, AStoreRemovesWhatKilledStoresOfItsEntryLeftBehind) {
+  // What a store killed midway leaves: its temporary, named after the entry.
+  const std::string leftover = utils::PartialPathFor(f_.dir() + "/250h/000042.webp");
+  f_.WriteFile("250h/" + fs::path(leftover).filename().string(), "half");
+  const auto when = std::chrono::system_clock::now() - std::chrono::hours(2);
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+  const timespec times[2] = {{s.count(), 0}, {s.count(), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
+  Put(thumb_, "complete");
   EXPECT_THAT(f_.List("250h"), ElementsAre("000042.webp"));
 }
 

@@ -51,6 +51,13 @@ Key SingleFileKey(int64_t type, int64_t id, std::string_view extension,
 
 }  // namespace
 
+bool IsKnownCacheType(int64_t type) {
+  for (const TypeFolder& t : kTypeFolders) {
+    if (t.type == type) return true;
+  }
+  return false;
+}
+
 std::string_view Key::Prefix() const {
   for (const TypeFolder& t : kTypeFolders) {
     if (t.type == type) return t.folder;

@@ -41,6 +41,10 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
+// Whether the type is one of the table's: rows of the access table may hold types of
+// another build.
+bool IsKnownCacheType(int64_t type);
+
 // The key of a representation by its exact name: "150sq", "250h", "1920le", "orig"
 // (the full-size still of a video), "live_orig" or "live_web". Any other name stops the
 // program with "unknown rep: " and the name.

@@ -1,5 +1,7 @@
 #include "core/media_cache/download.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 
 #include "core/api/curl_exchange.h"
@@ -25,15 +27,21 @@ api::HttpRequest Get(const std::string& address) {
   return request;
 }
 
+// "localhost", "[::1]" or an IPv4 address in 127.0.0.0/8.
+bool IsLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  return inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
+         (ntohl(address.s_addr) >> 24) == 127;
+}
+
 // The storage host of a redirect gets a request of its own, without the client's key.
 Result<api::HttpResponse> FollowRedirect(const base::Context& ctx, const api::HttpClient& client,
-                                         const api::HttpResponse& reply, DownloadPolicy policy) {
+                                         const std::string& address,
+                                         const api::HttpResponse& reply) {
   const auto location = api::FindHeader(reply.headers, "Location");
   if (!location) return base::Error("redirect without a Location header");
-  const api::Origin origin = BX_TRY(api::OriginOf(*location));
-  if (policy.https_redirects_only && origin.scheme != "https") {
-    return Errorf("refusing redirect to %s: not https", api::RedactUrl(*location));
-  }
+  BX_TRY(CheckRedirect(address, *location));
   return api::PerformExchange(ctx, Get(*location), client.timeout());
 }
 
@@ -52,11 +60,21 @@ Result<int64_t> ContentLength(const api::HttpResponse& reply) {
 
 }  // namespace
 
+Result<> CheckRedirect(const std::string& address, const std::string& location) {
+  const api::Origin to = BX_TRY(api::OriginOf(location));
+  if (to.scheme == "https") return base::Ok();
+  const api::Origin from = BX_TRY(api::OriginOf(address));
+  if (to.scheme == "http" && from.scheme == "http" && IsLoopbackHost(from.host)) {
+    return base::Ok();
+  }
+  return Errorf("refusing redirect to %s: not https", api::RedactUrl(location));
+}
+
 Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClient& client,
-                                   const std::string& address, DownloadPolicy policy) {
+                                   const std::string& address) {
   api::HttpResponse reply = BX_TRY(client.Do(ctx, Get(address)));
   if (reply.status == kStatusFound) {
-    auto redirected = FollowRedirect(ctx, client, reply, policy);
+    auto redirected = FollowRedirect(ctx, client, address, reply);
     if (!redirected)
       return Errorf("failed to download %s: %w", api::RedactUrl(address), redirected.error());
     reply = std::move(*redirected);
@@ -85,9 +103,8 @@ Result<crypto::Bytes> DownloadedBody(const std::string& address, const api::Http
 namespace {
 
 Result<crypto::Bytes> DownloadAndOpen(const base::Context& ctx, const api::ApiClient& client,
-                                      const std::string& address, crypto::ByteView key,
-                                      DownloadPolicy policy) {
-  const crypto::Bytes sealed = BX_TRY(DownloadFile(ctx, client.GetHttpClient(), address, policy));
+                                      const std::string& address, crypto::ByteView key) {
+  const crypto::Bytes sealed = BX_TRY(DownloadFile(ctx, client.GetHttpClient(), address));
   auto plain = crypto::Decrypt(sealed, key);
   if (!plain)
     return Errorf("failed to decrypt %s (size %d): %w", address, sealed.size(), plain.error());
@@ -98,19 +115,18 @@ Result<crypto::Bytes> DownloadAndOpen(const base::Context& ctx, const api::ApiCl
 
 Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
                                        uint64_t remote_id, std::string_view name,
-                                       crypto::ByteView key, DownloadPolicy policy) {
+                                       crypto::ByteView key) {
   const std::string address =
       base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s", client.GetBaseUrl(), remote_id, name);
-  return DownloadAndOpen(ctx, client, address, key, policy);
+  return DownloadAndOpen(ctx, client, address, key);
 }
 
 Result<crypto::Bytes> DownloadMediaUrlChunk(const base::Context& ctx, const api::ApiClient& client,
                                             uint64_t remote_id, std::string_view name,
-                                            int64_t chunk, crypto::ByteView key,
-                                            DownloadPolicy policy) {
+                                            int64_t chunk, crypto::ByteView key) {
   const std::string address = base::Sprintf("%s/api/v1/media/url?id=%d&rep=%s&chunk=%d",
                                             client.GetBaseUrl(), remote_id, name, chunk);
-  return DownloadAndOpen(ctx, client, address, key, policy);
+  return DownloadAndOpen(ctx, client, address, key);
 }
 
 }  // namespace brendolax::media_cache

@@ -47,5 +47,32 @@ TEST(DownloadedBodyTest, OnlyAWholeOkBodyIsAMediumsBytes) {
   }
 }
 
+TEST(CheckRedirectTest, OnlyALocalPlainServiceMayRedirectToPlainHttp) {
+  struct Case {
+    const char* from;
+    const char* to;
+    bool allowed;
+  };
+  for (const Case& c : {
+           Case{"https://svc.example/a", "https://store.example/b", true},
+           Case{"http://localhost:8383/a", "https://store.example/b", true},
+           Case{"http://localhost:8383/a", "http://minio:9000/b", true},
+           Case{"http://127.0.0.1:9/a", "http://127.0.0.1:9/b", true},
+           Case{"http://[::1]:9/a", "http://[::1]:9/b", true},
+           Case{"https://svc.example/a", "http://store.example/b", false},
+           Case{"https://localhost/a", "http://localhost/b", false},
+           Case{"http://svc.example/a", "http://store.example/b", false},
+           Case{"http://127.example/a", "http://store.example/b", false},
+           Case{"http://localhost/a", "ftp://localhost/b", false},
+           Case{"http://localhost/a", "/relative", false},
+       }) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(CheckRedirect(c.from, c.to).has_value(), c.allowed);
+  }
+  EXPECT_EQ(
+      CheckRedirect("https://svc.example/a", "http://store.example/b?sig=1").error().Message(),
+      "refusing redirect to http://store.example/b?sig=1: not https");
+}
+
 }  // namespace
 }  // namespace brendolax::media_cache

@@ -14,14 +14,13 @@ ThumbnailCacheProvider::ThumbnailCacheProvider(std::shared_ptr<cache::AccessCach
                                                std::shared_ptr<api::ApiClient> api_client,
                                                std::shared_ptr<platform::Provider> media_provider,
                                                ConnectionType connection_type,
-                                               const base::Logger& logger, DownloadPolicy policy)
+                                               const base::Logger& logger)
     : cache_(std::move(cache)),
       repo_(std::move(repo)),
       api_client_(std::move(api_client)),
       media_provider_(std::move(media_provider)),
       connection_type_(std::move(connection_type)),
-      logger_(logger.With("component", "cache")),
-      policy_(policy) {}
+      logger_(logger.With("component", "cache")) {}
 
 std::optional<std::string> ThumbnailCacheProvider::GetThumbnailPath(const base::Context& ctx,
                                                                     int64_t id,
@@ -81,8 +80,7 @@ std::optional<std::string> ThumbnailCacheProvider::DownloadRepresentation(const 
   if (auto remote = ParseRemoteId(remote_id); !remote) {
     plain = remote.error();
   } else {
-    plain = DownloadMediaUrl(ctx, *api_client_, *remote, rep, medium.key.value_or(crypto::Bytes{}),
-                             policy_);
+    plain = DownloadMediaUrl(ctx, *api_client_, *remote, rep, medium.key.value_or(crypto::Bytes{}));
   }
   logger_.Debug("fetching from remote took", "duration", std::chrono::steady_clock::now() - started,
                 "id", medium.id, "rep", rep, "remoteId", remote_id);

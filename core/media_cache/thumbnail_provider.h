@@ -51,8 +51,7 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
   ThumbnailCacheProvider(std::shared_ptr<cache::AccessCache> cache, std::shared_ptr<db::Repo> repo,
                          std::shared_ptr<api::ApiClient> api_client,
                          std::shared_ptr<platform::Provider> media_provider,
-                         ConnectionType connection_type, const base::Logger& logger,
-                         DownloadPolicy policy = {});
+                         ConnectionType connection_type, const base::Logger& logger);
 
   base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context& ctx,
                                                                 int64_t face_id,
@@ -61,8 +60,9 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
                                               std::string_view rep) override;
 
   // Writes representation `rep` of the medium, downloaded segment by segment from the
-  // service's playlist and decrypted, into `target_path` (created or truncated, mode
-  // 0666 before the file-creation mask). A failure leaves what was written so far.
+  // service's playlist and decrypted, into `target_path` (mode 0666 before the
+  // file-creation mask). It is written aside and renamed into place when complete: a
+  // failure leaves the target as it was.
   base::Result<> GetVideoRepresentationPath(const base::Context& ctx, const db::Medium& medium,
                                             std::string_view rep, const std::string& target_path);
 
@@ -80,7 +80,6 @@ class ThumbnailCacheProvider final : public ThumbnailProvider {
   std::shared_ptr<platform::Provider> media_provider_;
   ConnectionType connection_type_;
   base::Logger logger_;
-  DownloadPolicy policy_;
 };
 
 }  // namespace brendolax::media_cache

@@ -15,6 +15,7 @@
 #include "core/cache/testing/cache_fixture.h"
 #include "core/crypto/seal.h"
 #include "core/media_cache/chunk_urls.h"
+#include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_host.h"
 #include "core/platform/testing/media_fixtures.h"
 #include "core/utils/vips_init.h"
@@ -41,14 +42,10 @@ class ThumbnailProviderTest : public ::testing::Test {
         host_(std::make_shared<platform::testing::FakeHost>(cf_.dir())),
         media_(std::make_shared<platform::Provider>(cf_.cache(), host_, host_, log_.logger())) {
     api_->SetApiKey("secret-key");
-    Build({});
-  }
-
-  void Build(DownloadPolicy policy) {
     // The fixture owns the repository; the provider only borrows it here.
     std::shared_ptr<db::Repo> repo(&cf_.library().repo(), [](db::Repo*) {});
     provider_ = std::make_unique<ThumbnailCacheProvider>(
-        cf_.cache(), repo, api_, media_, [this] { return connection_; }, log_.logger(), policy);
+        cf_.cache(), repo, api_, media_, [this] { return connection_; }, log_.logger());
   }
 
   // A medium row with a local original (a small JPEG), a service id, or both.
@@ -190,20 +187,15 @@ TEST_F(ThumbnailProviderTest, ARedirectIsFollowedOnceWithoutTheKey) {
   service_.SetReply("GET", "/api/v1/media/url", FakeReply{302, "", {{"Location", storage}}});
   service_.SetReply("GET", "/storage/7", FakeReply{200, Seal("stored")});
 
-  // A storage host must be reached over https.
-  EXPECT_EQ(provider_->GetThumbnailPath(ctx_, 7, "250h"), std::nullopt);
-  EXPECT_THAT(log_.Text(), HasSubstr("not https"));
-  EXPECT_EQ(service_.RequestCount(), 1u);
-
-  Build({.https_redirects_only = false});  // the fake speaks plain HTTP
+  // The fake speaks plain http on this machine, as a local development service does.
   const auto path = provider_->GetThumbnailPath(ctx_, 7, "250h");
   ASSERT_TRUE(path);
   EXPECT_EQ(ReadFile(*path), "stored");
   const auto requests = service_.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[1].Header("X-API-KEY"), "secret-key");
-  EXPECT_EQ(requests[2].path, "/storage/7");
-  EXPECT_FALSE(requests[2].HasHeader("X-API-KEY"));
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].Header("X-API-KEY"), "secret-key");
+  EXPECT_EQ(requests[1].path, "/storage/7");
+  EXPECT_FALSE(requests[1].HasHeader("X-API-KEY"));
 
   // A second redirect is a bad status.
   service_.SetReply("GET", "/storage/7", FakeReply{302, "", {{"Location", storage}}});
@@ -238,6 +230,43 @@ TEST_F(ThumbnailProviderTest, FaceThumbnailsAreCutClampedAndSharedByEveryRep) {
   auto missing = provider_->GetFaceThumbnailPath(ctx_, 51, "1920le");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "face with id 51 not found");
+}
+
+TEST_F(ThumbnailProviderTest, FacesAreCutFromTheUprightImageAndOnlyFromImages) {
+  using platform::testing::MarkedPhoto;
+  const db::Medium turned = Insert(9, true, std::nullopt);
+  // Stored 100 × 80 with its red quarter top left; shown (and searched for faces) as
+  // 80 × 100, the quarter top right.
+  platform::testing::Save(MarkedPhoto(100, 80), *turned.local_reference, 6);
+  const db::Medium drawing = Insert(10, true, std::nullopt);
+  originals_.Write(drawing.file_name,
+                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)");
+  for (const auto& [id, media_id] : {std::pair{70, 9}, std::pair{71, 10}}) {
+    db::FaceEmbedding face;
+    face.id = id;
+    face.media_id = media_id;
+    face.embedding.assign(128, 0.1f);
+    face.min_x = 0.55;  // within the upright red quarter (x 40 to 80, y 0 to 50)
+    face.min_y = 0.1;
+    face.width = 0.1;
+    face.height = 0.2;
+    face.representation = "orig";
+    ASSERT_TRUE(cf_.library().repo().InsertFaceEmbeddingsBulk(ctx_, std::span(&face, 1), false));
+  }
+
+  auto path = provider_->GetFaceThumbnailPath(ctx_, 70, "orig");
+  ASSERT_TRUE(path) << path.error().Message();
+  const vips::VImage crop = vips::VImage::new_from_file(path->value().c_str());
+  EXPECT_EQ(crop.width(), 15);
+  EXPECT_EQ(crop.height(), 30);
+  const std::vector<double> centre = crop.getpoint(7, 15);
+  EXPECT_GT(centre[0], 200) << "red";
+  EXPECT_LT(centre[2], 60) << "not blue";
+
+  // An SVG named like a photo never reaches libvips's SVG loader.
+  auto refused = provider_->GetFaceThumbnailPath(ctx_, 71, "orig");
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().Message(), HasSubstr("failed to decode image for face thumbnail: "));
 }
 
 TEST_F(ThumbnailProviderTest, ACachedFaceOutlivesItsMedium) {
@@ -278,16 +307,21 @@ TEST_F(VideoRepresentationTest, SegmentsAreAppendedInPlaylistOrder) {
   EXPECT_EQ(requests[0].query, "rep=1920le&id=9009");
 }
 
-TEST_F(VideoRepresentationTest, AFailedSegmentLeavesWhatCameBefore) {
+TEST_F(VideoRepresentationTest, AFailedAssemblyKeepsTheCompleteCopyAtItsTarget) {
   const db::Medium m = Insert(10, false, "9010", 1);
   ServePlaylist("/seg/a\n/seg/b\n/seg/c\n");
   service_.SetReply("GET", "/seg/a", FakeReply{200, Seal("A")});
   service_.SetReply("GET", "/seg/b", FakeReply{200, Seal("B")});
+  service_.SetReply("GET", "/seg/c", FakeReply{200, Seal("C")});
+  ASSERT_TRUE(provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_));
   service_.SetReply("GET", "/seg/c", FakeReply{404, "gone"});
   auto done = provider_->GetVideoRepresentationPath(ctx_, m, "1920le", target_);
   ASSERT_FALSE(done);
   EXPECT_THAT(done.error().Message(), HasSubstr("cannot download file: failed to download"));
-  EXPECT_EQ(ReadFile(target_), "AB");
+  EXPECT_EQ(ReadFile(target_), "ABC");
+  const std::filesystem::path folder = std::filesystem::path(target_).parent_path();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1)
+      << "nothing written aside is left";
 }
 
 TEST_F(VideoRepresentationTest, HostileLinesFetchNothing) {

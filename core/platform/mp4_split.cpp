@@ -143,9 +143,15 @@ Result<std::vector<mp4ffseg::Segment>> SplitMP4ToFMP4(ReadSeeker& source, const 
   logger.Debug("[SplitMP4ToFMP4] segmentation done", "segments", segments.size(), "duration",
                Clock::now() - started);
 
-  BX_TRY(source.Seek(0, Whence::kStart));
   const auto patching = Clock::now();
-  BX_TRY(PatchInitVideoMatrixFromSource(source, mp4ffseg::InitSegmentPath(prefix)));
+  base::Result<> patched = base::Ok();
+  if (auto rewound = source.Seek(0, Whence::kStart); !rewound) patched = rewound.error();
+  if (patched) patched = PatchInitVideoMatrixFromSource(source, mp4ffseg::InitSegmentPath(prefix));
+  if (!patched) {
+    // Segments whose init has not the source's rotation would play turned.
+    mp4ffseg::RemoveSegmentFiles(prefix, static_cast<int>(segments.size()) - 1);
+    return std::move(patched).error();
+  }
   const auto done = Clock::now();
   logger.Debug("[SplitMP4ToFMP4] init patch done", "duration", done - patching, "total", done - started);
   return segments;

@@ -1,13 +1,11 @@
 #include "core/sync/download.h"
 
 #include <charconv>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "core/api/url.h"
 #include "core/base/format.h"
-#include "core/base/io.h"
 #include "core/cache/cache_files.h"
 #include "core/crypto/seal.h"
 
@@ -133,18 +131,12 @@ Result<std::pair<api::ID, crypto::ByteView>> Downloadable(const db::Medium& medi
 class FileBeside {
  public:
   static Result<FileBeside> Create(const std::string& target) {
-    std::string folder = std::filesystem::path(target).parent_path().string();
-    if (folder.empty()) folder = ".";
-    auto file = cache::files::TempFile::Create(folder);
+    auto file = cache::files::TempFile::CreateFor(target);
     if (!file) return Errorf("failed to create file %s: %w", target, file.error());
     return FileBeside(*std::move(file), target);
   }
 
-  Result<> Append(crypto::ByteView bytes) {
-    base::BytesReader reader(bytes);
-    BX_TRY(file_.CopyFrom(reader));
-    return base::Ok();
-  }
+  Result<> Append(crypto::ByteView bytes) { return file_.Write(bytes); }
   Result<std::string> Commit() {
     BX_TRY(file_.CommitAs(target_));
     return target_;

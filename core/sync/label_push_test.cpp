@@ -190,7 +190,8 @@ TEST_F(LabelPushTest, AMergedPersonNamesItsSurvivorAndWaitsForOneWithoutServiceI
   // Ben was merged into a person this device deleted before it ever reached the service.
   const db::Cluster gone = f_.repo().InsertCluster(f_.ctx(), "Gone").value();
   f_.library().Exec("UPDATE clusters SET state = 1 WHERE id = " + std::to_string(gone.id));
-  ASSERT_TRUE(f_.repo().MergeClusters(f_.ctx(), gone.id, ben.id));
+  f_.library().Exec("UPDATE clusters SET state = 2, dirty = 1, merged_with = " +
+                    std::to_string(gone.id) + " WHERE id = " + std::to_string(ben.id));
   f_.ClearRequests();
 
   ASSERT_TRUE(Push());

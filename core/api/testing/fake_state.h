@@ -13,6 +13,8 @@
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
+#include "core/api/testing/fake_login_endpoints.h"
+#include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
 #include "core/api/testing/media_files.h"
 #include "core/api/testing/record_stream.h"
@@ -54,6 +56,11 @@ struct FakeState {
   std::vector<ID> left_shares;
   // The files of media as the storage serves them, and how their addresses answer.
   MediaFiles media_files;
+
+  // The login and its session.
+  FakeLogin login;
+  // The uploaded files.
+  FakeStorage storage;
 
   // A new identifier, never handed out before by this fake.
   ID NewId() { return ID(kFirstId + next_id_++); }

@@ -2,10 +2,12 @@
 
 #include "core/api/testing/fake_collection_endpoints.h"
 #include "core/api/testing/fake_label_endpoints.h"
+#include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
 #include "core/api/testing/fake_media_file_endpoints.h"
 #include "core/api/testing/fake_membership_endpoints.h"
 #include "core/api/testing/fake_share_endpoints.h"
+#include "core/api/testing/fake_storage_endpoints.h"
 
 namespace brendolax::api::testing {
 
@@ -16,6 +18,8 @@ StatefulFake::StatefulFake() {
   InstallMembershipEndpoints(*this);
   InstallShareEndpoints(*this);
   InstallMediaFileEndpoints(*this);
+  InstallLoginEndpoints(*this);
+  InstallStorageEndpoints(*this);
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {

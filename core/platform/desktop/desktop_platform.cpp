@@ -119,11 +119,29 @@ std::shared_ptr<platform::Logger> DesktopPlatform::Logger() {
 base::Result<std::string> DesktopPlatform::Version() { return utils::CurrentBuildInfo().String(); }
 
 std::string DesktopPlatform::LibraryDirectory() const {
-  if (Directories.empty()) {
+  const std::vector<SyncDirectory> directories = Directories();
+  if (directories.empty()) {
     logger_.Warn("LibraryDirectory called without a library directory, returning empty string");
     return "";
   }
-  return Directories.front().Path;
+  return directories.front().Path;
+}
+
+void DesktopPlatform::SetDirectories(std::vector<SyncDirectory> directories) {
+  std::lock_guard lock(directories_mu_);
+  directories_ = std::move(directories);
+}
+
+std::vector<SyncDirectory> DesktopPlatform::Directories() const {
+  std::lock_guard lock(directories_mu_);
+  return directories_;
+}
+
+void DesktopPlatform::MoveLastScan(const SyncDirectory& directory, base::Time at) {
+  std::lock_guard lock(directories_mu_);
+  for (SyncDirectory& d : directories_) {
+    if (d.ID == directory.ID && d.Path == directory.Path) d.LastScan = at;
+  }
 }
 
 base::Result<> DesktopPlatform::ReportCrash(const std::string& message, const std::string& trace) {

@@ -6,8 +6,7 @@
 // runners its owner injects.
 //
 // The public fields are written by whoever sets the platform up, before services run;
-// afterwards services only read them, but for the last scan times that folder scans
-// move forward (one scan at a time). The runners and functions belong to whoever set
+// afterwards services only read them. The runners and functions belong to whoever set
 // them.
 #pragma once
 
@@ -27,6 +26,13 @@
 #include "core/platform/tools/desktop_tools.h"
 
 namespace brendolax::platform {
+
+// What a complete scan passed over.
+struct ScanReport {
+  // Entries below the sync directories that could not be read, each logged: folders
+  // that could not be listed and files that could not be examined.
+  size_t skipped_entries = 0;
+};
 
 class DesktopPlatform final : public Platform,
                               public PlatformOriginalReader,
@@ -68,7 +74,7 @@ class DesktopPlatform final : public Platform,
   base::Result<std::string> Name() override { return name_; }
   // Every supported file of the sync directory whose Path is `folder`, whatever its last
   // scan, as one encoded LocalMediaItems page. Its next cursor is the walk's start time;
-  // when entries below the folder could not be read, it is the folder's last scan time
+  // when folders below it could not be listed, it is the folder's last scan time
   // instead (the epoch when it has none), so that committing it passes over nothing.
   base::Result<std::string> RescanFolder(const std::string& folder) override;
   // The injected runner's task; without one, a task that fails with "not available".
@@ -94,13 +100,15 @@ class DesktopPlatform final : public Platform,
   // Walks every sync directory in turn for media changed since its own last scan (`since`
   // is not consulted) and hands each item to `callback`, on this thread. A directory's
   // last scan then moves to the moment its walk began, recorded first through
-  // SetDirectoryLastScan. An entry that cannot be read is logged and passed over; its
-  // directory then keeps its last scan, so that nothing below it is missed once it
-  // reads again. A directory that cannot be walked at all keeps its last scan too, the
-  // later ones are still scanned, and the scan ends with its error. An ended context, a
-  // failing callback or recorder end the scan at once. One scan at a time per platform.
-  base::Result<> ScanForNewItems(const base::Context& ctx, base::Time since,
-                                 const ScanCallback& callback);
+  // SetDirectoryLastScan. An entry that cannot be read is logged, passed over and
+  // counted in the report. A folder below that cannot be listed makes its directory keep
+  // its last scan, so that nothing in it is missed once it lists again; a file that
+  // cannot be read (a dangling link) does not, as it will not read later either. A
+  // directory that cannot be walked at all keeps its last scan too, the later ones are
+  // still scanned, and the scan ends with its error. An ended context, a failing
+  // callback or recorder end the scan at once. One scan at a time per platform.
+  base::Result<ScanReport> ScanForNewItems(const base::Context& ctx, base::Time since,
+                                           const ScanCallback& callback);
 
   // PlatformOriginalReader: a member of a zip archive is read inside its archive, any
   // other reference as a plain file. The reader's error comes back unchanged.
@@ -129,10 +137,12 @@ class DesktopPlatform final : public Platform,
   // The service rejected the stored login.
   void SessionInvalidated() { SessionInvalid = true; }
   void SetLocale(std::string locale);
+  // The watched folders, in their owner's order; empty at creation. Scans move their
+  // last scan times while uploads read them, so the list is handed out as a copy.
+  void SetDirectories(std::vector<SyncDirectory> directories);
+  std::vector<SyncDirectory> Directories() const;
   void SetTimeZoneMinutes(int minutes) { tz_minutes_ = minutes; }
 
-  // The watched folders, in their owner's order; empty at creation.
-  std::vector<SyncDirectory> Directories;
   // The number of logical processors (at least 2) until the owner sets its own.
   std::atomic<int> WorkerCount;
   std::atomic<bool> SessionInvalid = false;
@@ -146,7 +156,9 @@ class DesktopPlatform final : public Platform,
   template <class Digest>
   base::Result<std::vector<uint8_t>> DigestMedia(const std::string& path, Digest digest);
   // The sync directory whose Path is `folder` byte for byte.
-  base::Result<SyncDirectory*> FindSyncDirectory(const std::string& folder);
+  base::Result<SyncDirectory> FindSyncDirectory(const std::string& folder) const;
+  // Moves the last scan of the directory, when the list still holds it.
+  void MoveLastScan(const SyncDirectory& directory, base::Time at);
 
   const std::string data_directory_;
   const std::string cache_directory_;
@@ -156,6 +168,8 @@ class DesktopPlatform final : public Platform,
   std::atomic<int> tz_minutes_;
   mutable std::mutex locale_mu_;  // SetLocale may come while services read the locale
   std::string locale_;
+  mutable std::mutex directories_mu_;
+  std::vector<SyncDirectory> directories_;
   DesktopTools tools_;
   std::unique_ptr<Resizer> resizer_;
 };

@@ -92,7 +92,7 @@ TEST(NewDesktopPlatform, MakesPrivateFoldersAndNamesTheHost) {
   EXPECT_EQ(cli->Name().value(), "cli");
   EXPECT_EQ(cli->DeviceID().value(), "cli");
   EXPECT_GE(cli->GetWorkerCount().value(), 2);
-  EXPECT_TRUE(cli->Directories.empty());
+  EXPECT_TRUE(cli->Directories().empty());
   // The resizer's probe logs through the platform's logger.
   EXPECT_NE(log.Text().find("logger=desktop"), std::string::npos);
 
@@ -239,7 +239,7 @@ TEST_F(DesktopPlatformTest, LibraryDirectoryIsTheFirstSyncFolder) {
     }
   }
   EXPECT_EQ(warnings, 2u);
-  platform_->Directories = {{1, "/photos", std::nullopt}, {2, "/more", std::nullopt}};
+  platform_->SetDirectories({{1, "/photos", std::nullopt}, {2, "/more", std::nullopt}});
   EXPECT_EQ(platform_->LibraryDirectory(), "/photos");
 }
 
@@ -342,13 +342,13 @@ TEST_F(DesktopPlatformTest, VideoTasksRunFfmpeg) {
       platform_->TranscodeOriginalVideoH264AAC(clip, folder_.Join("web/v.mp4"), 0, 0, 4).value();
   EXPECT_FALSE(tools_.Ran("ffmpeg"));
   ASSERT_TRUE(transcode->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg").back(), folder_.Join("web/v.mp4"));
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg").back(), folder_.Join("web/v.mp4"));
 
   AsyncTaskPtr preview =
       platform_->GetVideoPreview(clip, ResizeSettingList{{{250, 250, 0, folder_.Join("p.webp")}}})
           .value();
   ASSERT_TRUE(preview->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg").back(), folder_.Join("p.webp"));
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg").back(), folder_.Join("p.webp"));
 }
 
 TEST_F(DesktopPlatformTest, ItsTimingDecoratorIsThePlainOneAndHandsItBack) {

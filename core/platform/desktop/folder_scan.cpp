@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/desktop/folder_walk.h"
 #include "platform.pb.h"
@@ -14,19 +15,22 @@ namespace {
 // Where a folder that was never scanned begins.
 const base::Time kEpoch = base::Time::FromUnix(0);
 
+bool IsUtf8(std::string_view text) { return base::ValidUtf8(text).size() == text.size(); }
+
 }  // namespace
 
-base::Result<SyncDirectory*> DesktopPlatform::FindSyncDirectory(const std::string& folder) {
-  for (SyncDirectory& directory : Directories) {
-    if (directory.Path == folder) return &directory;
+base::Result<SyncDirectory> DesktopPlatform::FindSyncDirectory(const std::string& folder) const {
+  for (const SyncDirectory& directory : Directories()) {
+    if (directory.Path == folder) return directory;
   }
   return base::Errorf("sync folder not found: %s", folder);
 }
 
-base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::Time,
-                                                const ScanCallback& callback) {
+base::Result<ScanReport> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::Time,
+                                                          const ScanCallback& callback) {
   std::optional<base::Error> unwalked;
-  for (SyncDirectory& directory : Directories) {
+  ScanReport report;
+  for (const SyncDirectory& directory : Directories()) {
     logger_.Info("scanning directory", "directory", directory.Path);
     if (std::optional<base::Error> ended = ctx.Err()) return *ended;
     const base::Time since = directory.LastScan.value_or(kEpoch);
@@ -47,9 +51,10 @@ base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::
         return base::Errorf("import %s: %w", item.LocalReference, taken.error());
       }
     }
-    if (walk->skipped_entries > 0) {
-      logger_.Warn("keeping the last scan of a directory with unreadable entries", "directory",
-                   directory.Path, "skipped", walk->skipped_entries);
+    report.skipped_entries += walk->unlisted_folders + walk->skipped_files;
+    if (walk->unlisted_folders > 0) {
+      logger_.Warn("keeping the last scan of a directory with unlisted folders", "directory",
+                   directory.Path, "unlisted", walk->unlisted_folders);
       continue;
     }
     if (SetDirectoryLastScan) {
@@ -58,22 +63,26 @@ base::Result<> DesktopPlatform::ScanForNewItems(const base::Context& ctx, base::
                             recorded.error());
       }
     }
-    directory.LastScan = start;
+    MoveLastScan(directory, start);
   }
   if (unwalked) return *unwalked;
-  return base::Ok();
+  return report;
 }
 
 base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folder) {
-  const SyncDirectory* directory = BX_TRY(FindSyncDirectory(folder));
+  const SyncDirectory directory = BX_TRY(FindSyncDirectory(folder));
   const base::Time start = base::Time::Now().UTC();
   base::Result<FolderWalk> walk = ScanSupportedFilesWithPaginationAndSort(logger_, folder, kEpoch);
   if (!walk) return base::Errorf("rescan folder %s: %w", folder, walk.error());
   ::platform::LocalMediaItems page;
-  const base::Time next = walk->skipped_entries > 0 ? directory->LastScan.value_or(kEpoch) : start;
+  const base::Time next = walk->unlisted_folders > 0 ? directory.LastScan.value_or(kEpoch) : start;
   page.set_next_cursor(next.FormatRFC3339());
-  page.set_count(static_cast<int64_t>(walk->items.size()));
   for (const platform::LocalMediaItem& item : walk->items) {
+    // The page's texts must be UTF-8, or the whole page could not be read back.
+    if (!IsUtf8(item.LocalReference) || !IsUtf8(item.Collection)) {
+      logger_.Error("leaving out a file whose path is not UTF-8", "path", item.LocalReference);
+      continue;
+    }
     ::platform::LocalMediaItemData* data = page.add_items();
     data->set_uri(item.LocalReference);
     data->set_name(item.Name);
@@ -81,6 +90,7 @@ base::Result<std::string> DesktopPlatform::RescanFolder(const std::string& folde
     if (!item.Collection.empty()) data->add_collections(item.Collection);
     data->set_type(static_cast<::platform::LocalMediaItemType>(item.Type));
   }
+  page.set_count(page.items_size());
   std::string encoded;
   if (!page.SerializeToString(&encoded)) return base::Error("failed to encode local media items");
   return encoded;
@@ -90,15 +100,15 @@ base::Result<> DesktopPlatform::CommitFolderRescan(const std::string& folder,
                                                    const std::string& cursor) {
   const base::Result<base::Time> at = base::Time::ParseRFC3339(cursor);
   if (!at) return base::Errorf("parse rescan cursor for %s: %w", folder, at.error());
-  SyncDirectory* directory = BX_TRY(FindSyncDirectory(folder));
+  const SyncDirectory directory = BX_TRY(FindSyncDirectory(folder));
   if (SetDirectoryLastScan) {
     if (base::Result<> recorded =
-            SetDirectoryLastScan(base::Context::Background(), directory->ID, *at);
+            SetDirectoryLastScan(base::Context::Background(), directory.ID, *at);
         !recorded) {
       return base::Errorf("set rescan cursor for %s: %w", folder, recorded.error());
     }
   }
-  directory->LastScan = *at;
+  MoveLastScan(directory, *at);
   return base::Ok();
 }
 

@@ -5,7 +5,9 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/base/unicode.h"
 #include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
 #include "platform.pb.h"
 
@@ -39,7 +41,7 @@ class FolderScanTest : public ::testing::Test {
         }));
     return seen;
   }
-  SyncDirectory& Directory(size_t i) { return platform_->Directories.at(i); }
+  SyncDirectory Directory(size_t i) { return platform_->Directories().at(i); }
 
   testing::FakeTools tools_;
   base::testing::TempFolder folder_;
@@ -55,8 +57,8 @@ TEST_F(FolderScanTest, DeliversEachDirectorysNewFilesAndMovesItsLastScan) {
   folder_.Write("p/sub/b.mov", "x");
   folder_.Write("p/sub/notes.txt", "x");
   // Nested sync directories each deliver what lies below them.
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt},
-                            {2, folder_.Join("p/sub"), std::nullopt}};
+  platform_->SetDirectories(
+      {{1, folder_.Join("p"), std::nullopt}, {2, folder_.Join("p/sub"), std::nullopt}});
   const base::Time before = base::Time::Now();
   EXPECT_THAT(Scan().value(), UnorderedElementsAre("p/a.jpg|", "p/sub/b.mov|sub", "p/sub/b.mov|"));
   for (int64_t id : {1, 2}) {
@@ -74,7 +76,7 @@ TEST_F(FolderScanTest, DeliversEachDirectorysNewFilesAndMovesItsLastScan) {
 
 TEST_F(FolderScanTest, AFailingStepEndsTheScanAndKeepsTheLastScan) {
   folder_.Write("p/a.jpg", "x");
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{1, folder_.Join("p"), std::nullopt}});
 
   const auto refused = platform_->ScanForNewItems(base::Context::Background(), base::Time(),
                                                   [](const base::Context&, LocalMediaItem) {
@@ -96,40 +98,54 @@ TEST_F(FolderScanTest, AFailingStepEndsTheScanAndKeepsTheLastScan) {
   EXPECT_TRUE(Scan(cancelled.ctx).error().Is(base::ErrCanceled()));
 }
 
-TEST_F(FolderScanTest, AFolderOrEntryThatCannotBeReadHoldsBackOnlyItsOwnDirectory) {
+TEST_F(FolderScanTest, OnlyAFolderThatCannotBeListedHoldsBackItsDirectory) {
   folder_.Write("q/b.jpg", "x");
   folder_.Write("r/c.jpg", "x");
+  folder_.Write("s/d.jpg", "x");
+  // A link whose target is gone will not read later either: it is passed over for good.
   ASSERT_EQ(symlink("nowhere", folder_.Join("r/gone.jpg").c_str()), 0);
+  const testing::DeepTree unlisted(folder_.Join("s"), "deep.jpg");
   const std::string missing = folder_.Join("unmounted");
-  platform_->Directories = {{1, missing, std::nullopt},
-                            {2, folder_.Join("q"), std::nullopt},
-                            {3, folder_.Join("r"), std::nullopt}};
+  platform_->SetDirectories({{1, missing, std::nullopt},
+                             {2, folder_.Join("q"), std::nullopt},
+                             {3, folder_.Join("r"), std::nullopt},
+                             {4, folder_.Join("s"), std::nullopt}});
   std::vector<std::string> seen;
-  const base::Result<> scanned = platform_->ScanForNewItems(
-      base::Context::Background(), base::Time(), [&](const base::Context&, LocalMediaItem item) {
-        seen.push_back(item.Name);
-        return base::Ok();
-      });
+  const auto scanned = platform_->ScanForNewItems(base::Context::Background(), base::Time(),
+                                                  [&](const base::Context&, LocalMediaItem item) {
+                                                    seen.push_back(item.Name);
+                                                    return base::Ok();
+                                                  });
   // The later folders are still scanned, and the scan reports the one it could not walk.
-  EXPECT_THAT(seen, ElementsAre("b.jpg", "c.jpg"));
+  EXPECT_THAT(seen, ElementsAre("b.jpg", "c.jpg", "d.jpg"));
   ASSERT_FALSE(scanned);
   EXPECT_EQ(scanned.error().Message(),
             "walk directory " + missing + ": lstat " + missing + ": no such file or directory");
   EXPECT_FALSE(Directory(0).LastScan);
   EXPECT_TRUE(Directory(1).LastScan);
-  // The folder with an unreadable entry keeps its last scan, so nothing below it is
-  // passed over for good once the entry reads again.
-  EXPECT_FALSE(Directory(2).LastScan);
-  EXPECT_FALSE(recorded_.contains(3));
-  EXPECT_THAT(log_.Text(),
-              HasSubstr("keeping the last scan of a directory with unreadable entries"));
+  EXPECT_TRUE(Directory(2).LastScan);
+  EXPECT_TRUE(recorded_.contains(3));
+  // What the unlisted folder holds may read later: nothing below it is passed over for
+  // good.
+  EXPECT_FALSE(Directory(3).LastScan);
+  EXPECT_FALSE(recorded_.contains(4));
+  EXPECT_THAT(log_.Text(), HasSubstr("keeping the last scan of a directory with unlisted folders"));
+
+  // Without the missing folder the scan succeeds and says what it passed over.
+  platform_->SetDirectories(
+      {{3, folder_.Join("r"), std::nullopt}, {4, folder_.Join("s"), std::nullopt}});
+  const auto report =
+      platform_->ScanForNewItems(base::Context::Background(), base::Time(),
+                                 [](const base::Context&, LocalMediaItem) { return base::Ok(); });
+  ASSERT_TRUE(report) << report.error().Message();
+  EXPECT_EQ(report->skipped_entries, 2u);
 }
 
 TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
   folder_.Write("p/2019/a.jpg", "x");
   folder_.Write("p/b.MOV", "x");
   const base::Time last = base::Time::FromCivil(2030, 1, 1, 0, 0, 0, 0, 0);
-  platform_->Directories = {{7, folder_.Join("p"), last}};
+  platform_->SetDirectories({{7, folder_.Join("p"), last}});
   const base::Time before = base::Time::Now();
   ::platform::LocalMediaItems page;
   ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
@@ -155,8 +171,23 @@ TEST_F(FolderScanTest, RescanListsTheWholeFolderAndCommitsItsCursorLater) {
   EXPECT_EQ(recorded_.at(7), *Directory(0).LastScan);
 }
 
+TEST_F(FolderScanTest, ARescanPageLeavesOutANameThatIsNotUtf8AndKeepsTheRest) {
+  folder_.Write("p/a.jpg", "x");
+  const std::string latin1 = folder_.Write("p/caf\xe9.jpg", "x");
+  folder_.Write("p/\xff\xfe/b.jpg", "x");
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
+  ::platform::LocalMediaItems page;
+  ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
+  ASSERT_EQ(page.items_size(), 1);
+  EXPECT_EQ(page.count(), 1);
+  EXPECT_EQ(page.items(0).name(), "a.jpg");
+  EXPECT_THAT(log_.Text(), HasSubstr("level=ERROR msg=\"leaving out a file whose path is not "
+                                     "UTF-8\" logger=desktop path=" +
+                                     base::Quote(latin1)));
+}
+
 TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
-  platform_->Directories = {{7, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
   for (const std::string& folder : {folder_.Join("p/"), folder_.Join("q")}) {
     EXPECT_EQ(platform_->RescanFolder(folder).error().Message(),
               "sync folder not found: " + folder);
@@ -176,11 +207,18 @@ TEST_F(FolderScanTest, RescanAndCommitNameTheirFailures) {
   EXPECT_FALSE(Directory(0).LastScan);
 }
 
-TEST_F(FolderScanTest, ARescanThatPassedOverAnEntryCommitsTheOldLastScan) {
+TEST_F(FolderScanTest, ARescanThatCouldNotListAFolderCommitsTheOldLastScan) {
   folder_.Write("p/a.jpg", "x");
   ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
-  platform_->Directories = {{7, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{7, folder_.Join("p"), std::nullopt}});
+  const base::Time before = base::Time::Now();
   ::platform::LocalMediaItems page;
+  ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
+  EXPECT_EQ(page.count(), 1);
+  EXPECT_GE(base::Time::ParseRFC3339(page.next_cursor()).value(), before)
+      << "a dangling link holds nothing back";
+
+  const testing::DeepTree unlisted(folder_.Join("p"), "deep.jpg");
   ASSERT_TRUE(page.ParseFromString(platform_->RescanFolder(folder_.Join("p")).value()));
   EXPECT_EQ(page.count(), 1);
   EXPECT_EQ(page.next_cursor(), "1970-01-01T00:00:00Z");

@@ -1,6 +1,9 @@
 #include "core/platform/desktop/folder_walk.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
@@ -22,6 +25,15 @@ std::string AsciiLower(std::string_view text) {
   return lower;
 }
 
+// The path with every link resolved; empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string out(resolved);
+  ::free(resolved);
+  return out;
+}
+
 // A path that ends in a supported extension, holds no line break and no "cache" (cache
 // folders of other programs hold copies, not the user's media).
 bool IsCandidate(std::string_view path) {
@@ -33,7 +45,7 @@ bool IsCandidate(std::string_view path) {
 class Walk {
  public:
   Walk(const base::Logger& logger, const std::string& folder, base::Time since)
-      : logger_(logger), folder_(folder), since_(since) {}
+      : logger_(logger), folder_(folder), real_folder_(RealPath(folder)), since_(since) {}
 
   base::Result<> File(const std::string& path) {
     if (!IsCandidate(path)) {
@@ -51,10 +63,12 @@ class Walk {
     // meanwhile) is one entry: the rest of the folder still counts.
     const base::Result<base::Time> updated = utils::MostRecentUpdate(*absolute);
     if (!updated) {
-      Failed(path, base::Errorf("read media modification time %s: %w", *absolute, updated.error()));
+      LogFailure(base::Errorf("read media modification time %s: %w", *absolute, updated.error()));
+      ++result_.skipped_files;
       return base::Ok();
     }
     if (!(*updated > since_)) return base::Ok();
+    if (!IsListable(*absolute)) return base::Ok();
     LocalMediaItem item;
     item.LocalReference = *absolute;
     item.Type = MediaType(*absolute);
@@ -66,16 +80,42 @@ class Walk {
     return base::Ok();
   }
 
-  void Failed(const std::string&, const base::Error& error) {
-    logger_.Error("failed to walk directory " + folder_, "err", error);
-    ++result_.skipped_entries;
+  void Unlisted(const base::Error& error) {
+    LogFailure(error);
+    ++result_.unlisted_folders;
   }
 
   FolderWalk Take() { return std::move(result_); }
 
  private:
+  // A regular file, or a link whose target is a regular file inside the walked folder:
+  // a pipe would block its reader, and a link must not carry a file from elsewhere.
+  bool IsListable(const std::string& path) const {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) {
+      const std::string target = RealPath(path);
+      if (target.empty() || !PathIsInsideDirectory(target, real_folder_)) {
+        logger_.Warn("skipping a link that leads outside the watched folder", "path", path);
+        return false;
+      }
+      if (::stat(target.c_str(), &st) != 0) return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      logger_.Warn("skipping a file that is not a regular one", "path", path);
+      return false;
+    }
+    return true;
+  }
+
+  void LogFailure(const base::Error& error) {
+    logger_.Error("failed to walk directory " + folder_, "err", error);
+  }
+
   const base::Logger& logger_;
   const std::string& folder_;
+  // The folder with every link resolved, against which link targets are checked.
+  const std::string real_folder_;
   const base::Time since_;
   FolderWalk result_;
 };
@@ -88,9 +128,9 @@ base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Log
   logger.Debug("Scanning media source in " + folder, "lastScan", since.FormatRFC3339());
   Walk walk(logger, folder, since);
   base::Result<> walked = WalkDirectory(
-      folder, {.file = [&](const std::string& path) { return walk.File(path); },
-               .failed = [&](const std::string& path,
-                             const base::Error& error) { walk.Failed(path, error); }});
+      folder,
+      {.file = [&](const std::string& path) { return walk.File(path); },
+       .failed = [&](const std::string&, const base::Error& error) { walk.Unlisted(error); }});
   if (!walked) return base::Errorf("walk directory %s: %w", folder, walked.error());
   FolderWalk result = walk.Take();
   // RFC 3339 texts in one offset sort by time, but for a fraction: "12:00:05.5Z" sorts

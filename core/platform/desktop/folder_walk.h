@@ -17,15 +17,20 @@ namespace brendolax::platform {
 struct FolderWalk {
   // Sorted by DateAdded as text, live photos paired.
   std::vector<LocalMediaItem> items;
-  // Entries below the folder that could not be listed or examined: each was logged and
-  // passed over, so the walk saw less than the whole folder.
-  size_t skipped_entries = 0;
+  // Folders below the folder that could not be listed, each logged: what they hold may
+  // read later, so the walk saw less than the whole folder.
+  size_t unlisted_folders = 0;
+  // Files passed over, each logged, because they could not be read: a link whose target
+  // is gone, a file deleted meanwhile. They will not read later.
+  size_t skipped_files = 0;
 };
 
 // Every supported media file below `folder` whose most recent update is after `since`.
 // Files whose paths hold "cache" and hidden files (names beginning with "." or "$~")
-// are passed over; directories are all entered, links never followed. Fails when the
-// folder itself cannot be walked ("walk directory %s: %w").
+// are passed over, and so, with a warning, are entries that are no regular files
+// (pipes, devices) and links whose target is not a regular file inside `folder` (with
+// every link resolved). Directories are all entered, links to them never. Fails when
+// the folder itself cannot be walked ("walk directory %s: %w").
 base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Logger& logger,
                                                                  const std::string& folder,
                                                                  base::Time since);

@@ -81,6 +81,26 @@ TEST_F(FolderWalkTest, ListsTheSupportedFilesThatAreNeitherHiddenNorCached) {
   }
 }
 
+TEST_F(FolderWalkTest, ListsRegularFilesAndLinksThatStayInsideTheFolder) {
+  folder_.Write("p/sub/a.jpg", "x");
+  const std::string secret = folder_.Write("elsewhere/secret.jpg", "x");
+  ASSERT_EQ(mkfifo(folder_.Join("p/pipe.jpg").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("sub/a.jpg", folder_.Join("p/inside.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("../p/sub/a.jpg", folder_.Join("p/around.jpg").c_str()), 0);
+  ASSERT_EQ(symlink(secret.c_str(), folder_.Join("p/outside.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("../../elsewhere/secret.jpg", folder_.Join("p/sub/up.jpg").c_str()), 0);
+  ASSERT_EQ(symlink("sub", folder_.Join("p/folder.jpg").c_str()), 0);
+  const std::string p = folder_.Join("p");
+  EXPECT_THAT(Names(p), UnorderedElementsAre("a.jpg", "inside.jpg", "around.jpg"));
+  EXPECT_EQ(Walk(p)->skipped_files, 0u) << "left out on purpose, not unreadable";
+  const std::string log = log_.Text();
+  EXPECT_THAT(
+      log, HasSubstr("msg=\"skipping a file that is not a regular one\" path=" + p + "/pipe.jpg"));
+  EXPECT_THAT(log, HasSubstr("msg=\"skipping a link that leads outside the watched folder\" "
+                             "path=" +
+                             p + "/outside.jpg"));
+}
+
 TEST_F(FolderWalkTest, AFolderThatIsALinkOrNamedLikeACacheListsNothing) {
   folder_.Write("p/a.jpg", "x");
   folder_.Write("Cache/a.jpg", "x");
@@ -122,7 +142,8 @@ TEST_F(FolderWalkTest, AnEntryThatCannotBeReadIsLoggedAndPassedOver) {
   ASSERT_EQ(symlink("nowhere", folder_.Join("p/gone.jpg").c_str()), 0);
   const testing::DeepTree deep(p, "deep.jpg");
   const FolderWalk walk = Walk(p).value();
-  EXPECT_EQ(walk.skipped_entries, 2u);
+  EXPECT_EQ(walk.skipped_files, 1u);
+  EXPECT_EQ(walk.unlisted_folders, 1u);
   ASSERT_EQ(walk.items.size(), 2u);
   const std::string log = log_.Text();
   EXPECT_THAT(log, HasSubstr("level=ERROR msg=\"failed to walk directory " + p +

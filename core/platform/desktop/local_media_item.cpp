@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/list_text.h"
@@ -25,11 +26,14 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
 
   struct stat st {};
   if (stat(reference.c_str(), &st) != 0) return utils::PathError("stat", reference, errno);
+  // A pipe named like a photo would block whoever reads it.
+  if (!S_ISREG(st.st_mode)) return base::Errorf("stat %s: not a regular file", reference);
 
+  const std::vector<SyncDirectory> directories = Directories();
   logger_.Debug("looking for library directory", "uri", reference, "directories",
-                ListText(Directories));
+                ListText(directories));
   const std::string cleaned = utils::CleanPath(reference);
-  for (const SyncDirectory& directory : Directories) {
+  for (const SyncDirectory& directory : directories) {
     if (!PathIsInsideDirectory(cleaned, utils::CleanPath(directory.Path))) continue;
     item.Collection = ExtractCollection(reference, directory.Path);
     logger_.Debug("found library directory", "uri", reference, "directory", directory.String(),

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
@@ -47,12 +50,26 @@ class LocalMediaItemTest : public ::testing::Test {
   std::shared_ptr<DesktopPlatform> platform_;
 };
 
+TEST_F(LocalMediaItemTest, UploadsReadTheSyncFoldersWhileAScanMovesTheirLastScans) {
+  const std::string path = folder_.Write("p/sub/a.jpg", "x");
+  platform_->SetDirectories({{1, folder_.Join("p"), std::nullopt}});
+  std::thread scanner([&] {
+    for (int i = 0; i < 20; ++i) {
+      (void)platform_->ScanForNewItems(
+          base::Context::Background(), base::Time(),
+          [](const base::Context&, platform::LocalMediaItem) { return base::Ok(); });
+    }
+  });
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(platform_->LocalMediaItem(path).value().Collection, "sub");
+  scanner.join();
+}
+
 TEST_F(LocalMediaItemTest, DescribesAFileBelowTheFirstSyncDirectoryThatHoldsIt) {
   const std::string path = folder_.Write("p/2019/Summer trip/IMG.JPG", "12345");
   // Nested sync directories: the first in list order names the collection.
-  platform_->Directories = {{1, folder_.Join("elsewhere"), std::nullopt},
-                            {2, folder_.Join("p/2019"), std::nullopt},
-                            {3, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{1, folder_.Join("elsewhere"), std::nullopt},
+                             {2, folder_.Join("p/2019"), std::nullopt},
+                             {3, folder_.Join("p"), std::nullopt}});
   const platform::LocalMediaItem item = platform_->LocalMediaItem(path).value();
   EXPECT_EQ(item.LocalReference, path);
   EXPECT_EQ(item.Type, 0);
@@ -74,7 +91,7 @@ TEST_F(LocalMediaItemTest, DescribesAFileBelowTheFirstSyncDirectoryThatHoldsIt) 
 
 TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
   const std::string notes = folder_.Write("loose/notes.txt", "x");
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{1, folder_.Join("p"), std::nullopt}});
   const platform::LocalMediaItem item = platform_->LocalMediaItem(notes).value();
   EXPECT_EQ(item.Collection, "");
   EXPECT_EQ(item.Type, -1);
@@ -84,12 +101,17 @@ TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
   const auto gone = platform_->LocalMediaItem(missing);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().Message(), "stat " + missing + ": no such file or directory");
+
+  const std::string pipe = folder_.Join("loose/pipe.jpg");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(platform_->LocalMediaItem(pipe).error().Message(),
+            "stat " + pipe + ": not a regular file");
 }
 
 TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {
   folder_.Write("p/other.jpg", "");
   testing::WriteZip(folder_.Join("p/t.zip"), {{"Takeout/clip.MOV", "abc"}});
-  platform_->Directories = {{1, folder_.Join("p"), std::nullopt}};
+  platform_->SetDirectories({{1, folder_.Join("p"), std::nullopt}});
   const std::string member = folder_.Join("p/t.zip/Takeout/clip.MOV");
   const platform::LocalMediaItem item = platform_->LocalMediaItem(member).value();
   EXPECT_EQ(item.LocalReference, member);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/base/format.h"
+#include "core/utils/partial_file.h"
 
 namespace brendolax::mp4ffseg {
 
@@ -15,14 +17,16 @@ using base::Errorf;
 using base::Result;
 
 Result<FileSink> FileSink::Create(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Errorf("open %s: %s", path, std::strerror(errno));
-  return FileSink(fd, path);
+  std::string temp = utils::PartialPathFor(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return Errorf("open %s: %s", temp, std::strerror(errno));
+  return FileSink(fd, path, std::move(temp));
 }
 
 FileSink::~FileSink() {
-  // Reached with the file open only on a failed write, whose error is already reported.
+  // Reached with the file unfinished only on a failure, whose error is already reported.
   if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
 Result<> FileSink::Flush() {
@@ -57,6 +61,10 @@ Result<> FileSink::Close() {
   BX_TRY(Flush());
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return Errorf("close %s: %s", path_, std::strerror(errno));
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) {
+    return Errorf("rename %s: %s", path_, std::strerror(errno));
+  }
+  temp_.clear();
   return base::Ok();
 }
 

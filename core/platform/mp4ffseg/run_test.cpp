@@ -163,6 +163,23 @@ TEST(RunErrorsTest, RefusesInputsItCannotCut) {
   }
 }
 
+TEST(RunErrorsTest, SamplesEachLongerThanTheTargetCannotBecomeAFileEach) {
+  base::testing::TempFolder dir;
+  // 100,001 one-byte samples of 5 s each, all key frames: one segment a sample.
+  const std::vector<uint8_t> bytes = BuildMp4({{UniformTrack("vide", 1, 1000, 100'001, 5000, 1)}});
+  BytesReadSeeker stream(bytes);
+  auto segments = RunWithLogger(stream, dir.Join("v"), 2000, base::LogCapture().logger());
+  ASSERT_FALSE(segments);
+  EXPECT_THAT(segments.error().Message(),
+              testing::MatchesRegex("too many segments: 100001 planned for [0-9]+ bytes lasting "
+                                    "500005000 ms, at most [0-9]+"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  EXPECT_EQ(MaxSegments(10'000'000, 60'000, 2000), 32u) << "a minute of video";
+  EXPECT_EQ(MaxSegments(2560, 60'000, 2000), 11u) << "ten bytes a second";
+  EXPECT_EQ(MaxSegments(0, 0, 2000), 1u);
+}
+
 TEST(RunErrorsTest, VideoWithoutSamplesGivesTheInitSegmentOnly) {
   base::testing::TempFolder dir;
   const std::vector<uint8_t> bytes = BuildMp4({{UniformTrack("vide", 1, 1000, 0, 40, 10)}});

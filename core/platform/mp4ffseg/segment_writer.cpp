@@ -1,7 +1,5 @@
 #include "core/platform/mp4ffseg/segment_writer.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -74,10 +72,8 @@ Result<std::vector<FullSample>> GetFullSamplesForInterval(const File& file, cons
 
 Result<> WriteBoxToFile(const std::string& path, const std::function<Result<>(FileSink&)>& encode) {
   auto sink = BX_TRY(FileSink::Create(path));
-  Result<> written = encode(sink);
-  if (written) written = sink.Close();
-  if (!written) ::unlink(path.c_str());
-  return written;
+  BX_TRY(encode(sink));
+  return sink.Close();
 }
 
 Result<> MakeSingleTrackSegments(const base::Logger& logger, Segmenter& segmenter, const File& file,

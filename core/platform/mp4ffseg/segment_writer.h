@@ -24,13 +24,13 @@ uint32_t TranslateSampleFlagsForFragment(const SampleTable& samples, uint32_t n)
 [[nodiscard]] base::Result<std::vector<FullSample>> GetFullSamplesForInterval(
     const File& file, const Track& track, uint32_t first, uint32_t last);
 
-// Creates or truncates the file and writes what `encode` puts into it through the write
-// buffer. A failed write removes the file, so no half-written segment is left.
+// Writes what `encode` puts into the file through the write buffer, aside: a failed
+// write leaves the path as it was, so no half-written segment is seen.
 [[nodiscard]] base::Result<> WriteBoxToFile(const std::string& path,
                                             const std::function<base::Result<>(FileSink&)>& encode);
 
 // Writes prefix + "_0000.mp4" and the media segments "%s_%04d.m4s" from 1; segments
-// written before a failure stay.
+// written before a failure stay (the run removes them).
 [[nodiscard]] base::Result<> MakeSingleTrackSegments(const base::Logger& logger, Segmenter& segmenter,
                                                      const File& file, ReadSeeker& source,
                                                      const std::string& prefix);

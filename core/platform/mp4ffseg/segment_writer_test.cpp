@@ -164,7 +164,7 @@ class FailingReader : public ReadSeeker {
   int64_t fail_from_;
 };
 
-TEST_F(SegmentWriterTest, AFailedSegmentLeavesNoHalfWrittenFile) {
+TEST_F(SegmentWriterTest, AFailedRunLeavesNeitherHalfWrittenNorFinishedFiles) {
   const std::vector<uint8_t> bytes = BuildMp4(AudioThenVideo());
   BytesReadSeeker plain(bytes);
   const File file = *DecodeFile(plain);
@@ -177,8 +177,8 @@ TEST_F(SegmentWriterTest, AFailedSegmentLeavesNoHalfWrittenFile) {
   ASSERT_FALSE(segments);
   EXPECT_THAT(segments.error().Message(),
               HasSubstr(base::Sprintf("read sample data at offset %d: disk gone", third_audio)));
-  EXPECT_TRUE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 1)));
-  EXPECT_FALSE(std::filesystem::exists(MediaSegmentPath(dir_.Join("rep"), 2)));
+  // The init segment and the first media segment were whole: they go with the run.
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 TEST(SegmentFlagsTest, FlagsFromSyncAndDependencyTables) {

@@ -433,8 +433,9 @@ TEST_F(ProviderTest, ReleasesDeleteWhatAnUploadLeft) {
     EXPECT_FALSE(cf_.Exists("orig/000030"));
     EXPECT_FALSE(cf_.Exists("live_web/000030.mp4"));
     EXPECT_FALSE(cf_.Exists("live_orig/000030.mp4"));
-    // Other hosts keep the thumbnails for display.
-    EXPECT_EQ(cf_.Exists("250h/000030.webp"), host == "android");
+    EXPECT_FALSE(cf_.Exists("250h/000030.webp"));
+    EXPECT_FALSE(cf_.Exists("1920le/000030.webp"));
+    // Other hosts keep the square thumbnail for display.
     EXPECT_EQ(cf_.Exists("150sq/000030.webp"), host == "android");
   }
   cf_.WriteFile("orig/000031/preview.webp", "x");

@@ -15,13 +15,13 @@ Result<> Provider::DeleteKeys(std::span<const cache::Key> keys) {
 }
 
 Result<> Provider::ReleasePhotoUploadRepresentations(int64_t id, std::string_view file_name) {
-  std::vector<cache::Key> keys = {cache::NewOrigKey(id, file_name)};
-  // Other hosts keep their small thumbnails for display.
+  std::vector<cache::Key> keys = {cache::NewOrigKey(id, file_name),
+                                  cache::NewPhotoRepKey("250h", id),
+                                  cache::NewPhotoRepKey("1920le", id)};
+  // Other hosts keep the square thumbnail for display.
   const auto name = platform_->Name();
-  if (name && (*name == "desktop" || *name == "cli")) {
-    for (const char* rep : {"250h", "1920le", "150sq"})
-      keys.push_back(cache::NewPhotoRepKey(rep, id));
-  }
+  if (name && (*name == "desktop" || *name == "cli"))
+    keys.push_back(cache::NewPhotoRepKey("150sq", id));
   keys.push_back(cache::NewPhotoRepKey("live_web", id));
   keys.push_back(cache::NewPhotoRepKey("live_orig", id));
   return DeleteKeys(keys);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "core/base/format.h"
 #include "core/base/log.h"
 #include "core/utils/path_error.h"
 
@@ -21,8 +22,19 @@ base::Error ClosedError(std::string_view op, const std::string& name) {
 }  // namespace
 
 base::Result<int> FileReader::OpenReadOnly(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a pipe must not wait for its writer; the status then tells it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return utils::PathError("open", path, errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
+    close(fd);
+    return utils::PathError("stat", path, err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    return base::Errorf("open %s: not a regular file", path);
+  }
   return fd;
 }
 

@@ -38,7 +38,8 @@ class FileReader : public media::ReadCloserWithSize, public media::Seeker {
 
  protected:
   FileReader(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
-  // Opens `path` read-only; the error names the path and the system's reason.
+  // Opens the regular file at `path` read-only, never waiting on a pipe; the error names
+  // the path and the system's reason, or "not a regular file".
   static base::Result<int> OpenReadOnly(const std::string& path);
 
  private:

@@ -1,6 +1,7 @@
 #include "core/platform/readers/file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -26,6 +27,16 @@ std::string ReadN(base::Reader& r, size_t n) {
   std::string out(n, '\0');
   EXPECT_TRUE(base::ReadFull(r, std::span(reinterpret_cast<uint8_t*>(out.data()), n)));
   return out;
+}
+
+TEST(PathReadCloserSizer, OpensOnlyRegularFilesAndNeverWaitsOnAPipe) {
+  const base::testing::TempFolder folder;
+  const std::string pipe = folder.Join("pipe.jpg");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(NewPathReadCloserSizer(pipe).error().Message(),
+            "open " + pipe + ": not a regular file");
+  EXPECT_EQ(NewFileReader(folder.path()).error().Message(),
+            "open " + folder.path() + ": not a regular file");
 }
 
 TEST(PathReadCloserSizer, ReadsSeeksResetsAndSizes) {

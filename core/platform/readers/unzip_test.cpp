@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
@@ -39,13 +41,14 @@ TEST(GetUnzippedPath, PlainPathsPassUnchanged) {
   }
 }
 
-TEST(GetUnzippedPath, BackslashMembersStayInsideTheFolder) {
+TEST(GetUnzippedPath, AMemberThatClimbsOutWithBackslashesIsNeverCopied) {
   const base::testing::TempFolder folder;
   const std::string archive = folder.Join("in.zip");
   testing::WriteZip(archive, {{"../x.mp4", "escaped?"}});
-  auto copy = GetUnzippedPath(archive + "\\..\\x.mp4", folder.Join("cache"));
-  ASSERT_TRUE(copy) << copy.error().Message();
-  EXPECT_EQ(copy->path, folder.Join("cache/\\..\\x.mp4"));
+  const std::string path = archive + "\\..\\x.mp4";
+  EXPECT_EQ(GetUnzippedPath(path, folder.Join("cache")).error().Message(),
+            "invalid file path: " + path);
+  EXPECT_FALSE(std::filesystem::exists(folder.Join("cache")));
 }
 
 TEST(GetUnzippedPath, AFailedCopyLeavesNoFile) {

@@ -3,7 +3,14 @@
 // libzip allows one thread at a time on an archive and its open members, so every call
 // into it takes the archive's mutex: members of one archive may be read from several
 // threads at once. A member stream keeps its archive alive until it is closed.
+//
+// Members are found through an index of their names made when the archive opens, by
+// the name as stored and by that name with "\" read as "/", the first of equal names
+// winning. A member's recorded size is believed only as far as its compressed bytes can
+// hold it, since readers size their buffers by it.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/base/error.h"
@@ -24,31 +32,50 @@ namespace brendolax::platform {
 
 class ZipMemberStream;
 
+// What tells one file at a path from another that replaced it.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class ZipArchive : public std::enable_shared_from_this<ZipArchive> {
  public:
-  static base::Result<std::shared_ptr<ZipArchive>> Open(const std::string& path);
+  // The archive is owned by a shared pointer before any member is opened.
+  static base::Result<std::unique_ptr<ZipArchive>> Open(const std::string& path);
   ~ZipArchive();
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
   const std::string& path() const { return path_; }
+  // The file that was opened.
+  const FileIdentity& identity() const { return identity_; }
   // The members' names as stored, in directory order.
   std::vector<std::string> Names() const;
-  // The first member in directory order whose name equals `name` byte for byte.
+  // The member whose name as stored equals `name` byte for byte, else the one whose name
+  // with "\" read as "/" equals it; the first in directory order of equal names.
   std::optional<uint64_t> Find(std::string_view name) const;
-  // The member's uncompressed size as the directory records it.
+  // The member's uncompressed size as the directory records it (0 when unknown).
   int64_t UncompressedSize(uint64_t index) const;
+  // The same size, refused when the member's compressed bytes could not hold that many
+  // ("member %s declares %d bytes in %d compressed bytes of %s").
+  base::Result<int64_t> CheckedSize(uint64_t index) const;
   base::Result<std::unique_ptr<ZipMemberStream>> OpenMember(uint64_t index);
 
  private:
   friend class ZipMemberStream;
-  ZipArchive(zip* archive, std::string path) : archive_(archive), path_(std::move(path)) {}
+  ZipArchive(zip* archive, std::string path, FileIdentity identity);
   // The text of the archive's last error.
   std::string LastError() const;
 
   mutable std::mutex mu_;
   zip* archive_;
   const std::string path_;
+  const FileIdentity identity_;
+  std::unordered_map<std::string, uint64_t> by_name_;
+  std::unordered_map<std::string, uint64_t> by_slashed_name_;
 };
 
 // The decompressed bytes of one member; the CRC is checked at its end.
@@ -71,5 +98,8 @@ class ZipMemberStream : public base::Reader {
   zip_file* file_;
   const std::string name_;
 };
+
+// The identity of the file at `path`, links followed.
+base::Result<FileIdentity> IdentityOf(const std::string& path);
 
 }  // namespace brendolax::platform

@@ -1,9 +1,7 @@
 #include "core/platform/readers/zip_reader.h"
 
-#include <algorithm>
-
 #include "core/base/format.h"
-#include "core/platform/paths.h"
+#include "core/platform/readers/zip_archive_pool.h"
 #include "core/platform/readers/zip_path.h"
 
 namespace brendolax::platform {
@@ -12,21 +10,24 @@ namespace {
 
 struct OpenedMember {
   std::unique_ptr<ZipMemberStream> stream;
+  uint64_t index;
   int64_t size;
 };
 
 base::Result<OpenedMember> OpenNamed(ZipArchive& archive, const std::string& name) {
   const std::optional<uint64_t> index = archive.Find(name);
   if (!index) return base::Errorf("file %s not found in zip", name);
-  return OpenedMember{BX_TRY(archive.OpenMember(*index)), archive.UncompressedSize(*index)};
+  const int64_t size = BX_TRY(archive.CheckedSize(*index));
+  return OpenedMember{BX_TRY(archive.OpenMember(*index)), *index, size};
 }
 
 }  // namespace
 
-ZipFileReader::ZipFileReader(std::unique_ptr<ZipMemberStream> stream, int64_t size,
+ZipFileReader::ZipFileReader(std::unique_ptr<ZipMemberStream> stream, uint64_t index, int64_t size,
                              std::string zip_path, std::string file_path,
                              std::shared_ptr<ZipArchive> archive, bool closes_archive)
     : stream_(std::move(stream)),
+      index_(index),
       size_(size),
       zip_path_(std::move(zip_path)),
       file_path_(std::move(file_path)),
@@ -57,35 +58,33 @@ base::Result<> ZipFileReader::Release() {
 base::Result<> ZipFileReader::Reset() {
   if (stream_) BX_TRY(stream_->Close());
   if (!archive_) return base::Errorf("reset %s: zip already closed", file_path_);
-  std::string name = file_path_;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  const std::optional<uint64_t> index = archive_->Find(name);
-  if (!index) return base::Errorf("file %s not found in zip during reset", file_path_);
-  stream_ = BX_TRY(archive_->OpenMember(*index));
+  // The member found at the start, even where another has the same name.
+  stream_ = BX_TRY(archive_->OpenMember(index_));
   return base::Ok();
 }
 
 base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReader(const std::string& path) {
   const std::optional<ZipMemberPath> split = SplitZipPath(path);
-  if (!split) return base::Errorf("invalid file path: %s", path);
+  if (!split || split->escapes) return base::Errorf("invalid file path: %s", path);
   const std::string name = ZipMemberName(split->member);
-  // Dropping the archive on a failure below closes it.
-  std::shared_ptr<ZipArchive> archive = BX_TRY(ZipArchive::Open(split->archive));
+  // Dropping the archive on a failure below hands it back.
+  std::shared_ptr<ZipArchive> archive = BX_TRY(BorrowZipArchive(split->archive));
   OpenedMember opened = BX_TRY(OpenNamed(*archive, name));
-  return std::unique_ptr<ZipFileReader>(new ZipFileReader(
-      std::move(opened.stream), opened.size, split->archive, name, std::move(archive), true));
+  return std::unique_ptr<ZipFileReader>(new ZipFileReader(std::move(opened.stream), opened.index,
+                                                          opened.size, split->archive, name,
+                                                          std::move(archive), true));
 }
 
 base::Result<std::unique_ptr<ZipFileReader>> NewZipFileReaderFromZipReader(
     std::shared_ptr<ZipArchive> archive, const std::string& member) {
   if (!archive) return base::Error("zip reader is nil");
-  std::string name = utils::CleanPath(member);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (!name.empty() && name.front() == '/') name.erase(0, 1);
-  if (name.empty() || name == ".") return base::Errorf("invalid file path: %s", member);
+  const std::string name = ZipMemberName(member);
+  if (name.empty() || ClimbsOutOfArchive(member)) {
+    return base::Errorf("invalid file path: %s", member);
+  }
   OpenedMember opened = BX_TRY(OpenNamed(*archive, name));
-  return std::unique_ptr<ZipFileReader>(new ZipFileReader(std::move(opened.stream), opened.size, "",
-                                                          name, std::move(archive), false));
+  return std::unique_ptr<ZipFileReader>(new ZipFileReader(
+      std::move(opened.stream), opened.index, opened.size, "", name, std::move(archive), false));
 }
 
 }  // namespace brendolax::platform

@@ -6,7 +6,11 @@
 #include <string>
 
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/readers/original_reader.h"
+#include "core/platform/readers/zip_archive_pool.h"
+#include "core/platform/readers/zip_path.h"
 #include "core/platform/testing/zip_fixture.h"
+#include "core/platform/tools/tool_input.h"
 
 namespace brendolax::platform {
 namespace {
@@ -78,16 +82,82 @@ TEST_F(ZipReaderTest, MemberNamesMatchExactlyAndTheFirstOfTwinsWins) {
   }
 }
 
-TEST_F(ZipReaderTest, FailedOpenLeavesNoArchiveOpen) {
+TEST_F(ZipReaderTest, AnArchiveStaysOpenForTheRunOneForEachReaderAtOnce) {
+  CloseIdleZipArchives();
   const int before = OpenFdCount();
-  ASSERT_FALSE(NewZipFileReader(Member("/Takeout/missing.jpg")));
-  EXPECT_EQ(OpenFdCount(), before);
-  {
-    auto reader = NewZipFileReader(Member("/Takeout/a.jpg"));
-    ASSERT_TRUE(reader);
-    ASSERT_TRUE((*reader)->Close());
-    EXPECT_EQ(OpenFdCount(), before);
+  for (const char* name : {"/Takeout/a.jpg", "/Takeout/b.jpg", "/Takeout/missing.jpg"}) {
+    auto reader = NewZipFileReader(Member(name));
+    if (reader) {
+      ASSERT_TRUE((*reader)->Close());
+    }
+    EXPECT_EQ(OpenFdCount(), before + 1) << "one archive kept, whatever was read";
   }
+  {
+    // Readers at once decompress each from an archive of their own.
+    auto a = NewZipFileReader(Member("/Takeout/a.jpg"));
+    auto b = NewZipFileReader(Member("/Takeout/b.jpg"));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(OpenFdCount(), before + 2);
+    EXPECT_EQ(ReadAll(**b), "bee");
+    EXPECT_EQ(ReadAll(**a), "first a");
+  }
+  // An archive replaced on disk is opened anew, and the kept ones of the old file go.
+  testing::WriteZip(archive_, {{"Takeout/b.jpg", "new bee"}});
+  auto replaced = NewZipFileReader(Member("/Takeout/b.jpg"));
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(ReadAll(**replaced), "new bee");
+  replaced->reset();
+  EXPECT_EQ(OpenFdCount(), before + 1);
+  CloseIdleZipArchives();
+  EXPECT_EQ(OpenFdCount(), before);
+}
+
+TEST_F(ZipReaderTest, MembersAreFoundByTheirNamesAsStoredWithEitherSeparator) {
+  const std::string windows = folder_.Join("windows.zip");
+  testing::WriteZip(windows, {{"Takeout\\Photos\\a.jpg", "written on windows"},
+                              {"Takeout\\b.jpg", "first b"},
+                              {"Takeout/b.jpg", "second b"}});
+  for (const std::string& path :
+       {windows + "/Takeout/Photos/a.jpg", windows + "\\Takeout\\Photos\\a.jpg"}) {
+    SCOPED_TRACE(path);
+    auto reader = NewZipFileReader(path);
+    ASSERT_TRUE(reader) << reader.error().Message();
+    EXPECT_EQ((*reader)->FilePath(), "Takeout/Photos/a.jpg");
+    EXPECT_EQ(ReadAll(**reader), "written on windows");
+    ASSERT_TRUE((*reader)->Reset());
+    EXPECT_EQ(ReadAll(**reader), "written on windows");
+  }
+  // A name as stored comes before one that only reads the same with "\" as "/".
+  EXPECT_EQ(ReadAll(*NewZipFileReader(windows + "/Takeout/b.jpg").value()), "second b");
+}
+
+TEST_F(ZipReaderTest, AMemberDeclaringMoreBytesThanItHoldsIsRefused) {
+  const std::string lying = folder_.Join("lying.zip");
+  testing::WriteZip(lying, {{"a.jpg", "small", 0xF0000000u}});
+  auto reader = NewZipFileReader(lying + "/a.jpg");
+  ASSERT_FALSE(reader) << "size " << (*reader)->Size();
+  EXPECT_EQ(reader.error().Message(),
+            "member a.jpg declares 4026531840 bytes in 5 compressed bytes of " + lying);
+}
+
+TEST_F(ZipReaderTest, AReferenceThatClimbsOutOfItsArchiveIsRefusedEverywhere) {
+  folder_.Write("y.jpg", "beside the archive");
+  folder_.Write("Takeout/y.jpg", "beside the archive");
+  for (const std::string& path : {Member("/../y.jpg"), Member("/Takeout/../../y.jpg"),
+                                  Member("\\..\\y.jpg"), Member("/a\\b/../../../y.jpg")}) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(IsZipMemberPath(path));
+    const std::string invalid = "invalid file path: " + path;
+    EXPECT_EQ(NewZipFileReader(path).error().Message(), invalid);
+    EXPECT_EQ(OpenOriginal(path).error().Message(), invalid);
+    EXPECT_EQ(PrepareToolInput(path, folder_.Join("cache")).error().Message(),
+              "failed to get unzipped path: " + invalid);
+  }
+  auto archive = ZipArchive::Open(archive_);
+  ASSERT_TRUE(archive);
+  EXPECT_EQ(
+      NewZipFileReaderFromZipReader(std::move(*archive), "Takeout/../../y.jpg").error().Message(),
+      "invalid file path: Takeout/../../y.jpg");
 }
 
 TEST_F(ZipReaderTest, DamagedArchivesAndMembersAreErrors) {
@@ -106,17 +176,16 @@ TEST_F(ZipReaderTest, DamagedArchivesAndMembersAreErrors) {
 }
 
 TEST_F(ZipReaderTest, ReadersOverACallersArchiveLeaveItOpen) {
-  auto archive = ZipArchive::Open(archive_);
-  ASSERT_TRUE(archive);
-  EXPECT_EQ((*archive)->Names().size(), 4u);
+  const std::shared_ptr<ZipArchive> archive = ZipArchive::Open(archive_).value();
+  EXPECT_EQ(archive->Names().size(), 4u);
   {
-    auto a = NewZipFileReaderFromZipReader(*archive, "/Takeout\\a.jpg");
+    auto a = NewZipFileReaderFromZipReader(archive, "/Takeout\\a.jpg");
     ASSERT_TRUE(a) << a.error().Message();
     EXPECT_EQ((*a)->FilePath(), "Takeout/a.jpg");
     EXPECT_EQ((*a)->ZipPath(), "");
     ASSERT_TRUE((*a)->Close());
   }
-  auto b = NewZipFileReaderFromZipReader(*archive, "Takeout/b.jpg");
+  auto b = NewZipFileReaderFromZipReader(archive, "Takeout/b.jpg");
   ASSERT_TRUE(b);
   uint8_t one[1];
   ASSERT_TRUE(base::ReadFull(**b, one));
@@ -125,10 +194,10 @@ TEST_F(ZipReaderTest, ReadersOverACallersArchiveLeaveItOpen) {
 
   EXPECT_EQ(NewZipFileReaderFromZipReader(nullptr, "a.jpg").error().Message(), "zip reader is nil");
   for (const char* invalid : {"", ".", "/"}) {
-    EXPECT_EQ(NewZipFileReaderFromZipReader(*archive, invalid).error().Message(),
+    EXPECT_EQ(NewZipFileReaderFromZipReader(archive, invalid).error().Message(),
               std::string("invalid file path: ") + invalid);
   }
-  EXPECT_EQ(NewZipFileReaderFromZipReader(*archive, "b.jpg").error().Message(),
+  EXPECT_EQ(NewZipFileReaderFromZipReader(archive, "b.jpg").error().Message(),
             "file b.jpg not found in zip");
 }
 

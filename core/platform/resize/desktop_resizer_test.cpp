@@ -44,7 +44,7 @@ std::vector<std::string> Runs(const FakeTools& tools) {
   const std::string text = base::testing::ReadFile(tools.PathOf("vipsthumbnail") + ".runs");
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
+    lines.push_back(FakeTools::AsTargets(text.substr(start, end - start)));
   }
   return lines;
 }

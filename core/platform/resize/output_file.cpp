@@ -1,24 +1,22 @@
 #include "core/platform/resize/output_file.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
 
+#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::platform {
 
 base::Result<OutputFile> OutputFile::Create(const std::string& target, mode_t mode) {
-  static std::atomic<uint64_t> counter{0};
-  // The process id and a counter keep concurrent writers of one target apart; O_EXCL
-  // skips a name that a crashed run left behind.
+  // Random names keep concurrent writers of one target apart; O_EXCL skips a name that
+  // is taken all the same.
   for (int attempt = 0;; ++attempt) {
-    std::string temp = fmt::format("{}.{}-{}.tmp", target, ::getpid(), counter++);
+    std::string temp = utils::PartialPathFor(target);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return OutputFile(fd, target, std::move(temp));
     if (errno != EEXIST || attempt == 8) return utils::PathError("open", temp, errno);
@@ -53,6 +51,7 @@ base::Result<> OutputFile::Commit() {
     return utils::PathError("rename", temp_, errno);
   }
   temp_.clear();
+  utils::RemoveStalePartials(target_);
   return base::Ok();
 }
 

@@ -11,8 +11,9 @@
 
 namespace brendolax::platform {
 
-// Written under a unique name beside the target, renamed over it by Commit; removed
-// when it goes uncommitted.
+// Written under a unique name beside the target (utils::PartialPathFor), renamed over it
+// by Commit, which also removes what killed writes of the target left; removed when it
+// goes uncommitted.
 class OutputFile {
  public:
   // Fails with the system's error for the temporary file ("open <path>: …").

@@ -2,6 +2,7 @@
 // the general decoder.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <vips/vips8>
 
@@ -13,6 +14,12 @@ namespace brendolax::platform {
 // The source cannot seek: libvips keeps what it sniffed and, for a loader that must
 // seek (TIFF), reads the rest into memory. The reader must outlive every load from the
 // source; the source stops reading from it when this object goes.
+//
+// libvips calls the reader from the threads of its pool, one after another, and hands
+// the work between them with locks of glib's that are not ours to see. Every use of the
+// reader and of the failure it left therefore takes the source's own mutex, which also
+// orders them after the reader was set up and before it is used again once the source
+// is gone.
 class ReaderSource {
  public:
   explicit ReaderSource(base::Reader& reader);
@@ -28,6 +35,7 @@ class ReaderSource {
  private:
   static gint64 OnRead(VipsSourceCustom*, void* buffer, gint64 length, ReaderSource* self);
 
+  mutable std::mutex mu_;
   base::Reader& reader_;
   std::optional<base::Error> read_error_;
   vips::VSource source_;

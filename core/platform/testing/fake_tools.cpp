@@ -1,5 +1,6 @@
 #include "core/platform/testing/fake_tools.h"
 
+#include <re2/re2.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,18 @@ std::vector<std::string> FakeTools::Args(const std::string& name) const {
     args.push_back(recorded.substr(start, end - start));
   }
   return args;
+}
+
+std::vector<std::string> FakeTools::TargetArgs(const std::string& name) const {
+  std::vector<std::string> args = Args(name);
+  for (std::string& arg : args) arg = AsTargets(std::move(arg));
+  return args;
+}
+
+std::string FakeTools::AsTargets(std::string text) {
+  static const RE2 partial(R"(\.partial-(.+?)\.[0-9a-f]{16}(?:\.[^/\[\s.]+)?)");
+  RE2::GlobalReplace(&text, partial, R"(\1)");
+  return text;
 }
 
 bool FakeTools::Ran(const std::string& name) const {

@@ -26,6 +26,11 @@ class FakeTools {
   void Install(const std::string& name, std::string_view body) const;
   // The arguments of the fake's last run; empty when it never ran.
   std::vector<std::string> Args(const std::string& name) const;
+  // Args, with each temporary output path (written aside beside its target) read as
+  // the target it stands for.
+  std::vector<std::string> TargetArgs(const std::string& name) const;
+  // The text with each temporary output path read as its target.
+  static std::string AsTargets(std::string text);
   bool Ran(const std::string& name) const;
   // Blocks until the fake has run kReady, for tests that act while a tool runs; false
   // after ten seconds.

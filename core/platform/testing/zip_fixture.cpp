@@ -36,7 +36,7 @@ void PutCommon(std::string& out, const ZipEntry& e) {
   Put16(out, 0x21);  // 1980-01-01
   Put32(out, Crc32(e.content));
   Put32(out, static_cast<uint32_t>(e.content.size()));
-  Put32(out, static_cast<uint32_t>(e.content.size()));
+  Put32(out, e.declared_size.value_or(static_cast<uint32_t>(e.content.size())));
   Put16(out, static_cast<uint32_t>(e.name.size()));
   Put16(out, 0);
 }

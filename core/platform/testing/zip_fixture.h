@@ -2,6 +2,8 @@
 // library would refuse to write: duplicate names, backslashes in names.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@ namespace brendolax::platform::testing {
 struct ZipEntry {
   std::string name;
   std::string content;
+  // The uncompressed size the headers declare; the content's size when none.
+  std::optional<uint32_t> declared_size = std::nullopt;
 };
 
 // Writes the entries, stored uncompressed and in this order, as a zip archive at `path`.

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <array>
+#include <nlohmann/json.hpp>
 
 #include "core/base/format.h"
 #include "core/platform/tools/output_text.h"
@@ -26,6 +27,14 @@ base::Result<std::string> RunFor(const base::Context& ctx, const DesktopTools& t
 }
 
 }  // namespace
+
+void to_json(nlohmann::json& json, const FFCodec& codec) {
+  json = {{"flags", codec.Flags},
+          {"codec", codec.Codec},
+          {"description", codec.Description},
+          {"decoders", codec.Decoders},
+          {"encoders", codec.Encoders}};
+}
 
 std::vector<FFCodec> ParseCodecs(std::string_view output) {
   static const RE2 line_pattern(

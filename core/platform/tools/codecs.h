@@ -2,6 +2,7 @@
 // encoders of each codec, the H.264 encoders among them, and the tools' versions.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ struct FFCodec {
   std::vector<std::string> Encoders;
   friend bool operator==(const FFCodec&, const FFCodec&) = default;
 };
+
+// {"flags", "codec", "description", "decoders", "encoders"}; both lists are arrays,
+// empty ones included.
+void to_json(nlohmann::json& json, const FFCodec& codec);
 
 // The codec lines of ffmpeg's "-codecs" output, in order; other lines are passed over.
 std::vector<FFCodec> ParseCodecs(std::string_view output);

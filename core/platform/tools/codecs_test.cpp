@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/base/testing/log_capture.h"
 #include "core/platform/testing/fake_tools.h"
 
@@ -29,6 +31,12 @@ TEST(ParseCodecs, TakesOnlyLinesWithAnEncodersList) {
                 {"DEV.L.", "mpeg4", "MPEG-4 part 2", {}, {"mpeg4"}},
                 {"DEA.L.", "aac", "AAC (Advanced Audio Coding)", {"aac", "aac_fixed"},
                  {"aac", "libx264"}}}));
+}
+
+TEST(ParseCodecs, WritesACodecAsJsonWithItsFieldNames) {
+  const nlohmann::json json = ParseCodecs(kCodecList).at(1);
+  EXPECT_EQ(json.dump(), R"({"codec":"mpeg4","decoders":[],"description":"MPEG-4 part 2",)"
+                         R"("encoders":["mpeg4"],"flags":"DEV.L."})");
 }
 
 class CodecProbeTest : public ::testing::Test {

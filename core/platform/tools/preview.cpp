@@ -3,6 +3,7 @@
 #include "core/base/format.h"
 #include "core/platform/paths.h"
 #include "core/platform/tools/tool_input.h"
+#include "core/platform/tools/tool_outputs.h"
 #include "core/platform/tools/tool_task.h"
 
 namespace brendolax::platform {
@@ -22,14 +23,15 @@ base::Result<AsyncTaskPtr> PrepareScaledVideoPreview(const std::string& source,
   const ToolInput input = BX_TRY(PrepareToolInput(source, tools.cache_directory()));
   std::vector<std::string> args = {"-y", "-i", input.path, "-ss", "00:00:00.000",
                                    "-filter_complex", filters};
+  auto outputs = std::make_shared<ToolOutputs>();
   for (size_t i = 0; i < settings.Size(); ++i) {
     const ResizeSetting& s = settings.Get(i);
     args.insert(args.end(), {"-map", base::Sprintf("[out%d]", i), "-frames:v", "1"});
     if (s.Quality > 0) args.insert(args.end(), {"-q:v", base::Sprintf("%d", s.Quality)});
-    args.push_back(BX_TRY(AbsolutePath(s.TargetPath)));
+    args.push_back(outputs->Add(BX_TRY(AbsolutePath(s.TargetPath))));
   }
   AsyncTaskPtr task = BX_TRY(tools.CallFFMPEG("ffmpeg", JoinToolArguments(args)));
-  return HoldUntilRun(std::move(task), input.copy);
+  return CommitWhenRun(HoldUntilRun(std::move(task), input.copy), std::move(outputs));
 }
 
 }  // namespace brendolax::platform

@@ -22,6 +22,25 @@ class HoldingTask final : public utils::AsyncTask {
   std::shared_ptr<const void> hold_;
 };
 
+class CommittingTask final : public utils::AsyncTask {
+ public:
+  CommittingTask(std::unique_ptr<utils::AsyncTask> task, std::shared_ptr<ToolOutputs> outputs)
+      : task_(std::move(task)), outputs_(std::move(outputs)) {}
+
+  void CancelTask() override { task_->CancelTask(); }
+  std::string Result() const override { return task_->Result(); }
+  base::Result<> StartTask() override {
+    base::Result<> r = task_->StartTask();
+    if (r && outputs_) r = outputs_->Commit();
+    outputs_.reset();
+    return r;
+  }
+
+ private:
+  std::unique_ptr<utils::AsyncTask> task_;
+  std::shared_ptr<ToolOutputs> outputs_;
+};
+
 }  // namespace
 
 ToolTask::ToolTask(Work work) : work_(std::move(work)) {
@@ -46,6 +65,11 @@ base::Result<> ToolTask::StartTask() {
   result_ = std::move(outcome.result);
   standard_output_ = std::move(outcome.standard_output);
   return std::move(outcome.error);
+}
+
+std::unique_ptr<utils::AsyncTask> CommitWhenRun(std::unique_ptr<utils::AsyncTask> task,
+                                                std::shared_ptr<ToolOutputs> outputs) {
+  return std::make_unique<CommittingTask>(std::move(task), std::move(outputs));
 }
 
 std::unique_ptr<utils::AsyncTask> HoldUntilRun(std::unique_ptr<utils::AsyncTask> task,

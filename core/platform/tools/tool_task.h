@@ -9,6 +9,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
+#include "core/platform/tools/tool_outputs.h"
 #include "core/utils/async_task.h"
 
 namespace brendolax::platform {
@@ -47,5 +48,10 @@ class ToolTask final : public utils::AsyncTask {
 // the extracted copy that a tool reads lives exactly as long as it is needed.
 std::unique_ptr<utils::AsyncTask> HoldUntilRun(std::unique_ptr<utils::AsyncTask> task,
                                                std::shared_ptr<const void> hold);
+
+// A task whose first successful run commits the outputs its tool wrote aside; a failed
+// run, or none, leaves them uncommitted, and so removed.
+std::unique_ptr<utils::AsyncTask> CommitWhenRun(std::unique_ptr<utils::AsyncTask> task,
+                                                std::shared_ptr<ToolOutputs> outputs);
 
 }  // namespace brendolax::platform

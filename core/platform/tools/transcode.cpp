@@ -3,6 +3,7 @@
 #include "core/base/format.h"
 #include "core/platform/paths.h"
 #include "core/platform/tools/tool_input.h"
+#include "core/platform/tools/tool_outputs.h"
 #include "core/platform/tools/tool_task.h"
 
 namespace brendolax::platform {
@@ -34,10 +35,11 @@ base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const DesktopTools& too
   if (width > 0 || height > 0) {
     args.insert(args.end(), {"-vf", base::Sprintf("scale=%d:%d", width, height)});
   }
-  args.insert(args.end(),
-              {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "-y", output});
+  auto outputs = std::make_shared<ToolOutputs>();
+  args.insert(args.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "-y",
+                           outputs->Add(output)});
   AsyncTaskPtr task = BX_TRY(tools.CallFFMPEG("ffmpeg", JoinToolArguments(args)));
-  return HoldUntilRun(std::move(task), input.copy);
+  return CommitWhenRun(HoldUntilRun(std::move(task), input.copy), std::move(outputs));
 }
 
 }  // namespace brendolax::platform

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <filesystem>
 
 #include "core/base/testing/log_capture.h"
@@ -55,7 +55,7 @@ TEST_F(VideoTasksTest, TranscodeArgumentsScaleOnlyWhenASideIsGiven) {
     expected.insert(expected.end(), c.scale.begin(), c.scale.end());
     expected.insert(expected.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
                                      "-y", Path("out/web/v.mp4")});
-    EXPECT_EQ(tools_.Args("ffmpeg"), expected);
+    EXPECT_EQ(tools_.TargetArgs("ffmpeg"), expected);
   }
   struct stat st {};
   ASSERT_EQ(stat(Path("out/web").c_str(), &st), 0);  // made at the call
@@ -75,7 +75,7 @@ TEST_F(VideoTasksTest, PreviewArgumentsHaveOneOutputPerSetting) {
   auto task = PrepareScaledVideoPreview(Path("v.mp4"), one, desktop_);
   ASSERT_TRUE(task);
   ASSERT_TRUE((*task)->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg"),
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg"),
             (Args{"-y", "-i", Path("v.mp4"), "-ss", "00:00:00.000", "-filter_complex",
                   "[0:v]scale=w=250:h=250:force_original_aspect_ratio=increase,crop=250:250[out0]",
                   "-map", "[out0]", "-frames:v", "1", Path("250.jpg")}));
@@ -84,16 +84,44 @@ TEST_F(VideoTasksTest, PreviewArgumentsHaveOneOutputPerSetting) {
   task = PrepareScaledVideoPreview(Path("v.mp4"), two, desktop_);
   ASSERT_TRUE(task);
   ASSERT_TRUE((*task)->StartTask());
-  EXPECT_EQ(tools_.Args("ffmpeg"),
+  EXPECT_EQ(tools_.TargetArgs("ffmpeg"),
             (Args{"-y", "-i", Path("v.mp4"), "-ss", "00:00:00.000", "-filter_complex",
                   "[0:v]scale=w=1920:h=1080:force_original_aspect_ratio=increase,crop=1920:1080"
                   "[out0];[0:v]scale=w=150:h=150:force_original_aspect_ratio=increase,"
                   "crop=150:150[out1]",
-                  "-map", "[out0]", "-frames:v", "1", "-q:v", "85", Path("a.jpg"), "-map",
-                  "[out1]", "-frames:v", "1", Path("b.jpg")}));
+                  "-map", "[out0]", "-frames:v", "1", "-q:v", "85", Path("a.jpg"), "-map", "[out1]",
+                  "-frames:v", "1", Path("b.jpg")}));
 
   EXPECT_EQ(PrepareScaledVideoPreview(Path("v.mp4"), {}, desktop_).error().Message(),
             "no resize settings provided");
+}
+
+TEST_F(VideoTasksTest, AFailedRunLeavesNothingWhereItsOutputsGo) {
+  // Writes half a file at its last argument, the output, then fails or not.
+  const std::string half = "for last; do :; done; echo half > \"$last\"";
+  for (const bool succeeds : {false, true}) {
+    SCOPED_TRACE(succeeds);
+    tools_.Install("ffmpeg", half + (succeeds ? "" : "; exit 1"));
+    auto preview =
+        PrepareScaledVideoPreview(Path("v.mp4"), {{{250, 250, 0, Path("out/p.webp")}}}, desktop_);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ((*preview)->StartTask().has_value(), succeeds);
+    auto transcode =
+        TranscodeOriginalVideoH264AAC(desktop_, Path("v.mp4"), Path("out/t.mp4"), 0, 0, 4);
+    ASSERT_TRUE(transcode);
+    EXPECT_EQ((*transcode)->StartTask().has_value(), succeeds);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(Path("out"))) {
+      left.push_back(e.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> made = {"p.webp", "t.mp4"};
+    EXPECT_EQ(left, succeeds ? made : std::vector<std::string>());
+  }
+  // A task never started writes nothing either.
+  std::filesystem::remove_all(Path("out"));
+  (void)PrepareScaledVideoPreview(Path("v.mp4"), {{{250, 250, 0, Path("out/p.webp")}}}, desktop_);
+  EXPECT_FALSE(std::filesystem::exists(Path("out/p.webp")));
 }
 
 TEST_F(VideoTasksTest, AZipMemberIsExtractedForTheRunAndRemovedAfterIt) {

@@ -7,6 +7,7 @@
 #include "core/base/log.h"
 #include "core/platform/paths.h"
 #include "core/platform/tools/command_error.h"
+#include "core/platform/tools/tool_outputs.h"
 #include "core/platform/tools/tool_path.h"
 
 namespace brendolax::platform {
@@ -62,13 +63,16 @@ base::Result<> VIPSResize(const base::Context& ctx, const std::string& source, i
     return base::Errorf("failed to create resize output directory for %s: %w", target,
                         made.error());
   }
+  ToolOutputs outputs;
+  const std::string written = outputs.Add(output);
   std::vector<std::string> args = {input};
   if (crop) args.insert(args.end(), {"--smartcrop", "attention"});
   args.insert(args.end(),
-              {"-s", FormatSize(width, height), "-o", base::Sprintf("%s[Q=%d]", output, quality)});
-  if (ToolRun run = CallVips(ctx, kVips, args); !run.error) {
-    return base::Errorf("could not resize with vipsthumbnail %s: %w", source, run.error.error());
-  }
+              {"-s", FormatSize(width, height), "-o", base::Sprintf("%s[Q=%d]", written, quality)});
+  base::Result<> done = CallVips(ctx, kVips, args).error;
+  if (done) done = outputs.Commit();
+  if (!done)
+    return base::Errorf("could not resize with vipsthumbnail %s: %w", source, done.error());
   return base::Ok();
 }
 

@@ -22,7 +22,8 @@ base::Result<std::vector<std::string>> VipsGetSupportedFormats(const base::Conte
 
 // Writes the source scaled to width × height (a side of 0 or less is left to the tool)
 // at `target` with the encoder's `quality`, cropping to the most interesting part when
-// `crop` is set. The target's folder is created (mode 0700).
+// `crop` is set. The target's folder is created (mode 0700). The tool writes aside: a
+// failed or cancelled run leaves the target as it was.
 base::Result<> VIPSResize(const base::Context& ctx, const std::string& source, int width,
                           int height, bool crop, const std::string& target, int quality);
 

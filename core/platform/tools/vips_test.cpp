@@ -1,12 +1,13 @@
 #include "core/platform/tools/vips.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <filesystem>
 #include <thread>
 
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/fake_tools.h"
 
 namespace brendolax::platform {
@@ -26,7 +27,7 @@ TEST(VIPSResize, PassesExactlyTheScaleOrCropArguments) {
   const std::string source = tools.folder().Join("in/a.jpg");
   const std::string target = tools.folder().Join("out/150sq/000042.webp");
   ASSERT_TRUE(VIPSResize(base::Context::Background(), source, 250, 250, true, target, 85));
-  EXPECT_EQ(tools.Args("vipsthumbnail"),
+  EXPECT_EQ(tools.TargetArgs("vipsthumbnail"),
             (std::vector<std::string>{source, "--smartcrop", "attention", "-s", "250x250", "-o",
                                       target + "[Q=85]"}));
   struct stat st {};
@@ -37,7 +38,7 @@ TEST(VIPSResize, PassesExactlyTheScaleOrCropArguments) {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   ASSERT_TRUE(VIPSResize(base::Context::Background(), "-in.jpg", 1920, 0, false, target, 0));
-  EXPECT_EQ(tools.Args("vipsthumbnail"),
+  EXPECT_EQ(tools.TargetArgs("vipsthumbnail"),
             (std::vector<std::string>{std::string(cwd) + "/-in.jpg", "-s", "1920x", "-o",
                                       target + "[Q=0]"}));
 }
@@ -61,6 +62,42 @@ TEST(VIPSResize, FailuresNameTheSourceAndKeepTheToolsOutput) {
   EXPECT_EQ(no_folder.error().Message(), "failed to create resize output directory for " +
                                              blocked + "/o.webp: mkdir " + blocked +
                                              ": not a directory");
+}
+
+TEST(VIPSResize, AFailedOrCutOffRunLeavesTheTargetAsItWas) {
+  const testing::FakeTools tools;
+  // Writes half an image where it was told to, then fails or hangs.
+  const std::string half =
+      "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=\"${2%\\[*}\"; shift; done; "
+      "echo half > \"$out\"; ";
+  const std::string folder = tools.folder().Join("250h");
+  const std::string target = folder + "/000042.webp";
+  const auto resize = [&](const base::Context& ctx) {
+    return VIPSResize(ctx, "/in/a.jpg", 0, 250, false, target, 85);
+  };
+  tools.Install("vipsthumbnail", half + "exit 1");
+  EXPECT_FALSE(resize(base::Context::Background()));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  tools.folder().Write("250h/000042.webp", "complete");
+  tools.Install("vipsthumbnail",
+                half + std::string(testing::FakeTools::kReady) + "; exec sleep 30");
+  base::CancellableContext c = base::WithCancel(base::Context::Background());
+  base::Result<> cut = base::Ok();
+  std::thread runner([&] { cut = resize(c.ctx); });
+  const bool ready = tools.WaitUntilReady("vipsthumbnail");
+  c.cancel();
+  runner.join();
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(cut.error().Is(base::ErrCanceled()));
+  EXPECT_EQ(base::testing::ReadFile(target), "complete");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+  tools.Install("vipsthumbnail", half);
+  ASSERT_TRUE(resize(base::Context::Background()));
+  EXPECT_EQ(base::testing::ReadFile(target), "half\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 TEST(CallVips, AMissingToolGivesTheStartErrorUnchanged) {
