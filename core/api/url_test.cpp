@@ -51,8 +51,8 @@ TEST(IsLoopbackHostTest, NamesThisMachineOnly) {
   for (std::string_view host : {"localhost", "127.0.0.1", "127.9.8.7", "[::1]"}) {
     EXPECT_TRUE(IsLoopbackHost(host)) << host;
   }
-  for (std::string_view host :
-       {"", "127.0.0.1.example.com", "128.0.0.1", "localhost.example", "[::2]", "127.0.0"}) {
+  for (std::string_view host : {"", "127.0.0.1.example.com", "128.0.0.1", "localhost.example",
+                                 "[::2]", "127.0.0", "127.999.0.1"}) {
     EXPECT_FALSE(IsLoopbackHost(host)) << host;
   }
 }
