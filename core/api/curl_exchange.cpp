@@ -32,7 +32,7 @@ struct Transfer {
   HttpResponse response;
   bool too_large = false;
   bool error_body_cut = false;  // an error body reached kMaxErrorBodyBytes
-  std::optional<base::Error> sink_error;
+  std::optional<base::Error> sink_error;  // of the body sink or the header hook
 };
 
 bool IsSuccess(long status) { return status >= 200 && status <= 299; }
@@ -86,6 +86,18 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The blank line after a final reply's headers: the request's header hook hears them.
+bool HeadersDone(Transfer& t) {
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  if (!t.request->on_headers || status < 200) return true;
+  if (auto r = t.request->on_headers(static_cast<int>(status), t.response.headers); !r) {
+    t.sink_error = r.error();
+    return false;
+  }
+  return true;
+}
+
 size_t OnHeader(char* data, size_t, size_t size, void* user) noexcept {
   auto* t = static_cast<Transfer*>(user);
   try {
@@ -93,6 +105,8 @@ size_t OnHeader(char* data, size_t, size_t size, void* user) noexcept {
     if (line.starts_with("HTTP/")) {
       // A new reply begins (after an interim 1xx): only the last one's headers count.
       t->response.headers.clear();
+    } else if (line == "\r\n" || line == "\n") {
+      if (!HeadersDone(*t)) return 0;
     } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
       t->response.headers.emplace_back(std::string(Trim(line.substr(0, colon))),
                                        std::string(Trim(line.substr(colon + 1))));

@@ -38,6 +38,9 @@ struct HttpRequest {
   // The time-out of the whole exchange, reading the reply included; zero means the
   // client's own.
   base::Duration timeout{};
+  // When set, hears the status and headers of the reply before its body; an error stops
+  // the transfer and is returned.
+  std::function<base::Result<>(int status, const HttpHeaders& headers)> on_headers;
   // When set, receives the body of a 2xx reply piece by piece instead of collecting it
   // (large downloads); an error stops the transfer and is returned. The body of any
   // other reply never reaches it.

@@ -264,6 +264,32 @@ TEST(RestClientTest, OnlySuccessfulBodiesReachTheSink) {
   }
 }
 
+TEST(RestClientTest, TheHeaderHookHearsTheReplyBeforeItsBodyAndCanStopIt) {
+  Fixture f;
+  f.service.SetReply("GET", "/blob", FakeReply{200, "medium bytes"});
+  std::vector<std::string> heard;
+  HttpRequest request{.url = f.service.BaseUrl() + "/blob"};
+  request.on_headers = [&](int status, const HttpHeaders& headers) -> base::Result<> {
+    heard.push_back(std::to_string(status) + " " + FindHeader(headers, "Content-Length").value());
+    return base::Ok();
+  };
+  request.body_sink = [&](std::string_view piece) -> base::Result<> {
+    heard.emplace_back(piece);
+    return base::Ok();
+  };
+  ASSERT_TRUE(f.client.GetHttpClient().Do(f.ctx, request));
+  EXPECT_THAT(heard, ::testing::ElementsAre("200 12", "medium bytes"));
+
+  heard.clear();
+  request.on_headers = [](int, const HttpHeaders&) -> base::Result<> {
+    return base::Error("not this one");
+  };
+  auto refused = f.client.GetHttpClient().Do(f.ctx, request);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().Message(), "not this one");
+  EXPECT_THAT(heard, ::testing::IsEmpty());
+}
+
 // A free port of the loopback whose digits hold "403", as the address of an error text
 // may: nothing may be told from the text.
 int FreePortWith403() {

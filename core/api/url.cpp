@@ -1,5 +1,6 @@
 #include "core/api/url.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -65,6 +66,23 @@ base::Result<Origin> OriginOf(std::string_view url) {
   UrlHandle h = BX_TRY(ParseUrl(url));
   return Origin{AsciiLower(Part(h.get(), CURLUPART_SCHEME)), AsciiLower(Part(h.get(), CURLUPART_HOST)),
                 Part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+}
+
+base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference) {
+  UrlHandle h = BX_TRY(ParseUrl(base));
+  // Set on a parsed address, a relative reference is resolved against it.
+  const std::string text(reference);
+  if (CURLUcode rc = curl_url_set(h.get(), CURLUPART_URL, text.c_str(), 0); rc != CURLUE_OK) {
+    return base::Errorf("invalid address %q: %s", RedactUrl(reference), curl_url_strerror(rc));
+  }
+  return Part(h.get(), CURLUPART_URL);
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  return inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
+         (ntohl(address.s_addr) >> 24) == 127;
 }
 
 std::string PathOf(std::string_view url) {

@@ -26,6 +26,14 @@ struct Origin {
 };
 base::Result<Origin> OriginOf(std::string_view url);
 
+// `reference` (an address, or a part of one: "//host/x", "/x?y", "x") read against the
+// absolute address `base`, as a Location header is read against the request's address.
+base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference);
+
+// Whether the host of an origin names this machine: "localhost", an address of
+// 127.0.0.0/8, or "[::1]".
+bool IsLoopbackHost(std::string_view host);
+
 // The path of an absolute address ("/api/v1/account/login"), without its query.
 std::string PathOf(std::string_view url);
 

@@ -27,6 +27,36 @@ TEST(OriginTest, SameServiceOnlyForSameSchemeHostAndPort) {
   EXPECT_FALSE(OriginOf("not an address").has_value());
 }
 
+TEST(ResolveReferenceTest, ReadsALocationAgainstTheRequest) {
+  const std::string base = "https://api.example.com/api/v1/media/url?id=5&rep=orig";
+  struct Case {
+    std::string_view reference;
+    std::string_view resolved;
+  };
+  const Case cases[] = {
+      {"https://storage.example.com/b/1?sig=x", "https://storage.example.com/b/1?sig=x"},
+      {"//storage.example.com/b/1", "https://storage.example.com/b/1"},
+      {"/storage/file?id=5", "https://api.example.com/storage/file?id=5"},
+      {"blob?id=5", "https://api.example.com/api/v1/media/blob?id=5"},
+      {"../x/../y", "https://api.example.com/api/v1/y"},
+      {"?rep=web", "https://api.example.com/api/v1/media/url?rep=web"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolveReference(base, c.reference).value(), c.resolved) << c.reference;
+  }
+  EXPECT_FALSE(ResolveReference("not an address", "/x"));
+}
+
+TEST(IsLoopbackHostTest, NamesThisMachineOnly) {
+  for (std::string_view host : {"localhost", "127.0.0.1", "127.9.8.7", "[::1]"}) {
+    EXPECT_TRUE(IsLoopbackHost(host)) << host;
+  }
+  for (std::string_view host : {"", "127.0.0.1.example.com", "128.0.0.1", "localhost.example",
+                                 "[::2]", "127.0.0", "127.999.0.1"}) {
+    EXPECT_FALSE(IsLoopbackHost(host)) << host;
+  }
+}
+
 TEST(PathOfTest, GivesThePathWithoutQuery) {
   EXPECT_EQ(PathOf("http://127.0.0.1:1/api/v1/account/login?x=1"), "/api/v1/account/login");
   EXPECT_EQ(PathOf("https://example.com"), "/");

@@ -1,7 +1,5 @@
 #include "core/media_cache/download.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 
 #include "core/api/curl_exchange.h"
@@ -25,14 +23,6 @@ api::HttpRequest Get(const std::string& address) {
   // One byte over the limit tells a body at the limit from a longer one.
   request.max_body_bytes = static_cast<size_t>(kMaxDownloadBytes) + 1;
   return request;
-}
-
-// "localhost", "[::1]" or an IPv4 address in 127.0.0.0/8.
-bool IsLoopbackHost(std::string_view host) {
-  if (host == "localhost" || host == "[::1]") return true;
-  in_addr address{};
-  return inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
-         (ntohl(address.s_addr) >> 24) == 127;
 }
 
 // The storage host of a redirect gets a request of its own, without the client's key.
@@ -64,7 +54,7 @@ Result<> CheckRedirect(const std::string& address, const std::string& location) 
   const api::Origin to = BX_TRY(api::OriginOf(location));
   if (to.scheme == "https") return base::Ok();
   const api::Origin from = BX_TRY(api::OriginOf(address));
-  if (to.scheme == "http" && from.scheme == "http" && IsLoopbackHost(from.host)) {
+  if (to.scheme == "http" && from.scheme == "http" && api::IsLoopbackHost(from.host)) {
     return base::Ok();
   }
   return Errorf("refusing redirect to %s: not https", api::RedactUrl(location));

@@ -8,13 +8,12 @@
 
 namespace brendolax::sync {
 
-base::Result<LabelPullCounts> RemoteSyncService::SyncRemoteSearchLabels(
-    const base::Context& ctx, const CountProgress& progress) {
+base::Result<PullCounts> RemoteSyncService::SyncRemoteSearchLabels(const base::Context& ctx,
+                                                                   const CountProgress& progress) {
   return LabelPull(services_).Run(ctx, progress);
 }
 
-base::Result<LabelPullCounts> LabelPull::Run(const base::Context& ctx,
-                                             const CountProgress& progress) {
+base::Result<PullCounts> LabelPull::Run(const base::Context& ctx, const CountProgress& progress) {
   db::Repo& repo = *s_.repo;
   label_key_ = repo.GetLabelKey(ctx);
   if (label_key_.empty()) {
@@ -26,7 +25,7 @@ base::Result<LabelPullCounts> LabelPull::Run(const base::Context& ctx,
   initial_ = !cursor.has_value();
   persons_ = repo.IsFeatureEnabled(ctx, db::setting::kFaceSyncFlag);
 
-  LabelPullCounts counts;
+  PullCounts counts;
   for (bool more = true; more;) {
     const auto start = std::chrono::steady_clock::now();
     const api::PageRequest request{cursor.value_or(""), kLabelPageSize};
@@ -50,7 +49,7 @@ base::Result<LabelPullCounts> LabelPull::Run(const base::Context& ctx,
 
 base::Result<> LabelPull::ApplyPage(const base::Context& ctx,
                                     const std::vector<api::SearchLabel>& records,
-                                    LabelPullCounts& counts) {
+                                    PullCounts& counts) {
   std::vector<db::InsertRemoteSearchLabelParams> labels;
   std::vector<db::Cluster> persons;
   for (const api::SearchLabel& raw : records) {

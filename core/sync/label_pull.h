@@ -41,12 +41,12 @@ class LabelPull {
   explicit LabelPull(const SyncServices& services, LabelPageSource source = {})
       : s_(services), source_(std::move(source)) {}
 
-  base::Result<LabelPullCounts> Run(const base::Context& ctx, const CountProgress& progress);
+  base::Result<PullCounts> Run(const base::Context& ctx, const CountProgress& progress);
 
  private:
   // One page, record by record, then its bulk inserts.
   base::Result<> ApplyPage(const base::Context& ctx, const std::vector<api::SearchLabel>& records,
-                           LabelPullCounts& counts);
+                           PullCounts& counts);
   // A label to insert, when no local label stands for it.
   base::Result<std::optional<db::InsertRemoteSearchLabelParams>> ApplyLabel(
       const base::Context& ctx, const RemoteSearchLabel& record, const search::SearchLabel& label);

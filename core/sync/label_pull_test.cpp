@@ -41,7 +41,7 @@ class LabelPullTest : public ::testing::Test {
   std::optional<db::SearchLabel> ByText(int64_t type, const std::string& text) {
     return f_.repo().FindSearchLabelExactMatch(f_.ctx(), 1, type, text);
   }
-  base::Result<LabelPullCounts> Pull(const CountProgress& progress = nullptr) {
+  base::Result<PullCounts> Pull(const CountProgress& progress = nullptr) {
     return f_.sync().SyncRemoteSearchLabels(f_.ctx(), progress);
   }
 

@@ -21,6 +21,8 @@
 #include "core/base/error.h"
 #include "core/db/queries/records.h"
 #include "core/search/face/media_observer.h"
+#include "core/sync/collection_records.h"
+#include "core/sync/first_sync_stages.h"
 #include "core/sync/media_relations.h"
 #include "core/sync/remote_sync_stats.h"
 #include "core/sync/sync_lock.h"
@@ -36,8 +38,8 @@ using CountProgress = std::function<void(int64_t)>;
 // Media added, label relations added, faces added.
 using MediaPullProgress = std::function<void(int64_t, int64_t, int64_t)>;
 
-// What one pull of the label stream saw.
-struct LabelPullCounts {
+// What one pull of a stream saw.
+struct PullCounts {
   int64_t records = 0;
   int64_t unreadable = 0;  // records that did not open or decode, skipped
 };
@@ -69,8 +71,8 @@ class RemoteSyncService {
 
   // The label stream from its stored cursor to its end; `progress` (may be empty) hears
   // the records received so far after every page.
-  base::Result<LabelPullCounts> SyncRemoteSearchLabels(const base::Context& ctx,
-                                                       const CountProgress& progress);
+  base::Result<PullCounts> SyncRemoteSearchLabels(const base::Context& ctx,
+                                                  const CountProgress& progress);
   // The bulk writes of one media page: relations, new and changed faces.
   base::Result<> StoreSearchLabelMediaRelations(const base::Context& ctx,
                                                 const SearchLabelMediaRelations& relations);
@@ -91,9 +93,55 @@ class RemoteSyncService {
   // pulled change.
   base::Result<> SyncLocalMediaChanges(const base::Context& ctx, MediaObserver* observer);
 
+  // ---- Labels, persons and faces pushed (under the lock, held by the caller) ----
+
+  // New labels and persons created on the service, changed ones updated there.
+  base::Result<> SyncLocalSearchLabels(const base::Context& ctx);
+  // The changed label relations and faces written into the media's metadata records.
+  base::Result<> AddLocallyChangedSearchLabelsToMedia(const base::Context& ctx);
+  base::Result<> AddFaceEmbeddingsToMedia(const base::Context& ctx);
+
+  // ---- Collections (under the lock, held by the caller) ----
+
+  // Creates, updates, deletes or leaves the dirty collections on the service, then
+  // sends the memberships added and removed here.
+  base::Result<> SyncLocalCollectionChanges(const base::Context& ctx);
+  // One page of the collection stream; `progress` (may be empty) hears the collections
+  // created so far.
+  base::Result<PullCounts> SyncRemoteCollections(const base::Context& ctx,
+                                                 CollectionObserver& observer,
+                                                 const CountProgress& progress);
+  // The membership stream to its end; the memberships received.
+  base::Result<int64_t> SyncRemoteCollectionMedia(const base::Context& ctx,
+                                                  CollectionObserver& observer,
+                                                  const CountProgress& progress);
+
+  // ---- Received shares (their own lock: also run by the accept flow) ----
+
+  // Both received-share streams, one after the other.
+  base::Result<> SyncReceivedShares(const base::Context& ctx, CollectionObserver& observer);
+
+  // ---- Whole synchronisations (take the lock) ----
+
+  // Pulls the labels and persons, then, unless `initial`, pushes every local change:
+  // labels and persons, label and face changes into media, media edits, collections.
+  // The first step that fails ends the run with its error; `stages` may be absent.
+  // A media conflict the service wins is told to `media_observer` (may be absent).
+  base::Result<> SyncLocalChanges(const base::Context& ctx, MediaObserver* media_observer,
+                                  FirstSyncStages* stages, bool initial);
+  // Pulls every stream in order: media, collections, memberships, received shares and
+  // their media; the counters of the media pull. `media_observer` and `stages` may be
+  // absent.
+  base::Result<RemoteSyncStats> SyncRemoteChanges(const base::Context& ctx,
+                                                  MediaObserver* media_observer,
+                                                  CollectionObserver& collection_observer,
+                                                  FirstSyncStages* stages);
+
  private:
   SyncServices services_;
   SyncLock lock_;
+  // Lets one run of the received-share streams at a time write their rows and cursors.
+  SyncLock shares_lock_;
   // A face cluster's service id to its local id; only found clusters enter.
   std::map<int64_t, int64_t> cluster_ids_;
   std::mutex pending_share_links_mu_;

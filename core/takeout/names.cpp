@@ -1,11 +1,9 @@
 #include "core/takeout/names.h"
 
-#include <charconv>
-#include <limits>
-
 #include "core/base/unicode.h"
 #include "core/platform/paths.h"
 #include "core/utils/clean_path.h"
+#include "core/utils/json_keys.h"
 
 namespace brendolax::takeout {
 
@@ -48,7 +46,7 @@ FileIndex GetFileIndex(std::string_view name) {
     return {std::string(name), ""};
   }
   const std::string_view index = name.substr(open + 1, close - open - 1);
-  if (!ParseDecimal(index)) return {std::string(name), ""};
+  if (!utils::ParseDecimal(index)) return {std::string(name), ""};
   return {std::string(name.substr(0, open)) + std::string(name.substr(close + 1)),
           std::string(index)};
 }
@@ -75,19 +73,6 @@ std::string_view FirstCharacters(std::string_view text, size_t count) {
 std::string_view DropLastCharacter(std::string_view text) {
   const size_t count = CharacterCount(text);
   return count == 0 ? text : FirstCharacters(text, count - 1);
-}
-
-std::optional<int64_t> ParseDecimal(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-  uint64_t magnitude = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  constexpr uint64_t kMax = std::numeric_limits<int64_t>::max();
-  if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
-  // Negated in unsigned arithmetic, so that the lowest value does not overflow.
-  return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 }  // namespace brendolax::takeout

@@ -48,8 +48,4 @@ std::string_view FirstCharacters(std::string_view text, size_t count);
 // The text without its last character.
 std::string_view DropLastCharacter(std::string_view text);
 
-// A signed 64-bit decimal integer: an optional sign and at least one digit,
-// nothing else; nothing for any other text or one out of range.
-std::optional<int64_t> ParseDecimal(std::string_view text);
-
 }  // namespace brendolax::takeout

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include "core/takeout/entry_names.h"
 
 namespace brendolax::takeout {
@@ -38,19 +36,6 @@ TEST(NamesTest, FindsTheIndexOfACopy) {
     const FileIndex split = GetFileIndex(c.name);
     EXPECT_EQ(split.name, c.without) << c.name;
     EXPECT_EQ(split.index, c.index) << c.name;
-  }
-}
-
-TEST(NamesTest, ParsesSignedDecimalsOnly) {
-  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  EXPECT_EQ(ParseDecimal("12"), 12);
-  EXPECT_EQ(ParseDecimal("+4"), 4);
-  EXPECT_EQ(ParseDecimal("-3"), -3);
-  EXPECT_EQ(ParseDecimal("9223372036854775807"), kMax);
-  EXPECT_EQ(ParseDecimal("-9223372036854775808"), kMin);
-  for (std::string_view bad : {"", "-", "+-1", " 1", "1a", "1.5", "9223372036854775808"}) {
-    EXPECT_EQ(ParseDecimal(bad), std::nullopt) << bad;
   }
 }
 

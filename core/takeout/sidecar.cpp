@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/base/unicode.h"
-#include "core/takeout/json_keys.h"
 #include "core/takeout/names.h"
+#include "core/utils/json_keys.h"
 
 namespace brendolax::takeout {
 
@@ -37,10 +37,10 @@ const nlohmann::json& Unwrapped(const nlohmann::json& document) {
 // "timestamp" is missing or no integer.
 base::Result<std::optional<base::Time>> CandidateTime(const nlohmann::json& sidecar,
                                                       std::string_view key) {
-  const nlohmann::json* object = BX_TRY(ObjectKey(sidecar, key));
+  const nlohmann::json* object = BX_TRY(utils::ObjectKey(sidecar, key));
   if (!object) return std::nullopt;
-  const std::optional<std::string> timestamp = BX_TRY(StringKey(*object, "timestamp"));
-  const std::optional<int64_t> seconds = ParseDecimal(timestamp.value_or(""));
+  const std::optional<std::string> timestamp = BX_TRY(utils::StringKey(*object, "timestamp"));
+  const std::optional<int64_t> seconds = utils::ParseDecimal(timestamp.value_or(""));
   if (!seconds) return base::Error("timestamp is no integer");
   return base::Time::FromUnix(*seconds);
 }
@@ -63,10 +63,10 @@ void ReadTime(const nlohmann::json& sidecar, SidecarMetadata& out, platform::Loc
 }
 
 base::Result<std::optional<api::GpsCoordinates>> Position(const nlohmann::json& sidecar) {
-  const nlohmann::json* geo = BX_TRY(ObjectKey(sidecar, "geoDataExif"));
+  const nlohmann::json* geo = BX_TRY(utils::ObjectKey(sidecar, "geoDataExif"));
   if (!geo) return std::nullopt;
-  return api::GpsCoordinates{BX_TRY(NumberKey(*geo, "latitude")).value_or(0),
-                             BX_TRY(NumberKey(*geo, "longitude")).value_or(0)};
+  return api::GpsCoordinates{BX_TRY(utils::NumberKey(*geo, "latitude")).value_or(0),
+                             BX_TRY(utils::NumberKey(*geo, "longitude")).value_or(0)};
 }
 
 // Takes a key's value when it reads, else names the key as skipped.
@@ -86,7 +86,7 @@ base::Result<SidecarMetadata> DecodeSidecar(std::string_view text, platform::Loc
   cleaned.erase(std::remove_if(cleaned.begin(), cleaned.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
                 cleaned.end());
-  const nlohmann::json document = BX_TRY(ParseJson(base::ValidUtf8(cleaned)));
+  const nlohmann::json document = BX_TRY(utils::ParseJson(base::ValidUtf8(cleaned)));
   const nlohmann::json& sidecar = Unwrapped(document);
   if (!sidecar.is_object() && !sidecar.is_null()) return base::Error("sidecar is not an object");
 
@@ -94,15 +94,16 @@ base::Result<SidecarMetadata> DecodeSidecar(std::string_view text, platform::Loc
   ReadTime(sidecar, out, item);
   Take(Position(sidecar), "geoDataExif", out,
        [&](const std::optional<api::GpsCoordinates>& gps) { out.record.gps_coords = gps; });
-  Take(StringKey(sidecar, "description"), "description", out,
+  Take(utils::StringKey(sidecar, "description"), "description", out,
        [&](const std::optional<std::string>& description) {
          if (description && !description->empty()) {
            out.record.description = description->substr(0, kMaxDescriptionBytes);
          }
        });
-  Take(BoolKey(sidecar, "favorited"), "favorited", out, [&](const std::optional<bool>& favorite) {
-    if (favorite.value_or(false)) item.Liked = true;
-  });
+  Take(utils::BoolKey(sidecar, "favorited"), "favorited", out,
+       [&](const std::optional<bool>& favorite) {
+         if (favorite.value_or(false)) item.Liked = true;
+       });
   return out;
 }
 

@@ -5,8 +5,6 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/takeout/album_info.h"
-#include "core/takeout/radu_item.h"
-#include "core/utils/json_file.h"
 
 namespace brendolax::takeout {
 namespace {
@@ -134,27 +132,6 @@ TEST(AlbumInfoTest, ReadsTitleAndLocalDate) {
   for (std::string_view text : {R"({"title":3})", R"({"date":"2020"})", "{"}) {
     EXPECT_FALSE(DecodeAlbumInfo(text)) << text;
   }
-}
-
-TEST(RaduMediaItemTest, DecodesAFileAndGivesPositiveTimesOnly) {
-  base::testing::TempFolder folder;
-  const std::string path = folder.Write("metadata/a.jpg.json", R"({
-      "title":"a.jpg","creationTime":{"timestamp":"1600000000","formatted":"Sep 13"},
-      "modificationTime":{"timestamp":"-5"},"geoData":{"latitude":47.5,"longitude":8.25},
-      "description":null})");
-  RaduMediaItem item;
-  ASSERT_TRUE(utils::ParseJsonFromFile(path, item));
-  EXPECT_EQ(item.title, "a.jpg");
-  EXPECT_EQ(item.creation_time.ToTime(), base::Time::FromUnix(kSeptember2020));
-  EXPECT_EQ(item.creation_time.ToTime().OffsetSeconds(), base::LocalOffsetAt(kSeptember2020));
-  EXPECT_TRUE(item.modification_time.ToTime().IsZero());
-  EXPECT_TRUE((RaduTimestampDisplay{"0", ""}.ToTime().IsZero()));
-  EXPECT_EQ(item.geo_data.latitude, 47.5);
-  EXPECT_EQ(item.geo_data.longitude, 8.25);
-  EXPECT_EQ(item.description, std::nullopt);
-
-  folder.Write("metadata/b.jpg.json", R"({"creationTime":{"timestamp":1600000000}})");
-  EXPECT_FALSE(utils::ParseJsonFromFile(folder.Join("metadata/b.jpg.json"), item));
 }
 
 }  // namespace

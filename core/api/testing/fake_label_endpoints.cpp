@@ -23,6 +23,11 @@ FakeReply CreateLabels(FakeState& state, const RecordedRequest& request) {
     created.push_back(state.labels.Put(std::move(label), state.now));
   }
   created.resize(created.size() - std::min(state.label_answer_shortfall, created.size()));
+  for (size_t i = 0; i < state.label_answer_surplus; ++i) {
+    SearchLabel extra;
+    extra.default_fields.id = state.NewId();
+    created.push_back(state.labels.Put(std::move(extra), state.now));
+  }
   return JsonReply(200, WireJson(created));
 }
 

@@ -24,6 +24,13 @@ base::Result<PageQuery> ReadPageQuery(const RecordedRequest& request, bool sorte
   return query;
 }
 
+int64_t QueryNumber(const RecordedRequest& request, std::string_view name) {
+  const std::string text = request.QueryValue(name).value_or("");
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
 FakeReply JsonReply(int status, std::string body) { return FakeReply{status, std::move(body)}; }
 
 FakeReply ErrorReply(int status, std::string_view message) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ struct PageQuery {
 // streams offer, "sortField=updatedAt&sortDirection=asc". A failure is the text of the
 // 400 that answers it.
 base::Result<PageQuery> ReadPageQuery(const RecordedRequest& request, bool sorted);
+
+// The decimal number of a query parameter; 0 when it is absent or not a number.
+int64_t QueryNumber(const RecordedRequest& request, std::string_view name);
 
 FakeReply JsonReply(int status, std::string body);
 // {"error": message}

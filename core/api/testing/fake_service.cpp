@@ -305,7 +305,32 @@ struct FakeService::Impl {
     t_drop_connection = reply.drop_connection;
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
-    if (!reply.body.empty()) res.set_content(reply.body, reply.content_type);
+    SetBody(reply, res);
+  }
+
+  static void SetBody(const FakeReply& reply, httplib::Response& res) {
+    std::shared_ptr<const std::string> body = reply.shared_body;
+    if (!body && reply.chunked) body = std::make_shared<const std::string>(reply.body);
+    if (!body) {
+      if (!reply.body.empty()) res.set_content(reply.body, reply.content_type);
+      return;
+    }
+    constexpr size_t kPiece = 64 << 10;
+    if (reply.chunked) {
+      res.set_chunked_content_provider(
+          reply.content_type, [body, kPiece](size_t offset, httplib::DataSink& sink) {
+            if (offset < body->size()) {
+              return sink.write(body->data() + offset, std::min(kPiece, body->size() - offset));
+            }
+            sink.done();
+            return true;
+          });
+      return;
+    }
+    res.set_content_provider(body->size(), reply.content_type,
+                             [body, kPiece](size_t offset, size_t length, httplib::DataSink& sink) {
+                               return sink.write(body->data() + offset, std::min(kPiece, length));
+                             });
   }
 };
 

@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+#include "core/api/collection_records.h"
 #include "core/api/id.h"
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
+#include "core/api/share_records.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
+#include "core/api/testing/media_files.h"
 #include "core/api/testing/record_stream.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/time.h"
@@ -36,6 +40,23 @@ struct FakeState {
   std::vector<MediaAddDefaultKeyRequestItem> added_default_keys;
   // Label creation answers this many records fewer than it created.
   size_t label_answer_shortfall = 0;
+  // Label creation answers this many records more, of labels nobody asked for.
+  size_t label_answer_surplus = 0;
+
+  // The account's collections, its default collection among them (as the service's
+  // streams carry it), and the media in them.
+  RecordStream<Collection> collections;
+  RecordStream<CollectionMedia> memberships;
+  // The medium keys the additions sent, sealed with the collection key, by membership.
+  std::map<StreamKey, crypto::Bytes> membership_keys;
+  // Shares of other accounts that this one received, and the media in them.
+  RecordStream<ReceivedShare> received_shares;
+  RecordStream<ReceivedShareMediaItem> received_share_media;
+  // The collections of the shares this account left, in order.
+  std::vector<ID> left_shares;
+  // The files of media as the storage serves them, and how their addresses answer.
+  MediaFiles media_files;
+
   // The login and its session.
   FakeLogin login;
   // The uploaded files.

@@ -14,9 +14,12 @@ void FaultKnobs::Add(std::string_view method, std::string_view path, int nth, Fa
   faults_[{Route(method, path), nth}] = fault;
 }
 
+void FaultKnobs::AddAny(int nth, Fault fault) { any_faults_[nth] = fault; }
+
 std::optional<Fault> FaultKnobs::Next(std::string_view method, std::string_view path) {
   const std::string route = Route(method, path);
   const int nth = ++counts_[route];
+  if (auto any = any_faults_.find(++any_count_); any != any_faults_.end()) return any->second;
   auto it = faults_.find({route, nth});
   if (it == faults_.end()) return std::nullopt;
   return it->second;

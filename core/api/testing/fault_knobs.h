@@ -27,6 +27,11 @@ struct Fault {
 class FaultKnobs {
  public:
   void Add(std::string_view method, std::string_view path, int nth, Fault fault);
+  // For the N-th request of the fake's routes taken together, whatever its route; it
+  // comes before a fault of the route's own count.
+  void AddAny(int nth, Fault fault);
+  // Requests the routes have answered so far, all together.
+  int Count() const { return any_count_; }
 
   // Counts this request of the route; its fault, when one was scripted for it.
   std::optional<Fault> Next(std::string_view method, std::string_view path);
@@ -37,6 +42,8 @@ class FaultKnobs {
  private:
   std::map<std::string, int> counts_;
   std::map<std::pair<std::string, int>, Fault> faults_;
+  int any_count_ = 0;
+  std::map<int, Fault> any_faults_;
 };
 
 }  // namespace brendolax::api::testing

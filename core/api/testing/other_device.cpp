@@ -42,13 +42,15 @@ T Must(base::Result<T> result) {
 }
 
 OtherDevice::OtherDevice(const TestAccount& account)
-    : OtherDevice(account.label_key, account.default_collection_key) {}
+    : OtherDevice(account.label_key, account.default_collection_key, account.index_key) {}
 
-OtherDevice::OtherDevice(crypto::Bytes label_key, crypto::Bytes default_collection_key)
+OtherDevice::OtherDevice(crypto::Bytes label_key, crypto::Bytes default_collection_key,
+                         crypto::Bytes index_key)
     : label_key_(std::move(label_key)),
-      default_collection_key_(std::move(default_collection_key)) {}
+      default_collection_key_(std::move(default_collection_key)),
+      index_key_(std::move(index_key)) {}
 
-OtherDevice OtherDevice::Stranger() { return OtherDevice(WrongKey(), WrongKey()); }
+OtherDevice OtherDevice::Stranger() { return OtherDevice(WrongKey(), WrongKey(), WrongKey()); }
 
 SearchLabel OtherDevice::Label(const ::protobuf::SearchLabelSync& message, ID id) const {
   SearchLabel record;
@@ -84,5 +86,41 @@ crypto::Bytes OtherDevice::SealMetaData(const MediaMetaData& meta,
                                         const crypto::Bytes& medium_key) const {
   return Must(crypto::Encrypt(Must(Codec().Encode(meta)), medium_key));
 }
+
+Collection OtherDevice::SealCollection(const std::string& name, ID id,
+                                       const crypto::Bytes& key) const {
+  Collection record;
+  record.default_fields.id = id;
+  record.cry_key = Must(crypto::Encrypt(key, index_key_));
+  if (!name.empty()) record.cry_name = Must(crypto::Encrypt(crypto::AsBytes(name), key));
+  return record;
+}
+
+ReceivedShare OtherDevice::SealReceivedShare(const std::string& name, ID share_id, ID collection_id,
+                                             const crypto::Bytes& key, User by) const {
+  ReceivedShare record;
+  record.default_fields.id = share_id;
+  record.collection_id = collection_id;
+  record.cry_key = Must(crypto::Encrypt(key, index_key_));
+  if (!name.empty()) record.cry_name = Must(crypto::Encrypt(crypto::AsBytes(name), key));
+  record.created_by = std::move(by);
+  record.collection_version = 1;
+  return record;
+}
+
+ReceivedShareMediaItem OtherDevice::SealSharedMedium(const MediaMetaData& meta, ID id,
+                                                     ID collection_id,
+                                                     const crypto::Bytes& collection_key,
+                                                     User by) const {
+  const MediaWithKey own = Medium(meta, id);
+  ReceivedShareMediaItem item;
+  item.media = own.media;
+  item.cry_key = Must(crypto::Encrypt(MediumKey(own), collection_key));
+  item.collection_id = collection_id;
+  item.created_by = std::move(by);
+  return item;
+}
+
+crypto::Bytes NewCollectionKey() { return Must(crypto::RandomBytes(crypto::kKeySize)); }
 
 }  // namespace brendolax::api::testing

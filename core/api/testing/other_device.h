@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "core/api/collection_records.h"
 #include "core/api/media_metadata.h"
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
+#include "core/api/share_records.h"
 #include "core/api/testing/test_account.h"
 #include "core/crypto/bytes.h"
 #include "sync/searchlabel.pb.h"
@@ -44,11 +46,28 @@ class OtherDevice {
   // `meta` sealed with `medium_key`, as a push or a changed record carries it.
   crypto::Bytes SealMetaData(const MediaMetaData& meta, const crypto::Bytes& medium_key) const;
 
+  // A collection of the collection stream: `key` sealed with the index key, `name`
+  // sealed with `key` (no name is sealed when it is empty).
+  Collection SealCollection(const std::string& name, ID id, const crypto::Bytes& key) const;
+  // A share another account made, as the service hands it out once a device of this
+  // account accepted it: the collection key sealed with this account's index key.
+  ReceivedShare SealReceivedShare(const std::string& name, ID share_id, ID collection_id,
+                                  const crypto::Bytes& key, User by) const;
+  // A medium of that share: a fresh medium key sealed with the collection key, the
+  // metadata record with the medium key.
+  ReceivedShareMediaItem SealSharedMedium(const MediaMetaData& meta, ID id, ID collection_id,
+                                          const crypto::Bytes& collection_key, User by) const;
+
  private:
-  OtherDevice(crypto::Bytes label_key, crypto::Bytes default_collection_key);
+  OtherDevice(crypto::Bytes label_key, crypto::Bytes default_collection_key,
+              crypto::Bytes index_key);
 
   crypto::Bytes label_key_;
   crypto::Bytes default_collection_key_;
+  crypto::Bytes index_key_;
 };
+
+// A fresh 32-byte collection key.
+crypto::Bytes NewCollectionKey();
 
 }  // namespace brendolax::api::testing

@@ -19,10 +19,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/collection_records.h"
 #include "core/api/default_fields.h"
 #include "core/api/media_records.h"
 #include "core/api/paging.h"
 #include "core/api/search_label_records.h"
+#include "core/api/share_records.h"
 #include "core/base/error.h"
 #include "core/base/time.h"
 
@@ -32,23 +34,52 @@ namespace brendolax::api::testing {
 using StreamKey = std::pair<int64_t, int64_t>;
 
 // The common fields of the records that carry them, const or not.
+template <class R, class... Of>
+concept OneOf = (std::same_as<std::remove_const_t<R>, Of> || ...);
 template <class R>
-requires std::same_as<std::remove_const_t<R>, SearchLabel>
+requires OneOf<R, SearchLabel, Collection, ReceivedShare>
 auto& DefaultFieldsOf(R& r) { return r.default_fields; }
 template <class R>
-requires std::same_as<std::remove_const_t<R>, MediaWithKey>
+requires OneOf<R, MediaWithKey, ReceivedShareMediaItem>
 auto& DefaultFieldsOf(R& r) { return r.media.default_fields; }
 
-// How a stream reads a record's key, update time and version, and stamps a change.
-// Records without default fields specialise it.
+// A record's key, update time and version from its default fields, and a change stamped
+// into them.
 template <class Record>
-struct StreamTraits {
+struct DefaultFieldsTraits {
   static StreamKey Key(const Record& r) { return {DefaultFieldsOf(r).id.Value(), 0}; }
   static base::Time UpdatedAt(const Record& r) { return DefaultFieldsOf(r).updated_at; }
   static int16_t Version(const Record& r) { return DefaultFieldsOf(r).version; }
   static void Stamp(Record& r, const base::Time& updated_at, int16_t version) {
     DefaultFieldsOf(r).updated_at = updated_at;
     DefaultFieldsOf(r).version = version;
+  }
+};
+
+// How a stream reads a record's key, update time and version, and stamps a change.
+// Records without default fields, or named by a pair, specialise it.
+template <class Record>
+struct StreamTraits : DefaultFieldsTraits<Record> {};
+
+// A membership: its collection and medium.
+template <>
+struct StreamTraits<CollectionMedia> {
+  static StreamKey Key(const CollectionMedia& r) {
+    return {r.collection_id.Value(), r.media_id.Value()};
+  }
+  static base::Time UpdatedAt(const CollectionMedia& r) { return r.updated_at; }
+  static int16_t Version(const CollectionMedia& r) { return r.version; }
+  static void Stamp(CollectionMedia& r, const base::Time& updated_at, int16_t version) {
+    r.updated_at = updated_at;
+    r.version = version;
+  }
+};
+
+// A medium of a received share, once for every received collection it is in.
+template <>
+struct StreamTraits<ReceivedShareMediaItem> : DefaultFieldsTraits<ReceivedShareMediaItem> {
+  static StreamKey Key(const ReceivedShareMediaItem& r) {
+    return {r.collection_id.Value(), r.media.default_fields.id.Value()};
   }
 };
 

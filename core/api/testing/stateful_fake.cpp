@@ -1,8 +1,12 @@
 #include "core/api/testing/stateful_fake.h"
 
+#include "core/api/testing/fake_collection_endpoints.h"
 #include "core/api/testing/fake_label_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
+#include "core/api/testing/fake_media_file_endpoints.h"
+#include "core/api/testing/fake_membership_endpoints.h"
+#include "core/api/testing/fake_share_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 
 namespace brendolax::api::testing {
@@ -10,6 +14,10 @@ namespace brendolax::api::testing {
 StatefulFake::StatefulFake() {
   InstallMediaEndpoints(*this);
   InstallLabelEndpoints(*this);
+  InstallCollectionEndpoints(*this);
+  InstallMembershipEndpoints(*this);
+  InstallShareEndpoints(*this);
+  InstallMediaFileEndpoints(*this);
   InstallLoginEndpoints(*this);
   InstallStorageEndpoints(*this);
 }

@@ -22,6 +22,22 @@ void RecordingMediaObserver::MediaStateUpdated(int64_t media_id, int64_t state) 
   events.push_back("state " + std::to_string(media_id) + " " + std::to_string(state));
 }
 
+void RecordingCollectionObserver::OnCollectionCreated(int64_t collection_id) {
+  events.push_back("created " + std::to_string(collection_id));
+}
+void RecordingCollectionObserver::OnCollectionDeleted(int64_t collection_id) {
+  events.push_back("deleted " + std::to_string(collection_id));
+}
+void RecordingCollectionObserver::OnCollectionUpdated(int64_t collection_id) {
+  events.push_back("updated " + std::to_string(collection_id));
+}
+void RecordingCollectionObserver::OnMediaAdded(int64_t collection_id, int64_t media_id) {
+  events.push_back("added " + std::to_string(collection_id) + " " + std::to_string(media_id));
+}
+void RecordingCollectionObserver::OnMediaRemoved(int64_t collection_id, int64_t media_id) {
+  events.push_back("removed " + std::to_string(collection_id) + " " + std::to_string(media_id));
+}
+
 SyncFixture::SyncFixture(base::Duration client_timeout) {
   const api::testing::TestAccount& a = account();
   db::AccountSettings settings;
@@ -65,6 +81,7 @@ api::ID SyncFixture::Serve(const api::MediaMetaData& meta, api::MediaStatus stat
   return fake_.With([&](api::testing::FakeState& s) {
     const api::ID id = s.NewId();
     s.media.Put(device_.Medium(meta, id, status), s.now);
+    s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
     return id;
   });
 }

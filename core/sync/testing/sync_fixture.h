@@ -38,6 +38,19 @@ class RecordingMediaObserver : public MediaObserver {
   std::vector<std::string> events;
 };
 
+// Every collection event as a line: "created <id>", "deleted <id>", "updated <id>",
+// "added <collection> <medium>", "removed <collection> <medium>".
+class RecordingCollectionObserver : public CollectionObserver {
+ public:
+  void OnCollectionCreated(int64_t collection_id) override;
+  void OnCollectionDeleted(int64_t collection_id) override;
+  void OnCollectionUpdated(int64_t collection_id) override;
+  void OnMediaAdded(int64_t collection_id, int64_t media_id) override;
+  void OnMediaRemoved(int64_t collection_id, int64_t media_id) override;
+
+  std::vector<std::string> events;
+};
+
 class SyncFixture {
  public:
   // `client_timeout` cuts every call of the service client.
@@ -56,11 +69,13 @@ class SyncFixture {
   // The sync service's own lines.
   const base::LogCapture& log() const { return log_; }
   RecordingMediaObserver& observer() { return observer_; }
+  RecordingCollectionObserver& collections() { return collections_; }
 
   // A metadata record of a photo taken at `ts`, with these label and face ids.
   static api::MediaMetaData Meta(const std::string& name, const base::Time& ts,
                                  std::vector<int64_t> labels = {});
-  // A medium another device uploaded, served by the fake's media stream from now on.
+  // A medium another device uploaded, served by the fake's media stream from now on (and
+  // in the default collection of its membership stream).
   api::ID Serve(const api::MediaMetaData& meta,
                 api::MediaStatus status = api::MediaStatus::kUploaded);
   // The library's row of a service id.
@@ -81,6 +96,7 @@ class SyncFixture {
   std::optional<SyncServices> services_;
   std::unique_ptr<RemoteSyncService> sync_;
   RecordingMediaObserver observer_;
+  RecordingCollectionObserver collections_;
 };
 
 }  // namespace brendolax::sync::testing

@@ -1,15 +1,16 @@
 // The sidecar of Radu exports: a JSON file in a folder "metadata" beside the
-// medium, named as the medium's file with ".json" appended. The folder import
-// reads it with utils::ParseJsonFromFile.
+// medium, named as the medium's file with ".json" appended, read with
+// ParseJsonFromFile.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "core/base/error.h"
 #include "core/base/time.h"
 
-namespace brendolax::takeout {
+namespace brendolax::utils {
 
 struct RaduTimestampDisplay {
   std::string timestamp;  // decimal Unix seconds
@@ -33,8 +34,13 @@ struct RaduMediaItem {
   std::optional<std::string> description;  // absent for null
 };
 
-// Decoding as nlohmann's get does it: an absent key or null leaves the field as
-// it is; a value of the wrong kind throws nlohmann::json::type_error.
-void from_json(const nlohmann::json& json, RaduMediaItem& item);
+// Decodes field by field: an absent key or null leaves its field as it is, and
+// a value of the wrong kind leaves only its own field so, every other field
+// still decoded. The first such value is the error.
+base::Result<> DecodeRaduMediaItem(const nlohmann::json &json, RaduMediaItem &item);
 
-}  // namespace brendolax::takeout
+// For ParseJsonFromFile: DecodeRaduMediaItem, whose error is then thrown as
+// nlohmann::json::type_error, with every field that decoded in `item`.
+void from_json(const nlohmann::json &json, RaduMediaItem &item);
+
+}  // namespace brendolax::utils

@@ -4,6 +4,7 @@
 // that key.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -11,17 +12,22 @@
 
 #include "core/base/error.h"
 
-namespace brendolax::takeout {
+namespace brendolax::utils {
 
 // The one JSON value of `text`, with nothing but white space around it.
 base::Result<nlohmann::json> ParseJson(std::string_view text);
 
 // The object under `key` of `object` (nullptr when there is none). A parent
 // that is not an object has no keys.
-base::Result<const nlohmann::json*> ObjectKey(const nlohmann::json& object, std::string_view key);
-base::Result<std::optional<std::string>> StringKey(const nlohmann::json& object,
+base::Result<const nlohmann::json *> ObjectKey(const nlohmann::json &object, std::string_view key);
+base::Result<std::optional<std::string>> StringKey(const nlohmann::json &object,
                                                    std::string_view key);
-base::Result<std::optional<double>> NumberKey(const nlohmann::json& object, std::string_view key);
-base::Result<std::optional<bool>> BoolKey(const nlohmann::json& object, std::string_view key);
+base::Result<std::optional<double>> NumberKey(const nlohmann::json &object, std::string_view key);
+base::Result<std::optional<bool>> BoolKey(const nlohmann::json &object, std::string_view key);
 
-}  // namespace brendolax::takeout
+// A signed 64-bit decimal integer, as these files write numbers inside strings:
+// an optional sign and at least one digit, nothing else; nothing for any other
+// text or one out of range.
+std::optional<int64_t> ParseDecimal(std::string_view text);
+
+}  // namespace brendolax::utils

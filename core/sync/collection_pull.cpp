@@ -1,0 +1,80 @@
+#include "core/sync/collection_pull.h"
+
+#include "core/base/format.h"
+#include "core/sync/stream_pages.h"
+
+namespace brendolax::sync {
+
+base::Result<PullCounts> RemoteSyncService::SyncRemoteCollections(const base::Context& ctx,
+                                                                  CollectionObserver& observer,
+                                                                  const CountProgress& progress) {
+  return CollectionPull(services_, observer, progress).Run(ctx);
+}
+
+base::Result<PullCounts> CollectionPull::Run(const base::Context& ctx) {
+  db::Repo& repo = *s_.repo;
+  const std::string cursor = repo.GetSetting(ctx, kRemoteCollectionCursor).value_or("");
+  const StreamTimer timer;
+  auto page = s_.client->SyncCollection(ctx, SortedPage(cursor));
+  if (!page) return base::Errorf("couldn't sync remote collections: %w", page.error());
+  const crypto::Bytes index_key = repo.GetIndexKey(ctx);
+  const std::optional<api::ID> default_id = repo.GetDefaultCollectionId(ctx);
+  if (!default_id) return base::Error("could not get default collection id");
+  timer.Log(s_.logger, "/sync/collection", page->result.size(), page->next_cursor);
+
+  PullCounts counts;
+  for (const api::Collection& item : page->result) {
+    ++counts.records;
+    if (item.default_fields.id == *default_id) continue;
+    base::Result<crypto::Bytes> key = DecryptCollectionKey(index_key, item);
+    base::Result<Collection> collection =
+        key ? DecryptCollectionFromApi(*key, item) : base::Result<Collection>(key.error());
+    if (!collection) {
+      s_.logger.Error("could not open remote collection", "id", item.default_fields.id.String(),
+                      "err", collection.error());
+      ++counts.unreadable;
+      continue;
+    }
+    BX_TRY(Apply(ctx, *collection, *key));
+  }
+  BX_TRY(repo.SetSetting(ctx, kRemoteCollectionCursor, page->next_cursor));
+  return counts;
+}
+
+std::optional<int64_t> CollectionPull::LocalCover(const base::Context& ctx,
+                                                  const Collection& collection) {
+  if (!collection.cover_media_id) return std::nullopt;
+  const std::optional<db::Medium> cover =
+      s_.repo->FindMediaByRemoteId(ctx, *collection.cover_media_id);
+  return cover ? std::optional(cover->id) : std::nullopt;
+}
+
+base::Result<> CollectionPull::Apply(const base::Context& ctx, const Collection& collection,
+                                     const crypto::Bytes& key) {
+  db::Repo& repo = *s_.repo;
+  const auto& f = collection.default_fields;
+  const std::string remote_id = f.id.String();
+  const std::optional<db::Collection> local = repo.FindCollectionByRemoteId(ctx, remote_id);
+  const bool deleted = f.status == api::CollectionStatus::kDeleted;
+  if (local && deleted) {
+    observer_.OnCollectionDeleted(local->id);
+    return repo.DeleteLocalCollection(ctx, local->id);
+  }
+  if (local) {
+    if (f.version == static_cast<int16_t>(local->version)) return base::Ok();
+    BX_TRY(repo.SetRemoteCollectionInfo(ctx, {collection.name, LocalCover(ctx, collection),
+                                              f.updated_at, f.version, remote_id, local->id}));
+    observer_.OnCollectionUpdated(local->id);
+    return base::Ok();
+  }
+  if (deleted) return base::Ok();
+  const db::Collection inserted = BX_TRY(
+      repo.InsertRemoteCollection(ctx, {collection.name, remote_id, LocalCover(ctx, collection),
+                                        key, f.updated_at, f.version, collection.adhoc}));
+  observer_.OnCollectionCreated(inserted.id);
+  ++created_;
+  if (progress_) progress_(created_);
+  return base::Ok();
+}
+
+}  // namespace brendolax::sync

@@ -1,0 +1,219 @@
+#include "core/sync/collection_push.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/crypto/base64.h"
+#include "core/crypto/seal.h"
+#include "core/sync/testing/sync_fixture.h"
+
+namespace brendolax::sync {
+namespace {
+
+using api::testing::FakeState;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Json = nlohmann::json;
+
+const base::Time kAlbumShot = base::Time::FromUnix(1'704'065'400);
+constexpr std::string_view kMembershipPath = "/api/v1/collection/media";
+
+class CollectionPushTest : public ::testing::Test {
+ protected:
+  const crypto::Bytes key_ = api::testing::NewCollectionKey();
+
+  db::Collection NewCollection(const std::string& name) {
+    return f_.repo().InsertNewCollection(f_.ctx(), name, key_, std::nullopt).value();
+  }
+  // A collection of the service, known here and clean.
+  db::Collection Synced(const std::string& name) {
+    const db::Collection c = NewCollection(name);
+    EXPECT_TRUE(Push());
+    f_.ClearRequests();
+    return Stored(c.id);
+  }
+  // Media of another device, pulled into the library: their local rows.
+  std::vector<db::Medium> Media(int n) {
+    std::vector<api::ID> ids;
+    for (int i = 0; i < n; ++i)
+      ids.push_back(f_.Serve(f_.Meta("m" + std::to_string(i), kAlbumShot)));
+    EXPECT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+    f_.ClearRequests();
+    std::vector<db::Medium> rows;
+    for (api::ID id : ids) rows.push_back(*f_.Row(id));
+    return rows;
+  }
+  api::Collection Served(const db::Collection& c) {
+    return f_.fake().With([&](FakeState& s) {
+      return *s.collections.Get({std::stoll(*c.remote_id), 0});
+    });
+  }
+  db::Collection Stored(int64_t id) {
+    return f_.repo().GetCollectionById(f_.ctx(), id)->collection;
+  }
+  std::vector<Json> Bodies(std::string_view method, std::string_view path) {
+    std::vector<Json> bodies;
+    for (const auto& r : f_.fake().service().Requests()) {
+      if (r.method == method && r.path == path) bodies.push_back(Json::parse(r.body));
+    }
+    return bodies;
+  }
+  int64_t DirtyMemberships() {
+    return f_.library().Count("SELECT COUNT(*) FROM collection_media WHERE dirty = 1");
+  }
+  base::Result<> Push() { return f_.sync().SyncLocalCollectionChanges(f_.ctx()); }
+
+  testing::SyncFixture f_;
+};
+
+TEST_F(CollectionPushTest, ANewCollectionIsCreatedSealedAndTakesTheServicesIdAndVersion) {
+  const db::Medium cover = Media(1).at(0);
+  db::Collection album = NewCollection("Holidays|||Rome");
+  ASSERT_TRUE(f_.repo().UpdateCoverId(f_.ctx(), cover.id, album.id));
+  album = Stored(album.id);
+  ASSERT_TRUE(Push());
+
+  EXPECT_THAT(f_.Requests(), ElementsAre("POST /api/v1/collection"));
+  const Json request = Bodies("POST", "/api/v1/collection").at(0);
+  const auto sealed = [&](const char* key) {
+    return crypto::Base64Decode(request[key].get<std::string>()).value();
+  };
+  EXPECT_EQ(crypto::Decrypt(sealed("cryKey"), f_.account().index_key).value(), key_);
+  EXPECT_EQ(crypto::ToString(crypto::Decrypt(sealed("cryName"), key_).value()), "Holidays|||Rome");
+  EXPECT_EQ(request["coverMediaId"], *cover.remote_id);
+
+  const db::Collection stored = Stored(album.id);
+  ASSERT_TRUE(stored.remote_id);
+  EXPECT_EQ(stored.dirty, 0);
+  EXPECT_EQ(stored.version, 1);
+  EXPECT_EQ(stored.updated_at, album.updated_at);
+  EXPECT_EQ(Served(stored).cover_media_id, api::ID::FromString(*cover.remote_id).value());
+}
+
+TEST_F(CollectionPushTest, ChangedCollectionsAreUpdatedDeletedOrLeftOldestFirst) {
+  db::Collection renamed = Synced("Old");
+  const db::Collection deleted = Synced("Gone");
+  ASSERT_TRUE(f_.repo().SetCollectionName(f_.ctx(), "New", renamed.id));
+  ASSERT_TRUE(f_.repo().DeleteCollection(f_.ctx(), deleted));
+  const api::ID shared = f_.fake().With([&](FakeState& s) {
+    const api::ID collection = s.NewId();
+    s.received_shares.Put(f_.device().SealReceivedShare("Theirs", s.NewId(), collection, key_,
+                                                        {api::ID(99), "Ann", "B"}),
+                          s.now);
+    return collection;
+  });
+  ASSERT_TRUE(f_.sync().SyncReceivedShares(f_.ctx(), f_.collections()));
+  const db::Collection received = *f_.repo().FindCollectionByRemoteId(f_.ctx(), shared.String());
+  ASSERT_TRUE(f_.repo().DeleteCollection(f_.ctx(), received));
+  f_.ClearRequests();
+
+  ASSERT_TRUE(Push());
+  EXPECT_THAT(f_.Requests(), ElementsAre("PUT /api/v1/collection",
+                                         "DELETE /api/v1/collection?id=" + *deleted.remote_id,
+                                         "DELETE /api/v1/share?collectionId=" + shared.String()));
+  const Json update = Bodies("PUT", "/api/v1/collection").at(0);
+  EXPECT_EQ(update["id"], *renamed.remote_id);
+  EXPECT_EQ(update["version"], 1);
+  EXPECT_EQ(
+      crypto::ToString(
+          crypto::Decrypt(crypto::Base64Decode(update["cryName"].get<std::string>()).value(), key_)
+              .value()),
+      "New");
+  renamed = Stored(renamed.id);
+  EXPECT_EQ(renamed.dirty, 0);
+  EXPECT_EQ(renamed.version, 2);
+  EXPECT_EQ(renamed.updated_at, Served(renamed).default_fields.updated_at);
+  EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), deleted.id));
+  EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), received.id));
+  EXPECT_EQ(Served(deleted).default_fields.status, api::CollectionStatus::kDeleted);
+  EXPECT_THAT(f_.fake().With([](FakeState& s) { return s.left_shares; }), ElementsAre(shared));
+}
+
+TEST_F(CollectionPushTest, AFailureEndsThePushAndWhatFollowsStaysDirty) {
+  const db::Collection first = NewCollection("First");
+  const db::Collection second = NewCollection("Second");
+  f_.fake().With(
+      [](FakeState& s) { s.faults.Add("POST", "/api/v1/collection", 2, {.status = 500}); });
+  const auto pushed = Push();
+  ASSERT_FALSE(pushed);
+  EXPECT_THAT(pushed.error().Message(), HasSubstr("failed to create remote collection id:" +
+                                                  std::to_string(second.id) + ", title: Second: "));
+  EXPECT_EQ(Stored(first.id).dirty, 0);
+  EXPECT_EQ(Stored(second.id).dirty, 1);
+  EXPECT_FALSE(Stored(second.id).remote_id);
+}
+
+TEST_F(CollectionPushTest, AdditionsGoInBatchesEachSettlingItsOwnRows) {
+  const db::Collection album = Synced("Many");
+  // 1500 uploaded media, written straight into the library.
+  auto inserted = f_.library().db().ExecContext(
+      f_.ctx(),
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500)"
+      " INSERT INTO media(remote_id, key, type, state, file_name, version)"
+      " SELECT CAST(500000 + i AS TEXT), ?, 0, 1, 'x.jpg', 1 FROM n",
+      crypto::Bytes(32, 3));
+  ASSERT_TRUE(inserted) << inserted.error().Message();
+  f_.library().Exec(
+      "INSERT INTO collection_media(media_id, collection_id, dirty, state, updated_at)"
+      " SELECT id, " +
+      std::to_string(album.id) + ", 1, 0, '2026-01-01 00:00:00' FROM media");
+  f_.fake().With(
+      [](FakeState& s) { s.faults.Add("POST", std::string(kMembershipPath), 2, {.status = 500}); });
+
+  EXPECT_FALSE(Push());
+  std::vector<size_t> sizes;
+  for (const Json& body : Bodies("POST", kMembershipPath)) sizes.push_back(body.size());
+  EXPECT_THAT(sizes, ElementsAre(1000u, 500u));
+  EXPECT_EQ(DirtyMemberships(), 500);
+  const Json item = Bodies("POST", kMembershipPath).at(0).at(0);
+  EXPECT_EQ(item["collectionId"], *album.remote_id);
+  EXPECT_EQ(crypto::Decrypt(crypto::Base64Decode(item["cryKey"].get<std::string>()).value(), key_)
+                .value(),
+            crypto::Bytes(32, 3));
+
+  ASSERT_TRUE(Push());
+  EXPECT_EQ(DirtyMemberships(), 0);
+  EXPECT_EQ(f_.fake().With([](FakeState& s) { return s.memberships.size(); }), 1500u);
+}
+
+TEST_F(CollectionPushTest, MembershipsOfMediaNotUploadedWaitAndRemovalsGoWithADeleteBody) {
+  const db::Collection album = Synced("Album");
+  const db::Medium uploaded = Media(1).at(0);
+  const int64_t waiting =
+      f_.library().library().Insert(db::Medium{.state = -5, .file_name = "new.jpg"});
+  ASSERT_TRUE(f_.repo().AddMediaToCollection(f_.ctx(), album.id, uploaded.id));
+  ASSERT_TRUE(f_.repo().AddMediaToCollection(f_.ctx(), album.id, waiting));
+  const int64_t uploaded_now[] = {waiting};
+  ASSERT_TRUE(f_.repo().SetMediaStateBulk(f_.ctx(), uploaded_now, 1));
+  ASSERT_TRUE(Push());
+  EXPECT_THAT(f_.log().Text(),
+              HasSubstr("not syncing mediaAdd, because photo is not uploaded yet"));
+  EXPECT_EQ(f_.repo().GetCollectionMedia(f_.ctx(), album.id, waiting)->dirty, 1);
+  EXPECT_EQ(f_.repo().GetCollectionMedia(f_.ctx(), album.id, uploaded.id)->dirty, 0);
+
+  ASSERT_TRUE(f_.repo().RemoveMediaFromCollection(f_.ctx(), album.id, uploaded.id));
+  ASSERT_TRUE(f_.repo().RemoveMediaFromCollection(f_.ctx(), album.id, waiting));
+  f_.ClearRequests();
+  ASSERT_TRUE(Push());
+  const std::vector<Json> removals = Bodies("DELETE", kMembershipPath);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0], Json::parse(R"([{"mediaId":")" + *uploaded.remote_id +
+                                     R"(","collectionId":")" + *album.remote_id + R"("}])"));
+  EXPECT_EQ(f_.repo().GetCollectionMedia(f_.ctx(), album.id, uploaded.id)->dirty, 0);
+  EXPECT_EQ(f_.repo().GetCollectionMedia(f_.ctx(), album.id, uploaded.id)->state, 1);
+  // A removal without service ids stays, without a word.
+  EXPECT_EQ(f_.repo().GetCollectionMedia(f_.ctx(), album.id, waiting)->dirty, 1);
+  EXPECT_EQ(f_.fake()
+                .With([&](FakeState& s) {
+                  return s.memberships.Get(
+                      {std::stoll(*album.remote_id), std::stoll(*uploaded.remote_id)});
+                })
+                ->status,
+            api::CollectionMediaKeyStatus::kRemoved);
+}
+
+}  // namespace
+}  // namespace brendolax::sync

@@ -1,0 +1,44 @@
+// The push of what this device learned about its media: new labels and persons are created on the
+// service (sealed with the label key) and take its ids, changed and deleted ones are updated there,
+// and the label ids and faces go into the media's metadata records, which marks the media for the
+// media push.
+//
+// Each batch settles only its own rows, once the service accepted it: a creation answer that does
+// not hold one record per entry is refused as a whole, so no row takes an id matched by guesswork,
+// and the batch's rows are created again by the next push. A merged person whose survivor has no
+// service id yet stays dirty until it has one, since its record must name the survivor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/crypto/bytes.h"
+#include "core/sync/sync_services.h"
+
+namespace brendolax::sync {
+
+// Label and person records sent per request.
+inline constexpr size_t kLabelPushBatchSize = 1000;
+
+class LabelPush {
+ public:
+  explicit LabelPush(const SyncServices &services) : s_(services) {}
+
+  // The creations, then the updates.
+  base::Result<> Run(const base::Context &ctx);
+  base::Result<> AddLabelsToMedia(const base::Context &ctx);
+  base::Result<> AddFacesToMedia(const base::Context &ctx);
+
+ private:
+  base::Result<> UploadNew(const base::Context &ctx);
+  base::Result<> SyncModified(const base::Context &ctx);
+
+  const SyncServices &s_;
+  crypto::Bytes label_key_;
+  bool persons_ = false;
+};
+
+}  // namespace brendolax::sync
