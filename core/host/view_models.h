@@ -71,7 +71,8 @@ class ViewModels {
   void SetGridRefreshing(bool refreshing);
 
   // Ends every instance's context and waits for the events being handled on the host's
-  // threads; later events are refused with the ended context's error.
+  // threads; later events are refused with the ended context's error. Not from a
+  // CallbackHandler, which may run on one of those threads.
   void Close();
 
  private:

@@ -1,9 +1,7 @@
-// A shell's callback object for tests: keeps every state it is handed, decoded, with the
-// thread that handed it. States may arrive on any thread.
+// A shell's callback object for tests: keeps every state it is handed, as bytes and
+// decoded, with the thread that handed it. States may arrive on any thread.
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "core/host/callback_handler.h"
+#include "core/viewmodels/testing/state_recorder.h"
 
 namespace brendolax::host::testing {
 
@@ -19,22 +18,18 @@ class RecordingHandler : public CallbackHandler {
  public:
   void Handle(const std::string& bytes) override {
     State state;
-    const bool decoded = state.ParseFromString(bytes);
-    std::lock_guard lock(mu_);
-    bytes_.push_back(bytes);
-    states_.push_back(decoded ? state : State());
-    threads_.push_back(std::this_thread::get_id());
-    cv_.notify_all();
+    if (!state.ParseFromString(bytes)) state.Clear();
+    {
+      std::lock_guard lock(mu_);
+      bytes_.push_back(bytes);
+      threads_.push_back(std::this_thread::get_id());
+    }
+    record_(state);
   }
 
-  size_t Count() const {
-    std::lock_guard lock(mu_);
-    return states_.size();
-  }
-  State Last() const {
-    std::lock_guard lock(mu_);
-    return states_.empty() ? State() : states_.back();
-  }
+  size_t Count() const { return states_.Count(); }
+  State Last() const { return states_.Last(); }
+  bool WaitFor(const std::function<bool(const State&)>& pred) { return states_.WaitFor(pred); }
   std::vector<std::string> Bytes() const {
     std::lock_guard lock(mu_);
     return bytes_;
@@ -43,24 +38,12 @@ class RecordingHandler : public CallbackHandler {
     std::lock_guard lock(mu_);
     return threads_;
   }
-  // Waits for a state that satisfies `pred`; false when none came within a time no
-  // healthy run comes near.
-  bool WaitFor(const std::function<bool(const State&)>& pred) {
-    std::unique_lock lock(mu_);
-    size_t seen = 0;
-    return cv_.wait_for(lock, std::chrono::seconds(20), [&] {
-      for (; seen < states_.size(); ++seen) {
-        if (pred(states_[seen])) return true;
-      }
-      return false;
-    });
-  }
 
  private:
+  viewmodels::testing::StateRecorder<State> states_;
+  const std::function<void(const State&)> record_ = states_.Handler();
   mutable std::mutex mu_;
-  std::condition_variable cv_;
   std::vector<std::string> bytes_;
-  std::vector<State> states_;
   std::vector<std::thread::id> threads_;
 };
 
