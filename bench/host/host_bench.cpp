@@ -43,6 +43,7 @@ class CountingHandler : public CallbackHandler {
   void Handle(const std::string& state) override {
     benchmark::DoNotOptimize(state.data());
     count.fetch_add(1, std::memory_order_release);
+    count.notify_all();
   }
   std::atomic<int64_t> count{0};
 };
@@ -72,7 +73,9 @@ void BM_SendEventByIdToHandle(benchmark::State& state, const char* name, std::st
   for (auto _ : state) {
     const int64_t until = handler->count.load(std::memory_order_acquire) + states;
     if (!h.host->SendEventByID(id, event)) state.SkipWithError("event refused");
-    while (handler->count.load(std::memory_order_acquire) < until) {
+    // Sleeps rather than spins, leaving the core to the thread that handles the event.
+    for (int64_t seen; (seen = handler->count.load(std::memory_order_acquire)) < until;) {
+      handler->count.wait(seen, std::memory_order_acquire);
     }
   }
 }
