@@ -13,7 +13,7 @@ std::string LoginEventLogText(const LoginEvent& event) {
   LoginEvent shown = event;
   if (shown.has_textinput()) {
     const std::string& field = shown.textinput().field();
-    if (field == "password" || field == "2fa_code") {
+    if ((field == "password" || field == "2fa_code") && !shown.textinput().value().empty()) {
       shown.mutable_textinput()->set_value(kRedacted);
     }
   }

@@ -1,6 +1,7 @@
 // The text form of the login screen's states and events for logs. The form shows the
 // password and the second-factor code, so its messages carry them: a non-empty password
-// or code, and the value typed into the "password" or "2fa_code" field, read "redacted".
+// or code, and a non-empty value typed into the "password" or "2fa_code" field, read
+// "redacted".
 #pragma once
 
 #include <string>

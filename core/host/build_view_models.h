@@ -1,0 +1,29 @@
+// Building the view models of a core and the host over them, once per core: each view
+// model starts from the stored settings, the library's counts and sync folders, the
+// platform's name and version and the translations, and the view models that navigate
+// hold the app shell. Their delegates are set afterwards by the owner of the core.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/db/repo/repo.h"
+#include "core/host/view_models.h"
+#include "core/i18n/translations.h"
+
+namespace brendolax::host {
+
+// The platform that shows no timeline grid: the host has neither grid nor viewer there.
+inline constexpr std::string_view kPlatformWithoutGrid = "desktop";
+
+// The repository and the translations must outlive the host. Fails only when the sync
+// folders cannot be read.
+base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
+                                                          std::string_view version,
+                                                          std::string_view platform_name,
+                                                          db::Repo& repo,
+                                                          const i18n::Translations& translations);
+
+}  // namespace brendolax::host
