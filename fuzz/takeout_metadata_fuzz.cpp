@@ -8,7 +8,7 @@
 #include "core/takeout/entry_names.h"
 #include "core/takeout/matchers.h"
 #include "core/takeout/names.h"
-#include "core/takeout/radu_item.h"
+#include "core/utils/radu_item.h"
 #include "core/takeout/sidecar.h"
 #include "core/utils/clean_path.h"
 #include "fuzz/harness.h"
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 2: {
       const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-      RaduMediaItem item;
+      utils::RaduMediaItem item;
       try {
         json.get_to(item);
       } catch (const nlohmann::json::type_error&) {
