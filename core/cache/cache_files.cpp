@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -71,7 +72,8 @@ base::Result<> MakePrivateDirs(const std::string& path) {
 }
 
 base::Result<TempFile> TempFile::CreateFor(const std::string& target) {
-  // An unnamed file is linked into place through its descriptor's entry in /proc.
+  // An unnamed file is linked into place by its descriptor, which older kernels allow only
+  // through the descriptor's entry in /proc (LinkUnnamed).
   static const bool kLinkable = ::access("/proc/self/fd", X_OK) == 0;
   std::string folder = std::filesystem::path(target).parent_path().string();
   if (folder.empty()) folder = ".";
@@ -125,10 +127,23 @@ base::Result<> TempFile::Write(std::span<const uint8_t> bytes) {
 
 namespace {
 
+// Whether the kernel links a file by its descriptor alone; older ones ask a capability
+// for that and answer ENOENT.
+std::atomic<bool> links_by_descriptor{true};
+
 // Links the unnamed file open as `fd` at `path`, which must not exist.
 bool LinkUnnamed(int fd, const std::string& path) {
+  if (links_by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
+  // The descriptor's entry in /proc names the file without that capability.
   const std::string self = fmt::format("/proc/self/fd/{}", fd);
-  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return false;
+  }
+  links_by_descriptor.store(false, std::memory_order_relaxed);
+  return true;
 }
 
 }  // namespace
