@@ -1,7 +1,7 @@
 // One nearest-neighbour query of the face clustering (every face within a distance of a
-// new face) over 10,000 and 100,000 faces, against a scan of the same vectors in memory.
-// The ratio of the two is the cost of asking the vector table instead of holding every
-// vector in the process.
+// new face) over 10,000 and 100,000 faces, against a scan of the same vectors in memory,
+// both in turns: the ratio is the cost of asking the vector table instead of holding
+// every vector in the process.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "core/base/text_handler.h"
 #include "core/db/queries/db.h"
 #include "core/db/queries/open.h"
@@ -102,51 +103,50 @@ const FaceLibrary& Library(int count) {
   return *library;
 }
 
-void BM_ClosestFacesQuery(benchmark::State& state) {
-  const FaceLibrary& library = Library(static_cast<int>(state.range(0)));
-  if (!library.ready()) {
-    state.SkipWithError("the face library could not be built");
-    return;
-  }
-  size_t found = 0;
-  for (auto _ : state) {
-    auto faces = FindClosestFaces(library.db(), base::Context::Background(), 0, library.query(),
-                                  kMaxDistance, kModel);
-    if (!faces) {
-      state.SkipWithError(faces.error().Message().c_str());
-      return;
-    }
-    found = faces->size();
-    benchmark::DoNotOptimize(faces);
-  }
-  state.counters["found"] = static_cast<double>(found);
-}
-BENCHMARK(BM_ClosestFacesQuery)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-
 // The peer: every distance computed over the vectors in memory, the ones within the
 // limit sorted nearest first.
-void BM_ClosestFacesMemoryScan(benchmark::State& state) {
-  const FaceLibrary& library = Library(static_cast<int>(state.range(0)));
+size_t ScanInMemory(const FaceLibrary& library) {
   const std::vector<float>& query = library.query();
-  size_t found = 0;
-  for (auto _ : state) {
-    std::vector<std::pair<float, int64_t>> near;
-    for (const FaceEmbedding& face : library.faces()) {
-      float sum = 0;
-      for (int d = 0; d < kDimensions; ++d) {
-        const float diff = face.embedding[d] - query[d];
-        sum += diff * diff;
-      }
-      const float distance = std::sqrt(sum);
-      if (distance <= kMaxDistance) near.emplace_back(distance, face.id);
+  std::vector<std::pair<float, int64_t>> near;
+  for (const FaceEmbedding& face : library.faces()) {
+    float sum = 0;
+    for (int d = 0; d < kDimensions; ++d) {
+      const float diff = face.embedding[d] - query[d];
+      sum += diff * diff;
     }
-    std::sort(near.begin(), near.end());
-    found = near.size();
-    benchmark::DoNotOptimize(near);
+    const float distance = std::sqrt(sum);
+    if (distance <= kMaxDistance) near.emplace_back(distance, face.id);
   }
-  state.counters["found"] = static_cast<double>(found);
+  std::sort(near.begin(), near.end());
+  benchmark::DoNotOptimize(near.data());
+  return near.size();
 }
-BENCHMARK(BM_ClosestFacesMemoryScan)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void BM_ClosestFacesAgainstMemoryScan(benchmark::State& state) {
+  const FaceLibrary& library = Library(static_cast<int>(state.range(0)));
+  if (!library.ready()) return state.SkipWithError("the face library could not be built");
+  bench::PeerRatio ratio;
+  size_t found = 0;
+  size_t scanned = 0;
+  for (auto _ : state) {
+    base::Result<std::vector<FaceEmbeddingWithDistance>> faces;
+    ratio.Round(
+        [&] {
+          faces = FindClosestFaces(library.db(), base::Context::Background(), 0, library.query(),
+                                   kMaxDistance, kModel);
+        },
+        [&] { scanned = ScanInMemory(library); });
+    if (!faces) return state.SkipWithError(faces.error().Message().c_str());
+    found = faces->size();
+  }
+  if (found != scanned) return state.SkipWithError("the two sides found different faces");
+  state.counters["found"] = static_cast<double>(found);
+  ratio.Report(state);
+}
+BENCHMARK(BM_ClosestFacesAgainstMemoryScan)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brendolax::db

@@ -35,6 +35,12 @@ AccessCache::AccessCache(std::shared_ptr<db::Repo> repo, std::shared_ptr<FileSys
                          base::Logger logger)
     : repo_(std::move(repo)), files_(std::move(files)), logger_(std::move(logger)) {}
 
+AccessCache::~AccessCache() {
+  if (auto written = WriteAccessTimes(); !written) {
+    logger_.Warn("failed to write cache access times", "error", written.error().Message());
+  }
+}
+
 std::shared_ptr<AccessCache> NewAccessCache(std::shared_ptr<db::Repo> repo,
                                             std::shared_ptr<FileSystemCache> files,
                                             base::Logger logger) {
@@ -56,8 +62,30 @@ base::Result<std::unique_ptr<base::Reader>> AccessCache::Get(const Key& key) {
     return reader;
   }
   // On a failed touch the reader goes out of scope here and is closed.
-  BX_TRY(repo_->CacheTouch(Bg(), key.type, key.reference));
+  BX_TRY(Touch(key));
   return reader;
+}
+
+base::Result<> AccessCache::Touch(const Key& key) {
+  if (!touches_.Add(key.type, key.reference, repo_->CacheAccessTime())) return base::Ok();
+  return WriteAccessTimes();
+}
+
+base::Result<> AccessCache::WriteAccessTimes() {
+  std::unique_lock order(order_mu_);
+  const std::vector<db::CacheTouchParams> touches = touches_.Take();
+  if (touches.empty()) return base::Ok();
+  base::Result<> written = repo_->CacheTouch(Bg(), touches);
+  if (!written) touches_.Restore(touches);
+  return written;
+}
+
+base::Result<> AccessCache::Record(const Key& key, int64_t size, std::string_view extension,
+                                   int64_t replaced) {
+  std::shared_lock order(order_mu_);
+  // The store's own time, taken below, is newer than any pending hit's.
+  touches_.Forget(key.type, key.reference);
+  return repo_->CachePut(Bg(), key.type, key.reference, key.part, size, extension, replaced);
 }
 
 std::string AccessCache::GetAsPath(const Key& key) {
@@ -66,7 +94,7 @@ std::string AccessCache::GetAsPath(const Key& key) {
   if (path.empty()) {
     ForgetMissing(key);
   } else {
-    (void)repo_->CacheTouch(Bg(), key.type, key.reference);
+    (void)Touch(key);
   }
   return path;
 }
@@ -74,8 +102,7 @@ std::string AccessCache::GetAsPath(const Key& key) {
 base::Result<> AccessCache::Put(const Key& key, std::unique_ptr<base::Reader> reader) {
   auto lock = key_locks_.Lock(key);
   const FileSystemCache::Stored stored = BX_TRY(files_->Store(key, std::move(reader)));
-  base::Result<> recorded = repo_->CachePut(Bg(), key.type, key.reference, key.part, stored.size,
-                                            key.extension, stored.replaced);
+  base::Result<> recorded = Record(key, stored.size, key.extension, stored.replaced);
   total_bound_.Recorded(stored.size);
   // A clean-up locks the entries it evicts, one at a time.
   lock.unlock();
@@ -108,8 +135,7 @@ base::Result<> AccessCache::MoveFileIntoCache(const std::string& src, const Key&
   // A file rendered straight into its cache path has already replaced the one before.
   const bool in_place = utils::CleanPath(src) == files_->KeyToPath(key);
   const int64_t replaced = in_place ? 0 : files_->Size(key);
-  BX_TRY(repo_->CachePut(Bg(), key.type, key.reference, key.part, st.st_size, ExtensionOf(src),
-                         replaced));
+  BX_TRY(Record(key, st.st_size, ExtensionOf(src), replaced));
   total_bound_.Recorded(st.st_size);
   return files_->MoveFileIntoCache(src, key);
 }
@@ -120,6 +146,7 @@ base::Result<> AccessCache::ClearAll() {
   // line opens it anew there. A failure to sync the removed file loses nothing kept.
   (void)logging::CloseLoggerLogFile(logger_);
   if (!cleared) return base::Errorf("failed to clear cache: %w", cleared.error());
+  touches_.Clear();
   return repo_->CacheDeleteAll(Bg());
 }
 
@@ -141,6 +168,7 @@ base::Result<> AccessCache::DeleteAllReps(const base::Context& ctx, int64_t refe
 }
 
 base::Result<> AccessCache::RunCleanup(int64_t bytes) {
+  BX_TRY(WriteAccessTimes());
   const std::vector<db::CacheAccessStat> rows =
       BX_TRY(repo_->CacheGetEvictableKeys(Bg(), kCleanupBatch));
   int64_t freed = 0;
@@ -154,6 +182,7 @@ base::Result<> AccessCache::RunCleanup(int64_t bytes) {
 }
 
 base::Result<std::vector<Key>> AccessCache::EvictableKeys(int64_t limit) {
+  BX_TRY(WriteAccessTimes());
   auto rows = repo_->CacheGetEvictableKeys(Bg(), limit);
   if (!rows) return base::Errorf("error getting evictable keys: %w", rows.error());
   std::vector<Key> keys;

@@ -4,6 +4,12 @@
 // but "150sq") that pushes the recorded total over the limit evicts the least recently
 // used entries until the excess is freed.
 //
+// A hit's access time is written later, with the hits after it (PendingTouches), and in
+// any case before the table is asked what to evict, so that eviction chooses as if every
+// time had been written at once. A store drops the pending time of its entry under
+// `order_mu_` held shared, and the pending times are written under it held exclusively,
+// so that an older hit's time never overwrites a newer store's.
+//
 // A row stands for every file of its type and reference: one file for most types, the
 // medium's folder for originals, and every segment file of a video for chunks, so
 // deleting a chunk row's key removes all segments of that video.
@@ -19,7 +25,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/context.h"
@@ -28,6 +36,7 @@
 #include "core/cache/cache.h"
 #include "core/cache/filesystem.h"
 #include "core/cache/key_locks.h"
+#include "core/cache/pending_touches.h"
 #include "core/cache/total_bound.h"
 #include "core/db/queries/records.h"
 #include "core/db/repo/repo.h"
@@ -44,6 +53,8 @@ class AccessCache : public Cache {
   // cache directory and is reopened after ClearAll.
   AccessCache(std::shared_ptr<db::Repo> repo, std::shared_ptr<FileSystemCache> files,
               base::Logger logger);
+  // Writes the access times still pending.
+  ~AccessCache() override;
 
   // Removes every file (the log file and other tenants of the directory included) and
   // then every row; when the files cannot be removed the table stays as it was.
@@ -52,7 +63,7 @@ class AccessCache : public Cache {
   base::Result<> Delete(const Key& key) override;
   // A failed read drops the row (for a video segment, only when no segment of that
   // video is left); a successful one marks the entry as used, and fails (releasing the
-  // reader) when that mark cannot be written.
+  // reader) when it is the one to write the pending marks and that fails.
   base::Result<std::unique_ptr<base::Reader>> Get(const Key& key) override;
   bool Has(const Key& key) override { return files_->Has(key); }
   base::Result<> Put(const Key& key, std::unique_ptr<base::Reader> reader) override;
@@ -73,8 +84,15 @@ class AccessCache : public Cache {
   [[nodiscard]] base::Result<> RunCleanup(int64_t bytes);
   [[nodiscard]] base::Result<std::vector<Key>> EvictableKeys(int64_t limit);
   void SetMaxSize(int64_t bytes) { max_size_.store(bytes); }
+  // Writes the access times of the hits not written yet; on failure they stay pending.
+  [[nodiscard]] base::Result<> WriteAccessTimes();
 
  private:
+  // Marks the entry as used now, writing the pending marks when they are due.
+  [[nodiscard]] base::Result<> Touch(const Key& key);
+  // Writes the row of a store of `size` bytes that replaced `replaced` bytes.
+  [[nodiscard]] base::Result<> Record(const Key& key, int64_t size, std::string_view extension,
+                                      int64_t replaced);
   // Drops the row of an entry found missing.
   void ForgetMissing(const Key& key);
   // False, with a warning, for a row of a type this build does not know.
@@ -86,6 +104,8 @@ class AccessCache : public Cache {
   std::atomic<int64_t> max_size_{kDefaultMaxCacheSize};
   TotalSizeBound total_bound_;
   KeyLocks key_locks_;
+  PendingTouches touches_;
+  std::shared_mutex order_mu_;
 };
 
 // The key a row stands for: its type, reference, part and extension, no file name (for

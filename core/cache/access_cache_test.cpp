@@ -130,7 +130,10 @@ TEST_F(AccessCacheTest, ConcurrentStoresKeepFilesAndRowsInStepUnderTheLimit) {
       for (int i = 0; i < 20; ++i) {
         // Some ids are shared between threads: the same entry stored at once.
         const int64_t id = (t % 4) * 100 + i;
-        EXPECT_TRUE(PutByteSlice(cache_, Bytes(content), NewPhotoRepKey(i % 2 ? "250h" : "1920le", id)));
+        const Key key = NewPhotoRepKey(i % 2 ? "250h" : "1920le", id);
+        EXPECT_TRUE(PutByteSlice(cache_, Bytes(content), key));
+        // Hits on entries that stores and clean-ups change at the same time.
+        (void)GetByteSlice(cache_, key);
       }
     });
   }
@@ -145,6 +148,43 @@ TEST_F(AccessCacheTest, ConcurrentStoresKeepFilesAndRowsInStepUnderTheLimit) {
   }
   EXPECT_LE(total, 2000);
   EXPECT_EQ(files, f_.Rows().size()) << "every stored file has its row";
+}
+
+TEST_F(AccessCacheTest, HitsAreWrittenLaterYetEvictionChoosesByThem) {
+  for (int64_t ref = 1; ref <= 3; ++ref) Put(NewPhotoRepKey("1920le", ref), 40);
+  f_.library().clock().Advance(base::seconds(1));
+  ASSERT_TRUE(GetByteSlice(cache_, NewPhotoRepKey("1920le", 1)));
+  EXPECT_EQ(f_.Rows()[0].reference, 1) << "the hit is not written yet";
+  // 10 bytes over the limit: the least recently used is the second entry, not the first.
+  cache_.SetMaxSize(120);
+  Put(NewPhotoRepKey("250h", 9), 10);
+  EXPECT_THAT(Rows(), ElementsAre(RowView{30, 3, 40}, RowView{30, 1, 40}, RowView{20, 9, 10}));
+}
+
+TEST_F(AccessCacheTest, AStoreAfterAHitKeepsItsNewerTime) {
+  const Key a = NewPhotoRepKey("1920le", 1);
+  const Key b = NewPhotoRepKey("1920le", 2);
+  Put(a, 10);
+  Put(b, 10);
+  for (const Key& key : {a, b}) {
+    f_.library().clock().Advance(base::seconds(1));
+    ASSERT_TRUE(cache_.Get(key));
+  }
+  Put(a, 20);
+  ASSERT_TRUE(cache_.WriteAccessTimes());
+  EXPECT_THAT(Rows(), ElementsAre(RowView{30, 2, 10}, RowView{30, 1, 20}));
+}
+
+TEST_F(AccessCacheTest, PendingHitsAreWrittenWhenTheCacheGoes) {
+  Put(NewPhotoRepKey("250h", 1), 10);
+  Put(NewPhotoRepKey("250h", 2), 10);
+  f_.library().clock().Advance(base::seconds(1));
+  {
+    std::shared_ptr<db::Repo> repo(&f_.library().repo(), [](db::Repo*) {});
+    auto other = NewAccessCache(repo, f_.files());
+    ASSERT_TRUE(GetByteSlice(*other, NewPhotoRepKey("250h", 1)));
+  }
+  EXPECT_EQ(f_.Rows()[0].reference, 2);
 }
 
 TEST_F(AccessCacheTest, ACleanUpOfNothingStillEvictsTheOldestEntry) {
@@ -225,21 +265,24 @@ TEST_F(AccessCacheTest, AMissingFileLosesItsRowWhenReadNotWhenAskedFor) {
   Put(NewPhotoRepKey("1920le", 42), 10);
   f_.library().clock().Advance(base::seconds(1));
   EXPECT_EQ(cache_.GetAsPath(key), f_.dir() + "/250h/000042.webp");
+  ASSERT_TRUE(cache_.WriteAccessTimes());
   EXPECT_EQ(f_.Rows().back().type, 20) << "the path was used";
   fs::remove(f_.dir() + "/250h/000042.webp");
   EXPECT_EQ(cache_.GetAsPath(key), "");
   EXPECT_THAT(Rows(), ElementsAre(RowView{30, 42, 10}));
 }
 
-TEST_F(AccessCacheTest, AReadWhoseAccessCannotBeRecordedFailsAndClosesItsFile) {
+TEST_F(AccessCacheTest, AReadThatCannotWriteTheDueAccessTimesFailsAndClosesItsFile) {
   const Key key = NewPhotoRepKey("250h", 42);
   Put(key, 10);
   f_.library().Exec("DROP TABLE cache_access_stat");
   const int open_before = OpenFileCount();
+  ASSERT_TRUE(GetByteSlice(cache_, key)) << "its time waits for later hits";
+  f_.library().clock().Advance(base::microseconds(kMaxTouchDelay));
   auto got = cache_.Get(key);
   EXPECT_FALSE(got);
   auto bytes = GetByteSlice(cache_, key);
-  EXPECT_FALSE(bytes);
+  EXPECT_FALSE(bytes) << "the times stay due";
   EXPECT_EQ(OpenFileCount(), open_before);
 }
 

@@ -2,12 +2,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
-#include <vector>
+#include <memory>
 
 #include "core/base/format.h"
 #include "core/cache/cache.h"
@@ -70,32 +72,50 @@ base::Result<> MakePrivateDirs(const std::string& path) {
 }
 
 base::Result<TempFile> TempFile::CreateFor(const std::string& target) {
+  // An unnamed file is linked into place by its descriptor, which older kernels allow only
+  // through the descriptor's entry in /proc (LinkUnnamed).
+  static const bool kLinkable = ::access("/proc/self/fd", X_OK) == 0;
+  std::string folder = std::filesystem::path(target).parent_path().string();
+  if (folder.empty()) folder = ".";
+  if (kLinkable) {
+    // 0666 less the file-creation mask, as every cached file gets.
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) return TempFile(fd, std::move(folder), false);
+    // Older kernels answer EISDIR, file systems without unnamed files EOPNOTSUPP.
+    if (errno != EOPNOTSUPP && errno != EISDIR) return utils::PathError("open", folder, errno);
+  }
+  return CreateNamedFor(target);
+}
+
+base::Result<TempFile> TempFile::CreateNamedFor(const std::string& target) {
   for (;;) {
     std::string path = utils::PartialPathFor(target);
     // 0666 less the file-creation mask, as every cached file gets.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return TempFile(fd, std::move(path));
+    if (fd >= 0) return TempFile(fd, std::move(path), true);
     if (errno != EEXIST) return utils::PathError("open", path, errno);
   }
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {
-  other.path_.clear();
-}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      named_(std::exchange(other.named_, false)) {}
 
 TempFile::~TempFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (named_) ::unlink(path_.c_str());
 }
 
 base::Result<int64_t> TempFile::CopyFrom(base::Reader& reader) {
-  std::vector<uint8_t> buffer(64 * 1024);
+  // Not zeroed: only what a read fills is written.
+  constexpr size_t kBufferBytes = 64 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kBufferBytes);
   int64_t total = 0;
   for (;;) {
-    const size_t n = BX_TRY(reader.Read(buffer));
+    const size_t n = BX_TRY(reader.Read(std::span(buffer.get(), kBufferBytes)));
     if (n == 0) return total;
-    if (!WriteAll(fd_, std::span(buffer).first(n))) return utils::PathError("write", path_, errno);
+    if (!WriteAll(fd_, std::span(buffer.get(), n))) return utils::PathError("write", path_, errno);
     total += static_cast<int64_t>(n);
   }
 }
@@ -105,7 +125,53 @@ base::Result<> TempFile::Write(std::span<const uint8_t> bytes) {
   return base::Ok();
 }
 
+namespace {
+
+// Whether the kernel links a file by its descriptor alone; older ones ask a capability
+// for that and answer ENOENT.
+std::atomic<bool> links_by_descriptor{true};
+
+// Links the unnamed file open as `fd` at `path`, which must not exist.
+bool LinkUnnamed(int fd, const std::string& path) {
+  if (links_by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT) return false;
+  }
+  // The descriptor's entry in /proc names the file without that capability.
+  const std::string self = fmt::format("/proc/self/fd/{}", fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    return false;
+  }
+  links_by_descriptor.store(false, std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
+base::Result<> TempFile::NameFor(const std::string& target) {
+  for (;;) {
+    std::string path = utils::PartialPathFor(target);
+    if (LinkUnnamed(fd_, path)) {
+      path_ = std::move(path);
+      named_ = true;
+      return base::Ok();
+    }
+    if (errno != EEXIST) return utils::PathError("link", path, errno);
+  }
+}
+
 base::Result<int64_t> TempFile::CommitAs(const std::string& target) {
+  if (!named_) {
+    // A target that is not there yet takes the file at once, with nothing to replace.
+    if (LinkUnnamed(fd_, target)) {
+      if (::close(std::exchange(fd_, -1)) == 0) return 0;
+      const int err = errno;
+      ::unlink(target.c_str());
+      return utils::PathError("close", target, err);
+    }
+    if (errno != EEXIST) return utils::PathError("link", target, errno);
+    BX_TRY(NameFor(target));
+  }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) return utils::PathError("close", path_, errno);
   // The replaced size is read just before the rename: a concurrent store of the same
@@ -115,7 +181,7 @@ base::Result<int64_t> TempFile::CommitAs(const std::string& target) {
   if (::rename(path_.c_str(), target.c_str()) != 0) {
     return utils::PathError("rename", path_, errno);
   }
-  path_.clear();
+  named_ = false;
   return replaced;
 }
 

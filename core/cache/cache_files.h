@@ -3,8 +3,8 @@
 // readers of entries.
 //
 // An entry's file is never seen half-written: a reader finds the old file, the new one,
-// or none. Temporary files are named after their entry (utils::PartialPathFor) and are
-// never an entry; a store removes the stale ones that killed stores of its entry left.
+// or none. Named temporary files are named after their entry (utils::PartialPathFor) and
+// are never an entry; stores remove the stale ones that killed stores left.
 #pragma once
 
 #include <cstdint>
@@ -22,25 +22,34 @@ namespace brendolax::cache::files {
 [[nodiscard]] base::Result<> MakePrivateDirs(const std::string& path);
 
 // A new, empty temporary file beside `target`, removed when dropped unless committed.
+// Where the file system allows, the file has no name until it is committed, so that a
+// store cut off by a crash leaves nothing behind; elsewhere it is named after its target
+// (utils::PartialPathFor).
 class TempFile {
  public:
+  // Fails when the target's folder is missing.
   [[nodiscard]] static base::Result<TempFile> CreateFor(const std::string& target);
+  // The same, always named after its target: what CreateFor falls back to.
+  [[nodiscard]] static base::Result<TempFile> CreateNamedFor(const std::string& target);
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&&) = delete;
   ~TempFile();
 
-  const std::string& path() const { return path_; }
   // Appends everything `reader` yields; returns the number of bytes written.
   [[nodiscard]] base::Result<int64_t> CopyFrom(base::Reader& reader);
   [[nodiscard]] base::Result<> Write(std::span<const uint8_t> bytes);
-  // Closes the file and renames it onto `target`, replacing what was there; returns the
-  // size of the file it replaced (0 for none).
+  // Closes the file and puts it at `target`, replacing what was there; returns the size
+  // of the file it replaced (0 for none).
   [[nodiscard]] base::Result<int64_t> CommitAs(const std::string& target);
 
  private:
-  TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TempFile(int fd, std::string path, bool named) : fd_(fd), path_(std::move(path)), named_(named) {}
+  // Gives the unnamed file the name of a temporary of `target`.
+  [[nodiscard]] base::Result<> NameFor(const std::string& target);
+
   int fd_;
-  std::string path_;
+  std::string path_;  // the file's name; its folder while it has none
+  bool named_;
 };
 
 // What one file-status query says of a path. An empty file is missing: it is what a

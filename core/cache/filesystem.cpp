@@ -46,6 +46,21 @@ base::Result<> RemoveLooseFiles(const std::string& folder) {
   return base::Ok();
 }
 
+// The temporary file of a store of `key` at `path`. Its folder is made by the first store
+// into it, and again after ClearAll.
+base::Result<files::TempFile> TempFileFor(const Key& key, const std::string& path) {
+  if (auto temp = files::TempFile::CreateFor(path)) return temp;
+  if (auto made = files::MakePrivateDirs(ParentOf(path)); !made) {
+    return base::Errorf("failed to create cache directory for key %s: %w", key.String(),
+                        made.error());
+  }
+  auto temp = files::TempFile::CreateFor(path);
+  if (!temp) {
+    return base::Errorf("failed to create cache file for key %s: %w", key.String(), temp.error());
+  }
+  return temp;
+}
+
 }  // namespace
 
 base::Result<> InitCacheDirectories(const std::string& dir) {
@@ -105,31 +120,37 @@ base::Result<FileSystemCache::Stored> FileSystemCache::Store(const Key& key,
                                                              std::unique_ptr<base::Reader> reader) {
   const std::string path = KeyToPath(key);
   const std::string folder = ParentOf(path);
-  if (auto made = files::MakePrivateDirs(folder); !made) {
-    return base::Errorf("failed to create cache directory for key %s: %w", key.String(),
-                        made.error());
-  }
-  auto temp = files::TempFile::CreateFor(path);
-  if (!temp) {
-    return base::Errorf("failed to create cache file for key %s: %w", key.String(), temp.error());
-  }
+  files::TempFile temp = BX_TRY(TempFileFor(key, path));
   Stored stored;
-  stored.size = BX_TRY(temp->CopyFrom(*reader));
+  stored.size = BX_TRY(temp.CopyFrom(*reader));
   reader.reset();
   if (stored.size == 0) {
     return base::Errorf("failed to create cache file for key %s: %w", key.String(),
                         ErrEmptyEntry());
   }
-  auto replaced = temp->CommitAs(path);
+  auto replaced = temp.CommitAs(path);
   if (!replaced) {
     return base::Errorf("failed to store cache file for key %s: %w", key.String(),
                         replaced.error());
   }
   stored.replaced = *replaced;
-  utils::RemoveStalePartials(path);
+  RemoveStalePartials(key, path);
   // The medium's folder holds one file: the one just stored.
   if (key.type == kCacheTypeOriginal) BX_TRY(files::RemoveOtherEntries(folder, NameOf(path)));
   return stored;
+}
+
+void FileSystemCache::RemoveStalePartials(const Key& key, const std::string& path) {
+  if (key.type == kCacheTypeOriginal) return utils::RemoveStalePartials(path);
+  const std::string folder = ParentOf(path);
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(sweeps_mu_);
+    auto [last, first] = last_sweep_.try_emplace(folder, now);
+    if (!first && now - last->second < utils::kStalePartialAge) return;
+    last->second = now;
+  }
+  utils::RemoveStalePartialsIn(folder);
 }
 
 base::Result<> FileSystemCache::Delete(const Key& key) {

@@ -1,16 +1,19 @@
 // The file-system cache: every key maps to one file under the cache directory, which is
-// this cache's only state. It holds no lock; operations on different keys never touch
-// the same file, and a store becomes visible only once it is complete, so concurrent
-// stores of one key leave one of them whole.
+// this cache's only state besides when it last swept each folder for leftovers. Operations
+// on different keys never touch the same file, and a store becomes visible only once it is
+// complete, so concurrent stores of one key leave one of them whole.
 //
 // Layout: {dir}/orig/{ref %06d}/{file name} (one folder a medium, one file in it),
 // {dir}/{folder}/{ref %06d}.{ext}, and {dir}/{folder}/{ref %06d}_{part %04d}.{ext} for
 // video chunks.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/cache/cache.h"
@@ -62,8 +65,15 @@ class FileSystemCache : public Cache {
  private:
   // {dir}/{folder}/{ref %06d}: the folder of an original.
   std::string OriginalDir(const Key& key) const;
+  // Removes what killed stores left in the folder of `path` (see utils::PartialPathFor).
+  // A medium's folder holds one entry and is looked at every time; a folder of many
+  // entries is swept whole, at most once per utils::kStalePartialAge: a leftover must be
+  // that old before it may go, so it goes within twice that age.
+  void RemoveStalePartials(const Key& key, const std::string& path);
 
   std::string cache_directory_;
+  std::mutex sweeps_mu_;
+  std::unordered_map<std::string, std::chrono::steady_clock::time_point> last_sweep_;
 };
 
 // Runs InitCacheDirectories; fails with "failed to create cache directory: %w".

@@ -131,14 +131,17 @@ TEST_F(FileSystemCacheTest, AFailedStoreKeepsTheEntryBeforeItAndLeavesNoPartialF
   EXPECT_THAT(f_.List("250h"), ElementsAre("000042.webp"));
 }
 
-TEST_F(FileSystemCacheTest, AStoreRemovesWhatKilledStoresOfItsEntryLeftBehind) {
-  // What a store killed midway leaves: its temporary, named after the entry.
-  const std::string leftover = utils::PartialPathFor(f_.dir() + "/250h/000042.webp");
-  f_.WriteFile("250h/" + fs::path(leftover).filename().string(), "half");
+TEST_F(FileSystemCacheTest, AStoreRemovesWhatKilledStoresInItsFolderLeftBehind) {
+  // What a store killed midway leaves where files cannot be unnamed: its temporary, named
+  // after the entry, here of this entry and of another one.
   const auto when = std::chrono::system_clock::now() - std::chrono::hours(2);
   const auto s = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
   const timespec times[2] = {{s.count(), 0}, {s.count(), 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
+  for (const char* entry : {"/250h/000042.webp", "/250h/000043.webp"}) {
+    const std::string leftover = utils::PartialPathFor(f_.dir() + entry);
+    f_.WriteFile("250h/" + fs::path(leftover).filename().string(), "half");
+    ASSERT_EQ(utimensat(AT_FDCWD, leftover.c_str(), times, 0), 0);
+  }
   Put(thumb_, "complete");
   EXPECT_THAT(f_.List("250h"), ElementsAre("000042.webp"));
 }

@@ -4,18 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
 
-#include <fmt/format.h>
-
 #include "core/base/format.h"
 #include "core/base/time.h"
 #include "core/base/unicode.h"
+#include "core/logging/backward_lines.h"
 
 namespace brendolax::logging {
 
@@ -155,62 +153,49 @@ std::string ParseLogMessage(std::string_view line) {
   return message;
 }
 
-base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Level min_level) {
+namespace {
+
+// The page of ReadLogPage from the open file `fd`.
+base::Result<std::vector<Message>> ReadPage(int fd, const std::string& path,
+                                            base::Level min_level, size_t skip, size_t limit) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    return base::Errorf("failed to read log file %s: %s", path, std::strerror(errno));
+  }
+  BackwardLines lines(fd, st.st_size, path, kMaxLogLineBytes);
+  std::vector<Message> messages;
+  while (messages.size() < limit) {
+    std::optional<std::string_view> line = BX_TRY(lines.Next());
+    if (!line) break;
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    const base::Level level = ParseLogLevel(*line);
+    if (level < min_level) continue;
+    // Only the lines of the page are parsed whole.
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    messages.push_back(Message{ParseLogTime(*line), level, ParseLogMessage(*line)});
+  }
+  return messages;
+}
+
+}  // namespace
+
+base::Result<std::vector<Message>> ReadLogPage(const std::string& path, base::Level min_level,
+                                               size_t skip, size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::vector<Message>{};
     return base::Errorf("failed to open log file %s: %s", path, std::strerror(errno));
   }
-  std::vector<Message> messages;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0) messages.reserve(static_cast<size_t>(st.st_size) / 64);  // lines are rarely shorter
-  const auto take_line = [&](std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const base::Level level = ParseLogLevel(line);
-    if (level < min_level) return;
-    messages.push_back(Message{ParseLogTime(line), level, ParseLogMessage(line)});
-  };
-  std::string buffer(size_t{1} << 20, '\0');
-  std::string partial;  // the start of a line that continues in the next chunk
-  base::Result<> result;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = base::Errorf("failed to read log file %s: %s", path, std::strerror(errno));
-      break;
-    }
-    if (n == 0) {
-      if (!partial.empty()) take_line(partial);
-      break;
-    }
-    std::string_view chunk(buffer.data(), static_cast<size_t>(n));
-    while (!chunk.empty()) {
-      const size_t nl = chunk.find('\n');
-      const std::string_view piece = chunk.substr(0, nl);
-      if (partial.size() + piece.size() > kMaxLogLineBytes) {
-        result = base::Errorf("failed to read log file %s: line too long", path);
-        break;
-      }
-      if (nl == std::string_view::npos) {
-        partial.append(piece);
-        break;
-      }
-      if (partial.empty()) {
-        take_line(piece);
-      } else {
-        partial.append(piece);
-        take_line(partial);
-        partial.clear();
-      }
-      chunk.remove_prefix(nl + 1);
-    }
-    if (!result) break;
-  }
+  auto page = ReadPage(fd, path, min_level, skip, limit);
   ::close(fd);
-  if (!result) return result.error();
-  std::reverse(messages.begin(), messages.end());
-  return messages;
+  return page;
+}
+
+base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Level min_level) {
+  return ReadLogPage(path, min_level, 0, std::numeric_limits<size_t>::max());
 }
 
 base::Result<> ClearLogFiles(const std::string& path) {

@@ -23,6 +23,13 @@ struct Message {
 // line longer than kMaxLogLineBytes or a read failure fails the whole read.
 base::Result<std::vector<Message>> ReadLogFile(const std::string& path, base::Level min_level);
 
+// A page of those lines: at most `limit` of them, newest first, after passing over the
+// `skip` newest. The file is read from its end only as far as the page needs, so memory
+// is bounded by the page and a line too long or a read failure fails the read only when
+// it lies that far.
+base::Result<std::vector<Message>> ReadLogPage(const std::string& path, base::Level min_level,
+                                               size_t skip, size_t limit);
+
 // Deletes the file; a missing file is success.
 base::Result<> ClearLogFiles(const std::string& path);
 

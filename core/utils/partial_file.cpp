@@ -1,9 +1,14 @@
 #include "core/utils/partial_file.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 namespace brendolax::utils {
@@ -66,6 +71,25 @@ void RemoveStalePartials(const std::string& target, std::chrono::seconds age) {
     if (!IsPartialOf(it->path().filename().string(), name)) continue;
     std::error_code ignored;
     if (it->last_write_time(ignored) <= cutoff && !ignored) fs::remove(it->path(), ignored);
+  }
+}
+
+void RemoveStalePartialsIn(const std::string& folder, std::chrono::seconds age) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+  if (!dir) return;
+  const int fd = ::dirfd(dir.get());
+  const auto cutoff = std::chrono::system_clock::now() - age;
+  // Only the names of temporaries cost a status query; the folder may hold many entries.
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!IsPartialName(entry->d_name)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    const auto modified = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec) +
+                          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                              std::chrono::nanoseconds(st.st_mtim.tv_nsec));
+    if (modified <= cutoff) ::unlinkat(fd, entry->d_name, 0);
   }
 }
 

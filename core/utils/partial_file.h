@@ -30,4 +30,9 @@ bool IsPartialName(std::string_view name);
 // passed over: a leftover costs room, nothing else.
 void RemoveStalePartials(const std::string& target, std::chrono::seconds age = kStalePartialAge);
 
+// Removes every temporary in `folder`, whatever its target, last modified at least `age`
+// ago; failures are passed over as above. One pass over the folder serves all its
+// targets, where RemoveStalePartials costs a pass for each.
+void RemoveStalePartialsIn(const std::string& folder, std::chrono::seconds age = kStalePartialAge);
+
 }  // namespace brendolax::utils

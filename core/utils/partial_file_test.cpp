@@ -61,5 +61,26 @@ TEST(RemoveStalePartials, RemovesOnlyOldLeftoversOfThatTarget) {
                                    fs::path(longer).filename().string()));
 }
 
+TEST(RemoveStalePartialsIn, RemovesOldLeftoversOfEveryTargetAndOnlyThem) {
+  const base::testing::TempFolder folder;
+  const std::string entry = folder.Write("000042.webp", "entry");
+  const std::string old_one = PartialPathFor(entry);
+  const std::string other_old = PartialPathFor(folder.Join("000043.webp"));
+  const std::string young = PartialPathFor(folder.Join("000044.webp"));
+  for (const std::string& p : {old_one, other_old, young}) {
+    folder.Write(fs::path(p).filename().string(), "half");
+  }
+  // A folder that merely looks like a temporary is not one.
+  const std::string look_alike = PartialPathFor(folder.Join("sub"));
+  fs::create_directory(look_alike);
+  for (const std::string& p : {entry, old_one, other_old, look_alike}) {
+    Age(p, std::chrono::hours(2));
+  }
+  RemoveStalePartialsIn(folder.path());
+  EXPECT_THAT(Names(folder.path()),
+              UnorderedElementsAre("000042.webp", fs::path(young).filename().string(),
+                                   fs::path(look_alike).filename().string()));
+}
+
 }  // namespace
 }  // namespace brendolax::utils

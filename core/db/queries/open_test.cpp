@@ -47,6 +47,7 @@ TEST_F(OpenTest, EveryConnectionGetsTheLibraryOptions) {
     EXPECT_EQ(One<std::string>(db, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(One<int64_t>(db, "PRAGMA synchronous"), 1);
     EXPECT_EQ(One<int64_t>(db, "PRAGMA cache_size"), 1'000'000'000);
+    EXPECT_GT(One<int64_t>(db, "PRAGMA mmap_size"), int64_t{1} << 30);
     EXPECT_EQ(One<int64_t>(db, "PRAGMA foreign_keys"), 1);
     EXPECT_EQ(One<int64_t>(db, "PRAGMA busy_timeout"), 5000);
     EXPECT_THAT(One<std::string>(db, "SELECT vec_version()"), HasSubstr("v0."));

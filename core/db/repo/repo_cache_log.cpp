@@ -33,9 +33,15 @@ base::Result<> RepoCacheLog::CacheDelete(const base::Context& ctx, int64_t type,
   return Write<&Db::CacheAccessDelete>(ctx, CacheAccessDeleteParams{type, reference});
 }
 
-base::Result<> RepoCacheLog::CacheTouch(const base::Context& ctx, int64_t type, int64_t reference) {
+int64_t RepoCacheLog::CacheAccessTime() { return SinceCacheEpoch(clock_); }
+
+base::Result<> RepoCacheLog::CacheTouch(const base::Context& ctx,
+                                        std::span<const CacheTouchParams> touches) {
   auto lock = WriteLock();
-  return q_.CacheTouch(ctx, CacheTouchParams{SinceCacheEpoch(clock_), type, reference});
+  return RunTx([&](const Db& tx) -> base::Result<> {
+    for (const CacheTouchParams& touch : touches) BX_TRY(tx.CacheTouch(ctx, touch));
+    return base::Ok();
+  });
 }
 
 base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetEvictableKeys(const base::Context& ctx,

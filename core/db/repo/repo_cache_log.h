@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/time.h"
+#include "core/db/queries/cache_access_queries.h"
 #include "core/db/queries/records.h"
 #include "core/db/repo/repo_core.h"
 
@@ -22,7 +24,11 @@ class RepoCacheLog : public virtual RepoCore {
   base::Result<> CachePut(const base::Context& ctx, int64_t type, int64_t reference, int64_t part,
                           int64_t size, std::string_view extension, int64_t replaced = 0);
   base::Result<> CacheDelete(const base::Context& ctx, int64_t type, int64_t reference);
-  base::Result<> CacheTouch(const base::Context& ctx, int64_t type, int64_t reference);
+  // The access time of a use now, on the clock that stores record theirs with.
+  int64_t CacheAccessTime();
+  // Sets the access time of every row given, in one transaction; a row that is gone is
+  // passed over.
+  base::Result<> CacheTouch(const base::Context& ctx, std::span<const CacheTouchParams> touches);
   // Rows of every type but the square thumbnails (10 and below), least recently used
   // first.
   base::Result<std::vector<CacheAccessStat>> CacheGetEvictableKeys(const base::Context& ctx,

@@ -39,7 +39,8 @@ TEST_F(RepoCacheLogTest, EvictionTakesTheLeastRecentlyUsedAndNeverSquareThumbnai
     ASSERT_TRUE(repo_.CachePut(ctx_, type, reference, -1, 5, ""));
     f_.clock().Advance(base::seconds(1));
   }
-  ASSERT_TRUE(repo_.CacheTouch(ctx_, 30, 2));
+  const CacheTouchParams touches[] = {{repo_.CacheAccessTime(), 30, 2}, {0, 30, 9}};
+  ASSERT_TRUE(repo_.CacheTouch(ctx_, touches)) << "a touch of a missing row changes nothing";
   EXPECT_THAT(repo_.CacheGetEvictableKeys(ctx_, 2),
               Optional(ElementsAre(Field(&CacheAccessStat::reference, 3),
                                    Field(&CacheAccessStat::reference, 5))));

@@ -28,6 +28,7 @@ base::Result<> ApplyOptions(sqlite3* db, const ConnectionOptions& options) {
       fmt::format("PRAGMA journal_mode = {}", options.journal_mode),
       fmt::format("PRAGMA synchronous = {}", options.synchronous),
       fmt::format("PRAGMA cache_size = {}", options.cache_size),
+      fmt::format("PRAGMA mmap_size = {}", options.mmap_size),
   };
   for (const std::string& pragma : pragmas) {
     if (const int rc = sqlite3_exec(db, pragma.c_str(), nullptr, nullptr, nullptr);

@@ -25,6 +25,10 @@ struct ConnectionOptions {
   int synchronous = 1;  // NORMAL: with WAL, commits flush only at checkpoints
   // A positive size counts pages: this many is, in effect, no limit.
   int64_t cache_size = 1'000'000'000;
+  // Bytes of the database file read through a memory map instead of one pread per page
+  // (large blobs such as the face vectors are read page by page around the page cache).
+  // SQLite caps it at its build's limit of just under 2 GiB; the rest is read as before.
+  int64_t mmap_size = int64_t{2} << 30;
   bool foreign_keys = true;
   // Runs on every new connection after the options are set; its failure fails the
   // connection (the application's SQL functions are registered here).
