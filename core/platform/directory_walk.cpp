@@ -30,10 +30,10 @@ base::Result<> WalkEntries(const std::string& folder, const std::vector<Director
   for (const DirectoryEntry& entry : entries) {
     const std::string path = JoinName(folder, entry.name);
     if (!entry.is_directory) {
-      BX_TRY(visitor.file(path));
+      BX_TRY(visitor.file(path, entry.status ? &*entry.status : nullptr));
       continue;
     }
-    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path);
+    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path, visitor.examine);
     if (!children) {
       visitor.failed(path, children.error());
       continue;
@@ -45,7 +45,8 @@ base::Result<> WalkEntries(const std::string& folder, const std::vector<Director
 
 }  // namespace
 
-base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
+                                                        const ExamineEntry& examine) {
   // O_NOFOLLOW: a directory swapped for a link after it was listed is not entered.
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return utils::PathError("open", path, errno);
@@ -77,6 +78,17 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path)
   // std::string compares as unsigned bytes: the byte order of the names.
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  if (!examine) return entries;
+  for (DirectoryEntry& entry : entries) {
+    if (entry.is_directory || !examine(JoinName(path, entry.name))) continue;
+    struct statx status {};
+    // An entry whose status cannot be read now is left to its visitor, which can tell
+    // why.
+    if (statx(dirfd(dir.get()), entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BASIC_STATS | STATX_BTIME, &status) == 0) {
+      entry.status = status;
+    }
+  }
   return entries;
 }
 
@@ -87,8 +99,8 @@ base::Result<> WalkDirectory(const std::string& root, const WalkVisitor& visitor
     visitor.failed(root, error);
     return error;
   }
-  if (!S_ISDIR(st.st_mode)) return visitor.file(root);
-  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root);
+  if (!S_ISDIR(st.st_mode)) return visitor.file(root, nullptr);
+  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root, visitor.examine);
   if (!entries) {
     visitor.failed(root, entries.error());
     return entries.error();
