@@ -99,24 +99,36 @@ double TimedRun(const std::string& path, const std::vector<std::string>& args, i
 
 // Every file of the tree new: our scan's program against find printing the times of each
 // file, run in turn (which starts first alternates). The ratio is our median time over
-// find's.
+// find's. Each side also lists an empty folder, which times its start alone: ours loads
+// the shared libraries of the whole platform.
 void BM_ScanNewItemsAgainstFind(benchmark::State& state) {
+  namespace fs = std::filesystem;
   const std::string& root = WalkTree();
-  const std::string data = (std::filesystem::temp_directory_path() / "bx-scan-new-items").string();
-  const std::vector<std::string> find_args = {root, "-type", "f", "-printf", "%T@ %C@ %p\n"};
-  const std::vector<std::string> scan_args = {root, data};
+  const std::string data = (fs::temp_directory_path() / "bx-scan-new-items").string();
+  const std::string empty = data + "/empty";
+  fs::create_directories(empty);
   const std::string scan = std::string(BX_BENCH_PROCESSES) + "/scan_new_items";
-  std::vector<double> ours;
-  std::vector<double> theirs;
+  const auto find_args = [](const std::string& folder) {
+    return std::vector<std::string>{folder, "-type", "f", "-printf", "%T@ %C@ %p\n"};
+  };
+  std::vector<double> ours, theirs, our_start, their_start;
   for (auto _ : state) {
     const bool find_first = ours.size() % 2 == 1;
-    if (find_first) theirs.push_back(TimedRun("/usr/bin/find", find_args, kWalkFiles + 1, state));
-    ours.push_back(TimedRun(scan, scan_args, kWalkMedia, state));
-    if (!find_first) theirs.push_back(TimedRun("/usr/bin/find", find_args, kWalkFiles + 1, state));
+    if (find_first)
+      theirs.push_back(TimedRun("/usr/bin/find", find_args(root), kWalkFiles + 1, state));
+    ours.push_back(TimedRun(scan, {root, data}, kWalkMedia, state));
+    if (!find_first)
+      theirs.push_back(TimedRun("/usr/bin/find", find_args(root), kWalkFiles + 1, state));
+    our_start.push_back(TimedRun(scan, {empty, data}, 0, state));
+    their_start.push_back(TimedRun("/usr/bin/find", find_args(empty), 0, state));
   }
   state.counters["ours_ms"] = Median(ours);
   state.counters["find_ms"] = Median(theirs);
   state.counters["ratio"] = Median(ours) / Median(theirs);
+  state.counters["ours_start_ms"] = Median(our_start);
+  state.counters["find_start_ms"] = Median(their_start);
+  state.counters["ratio_past_start"] =
+      (Median(ours) - Median(our_start)) / (Median(theirs) - Median(their_start));
 }
 BENCHMARK(BM_ScanNewItemsAgainstFind)->Iterations(21)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -56,7 +56,12 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
     close(fd);
     return utils::PathError("open", path, err);
   }
-  std::vector<DirectoryEntry> entries;
+  // Names first: an entry with room for its status is too large to be sorted about.
+  struct Name {
+    std::string name;
+    bool is_directory;
+  };
+  std::vector<Name> names;
   for (;;) {
     errno = 0;
     const dirent* e = readdir(dir.get());
@@ -73,17 +78,20 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
       if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       is_directory = S_ISDIR(st.st_mode);
     }
-    entries.push_back({std::string(name), is_directory});
+    names.push_back({std::string(name), is_directory});
   }
   // std::string compares as unsigned bytes: the byte order of the names.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
-  if (!examine) return entries;
-  for (DirectoryEntry& entry : entries) {
-    if (entry.is_directory || !examine(JoinName(path, entry.name))) continue;
-    struct statx status {};
+  std::sort(names.begin(), names.end(),
+            [](const Name& a, const Name& b) { return a.name < b.name; });
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(names.size());
+  for (Name& name : names) {
+    DirectoryEntry& entry =
+        entries.emplace_back(DirectoryEntry{std::move(name.name), name.is_directory});
+    if (entry.is_directory || !examine || !examine(JoinName(path, entry.name))) continue;
     // An entry whose status cannot be read now is left to its visitor, which can tell
     // why.
+    struct statx status;
     if (statx(dirfd(dir.get()), entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
               STATX_BASIC_STATS | STATX_BTIME, &status) == 0) {
       entry.status = status;
