@@ -1,12 +1,18 @@
 // What the fuzz targets share: a property check that aborts (the fuzzer records the
-// input as a crash) and the splitting of one input into the parts a target needs.
+// input as a crash), the splitting of one input into the parts a target needs, and a
+// logger that writes nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <string_view>
+
+#include "core/base/log.h"
+#include "core/base/text_handler.h"
 
 #define BX_FUZZ_CHECK(condition)                                                   \
   do {                                                                             \
@@ -44,5 +50,12 @@ class Input {
  private:
   std::string_view rest_;
 };
+
+// For the code under test that logs: no level is ever enabled, so nothing is formatted.
+inline base::Logger QuietLogger() {
+  static const auto level =
+      std::make_shared<const base::LevelVar>(std::numeric_limits<base::Level>::max());
+  return base::Logger(std::make_shared<base::TextHandler>([](std::string_view) {}, level));
+}
 
 }  // namespace brendolax::fuzz

@@ -1,10 +1,14 @@
-// The service's JSON records; the first byte picks the record. Whatever decodes encodes
-// to a document that decodes and encodes to the same document again.
+// The service's JSON records, alone and in the page of each sync stream; the first byte
+// picks the record. Whatever decodes encodes to a document that decodes and encodes to
+// the same document again; and skipping what no field reads while parsing decodes
+// exactly as the whole document does.
 #include <tuple>
 
 #include "core/api/account_records.h"
 #include "core/api/collection_records.h"
+#include "core/api/id.h"
 #include "core/api/media_records.h"
+#include "core/api/paging_fields.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
 #include "core/api/wire_codec.h"
@@ -18,9 +22,15 @@ namespace {
 template <class R>
 void CheckRoundTrip(std::string_view text) {
   R record;
-  if (!wire::Decode(text, record)) return;
+  const bool decoded = wire::Decode(text, record).has_value();
+  R whole;
+  auto document = wire::ParseFirstValue(text);
+  BX_FUZZ_CHECK(decoded == (document && wire::DecodeValue(*document, whole).has_value()));
+  if (!decoded) return;
   wire::EncodeState state;
   const std::string encoded = wire::Encode(record, state).dump();
+  wire::EncodeState whole_state;
+  BX_FUZZ_CHECK(wire::Encode(whole, whole_state).dump() == encoded);
   if (state.error) return;  // a value JSON cannot carry, such as a non-finite float
   R again;
   BX_FUZZ_CHECK(wire::Decode(encoded, again).has_value());
@@ -28,10 +38,15 @@ void CheckRoundTrip(std::string_view text) {
   BX_FUZZ_CHECK(wire::Encode(again, again_state).dump() == encoded);
 }
 
-// The records that come back from the service, and a list of them.
-using Records = std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media,
-                           MediaWithKey, CreateVideoResponse, SearchLabel, Share, ShareMedia,
-                           ShareOpen, ReceivedShare, std::vector<ReceivedShareMediaItem>>;
+// The records that come back from the service, a list of them, and the pages of the
+// sync streams (new ones go last: the seeds' first bytes keep their records).
+using Records =
+    std::tuple<LoginResponse, Account, Collection, CollectionMedia, Media, MediaWithKey,
+               CreateVideoResponse, SearchLabel, Share, ShareOpen, ReceivedShare,
+               std::vector<ReceivedShareMediaItem>, PageResult<MediaWithKey>,
+               PageResult<Collection>, PageResult<CollectionMedia>, PageResult<SearchLabel>,
+               PageResult<ReceivedShare>, PageResult<ReceivedShareMediaItem>,
+               PageResult<AnonymousUpload>, PageResult<ID>>;
 
 template <size_t... I>
 void CheckOne(size_t choice, std::string_view text, std::index_sequence<I...>) {

@@ -42,6 +42,8 @@ class ApiClient {
   }
   // No key clears it.
   void SetApiKey(std::optional<std::string> key) { rest_.SetApiKey(std::move(key)); }
+  // Empty when there is none.
+  std::string GetApiKey() const { return rest_.GetApiKey(); }
   void SetBaseUrl(std::string base_url) { rest_.SetBaseUrl(std::move(base_url)); }
   std::string GetBaseUrl() const { return rest_.GetBaseUrl(); }
   // For downloads: carries the key to the service (not to other hosts), reports its
@@ -142,13 +144,14 @@ class ApiClient {
       const Body& body = {}) const {
     std::string path = std::string(endpoint.path) + std::string(query);
     if constexpr (std::is_same_v<Reply, None>) {
-      return RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status,
-                                body, static_cast<None*>(nullptr), base::Duration::zero(),
-                                endpoint.max_reply_bytes);
+      return RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body,
+                                static_cast<None*>(nullptr), base::Duration::zero(),
+                                endpoint.max_reply_bytes, endpoint.log_bodies);
     } else {
       Reply reply{};
-      BX_TRY(RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status,
-                                body, &reply, base::Duration::zero(), endpoint.max_reply_bytes));
+      BX_TRY(RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body,
+                                &reply, base::Duration::zero(), endpoint.max_reply_bytes,
+                                endpoint.log_bodies));
       return reply;
     }
   }

@@ -358,6 +358,33 @@ TEST(ApiClientTest, SecretsNeverReachTheLog) {
   EXPECT_EQ(service.LastRequest()->QueryValue("accessKey"), access_text);
 }
 
+TEST(ApiClientTest, AccountBodiesNeverReachTheLog) {
+  FakeService service;
+  base::LogCapture log;
+  ApiClient client(service.BaseUrl(), "agent", log.logger());
+  service.SetReply("POST", "/api/v1/account/kdf",
+                   FakeReply{200, R"({"algorithm":"PBKDF2-SHA512","iterations":1000000})"});
+  service.SetReply("POST", "/api/v1/account/login",
+                   FakeReply{200, R"({"id":"1","firstName":"Ottilie","email":"o@b.c"})"});
+  service.SetReply("GET", "/api/v1/account/login", FakeReply{200, R"({"firstName":"Ottilie"})"});
+  service.SetReply("GET", "/api/v1/account",
+                   FakeReply{200, R"({"firstName":"Ottilie","supportToken":"st-77"})"});
+  service.SetReply("GET", "/api/v1/account/referrals",
+                   FakeReply{200, R"({"shareUrl":"https://example.org/r"})"});
+  ASSERT_TRUE(client.KdfParams(kCtx, "o@b.c"));
+  ASSERT_TRUE(client.Login(kCtx, LoginRequest{"o@b.c", "dG9rZW4=", ""}));
+  ASSERT_TRUE(client.GetLoginInfo(kCtx));
+  ASSERT_TRUE(client.AccountInfo(kCtx));
+  ASSERT_TRUE(client.GetReferrals(kCtx));
+
+  const std::string text = log.Text();
+  for (const char* body_part : {"o@b.c", "1000000", "Ottilie", "st-77"}) {
+    EXPECT_THAT(text, Not(HasSubstr(body_part))) << body_part;
+  }
+  EXPECT_THAT(text, HasSubstr("/api/v1/account/kdf method=POST duration="));
+  EXPECT_THAT(text, HasSubstr("https://example.org/r"));  // other calls still show their bodies
+}
+
 TEST(ApiClientTest, EncodingFailureNamesThePayload) {
   FakeService service;
   ApiClient client(service.BaseUrl(), "agent", base::DefaultLogger());

@@ -32,6 +32,11 @@ void AuthKeyInterceptor::SetApiKey(std::optional<std::string> key) {
   state_.api_key = std::move(key).value_or("");
 }
 
+std::string AuthKeyInterceptor::ApiKey() const {
+  std::lock_guard lock(mu_);
+  return state_.api_key;
+}
+
 void AuthKeyInterceptor::SetObserver(std::shared_ptr<ApiClientObserver> observer) {
   std::lock_guard lock(mu_);
   state_.observer = std::move(observer);

@@ -28,6 +28,8 @@ class AuthKeyInterceptor {
   AuthKeyInterceptor(std::string base_url, std::string user_agent, base::Logger logger);
 
   void SetApiKey(std::optional<std::string> key);
+  // The key every request carries now; empty when there is none.
+  std::string ApiKey() const;
   void SetObserver(std::shared_ptr<ApiClientObserver> observer);
   void SetBaseUrl(std::string base_url);
   std::string BaseUrl() const;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "core/api/curl_sessions.h"
@@ -164,17 +166,28 @@ void SetMethodAndBody(CURL* easy, const HttpRequest& request) {
   }
 }
 
-// The failure in words, without the numbers in curl's own texts ("after 403 ms"), which
-// callers reading the text could take for a status: curl's fixed text for the code and,
-// when a connection failed, the operating system's reason in lower case ("connection
-// refused", "no route to host", "network is unreachable").
-std::string TransportFailureText(CURL* easy, CURLcode result) {
-  std::string text = curl_easy_strerror(result);
+bool IsConnectionFailure(CURLcode result) {
+  return result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
+         result == CURLE_RECV_ERROR;
+}
+
+// The operating system's error number of a failed connection; 0 for other failures.
+long ConnectionErrno(CURL* easy, CURLcode result) {
   long os_errno = 0;
-  const bool connection = result == CURLE_COULDNT_CONNECT || result == CURLE_SEND_ERROR ||
-                          result == CURLE_RECV_ERROR;
-  if (connection && curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK &&
-      os_errno != 0) {
+  if (!IsConnectionFailure(result) ||
+      curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &os_errno) != CURLE_OK) {
+    return 0;
+  }
+  return os_errno;
+}
+
+// The failure in words, for people: curl's fixed text for the code and, when a
+// connection failed, the operating system's reason in lower case ("connection refused"),
+// without the numbers of curl's own texts ("after 403 ms"). Programs decide on the
+// class the error carries, never on this text.
+std::string TransportFailureText(CURLcode result, long os_errno) {
+  std::string text = curl_easy_strerror(result);
+  if (os_errno != 0) {
     std::string reason = std::error_code(static_cast<int>(os_errno), std::system_category()).message();
     for (char& ch : reason) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     text += ": " + reason;
@@ -182,15 +195,72 @@ std::string TransportFailureText(CURL* easy, CURLcode result) {
   return text;
 }
 
+int ReplyStatus(CURL* easy) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
 }  // namespace
+
+TransportFailure ClassifyCurlFailure(int curl_code, long os_errno) {
+  const auto result = static_cast<CURLcode>(curl_code);
+  if (IsConnectionFailure(result)) {
+    switch (os_errno) {
+      case ECONNREFUSED:
+        return TransportFailure::kConnectionRefused;
+      case EHOSTUNREACH:
+        return TransportFailure::kNoRouteToHost;
+      case ENETUNREACH:
+        return TransportFailure::kNetworkUnreachable;
+      default:
+        return result == CURLE_COULDNT_CONNECT ? TransportFailure::kConnectFailed
+                                               : TransportFailure::kConnectionLost;
+    }
+  }
+  switch (result) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TransportFailure::kHostNotFound;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return TransportFailure::kConnectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+      return TransportFailure::kTls;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransportFailure::kTimedOut;
+    default:
+      return TransportFailure::kOther;
+  }
+}
 
 base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpRequest& request,
                                            base::Duration timeout) {
   const std::string shown_url = RedactUrl(request.url);
-  if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
+  const auto failed = [&](TransportFailure failure, std::string text,
+                          std::optional<base::Error> cause = std::nullopt, int status = 0) {
+    return NewTransportError(request.method, shown_url, failure, std::move(text), std::move(cause),
+                             status);
+  };
+  const auto ended = [&](const base::Error& why) {
+    return failed(TransportFailure::kCancelled,
+                  base::Sprintf("%s %q: %s", request.method, shown_url, why.Message()), why);
+  };
+  if (auto err = ctx.Err()) return ended(*err);
 
   const CurlSessionLease session = LeaseCurlSession();
-  if (!session) return base::Error("failed to create a curl handle");
+  if (!session) return failed(TransportFailure::kOther, "failed to create a curl handle");
   CURL* h = session.easy();
   CURLM* multi = session.multi();
 
@@ -229,7 +299,8 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
       if (CURLMcode mc = curl_multi_perform(multi, &running); mc != CURLM_OK) {
         wakeup->Detach();
         curl_multi_remove_handle(multi, h);
-        return base::Errorf("%s %q: %s", request.method, shown_url, curl_multi_strerror(mc));
+        return failed(TransportFailure::kOther, base::Sprintf("%s %q: %s", request.method,
+                                                              shown_url, curl_multi_strerror(mc)));
       }
       if (running) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -241,23 +312,29 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   }
   curl_multi_remove_handle(multi, h);
 
-  if (auto err = ctx.Err()) return base::Errorf("%s %q: %w", request.method, shown_url, *err);
+  if (auto err = ctx.Err()) return ended(*err);
   if (result == CURLE_WRITE_ERROR && transfer.error_body_cut) result = CURLE_OK;
   if (transfer.too_large || result == CURLE_FILESIZE_EXCEEDED) {
-    return base::Errorf("reply body of %s %s exceeds the limit of %d bytes", request.method,
-                        shown_url, request.max_body_bytes);
+    return failed(TransportFailure::kReplyTooLarge,
+                  base::Sprintf("reply body of %s %s exceeds the limit of %d bytes", request.method,
+                                shown_url, request.max_body_bytes),
+                  std::nullopt, ReplyStatus(h));
   }
   if (transfer.sink_error) return *transfer.sink_error;
   if (result == CURLE_OPERATION_TIMEDOUT) {
-    return base::Errorf("%s %q: %w (client time-out of %s exceeded)", request.method, shown_url,
-                        base::ErrDeadlineExceeded(), base::FormatDuration(timeout));
+    return failed(
+        TransportFailure::kTimedOut,
+        base::Sprintf("%s %q: %s (client time-out of %s exceeded)", request.method, shown_url,
+                      base::ErrDeadlineExceeded().Message(), base::FormatDuration(timeout)),
+        base::ErrDeadlineExceeded());
   }
   if (result != CURLE_OK) {
-    return base::Errorf("%s %q: %s", request.method, shown_url, TransportFailureText(h, result));
+    const long os_errno = ConnectionErrno(h, result);
+    return failed(ClassifyCurlFailure(result, os_errno),
+                  base::Sprintf("%s %q: %s", request.method, shown_url,
+                                TransportFailureText(result, os_errno)));
   }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  transfer.response.status = static_cast<int>(status);
+  transfer.response.status = ReplyStatus(h);
   return std::move(transfer.response);
 }
 

@@ -7,15 +7,22 @@
 #pragma once
 
 #include "core/api/http_message.h"
+#include "core/api/rest_client_error.h"
 #include "core/base/context.h"
 
 namespace brendolax::api {
 
 // Sends `request` and returns its reply, whatever the status. `timeout` bounds the
 // whole exchange. Transport failures, the time-out and cancellation come back as
-// errors naming the method and the (redacted) address; the last two carry
-// base::ErrDeadlineExceeded() and the context's error as their causes.
+// errors naming the method and the (redacted) address, with a RestClientError detail
+// that holds their class; the last two carry base::ErrDeadlineExceeded() and the
+// context's error as their causes. A failure of the request's body sink comes back as
+// the sink gave it.
 base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpRequest& request,
                                            base::Duration timeout);
+
+// The class of a failed transfer: curl's result code and the operating system's error
+// number of the connection (0 when there is none).
+TransportFailure ClassifyCurlFailure(int curl_code, long os_errno);
 
 }  // namespace brendolax::api

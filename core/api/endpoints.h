@@ -15,6 +15,8 @@ struct Endpoint {
   std::string_view path;
   int status;
   size_t max_reply_bytes = kMaxReplyBodyBytes;
+  // Off where the bodies are the account's credentials and keys (see RestCall).
+  bool log_bodies = true;
 };
 
 // Opening a share returns every medium of it with its download addresses (a few
@@ -24,10 +26,11 @@ inline constexpr size_t kMaxShareReplyBytes = size_t{1} << 30;
 namespace endpoint {
 
 // Account.
-inline constexpr Endpoint kKdfParams{"POST", "/api/v1/account/kdf", 200};
-inline constexpr Endpoint kLogin{"POST", "/api/v1/account/login", 200};
-inline constexpr Endpoint kGetLoginInfo{"GET", "/api/v1/account/login", 200};
-inline constexpr Endpoint kAccountInfo{"GET", "/api/v1/account", 200};
+inline constexpr Endpoint kKdfParams{"POST", "/api/v1/account/kdf", 200, kMaxReplyBodyBytes, false};
+inline constexpr Endpoint kLogin{"POST", "/api/v1/account/login", 200, kMaxReplyBodyBytes, false};
+inline constexpr Endpoint kGetLoginInfo{"GET", "/api/v1/account/login", 200, kMaxReplyBodyBytes,
+                                        false};
+inline constexpr Endpoint kAccountInfo{"GET", "/api/v1/account", 200, kMaxReplyBodyBytes, false};
 inline constexpr Endpoint kGetReferrals{"GET", "/api/v1/account/referrals", 200};
 inline constexpr Endpoint kUpdateSettings{"PUT", "/api/v1/account/feature-settings", 204};
 inline constexpr Endpoint kLogout{"POST", "/api/v1/account/logout", 204};

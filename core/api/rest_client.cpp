@@ -29,7 +29,7 @@ RestClient::RestClient(std::string base_url, std::string user_agent, base::Logge
 base::Result<std::string> RestClient::Exchange(const base::Context& ctx,
                                                const RestCall& call) const {
   const bool debug = logger_.Enabled(base::kLevelDebug);
-  if (call.json_body && debug) {
+  if (call.json_body && debug && call.log_bodies) {
     logger_.Debug("🌐 ->", "url", RedactUrl(call.path), "method", call.method, "body",
                   RedactBodyForLog(*call.json_body));
   }
@@ -49,9 +49,13 @@ base::Result<std::string> RestClient::Exchange(const base::Context& ctx,
   const base::Duration timeout = call.timeout > base::Duration::zero() ? call.timeout : timeout_;
   HttpResponse response = BX_TRY(interceptor_->RoundTrip(ctx, std::move(request), timeout));
   if (debug) {
-    logger_.Debug("🌐 <-", "url", shown_url, "method", call.method, "duration",
-                  std::chrono::steady_clock::now() - started, "body",
-                  RedactBodyForLog(response.body));
+    const auto duration = std::chrono::steady_clock::now() - started;
+    if (call.log_bodies) {
+      logger_.Debug("🌐 <-", "url", shown_url, "method", call.method, "duration", duration, "body",
+                    RedactBodyForLog(response.body));
+    } else {
+      logger_.Debug("🌐 <-", "url", shown_url, "method", call.method, "duration", duration);
+    }
   }
   if (response.status != call.expected_status) {
     return NewRestClientError(std::string(call.method), shown_url, response.status,

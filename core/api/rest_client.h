@@ -26,6 +26,9 @@ struct RestCall {
   base::Duration timeout{};              // zero: the client's
   bool json_content_type = true;         // "Content-Type: application/json"
   size_t max_reply_bytes = kMaxReplyBodyBytes;
+  // Off for calls whose bodies are the account's credentials and keys, which no log
+  // line carries, redacted or not.
+  bool log_bodies = true;
 };
 
 class RestClient {
@@ -36,6 +39,7 @@ class RestClient {
              base::Duration timeout = kDefaultTimeout);
 
   void SetApiKey(std::optional<std::string> key) { interceptor_->SetApiKey(std::move(key)); }
+  std::string GetApiKey() const { return interceptor_->ApiKey(); }
   void SetObserver(std::shared_ptr<ApiClientObserver> observer) {
     interceptor_->SetObserver(std::move(observer));
   }

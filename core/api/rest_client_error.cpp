@@ -13,4 +13,14 @@ base::Error NewRestClientError(std::string method, std::string_view url, int sta
   return base::Error::WithDetail(std::move(text), std::move(detail));
 }
 
+base::Error NewTransportError(std::string method, std::string_view url, TransportFailure failure,
+                              std::string text, std::optional<base::Error> cause, int status_code) {
+  RestClientError detail{.method = std::move(method),
+                         .url = RedactUrl(url),
+                         .status_code = status_code,
+                         .transport = failure};
+  if (!cause) return base::Error::WithDetail(std::move(text), std::move(detail));
+  return base::Error::WrapWithDetail(std::move(text), *std::move(cause), std::move(detail));
+}
+
 }  // namespace brendolax::api

@@ -1,12 +1,19 @@
 #include "core/api/rest_client.h"
 
+#include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 
 #include "core/api/account_records.h"
 #include "core/api/api_client.h"
+#include "core/api/curl_exchange.h"
 #include "core/api/rest_client_error.h"
 #include "core/api/rest_requests.h"
 #include "core/api/testing/fake_service.h"
@@ -257,17 +264,92 @@ TEST(RestClientTest, OnlySuccessfulBodiesReachTheSink) {
   }
 }
 
-TEST(RestClientTest, TransportFailureGivesTheSystemsReasonWithoutTimings) {
-  // Nothing listens on port 1.
-  ApiClient nowhere("http://127.0.0.1:1", "agent", base::DefaultLogger());
+// A free port of the loopback whose digits hold "403", as the address of an error text
+// may: nothing may be told from the text.
+int FreePortWith403() {
+  for (int port : {4031, 14031, 24031, 34031, 40300, 40301, 40302, 40303, 44030, 54030}) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    if (free) return port;
+  }
+  return 1;
+}
+
+TEST(RestClientTest, TransportFailuresCarryTheirClassAndNoStatus) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(FreePortWith403());
+  ApiClient nowhere(base, "agent", base::DefaultLogger());
   auto account = nowhere.AccountInfo(base::Context::Background());
   ASSERT_FALSE(account);
   const std::string& text = account.error().Message();
-  EXPECT_THAT(text, ::testing::StartsWith("GET \"http://127.0.0.1:1/api/v1/account\": "));
+  EXPECT_THAT(text, ::testing::StartsWith("GET \"" + base + "/api/v1/account\": "));
   EXPECT_THAT(text, HasSubstr("connection refused"));
-  // Callers read the text for status digits: curl's "after 0 ms" must not be in it.
+  // curl's own "after 0 ms" is left out of the text all the same.
   EXPECT_THAT(text.substr(text.find("\": ")), Not(::testing::ContainsRegex("[0-9]")));
-  EXPECT_EQ(account.error().As<RestClientError>(), nullptr);
+  const auto* refused = base::Errorf("failed to login: %w", account.error()).As<RestClientError>();
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->transport, TransportFailure::kConnectionRefused);
+  EXPECT_EQ(refused->status_code, 0);
+  EXPECT_EQ(refused->method, "GET");
+  EXPECT_EQ(refused->url, base + "/api/v1/account");
+
+  FakeService service;
+  ApiClient client(service.BaseUrl(), "agent", base::LogCapture(base::kLevelInfo).logger(),
+                   std::chrono::milliseconds(100));
+  service.SetReply("GET", "/api/v1/account",
+                   FakeReply{200, "{}", {}, "application/json", std::chrono::milliseconds(400)});
+  auto slow = client.AccountInfo(base::Context::Background());
+  ASSERT_FALSE(slow);
+  EXPECT_TRUE(slow.error().Is(base::ErrDeadlineExceeded()));
+  ASSERT_NE(slow.error().As<RestClientError>(), nullptr);
+  EXPECT_EQ(slow.error().As<RestClientError>()->transport, TransportFailure::kTimedOut);
+
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  auto cancelled = client.AccountInfo(ctx);
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().Is(base::ErrCanceled()));
+  ASSERT_NE(cancelled.error().As<RestClientError>(), nullptr);
+  EXPECT_EQ(cancelled.error().As<RestClientError>()->transport, TransportFailure::kCancelled);
+
+  service.SetReply("GET", "/api/v1/account", FakeReply{200, std::string(100, ' ')});
+  ApiClient patient(service.BaseUrl(), "agent", base::LogCapture(base::kLevelInfo).logger());
+  RestCall small{"GET", "/api/v1/account"};
+  small.max_reply_bytes = 1;
+  auto large = patient.rest().Exchange(base::Context::Background(), small);
+  ASSERT_FALSE(large);
+  ASSERT_NE(large.error().As<RestClientError>(), nullptr);
+  EXPECT_EQ(large.error().As<RestClientError>()->transport, TransportFailure::kReplyTooLarge);
+  EXPECT_EQ(large.error().As<RestClientError>()->status_code, 200);
+}
+
+// The reasons a connection fails that the program tells apart (an offline machine among
+// them), which a test on the loopback cannot bring about.
+TEST(RestClientTest, CurlFailuresAreClassedByCodeAndTheSystemsReason) {
+  const struct {
+    int code;
+    long os_errno;
+    TransportFailure failure;
+  } cases[] = {
+      {CURLE_COULDNT_CONNECT, ECONNREFUSED, TransportFailure::kConnectionRefused},
+      {CURLE_COULDNT_CONNECT, EHOSTUNREACH, TransportFailure::kNoRouteToHost},
+      {CURLE_COULDNT_CONNECT, ENETUNREACH, TransportFailure::kNetworkUnreachable},
+      {CURLE_COULDNT_CONNECT, ETIMEDOUT, TransportFailure::kConnectFailed},
+      {CURLE_COULDNT_RESOLVE_HOST, 0, TransportFailure::kHostNotFound},
+      {CURLE_SEND_ERROR, ENETUNREACH, TransportFailure::kNetworkUnreachable},
+      {CURLE_RECV_ERROR, ECONNRESET, TransportFailure::kConnectionLost},
+      {CURLE_GOT_NOTHING, 0, TransportFailure::kConnectionLost},
+      {CURLE_PEER_FAILED_VERIFICATION, 0, TransportFailure::kTls},
+      {CURLE_SSL_CONNECT_ERROR, 0, TransportFailure::kTls},
+      {CURLE_UNSUPPORTED_PROTOCOL, 0, TransportFailure::kOther},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClassifyCurlFailure(c.code, c.os_errno), c.failure) << c.code << " " << c.os_errno;
+  }
 }
 
 TEST(RestClientTest, TheStatusStaysReachableThroughWrapping) {

@@ -58,14 +58,15 @@ struct None {};
 
 // Sends `body` (unless it is rest_internal::None) and decodes the reply into `reply`
 // (unless it is null). A time-out of zero means the client's; a reply body longer than
-// `max_reply_bytes` fails the call.
+// `max_reply_bytes` fails the call; without `log_bodies` neither body reaches a log line.
 template <class Body, class Reply>
 base::Result<> RequestWithTimeout(const base::Context& ctx, const RestClient& client,
                                   std::string_view method, std::string path, int expected_status,
                                   const Body& body, Reply* reply, base::Duration timeout,
-                                  size_t max_reply_bytes = kMaxReplyBodyBytes) {
-  RestCall call{method, std::move(path), expected_status, std::nullopt, timeout, true,
-                max_reply_bytes};
+                                  size_t max_reply_bytes = kMaxReplyBodyBytes,
+                                  bool log_bodies = true) {
+  RestCall call{method, std::move(path), expected_status, std::nullopt, timeout,
+                true,   max_reply_bytes, log_bodies};
   if constexpr (!std::is_same_v<Body, rest_internal::None>) {
     call.json_body = BX_TRY(rest_internal::EncodeBody(body));
   }
@@ -127,7 +128,7 @@ StatusResult<Reply> RequestWithBodyStatusTimeout(const base::Context& ctx,
                                            max_reply_bytes);
   if (sent) return {std::move(reply), 200, std::nullopt};
   const RestClientError* status_error = sent.error().As<RestClientError>();
-  if (!status_error) return {std::move(reply), 200, sent.error()};
+  if (!status_error || !status_error->Answered()) return {std::move(reply), 200, sent.error()};
   if (status_error->status_code == 409) {
     Reply conflict{};
     auto decoded = wire::Decode(status_error->body, conflict);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -74,28 +73,9 @@ struct Share {
 // The reply of the created shares.
 using ShareList = std::vector<Share>;
 
-struct ShareMedia {
-  ID id;
-  std::optional<Bytes> cry_meta;
-  std::optional<Bytes> cry_key;
-  MediaType type{};
-  int64_t timestamp = 0;
-  float aspect_ratio = 0;
-  std::map<std::string, std::string> urls;  // representation to download address
-
-  static constexpr auto Fields() {
-    using R = ShareMedia;
-    return std::tuple{wire::Key("id", &R::id),
-                      wire::Key("cryMeta", &R::cry_meta),
-                      wire::Key("cryKey", &R::cry_key),
-                      wire::Key("type", &R::type),
-                      wire::Key("timestamp", &R::timestamp),
-                      wire::Key("aspectRatio", &R::aspect_ratio),
-                      wire::Key("urls", &R::urls)};
-  }
-};
-
-// A share as its link opens it, for any holder of the share password.
+// A share as its link opens it, for any holder of the share password. The reply also
+// lists every medium of the share ("medias"), which the client never reads: decoding
+// skips it while parsing, so that a large share costs no more than its text.
 struct ShareOpen {
   ID id;
   ID created_by;
@@ -104,7 +84,6 @@ struct ShareOpen {
   std::optional<Bytes> cry_name;
   std::optional<Bytes> cry_password;
   ID collection_id;
-  std::vector<ShareMedia> medias;  // not read by the client
 
   static constexpr auto Fields() {
     using R = ShareOpen;
@@ -114,8 +93,7 @@ struct ShareOpen {
                       wire::Key("cryKey", &R::cry_key),
                       wire::Key("cryName", &R::cry_name),
                       wire::Key("cryPassword", &R::cry_password),
-                      wire::Key("collectionId", &R::collection_id),
-                      wire::Key("medias", &R::medias)};
+                      wire::Key("collectionId", &R::collection_id)};
   }
 };
 

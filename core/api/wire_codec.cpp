@@ -46,13 +46,133 @@ const Json* FindMember(const Json::object_t& object, std::string_view key) {
   return nullptr;
 }
 
+const Reads* ReadsAll() {
+  static const Reads all;
+  return &all;
+}
+
 }  // namespace brendolax::api::wire::detail
 
 namespace brendolax::api::wire {
 
-base::Result<Json> ParseFirstValue(std::string_view text) {
+namespace {
+
+using DomParser = nlohmann::detail::json_sax_dom_parser<Json>;
+
+// What a member of a record reads: its field's reads; nothing (skipped) for a key no
+// field has; the whole value when fields of different reads match it in some case.
+const Reads* MemberReads(const Reads& record, std::string_view key) {
+  const Reads* found = nullptr;
+  for (const Reads::FieldReads& field : record.fields) {
+    if (!EqualFold(field.key, key)) continue;
+    const Reads* reads = field.reads();
+    if (found && found != reads) return detail::ReadsAll();
+    found = reads;
+  }
+  return found;
+}
+
+// Builds the document through the DOM parser, leaving out every value that no field
+// reads: such a value is parsed (it must still be JSON) but never stored.
+class SkippingSax {
+ public:
+  SkippingSax(Json& document, const Reads* reads) : dom_(document, /*allow_exceptions=*/true) {
+    next_ = reads;
+  }
+
+  bool null() { return Scalar() ? dom_.null() : true; }
+  bool boolean(bool value) { return Scalar() ? dom_.boolean(value) : true; }
+  bool number_integer(Json::number_integer_t value) {
+    return Scalar() ? dom_.number_integer(value) : true;
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return Scalar() ? dom_.number_unsigned(value) : true;
+  }
+  bool number_float(Json::number_float_t value, const Json::string_t& text) {
+    return Scalar() ? dom_.number_float(value, text) : true;
+  }
+  bool string(Json::string_t& value) { return Scalar() ? dom_.string(value) : true; }
+  bool binary(Json::binary_t& value) { return Scalar() ? dom_.binary(value) : true; }
+
+  bool start_object(std::size_t size) {
+    const Reads* reads = Open();
+    if (!reads) return true;
+    const bool keyed = reads->kind == Reads::Kind::kRecord || reads->kind == Reads::Kind::kMap;
+    open_.push_back(keyed ? reads : detail::ReadsAll());
+    return dom_.start_object(size);
+  }
+  bool key(Json::string_t& name) {
+    if (skipping_ > 0) return true;
+    const Reads& object = *open_.back();
+    switch (object.kind) {
+      case Reads::Kind::kRecord:
+        next_ = MemberReads(object, name);
+        if (!next_) return true;  // the value that follows is skipped, and so is its key
+        break;
+      case Reads::Kind::kMap:
+        next_ = object.element();
+        break;
+      default:
+        next_ = detail::ReadsAll();
+    }
+    return dom_.key(name);
+  }
+  bool end_object() { return Close() ? dom_.end_object() : true; }
+  bool start_array(std::size_t size) {
+    const Reads* reads = Open();
+    if (!reads) return true;
+    open_.push_back(reads->kind == Reads::Kind::kList ? reads : detail::ReadsAll());
+    return dom_.start_array(size);
+  }
+  bool end_array() { return Close() ? dom_.end_array() : true; }
+
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& error) {
+    return dom_.parse_error(position, token, error);
+  }
+
+ private:
+  // What the value that begins now reads; nothing while it is skipped.
+  const Reads* Next() {
+    if (skipping_ > 0) return nullptr;
+    if (!open_.empty() && open_.back()->kind != Reads::Kind::kRecord &&
+        open_.back()->kind != Reads::Kind::kMap) {
+      // An element of a list.
+      return open_.back()->kind == Reads::Kind::kList ? open_.back()->element()
+                                                      : detail::ReadsAll();
+    }
+    const Reads* reads = next_;
+    next_ = nullptr;
+    return reads;
+  }
+  bool Scalar() { return Next() != nullptr; }
+  // A container begins: its reads, or nothing when it is skipped (counted to its end).
+  const Reads* Open() {
+    const Reads* reads = Next();
+    if (!reads) ++skipping_;
+    return reads;
+  }
+  // A container ends: true when it was kept.
+  bool Close() {
+    if (skipping_ > 0) {
+      --skipping_;
+      return false;
+    }
+    open_.pop_back();
+    return true;
+  }
+
+  DomParser dom_;
+  std::vector<const Reads*> open_;  // the containers being built, innermost last
+  const Reads* next_ = nullptr;     // what the value after the last key reads
+  int skipping_ = 0;                // depth inside a skipped value
+};
+
+}  // namespace
+
+base::Result<Json> ParseFirstValue(std::string_view text, const Reads* reads) {
   Json document;
-  nlohmann::detail::json_sax_dom_parser<Json> sax(document, /*allow_exceptions=*/true);
+  SkippingSax sax(document, reads);
   try {
     Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
                     /*strict=*/false);

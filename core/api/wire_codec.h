@@ -21,8 +21,9 @@
 //   time points RFC 3339 in their own offset, 32-bit floats the shortest decimal that
 //   reads back as the same float, maps objects with sorted keys.
 // - Reading matches keys exactly first, then without regard to case; ignores keys
-//   the record lacks; lets null leave a field at its zero value (an identifier that is
-//   not optional refuses null); refuses a value of the wrong JSON type.
+//   the record lacks (skipped while parsing, never built); lets null leave a field at
+//   its zero value (an identifier that is not optional refuses null); refuses a value
+//   of the wrong JSON type.
 #pragma once
 
 #include <array>
@@ -359,14 +360,89 @@ Json Encode(const T& value, EncodeState& state) {
   return out;
 }
 
-// Reads the first JSON value of `text` (text after it is ignored) into `out`, which
-// may be left partly filled on failure. An empty text fails with the parser's
-// end-of-input error.
-base::Result<Json> ParseFirstValue(std::string_view text);
+// What decoding a type reads of a JSON value, so that the parser can skip the rest
+// before it is ever built: a value whole (kAll: scalars, identifiers, times, bytes), or of
+// an object only the keys of a record's fields (in any case, as reading matches them),
+// or every member of a map or element of a list, each with what its type reads.
+struct Reads {
+  enum class Kind : uint8_t { kAll, kRecord, kList, kMap };
+  using Of = const Reads* (*)();
+  struct FieldReads {
+    std::string_view key;
+    Of reads;
+  };
+
+  Kind kind = Kind::kAll;
+  Of element = nullptr;            // kList and kMap
+  std::vector<FieldReads> fields;  // kRecord, embedded records' keys included
+};
 
 template <class T>
+const Reads* ReadsOf();
+
+namespace detail {
+
+const Reads* ReadsAll();
+
+// The fields of R and of the records it embeds, without the keys that `shadow` (the
+// outer records' own keys) takes.
+template <Record R>
+void AddFieldReads(std::vector<Reads::FieldReads>& out, const Shadow* shadow) {
+  const Shadow own{kOwnKeys<R>, shadow};
+  std::apply(
+      [&](const auto&... f) {
+        (
+            [&] {
+              using F = std::decay_t<decltype(f)>;
+              if constexpr (kIsKeyField<F>) {
+                if (shadow && shadow->Hides(f.key)) return;
+                using M = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
+                out.push_back({f.key, &ReadsOf<M>});
+              } else {
+                using M = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
+                AddFieldReads<M>(out, &own);
+              }
+            }(),
+            ...);
+      },
+      FieldsOf<R>());
+}
+
+}  // namespace detail
+
+template <class T>
+const Reads* ReadsOf() {
+  if constexpr (std::is_same_v<T, Bytes> || std::is_same_v<T, ID>) {
+    return detail::ReadsAll();
+  } else if constexpr (detail::IsOptional<T>::value) {
+    return ReadsOf<typename T::value_type>();
+  } else if constexpr (detail::IsVector<T>::value) {
+    static const Reads reads{Reads::Kind::kList, &ReadsOf<typename T::value_type>, {}};
+    return &reads;
+  } else if constexpr (detail::IsStringMap<T>::value) {
+    static const Reads reads{Reads::Kind::kMap, &ReadsOf<typename T::mapped_type>, {}};
+    return &reads;
+  } else if constexpr (Record<T>) {
+    static const Reads reads = [] {
+      Reads r{Reads::Kind::kRecord, nullptr, {}};
+      detail::AddFieldReads<T>(r.fields, nullptr);
+      return r;
+    }();
+    return &reads;
+  } else {
+    return detail::ReadsAll();
+  }
+}
+
+// Reads the first JSON value of `text` (text after it is ignored), keeping of it only
+// what `reads` says is read; the rest is skipped while parsing. An empty text fails with
+// the parser's end-of-input error.
+base::Result<Json> ParseFirstValue(std::string_view text, const Reads* reads = detail::ReadsAll());
+
+// Decodes into `out`, which may be left partly filled on failure.
+template <class T>
 base::Result<> Decode(std::string_view text, T& out) {
-  const Json document = BX_TRY(ParseFirstValue(text));
+  const Json document = BX_TRY(ParseFirstValue(text, ReadsOf<T>()));
   return DecodeValue(document, out);
 }
 

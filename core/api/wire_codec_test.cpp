@@ -170,6 +170,38 @@ TEST(WireCodecTest, ReadsTheFirstValueOnly) {
   EXPECT_FALSE(wire::Decode("{\"iterations\":", none));
 }
 
+// A share's reply lists every medium of the share, which the client never reads: it is
+// skipped while the text is parsed, so a malformed or huge list costs nothing.
+TEST(WireCodecTest, WhatNoFieldReadsIsSkippedWhileParsing) {
+  const auto share = FromJsonText<ShareOpen>(
+      R"({"id":"9","createdBy":"4","collectionId":"6","permission":1,)"
+      R"("medias":[{"id":true,"urls":{"orig":7}},"not a medium"],"cryKey":"AQ=="})");
+  EXPECT_EQ(share.id.Value(), 9);
+  EXPECT_EQ(share.created_by.Value(), 4);
+  EXPECT_EQ(share.collection_id.Value(), 6);
+  EXPECT_EQ(share.cry_key, (Bytes{1}));
+
+  // At every depth: records keep the keys of their fields (in any case), maps and lists
+  // every member, and a value of another shape than its field's stays whole for the
+  // decoder to refuse.
+  auto document = wire::ParseFirstValue(
+      R"({"ID":"1","createdBy":{"id":"2","avatar":{"big":[1,2,3]},"FIRSTNAME":"A"},)"
+      R"("extra":[{"deep":{}}],"link":"l","validUntil":{"odd":1}})",
+      wire::ReadsOf<Share>());
+  ASSERT_TRUE(document) << document.error().Message();
+  EXPECT_EQ(
+      document->dump(),
+      R"({"ID":"1","createdBy":{"FIRSTNAME":"A","id":"2"},"link":"l","validUntil":{"odd":1}})");
+  auto list = wire::ParseFirstValue(R"([{"id":"1","x":2},{"id":"3","y":{"z":4}}])",
+                                    wire::ReadsOf<ShareList>());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->dump(), R"([{"id":"1"},{"id":"3"}])");
+  auto urls = wire::ParseFirstValue(R"({"uploadUrls":{"orig":"u","x":"v"},"other":1})",
+                                    wire::ReadsOf<CreateMediaResponse>());
+  ASSERT_TRUE(urls);
+  EXPECT_EQ(urls->dump(), R"({"uploadUrls":{"orig":"u","x":"v"}})");
+}
+
 TEST(WireCodecTest, NonFiniteFloatsCannotBeEncoded) {
   Media media;
   media.aspect_ratio = std::numeric_limits<float>::quiet_NaN();

@@ -32,6 +32,14 @@ class Error {
     e.node_->detail_type = &typeid(T);
     return e;
   }
+  // As Wrap, the failure also carrying a typed detail.
+  template <class T>
+  static Error WrapWithDetail(std::string message, Error cause, T detail) {
+    Error e = Wrap(std::move(message), std::move(cause));
+    e.node_->detail = std::make_shared<const T>(std::move(detail));
+    e.node_->detail_type = &typeid(T);
+    return e;
+  }
 
   const std::string& Message() const { return node_->message; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/format.h"
+#include "core/base/joined_error.h"
 
 namespace brendolax::base {
 namespace {
@@ -56,6 +57,16 @@ TEST(ErrorTest, VoidResultPropagates) {
   };
   EXPECT_TRUE(run(true));
   EXPECT_EQ(run(false).error().Message(), "step failed");
+}
+
+TEST(ErrorTest, JoinedOutcomesKeepBothFailures) {
+  const Error work("copy failed"), cleanup("remove failed");
+  EXPECT_TRUE(JoinErrors(Ok(), Ok()));
+  EXPECT_EQ(JoinErrors(work, Ok()).error().Message(), "copy failed");
+  EXPECT_EQ(JoinErrors(Ok(), cleanup).error().Message(), "remove failed");
+  const Result<> both = JoinErrors(work, cleanup);
+  EXPECT_EQ(both.error().Message(), "copy failed\nremove failed");
+  EXPECT_TRUE(both.error().Is(work));
 }
 
 }  // namespace

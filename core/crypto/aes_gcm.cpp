@@ -92,18 +92,9 @@ base::Result<AesGcm> AesGcm::New(ByteView key) {
 base::Result<> AesGcm::Seal(std::span<const uint8_t, kNonceSize> nonce, ByteView plain,
                             std::span<uint8_t> cipher_text,
                             std::span<uint8_t, kTagSize> tag) const {
-  const CipherCtx ctx = BX_TRY(NewContext());
-  // 12 bytes is GCM's default nonce length, so no length needs setting.
-  if (EVP_EncryptInit_ex2(ctx.get(), cipher_, key_.data(), nonce.data(), nullptr) != 1) {
-    return OpenSslError("aes-gcm");
-  }
-  BX_TRY(UpdateAll(ctx.get(), EVP_EncryptUpdate, plain, cipher_text.data()));
-  int final_len = 0;
-  if (EVP_EncryptFinal_ex(ctx.get(), nullptr, &final_len) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1) {
-    return OpenSslError("aes-gcm");
-  }
-  return base::Ok();
+  GcmSealer sealer = BX_TRY(GcmSealer::Start(*this, nonce));
+  BX_TRY(sealer.Update(plain, cipher_text));
+  return sealer.Finish(tag);
 }
 
 base::Result<> AesGcm::Open(std::span<const uint8_t, kNonceSize> nonce, ByteView cipher_text,
@@ -123,6 +114,31 @@ base::Result<> AesGcm::Open(std::span<const uint8_t, kNonceSize> nonce, ByteView
   if (EVP_DecryptFinal_ex(ctx.get(), nullptr, &final_len) != 1) {
     ERR_clear_error();
     return ErrAuthentication();
+  }
+  return base::Ok();
+}
+
+void GcmSealer::CtxFree::operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+
+base::Result<GcmSealer> GcmSealer::Start(const AesGcm& gcm,
+                                         std::span<const uint8_t, kNonceSize> nonce) {
+  CipherCtx ctx = BX_TRY(NewContext());
+  // 12 bytes is GCM's default nonce length, so no length needs setting.
+  if (EVP_EncryptInit_ex2(ctx.get(), gcm.cipher_, gcm.key_.data(), nonce.data(), nullptr) != 1) {
+    return OpenSslError("aes-gcm");
+  }
+  return GcmSealer(ctx.release());
+}
+
+base::Result<> GcmSealer::Update(ByteView plain, std::span<uint8_t> cipher_text) {
+  return UpdateAll(ctx_.get(), EVP_EncryptUpdate, plain, cipher_text.data());
+}
+
+base::Result<> GcmSealer::Finish(std::span<uint8_t, kTagSize> tag) {
+  int final_len = 0;
+  if (EVP_EncryptFinal_ex(ctx_.get(), nullptr, &final_len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx_.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1) {
+    return OpenSslError("aes-gcm");
   }
   return base::Ok();
 }

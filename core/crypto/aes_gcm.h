@@ -4,12 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "core/base/error.h"
 #include "core/crypto/bytes.h"
 
 typedef struct evp_cipher_st EVP_CIPHER;
+typedef struct evp_cipher_ctx_st EVP_CIPHER_CTX;
 
 namespace brendolax::crypto {
 
@@ -21,6 +23,8 @@ const base::Error& ErrInvalidKeySize();
 // A sealed blob that does not open with the key: another key, a changed byte or a
 // truncated blob.
 const base::Error& ErrAuthentication();
+
+class GcmSealer;
 
 class AesGcm {
  public:
@@ -39,9 +43,32 @@ class AesGcm {
                       std::span<const uint8_t, kTagSize> tag, std::span<uint8_t> plain) const;
 
  private:
+  friend class GcmSealer;
   AesGcm(const EVP_CIPHER* cipher, ByteView key) : cipher_(cipher), key_(key) {}
   const EVP_CIPHER* cipher_;
   ByteView key_;
+};
+
+// Seals one message piece by piece, for data too large to hold at once: the pieces'
+// cipher texts in order, and then the tag, are exactly what Seal gives for the whole
+// message under the same key and nonce.
+class GcmSealer {
+ public:
+  // The key of `gcm` must outlive the sealer.
+  static base::Result<GcmSealer> Start(const AesGcm& gcm,
+                                       std::span<const uint8_t, kNonceSize> nonce);
+
+  // Encrypts the next piece into `cipher_text` (the same size; may be the same memory).
+  base::Result<> Update(ByteView plain, std::span<uint8_t> cipher_text);
+  // Ends the message; no piece may follow.
+  base::Result<> Finish(std::span<uint8_t, kTagSize> tag);
+
+ private:
+  struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const;
+  };
+  explicit GcmSealer(EVP_CIPHER_CTX* ctx) : ctx_(ctx) {}
+  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx_;
 };
 
 }  // namespace brendolax::crypto

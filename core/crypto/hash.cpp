@@ -9,6 +9,7 @@
 
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "core/base/stop.h"
 #include "core/crypto/openssl_error.h"
@@ -53,10 +54,6 @@ constexpr auto kXxh3Update = XXH3_64bits_update_dispatch;
 constexpr auto kXxh3Update = XXH3_64bits_update;
 #endif
 
-struct Xxh3StateFree {
-  void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-};
-
 }  // namespace
 
 base::Result<Bytes> Sha1HashFile(const std::string& path) {
@@ -81,15 +78,41 @@ base::Result<Bytes> Sha1HashReader(base::Reader& source) {
 }
 
 base::Result<Bytes> XxHash3Reader(base::Reader& source) {
-  const std::unique_ptr<XXH3_state_t, Xxh3StateFree> state(XXH3_createState());
-  if (!state) return base::Error("xxh3: could not allocate the hash state");
-  XXH3_64bits_reset(state.get());
-  BX_TRY(ForEachChunk(source,
-                      [&](const uint8_t* data, size_t n) { kXxh3Update(state.get(), data, n); }));
-  const XXH64_hash_t value = XXH3_64bits_digest(state.get());
+  Xxh3Stream hash;
+  BX_TRY(ForEachChunk(source, [&](const uint8_t* data, size_t n) { hash.Update({data, n}); }));
   XXH64_canonical_t big_endian;
-  XXH64_canonicalFromHash(&big_endian, value);
+  XXH64_canonicalFromHash(&big_endian, hash.Digest());
   return Bytes(std::begin(big_endian.digest), std::end(big_endian.digest));
+}
+
+struct Xxh3Stream::State {
+  // A fixed-size block; failing to get one is running out of memory.
+  State() : xxh3(XXH3_createState()) {
+    if (!xxh3) throw std::bad_alloc();
+    XXH3_64bits_reset(xxh3);
+  }
+  ~State() { XXH3_freeState(xxh3); }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  XXH3_state_t* xxh3;
+};
+
+Xxh3Stream::Xxh3Stream() : state_(std::make_unique<State>()) {}
+Xxh3Stream::~Xxh3Stream() = default;
+Xxh3Stream::Xxh3Stream(Xxh3Stream&& other) noexcept = default;
+Xxh3Stream& Xxh3Stream::operator=(Xxh3Stream&& other) noexcept = default;
+
+void Xxh3Stream::Update(ByteView piece) { kXxh3Update(state_->xxh3, piece.data(), piece.size()); }
+
+uint64_t Xxh3Stream::Digest() const { return XXH3_64bits_digest(state_->xxh3); }
+
+uint64_t Xxh3(ByteView bytes) {
+#if defined(__x86_64__)
+  return XXH3_64bits_dispatch(bytes.data(), bytes.size());
+#else
+  return XXH3_64bits(bytes.data(), bytes.size());
+#endif
 }
 
 }  // namespace brendolax::crypto

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/crypto/testing/hex.h"
@@ -64,6 +66,19 @@ TEST(HashTest, ReadErrorsComeBackUnchanged) {
   ChunkedReader sha1_source(data, 3, broken), xxh3_source(data, 3, broken);
   EXPECT_TRUE(Sha1HashReader(sha1_source).error().Is(broken));
   EXPECT_TRUE(XxHash3Reader(xxh3_source).error().Is(broken));
+}
+
+TEST(HashTest, StreamedXxh3DoesNotDependOnThePieces) {
+  const Bytes data = Pattern();
+  for (size_t step : {size_t{1000}, size_t{65536}, data.size()}) {
+    Xxh3Stream hash;
+    for (size_t at = 0; at < data.size(); at += step) {
+      hash.Update(ByteView(data).subspan(at, std::min(step, data.size() - at)));
+    }
+    EXPECT_EQ(fmt::format("{:016x}", hash.Digest()), kPatternXxh3) << step;
+  }
+  EXPECT_EQ(fmt::format("{:016x}", Xxh3(data)), kPatternXxh3);
+  EXPECT_EQ(Xxh3Stream().Digest(), Xxh3({}));
 }
 
 }  // namespace

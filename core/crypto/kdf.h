@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
 #include "core/base/error.h"
@@ -13,10 +12,13 @@
 
 namespace brendolax::crypto {
 
-// The password derivation's iteration count must lie in this range: fewer iterations
-// make a password cheap to guess, and the service keeps counts as signed 64-bit values.
+// The password derivation's iteration count must lie in this range. Fewer iterations
+// make a password cheap to guess. The count comes from the service and a login derives
+// twice with it: above ten times the count in use today (about 5 s a derivation on a
+// desktop core), a broken or hostile reply could hold the login or the opening of a
+// share for hours, so such a count is refused rather than worked through.
 inline constexpr uint64_t kMinIterations = 1'000'000;
-inline constexpr uint64_t kMaxIterations = std::numeric_limits<int64_t>::max();
+inline constexpr uint64_t kMaxIterations = 10'000'000;
 
 constexpr bool IsValidIterationCount(uint64_t iterations) {
   return iterations >= kMinIterations && iterations <= kMaxIterations;

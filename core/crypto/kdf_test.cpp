@@ -76,6 +76,9 @@ TEST(DerivePreKeysTest, RefusesIterationCountsOutsideTheRange) {
             "invalid iteration count: 999999");
   EXPECT_EQ(DerivePreKeys("a@b.c", "pw", uint64_t{1} << 63).error().Message(),
             "invalid iteration count: 9223372036854775808");
+  // A count the service could hand out to hold every login for minutes.
+  EXPECT_EQ(DerivePreKeys("a@b.c", "pw", 10'000'001).error().Message(),
+            "invalid iteration count: 10000001");
   EXPECT_TRUE(IsValidIterationCount(kMaxIterations));
 }
 

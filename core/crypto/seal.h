@@ -7,8 +7,11 @@
 // length picks AES-128, -192 or -256 (every key the system makes is 32 bytes).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "core/base/error.h"
 #include "core/base/io.h"
@@ -30,8 +33,16 @@ base::Result<Bytes> Encrypt(ByteView plain, ByteView key);
 base::Result<Bytes> Decrypt(ByteView sealed, ByteView key);
 
 // Seals exactly `size` bytes of `source`, which must then be at its end. The blob is
-// one allocation of size + 28 bytes that the plain bytes are read into and sealed in
-// place, so a whole file is held in memory once.
+// filled piece by piece from a small buffer, so a whole file is held in memory once and
+// its bytes are written there once.
 base::Result<Bytes> EncryptReaderWithSize(base::Reader& source, int64_t size, ByteView key);
+
+// Seals exactly `size` bytes of `source` under `nonce` without holding them: each piece
+// is read into `buffer`, sealed there and handed to `sink`, and the tag is the result.
+// A source of the same bytes is cut into the same pieces whenever the buffer has the same
+// size. The errors are those of EncryptReaderWithSize; a sink's error ends the sealing.
+base::Result<std::array<uint8_t, kTagSize>> SealPieces(
+    base::Reader& source, int64_t size, ByteView key, std::span<const uint8_t, kNonceSize> nonce,
+    std::span<uint8_t> buffer, const std::function<base::Result<>(ByteView)>& sink);
 
 }  // namespace brendolax::crypto

@@ -1,5 +1,8 @@
 #include "core/crypto/seal.h"
 
+#include <array>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "core/crypto/testing/readers.h"
@@ -124,6 +127,33 @@ TEST_F(ReaderSealTest, ReadErrorsKeepTheirCause) {
 TEST_F(ReaderSealTest, KeyIsCheckedOnlyForItsSize) {
   ChunkedReader source(plain_, 4);
   EXPECT_EQ(EncryptReaderWithSize(source, 10, {}).error().Message(), "aes: invalid key size 0");
+}
+
+// Pieces cut from a buffer of 4 bytes, then the tag: the layout of the whole sealed at once.
+TEST_F(ReaderSealTest, PiecesAndTagAreTheWholeSealedAtOnce) {
+  const std::array<uint8_t, kNonceSize> nonce = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  Bytes whole(plain_.size());
+  std::array<uint8_t, kTagSize> whole_tag;
+  ASSERT_TRUE(AesGcm::New(kKey).value().Seal(nonce, plain_, whole, whole_tag));
+
+  ChunkedReader source(plain_, 3);
+  Bytes pieces;
+  std::vector<size_t> sizes;
+  Bytes buffer(4);
+  const auto tag = SealPieces(source, 10, kKey, nonce, buffer, [&](ByteView piece) {
+    pieces.insert(pieces.end(), piece.begin(), piece.end());
+    sizes.push_back(piece.size());
+    return base::Ok();
+  });
+  ASSERT_TRUE(tag) << tag.error().Message();
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(*tag, whole_tag);
+  EXPECT_EQ(sizes, (std::vector<size_t>{4, 4, 2}));
+
+  ChunkedReader again(plain_, 3);
+  const auto stopped = SealPieces(again, 10, kKey, nonce, buffer,
+                                  [](ByteView) { return base::Result<>(base::Error("full")); });
+  EXPECT_EQ(stopped.error().Message(), "full");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/base/format.h"
 #include "core/geocoding/cache_files.h"
+#include "core/geocoding/retrievers.h"
 
 namespace brendolax::geocoding {
 
@@ -28,12 +29,19 @@ std::string CellFiles::Url(std::string_view geohash, std::string_view name) cons
 
 bool CellFiles::Known(std::string_view geohash, std::string_view name) const {
   const std::string path = Path(geohash, name);
-  return FileExists(path) || KnownMissing(path);
+  return FileExists(path) || KnownFailure(path);
 }
 
-bool CellFiles::KnownMissing(const std::string& path) const {
-  std::lock_guard lock(missing_mu_);
-  return missing_.contains(path);
+std::optional<base::Error> CellFiles::KnownFailure(const std::string& path) const {
+  std::lock_guard lock(failed_mu_);
+  const auto it = failed_.find(path);
+  if (it == failed_.end()) return std::nullopt;
+  return it->second;
+}
+
+void CellFiles::RememberFailure(const std::string& path, const base::Error& error) const {
+  std::lock_guard lock(failed_mu_);
+  failed_.insert_or_assign(path, error);
 }
 
 base::Result<> CellFiles::Load(const base::Context& ctx, std::string_view geohash,
@@ -44,9 +52,14 @@ base::Result<> CellFiles::Load(const base::Context& ctx, std::string_view geohas
   auto cached = ReadFileIfExists(path);
   if (!cached) return errors.read(cached.error());
   if (*cached) {
-    if (accept(**cached)) return base::Ok();
-    // Left by an older version or damaged on disk: replace it.
+    auto accepted = accept(**cached);
+    if (accepted) return base::Ok();
+    // Left by an older version or damaged on disk: it goes, and its new request is the
+    // caller's, who hides it among decoys as it would the first one.
     RemoveFile(path);
+    return base::Error::Wrap(
+        base::Sprintf("%s: %s", ErrCachedFileDamaged().Message(), accepted.error().Message()),
+        ErrCachedFileDamaged());
   }
   return Download(ctx, geohash, name, accept, errors);
 }
@@ -56,17 +69,20 @@ base::Result<> CellFiles::Download(const base::Context& ctx, std::string_view ge
                                    const std::function<base::Result<>(std::string_view)>& accept,
                                    const CellFileErrors& errors) const {
   const std::string path = Path(geohash, name);
-  if (KnownMissing(path)) return errors.status(kStatusNotFound);
+  if (std::optional<base::Error> failed = KnownFailure(path)) return *failed;
   auto response = client_->Get(ctx, Url(geohash, name));
   if (!response) return errors.fetch(response.error());
   if (response->status != kStatusOk) {
-    if (response->status == kStatusNotFound) {
-      std::lock_guard lock(missing_mu_);
-      missing_.insert(path);
-    }
-    return errors.status(response->status);
+    base::Error status = errors.status(response->status);
+    if (response->status == kStatusNotFound) RememberFailure(path, status);
+    return status;
   }
-  BX_TRY(accept(response->body));
+  // The endpoint's bytes will not change within the run: asking again would only single
+  // the cell out, with a new decoy batch each time.
+  if (auto accepted = accept(response->body); !accepted) {
+    RememberFailure(path, accepted.error());
+    return accepted.error();
+  }
   if (auto made = CreateFolders(base::Sprintf("%s/%s", directory_, geohash)); !made) {
     return errors.create_folder(made.error());
   }

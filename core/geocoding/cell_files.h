@@ -8,9 +8,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -35,16 +36,19 @@ class CellFiles {
   std::string Path(std::string_view geohash, std::string_view name) const;
   std::string Url(std::string_view geohash, std::string_view name) const;
 
-  // True when the file is cached, or the endpoint answered 404 for it earlier in the
-  // life of this object: either way no request is needed.
+  // True when the file is cached, or failed for good earlier in the life of this object
+  // (the endpoint answered 404, or a body that does not decode): either way no request
+  // is needed.
   bool Known(std::string_view geohash, std::string_view name) const;
 
   // Obtains the file's bytes and hands them to `accept`, which decodes and keeps them;
   // its error comes back unchanged. Downloaded bytes are written only after `accept`
-  // took them, so a body that does not decode is never cached; a cached file that
-  // `accept` refuses is deleted and fetched once more. A 404 is remembered and answered
-  // without asking again, so repeated calls never single out a cell at the endpoint.
-  // `geohash` and `name` must be safe path segments (checked by the caller).
+  // took them, so a body that does not decode is never cached. A 404 and a body that
+  // does not decode are remembered and answered without asking again, so repeated
+  // calls never single out a cell at the endpoint. A cached file that `accept` refuses
+  // is deleted and the call fails with ErrCachedFileDamaged, leaving the new request to
+  // a caller that can hide it. `geohash` and `name` must be safe path segments (checked
+  // by the caller).
   base::Result<> Load(const base::Context& ctx, std::string_view geohash, std::string_view name,
                       const std::function<base::Result<>(std::string_view)>& accept,
                       const CellFileErrors& errors) const;
@@ -53,13 +57,15 @@ class CellFiles {
   base::Result<> Download(const base::Context& ctx, std::string_view geohash, std::string_view name,
                           const std::function<base::Result<>(std::string_view)>& accept,
                           const CellFileErrors& errors) const;
-  bool KnownMissing(const std::string& path) const;
+  std::optional<base::Error> KnownFailure(const std::string& path) const;
+  void RememberFailure(const std::string& path, const base::Error& error) const;
 
   std::string directory_;
   std::string remote_base_url_;
   std::shared_ptr<const TileClient> client_;
-  mutable std::mutex missing_mu_;
-  mutable std::unordered_set<std::string> missing_;  // paths the endpoint answered 404 for
+  mutable std::mutex failed_mu_;
+  // Paths the endpoint answered 404 for or served undecodable bytes at, with the error.
+  mutable std::unordered_map<std::string, base::Error> failed_;
 };
 
 }  // namespace brendolax::geocoding

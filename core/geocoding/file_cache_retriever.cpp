@@ -36,7 +36,11 @@ base::Result<TileRef> FileCacheRetriever::GetGeoHashData(const base::Context& ct
           [&](base::Error e) {
             return base::Errorf("could not retrieve geohash data for geoHash %s: %w", geohash, e);
           },
-      .status = [](int status) { return base::Errorf("invalid status code: %d", status); },
+      .status =
+          [](int status) {
+            if (status == 404) return ErrTileMissing();
+            return base::Errorf("invalid status code: %d", status);
+          },
       .create_folder = Unchanged,
       .write = Unchanged,
   };
@@ -44,6 +48,7 @@ base::Result<TileRef> FileCacheRetriever::GetGeoHashData(const base::Context& ct
   BX_TRY(files_.Load(
       ctx, geohash, kTileFile,
       [&](std::string_view bytes) -> base::Result<> {
+        if (bytes.empty()) return base::Errorf("empty tile for geoHash %s", geohash);
         tile = std::make_shared<const GeoHashData>(BX_TRY(codec_->Decode(bytes)));
         return base::Ok();
       },

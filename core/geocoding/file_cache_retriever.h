@@ -15,8 +15,10 @@ namespace brendolax::geocoding {
 class FileCacheRetriever final : public CachedGeoHashDataRetriever {
  public:
   bool GeoHashDataInCache(std::string_view geohash) const override;
-  // Ignores `extra`. A 404 ("invalid status code: 404") is answered from memory on later
-  // calls, like a cached tile.
+  // Ignores `extra`. A 404 (ErrTileMissing) and a tile that does not decode are answered
+  // from memory on later calls, like a cached tile. Empty bytes are no tile: an empty
+  // reply or file would otherwise stand for a cell without places. A cached file that
+  // does not decode is removed and fails with ErrCachedFileDamaged.
   base::Result<TileRef> GetGeoHashData(const base::Context& ctx, std::string_view geohash,
                                        std::span<const std::string> extra = {}) const override;
 

@@ -78,7 +78,7 @@ TEST_F(FileCacheRetrieverTest, StatusesOtherThan200WriteNothing) {
   server_.AnswerWith("u3", "location.pb", 404);
   auto retriever = Retriever(server_.BaseUrl());
   EXPECT_EQ(retriever->GetGeoHashData({}, "u2").error().Message(), "invalid status code: 500");
-  EXPECT_EQ(retriever->GetGeoHashData({}, "u3").error().Message(), "invalid status code: 404");
+  EXPECT_TRUE(retriever->GetGeoHashData({}, "u3").error().Is(ErrTileMissing()));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache/u2"));
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cache/u3"));
 
@@ -91,31 +91,50 @@ TEST_F(FileCacheRetrieverTest, StatusesOtherThan200WriteNothing) {
   EXPECT_EQ(server_.Requests().size(), 3u);
 }
 
-TEST_F(FileCacheRetrieverTest, AnEmptyBodyIsATileWithoutShapesOrCities) {
-  server_.Put("u2", "location.pb", "");
-  EXPECT_EQ(*Retriever(server_.BaseUrl())->GetGeoHashData({}, "u2").value(), GeoHashData{});
-  EXPECT_TRUE(std::filesystem::exists(TileFile()));
-}
+TEST_F(FileCacheRetrieverTest, ABodyThatIsNoTileIsNeverCachedAndNotAskedForAgainInTheRun) {
+  // An empty reply would decode as a cell without any place, and erase every location in
+  // it for good.
+  for (const char* body : {"", "\xff\xff\xff"}) {
+    server_.Put("u2", "location.pb", body);
+    server_.ClearRequests();
+    auto retriever = Retriever(server_.BaseUrl());
+    const auto refused = retriever->GetGeoHashData({}, "u2");
+    ASSERT_FALSE(refused) << body;
+    if (*body == '\0') {
+      EXPECT_EQ(refused.error().Message(), "empty tile for geoHash u2");
+    }
+    EXPECT_FALSE(std::filesystem::exists(TileFile())) << body;
 
-TEST_F(FileCacheRetrieverTest, ABodyThatDoesNotDecodeIsNeverCached) {
-  server_.Put("u2", "location.pb", "\xff\xff\xff");
-  auto retriever = Retriever(server_.BaseUrl());
-  EXPECT_FALSE(retriever->GetGeoHashData({}, "u2"));
-  EXPECT_FALSE(std::filesystem::exists(TileFile()));
-  EXPECT_FALSE(retriever->GeoHashDataInCache("u2"));
+    // Asking again (and hiding it among new decoys) would get the same bytes.
+    EXPECT_TRUE(retriever->GeoHashDataInCache("u2")) << body;
+    EXPECT_EQ(retriever->GetGeoHashData({}, "u2").error().Message(), refused.error().Message());
+    EXPECT_THAT(server_.Requests(), ElementsAre(kTilePath)) << body;
+  }
 
-  // Once the endpoint serves the tile, the cell works.
+  // Once the endpoint serves the tile, the next run has the cell.
   server_.PutTile("u2", Vienna());
-  EXPECT_EQ(*retriever->GetGeoHashData({}, "u2").value(), Vienna());
-}
-
-TEST_F(FileCacheRetrieverTest, ACachedFileThatDoesNotDecodeIsFetchedOnceMore) {
-  server_.PutTile("u2", Vienna());
-  std::filesystem::create_directories(dir_.path() + "/cache/u2");
-  std::ofstream(TileFile()) << "\xff\xff\xff";
   EXPECT_EQ(*Retriever(server_.BaseUrl())->GetGeoHashData({}, "u2").value(), Vienna());
-  EXPECT_EQ(ReadFile(TileFile()), LocationCodec().Encode(Vienna()).value());
-  EXPECT_THAT(server_.Requests(), ElementsAre(kTilePath));
+}
+
+TEST_F(FileCacheRetrieverTest, ACachedFileThatIsNoTileIsRemovedAndFetchedByTheNextCall) {
+  server_.PutTile("u2", Vienna());
+  for (const char* bytes : {"", "\xff\xff\xff"}) {
+    server_.ClearRequests();
+    auto retriever = Retriever(server_.BaseUrl());
+    std::filesystem::create_directories(dir_.path() + "/cache/u2");
+    std::ofstream(TileFile()) << bytes;
+    // Not fetched at once: the caller hides the request among decoys first.
+    const auto damaged = retriever->GetGeoHashData({}, "u2");
+    ASSERT_FALSE(damaged);
+    EXPECT_TRUE(damaged.error().Is(ErrCachedFileDamaged())) << damaged.error().Message();
+    EXPECT_FALSE(std::filesystem::exists(TileFile()));
+    EXPECT_FALSE(retriever->GeoHashDataInCache("u2"));
+    EXPECT_THAT(server_.Requests(), IsEmpty());
+
+    EXPECT_EQ(*retriever->GetGeoHashData({}, "u2").value(), Vienna());
+    EXPECT_EQ(ReadFile(TileFile()), LocationCodec().Encode(Vienna()).value());
+    EXPECT_THAT(server_.Requests(), ElementsAre(kTilePath));
+  }
 }
 
 TEST_F(FileCacheRetrieverTest, OfflineWithoutTheFileFails) {

@@ -33,8 +33,11 @@ base::Result<LocationTag> GeoResolver::Lookup(const base::Context& ctx, Point po
   // Cached tiles are shared: their cities are copied, never appended to.
   std::vector<Location> cities = tile->cities;
   for (const std::string& cell : neighbours) {
-    const TileRef more = BX_TRY(retriever_->GetGeoHashData(ctx, cell));
-    cities.insert(cities.end(), more->cities.begin(), more->cities.end());
+    auto more = retriever_->GetGeoHashData(ctx, cell);
+    // The endpoint has no tile where there are no places (open sea): none to add.
+    if (!more && more.error().Is(ErrTileMissing())) continue;
+    if (!more) return more.error();
+    cities.insert(cities.end(), (*more)->cities.begin(), (*more)->cities.end());
   }
   const NearestPlaces nearest = FindCity(point, cities, tag.region_id);
   if (nearest.district) tag.city_district_id = nearest.district->location_id;

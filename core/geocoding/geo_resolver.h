@@ -15,9 +15,10 @@ class GeoResolver {
   GeoResolver(base::Logger logger, std::shared_ptr<const GeoHashDataRetriever> retriever)
       : logger_(std::move(logger)), retriever_(std::move(retriever)) {}
 
-  // Fails only when a tile cannot be had. Regions come from the point's own cell, cities
-  // from every cell read; the tag's geohash is the cell of the city found, else the
-  // point's cell. Safe to call from several threads.
+  // Fails only when a tile cannot be had; a neighbour cell the endpoint lacks (404) adds
+  // no cities. Regions come from the point's own cell, cities from every cell read; the
+  // tag's geohash is the cell of the city found, else the point's cell. Safe to call
+  // from several threads.
   base::Result<LocationTag> Lookup(const base::Context& ctx, Point point) const;
 
  private:

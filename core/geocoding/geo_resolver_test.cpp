@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/geo_tagger_service.h"
@@ -27,6 +28,7 @@ struct Read {
 struct FakeRetriever : GeoHashDataRetriever {
   std::map<std::string, GeoHashData, std::less<>> tiles;
   std::string failing;
+  std::set<std::string, std::less<>> missing;  // cells the endpoint lacks (404)
   mutable std::mutex mu;
   mutable std::vector<Read> reads;
 
@@ -35,6 +37,7 @@ struct FakeRetriever : GeoHashDataRetriever {
     std::lock_guard lock(mu);
     reads.push_back({std::string(geohash), {extra.begin(), extra.end()}});
     if (geohash == failing) return base::Error("offline");
+    if (missing.contains(geohash)) return ErrTileMissing();
     const auto it = tiles.find(geohash);
     return std::make_shared<const GeoHashData>(it == tiles.end() ? GeoHashData{} : it->second);
   }
@@ -122,6 +125,19 @@ TEST_F(GeoResolverTest, AnyTileThatCannotBeHadFailsTheLookup) {
   EXPECT_EQ(resolver.Lookup({}, {48, 16}).error().Message(), "offline");
   retriever_->failing = Neighbourhood("u2")[1];
   EXPECT_EQ(resolver.Lookup({}, {50.58f, 16.9f}).error().Message(), "offline");
+
+  // Only a neighbour's 404 means no places: the point's own cell must be had.
+  retriever_->failing.clear();
+  retriever_->missing = {"u2"};
+  EXPECT_TRUE(resolver.Lookup({}, {48, 16}).error().Is(ErrTileMissing()));
+}
+
+TEST_F(GeoResolverTest, ANeighbourCellTheEndpointLacksAddsNoCities) {
+  // 4 km south of the northern border of u2, whose northern neighbour is open sea.
+  retriever_->tiles["u2"] = {{Square(3, "DE", 48, 16, 3)},
+                             {{{50.5f, 16.9f}, 41, 3, LocationCategory::kCity}}};
+  retriever_->missing = {Neighbourhood("u2")[1]};
+  EXPECT_EQ(Tag(api::GpsCoordinates{50.58, 16.9}).value(), (LocationTag{3, "DE", 41, 0, "u2"}));
 }
 
 }  // namespace

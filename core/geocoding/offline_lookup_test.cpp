@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/testing/geo_stack.h"
@@ -84,6 +88,53 @@ TEST(OfflineLookupTest, TheFirstLookupHidesItsCellAndLaterOnesAskNothing) {
   GeoStack offline(server.BaseUrl(), log.logger(), "en", SecureRandomBelow, stack.cache_dir);
   EXPECT_EQ(offline.tagger->Tag({}, InVienna()).value(), tag);
   EXPECT_TRUE(offline.privacy->GetNames({}, "u2", "en", kVienna, "AT", false));
+}
+
+TEST(OfflineLookupTest, AParallelFirstPassOverOneCellAsksForItOnce) {
+  TileServer server;
+  ServeVienna(server);
+  // The real cell's tile comes slowly, so that every worker misses it while the first
+  // batch is still under way.
+  server.Delay("u2", "location.pb", std::chrono::milliseconds(100));
+  base::LogCapture log;
+  GeoStack stack(server.BaseUrl(), log.logger(), "en");
+
+  constexpr int kWorkers = 6;
+  std::latch start(kWorkers);
+  std::atomic<int> named = 0;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kWorkers; ++i) {
+    workers.emplace_back([&] {
+      start.arrive_and_wait();
+      const auto tag = stack.tagger->Tag({}, InVienna());
+      if (tag && stack.privacy->GetNames({}, tag->geohash, "en", tag->city_id, "AT", false)) {
+        ++named;
+      }
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(named, kWorkers);
+  // One batch for the cell: its files were asked for once, among decoys asked for once.
+  const auto requests = server.Requests();
+  for (const char* file : {"location.pb", "values_native.pb", "values_en.pb"}) {
+    EXPECT_EQ(std::ranges::count(requests, TileServer::PathOf("u2", file)), 1) << file;
+  }
+}
+
+TEST(OfflineLookupTest, ATileThatNeverDecodesIsAskedForOnceInTheRun) {
+  TileServer server;
+  ServeVienna(server);
+  server.Put("u2", "location.pb", "");
+  base::LogCapture log;
+  GeoStack stack(server.BaseUrl(), log.logger(), "en");
+  ASSERT_FALSE(stack.tagger->Tag({}, InVienna()));
+  const size_t asked = server.Requests().size();
+  EXPECT_GE(asked, 9u);  // inside its batch
+  // Every later photo of the cell fails without the endpoint, and without new decoys.
+  const auto again = stack.tagger->Tag({}, InVienna());
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().Message(), "empty tile for geoHash u2");
+  EXPECT_EQ(server.Requests().size(), asked);
 }
 
 TEST(OfflineLookupTest, OfflineAnUncachedCellFailsAfterItsDecoysFail) {

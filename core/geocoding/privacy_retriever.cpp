@@ -30,10 +30,23 @@ PrivacyEnhancingGeoHashRetriever::PrivacyEnhancingGeoHashRetriever(
       lang_(IsLanguageCode(lang) ? std::move(lang) : std::string(kFallbackLanguage)),
       random_(std::move(random)) {}
 
+template <class T>
+base::Result<T> PrivacyEnhancingGeoHashRetriever::Masked(
+    const base::Context& ctx, std::string_view geohash, std::string_view language,
+    std::span<const std::string> extra, const std::function<base::Result<T>()>& fetch) const {
+  BX_TRY(MaskUnlessCached(ctx, geohash, language, extra));
+  base::Result<T> result = fetch();
+  if (result || !result.error().Is(ErrCachedFileDamaged())) return result;
+  // The damaged file is gone: it comes again inside a batch, even where the other name
+  // file makes the cell look cached.
+  BX_TRY(MaskUnlessCached(ctx, geohash, language, extra, /*refetch=*/true));
+  return fetch();
+}
+
 base::Result<TileRef> PrivacyEnhancingGeoHashRetriever::GetGeoHashData(
     const base::Context& ctx, std::string_view geohash, std::span<const std::string> extra) const {
-  BX_TRY(MaskUnlessCached(ctx, geohash, lang_, extra));
-  return base_retriever_->GetGeoHashData(ctx, geohash);
+  return Masked<TileRef>(ctx, geohash, lang_, extra,
+                         [&] { return base_retriever_->GetGeoHashData(ctx, geohash); });
 }
 
 base::Result<std::vector<NameEntry>> PrivacyEnhancingGeoHashRetriever::GetNames(
@@ -41,8 +54,10 @@ base::Result<std::vector<NameEntry>> PrivacyEnhancingGeoHashRetriever::GetNames(
     std::optional<std::string_view> country_code, bool is_country) const {
   // Refused before any batch: such a request could never be answered from the caches.
   if (!IsLanguageCode(language)) return base::Errorf("invalid language code %q", language);
-  BX_TRY(MaskUnlessCached(ctx, geohash, language, {}));
-  return base_name_retriever_->GetNames(ctx, geohash, language, place_id, country_code, is_country);
+  return Masked<std::vector<NameEntry>>(ctx, geohash, language, {}, [&] {
+    return base_name_retriever_->GetNames(ctx, geohash, language, place_id, country_code,
+                                          is_country);
+  });
 }
 
 int64_t PrivacyEnhancingGeoHashRetriever::CountryIsoCodeToGeoNameId(
@@ -55,15 +70,21 @@ bool PrivacyEnhancingGeoHashRetriever::NameDataInCache(std::string_view geohash,
   return base_name_retriever_->NameDataInCache(geohash, language);
 }
 
+bool PrivacyEnhancingGeoHashRetriever::Cached(std::string_view geohash,
+                                              std::string_view language) const {
+  return base_retriever_->GeoHashDataInCache(geohash) &&
+         base_name_retriever_->NameDataInCache(geohash, language);
+}
+
 base::Result<> PrivacyEnhancingGeoHashRetriever::MaskUnlessCached(
     const base::Context& ctx, std::string_view geohash, std::string_view language,
-    std::span<const std::string> extra) const {
-  if (base_retriever_->GeoHashDataInCache(geohash) &&
-      base_name_retriever_->NameDataInCache(geohash, language)) {
-    return base::Ok();
-  }
+    std::span<const std::string> extra, bool refetch) const {
+  if (!refetch && Cached(geohash, language)) return base::Ok();
   if (!IsGeohash(geohash)) return base::Errorf("invalid geohash %q", geohash);
   if (!extra.empty() && !IsGeohash(extra[0])) return base::Errorf("invalid geohash %q", extra[0]);
+  const std::optional<CellTurns::Turn> turn =
+      BX_TRY(turns_.Take(ctx, geohash, [&] { return !refetch && Cached(geohash, language); }));
+  if (!turn) return base::Ok();  // another caller's batch brought the cell
 
   std::string centre;
   if (!extra.empty()) {
@@ -82,7 +103,7 @@ base::Result<> PrivacyEnhancingGeoHashRetriever::MaskUnlessCached(
     if (auto tile = base_retriever_->GetGeoHashData(ctx, cell); !tile) {
       logger_.Warn("could not get geohash data", "geohash", cell, "error", tile.error());
     }
-    if (auto names = base_name_retriever_->GetNames(ctx, cell, lang_, 0, std::nullopt, false);
+    if (auto names = base_name_retriever_->GetNames(ctx, cell, language, 0, std::nullopt, false);
         !names) {
       logger_.Warn("could not get names data", "geohash", cell, "error", names.error());
     }

@@ -3,13 +3,18 @@
 // Before a request that concerns a cell whose tile or names are not cached, a batch of
 // 18 decoy cells is fetched: a 3x3 block centred at random on the cell or a cell next
 // to it (so the real cell arrives inside the batch and the real request is answered
-// from the caches), and a 3x3 block around a random cell anywhere on the globe.
+// from the caches), and a 3x3 block around a random cell anywhere on the globe. One
+// batch runs at a time per cell: concurrent requests for the cell wait for it and are
+// answered from the caches. A cached file found damaged is fetched again inside a new
+// batch, never on its own.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/base/log.h"
+#include "core/geocoding/cell_turns.h"
 #include "core/geocoding/random_below.h"
 #include "core/geocoding/retrievers.h"
 
@@ -17,8 +22,9 @@ namespace brendolax::geocoding {
 
 class PrivacyEnhancingGeoHashRetriever final : public GeoHashDataRetriever, public NameRetriever {
  public:
-  // `lang` is the language of the decoy name requests and of the name check before tile
-  // requests (the interface language; "en" when it is no language code).
+  // `lang` is the language of the name check before tile requests and of their decoy name
+  // requests (the interface language; "en" when it is no language code); a names
+  // request's batch asks in that request's language.
   PrivacyEnhancingGeoHashRetriever(std::shared_ptr<const CachedGeoHashDataRetriever> base_retriever,
                                    std::shared_ptr<const NameRetriever> base_name_retriever,
                                    base::Logger logger, std::string lang,
@@ -36,11 +42,20 @@ class PrivacyEnhancingGeoHashRetriever final : public GeoHashDataRetriever, publ
   bool NameDataInCache(std::string_view geohash, std::string_view language) const override;
 
  private:
-  // Runs the decoy batch unless tile and names of the cell are cached. Fails only when
-  // the random source does; failed decoy requests are logged.
+  // `fetch` after the decoy batch that MaskUnlessCached runs, and once more after a new
+  // batch when it found a cached file damaged (and removed it).
+  template <class T>
+  base::Result<T> Masked(const base::Context& ctx, std::string_view geohash,
+                         std::string_view language, std::span<const std::string> extra,
+                         const std::function<base::Result<T>()>& fetch) const;
+  // Runs the decoy batch unless tile and names of the cell are cached (always when
+  // `refetch`), with decoy names in `language`; waits for a batch of the cell that
+  // another caller runs. Fails only when the random source does or `ctx` ends while
+  // waiting; failed decoy requests are logged.
   base::Result<> MaskUnlessCached(const base::Context& ctx, std::string_view geohash,
-                                  std::string_view language,
-                                  std::span<const std::string> extra) const;
+                                  std::string_view language, std::span<const std::string> extra,
+                                  bool refetch = false) const;
+  bool Cached(std::string_view geohash, std::string_view language) const;
   base::Result<uint64_t> Draw(uint64_t bound) const;
   // A random precision-2 cell, preferring one whose tile is not cached.
   base::Result<std::string> RandomCell() const;
@@ -50,6 +65,7 @@ class PrivacyEnhancingGeoHashRetriever final : public GeoHashDataRetriever, publ
   base::Logger logger_;
   std::string lang_;
   RandomBelow random_;
+  CellTurns turns_;
 };
 
 }  // namespace brendolax::geocoding

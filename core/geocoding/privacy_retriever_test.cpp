@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "core/base/testing/log_capture.h"
 #include "core/geocoding/geohash.h"
@@ -25,6 +27,10 @@ struct FakeTiles : CachedGeoHashDataRetriever {
   mutable std::vector<std::string> fetched;
   bool all_cached_but_fetched_ones = false;
   std::set<std::string, std::less<>> failing;
+  // Cached cells whose file turns out damaged on their next fetch, which removes it.
+  mutable std::set<std::string, std::less<>> damaged;
+  // Called (unlocked) before each fetch.
+  std::function<void(std::string_view)> before_fetch = [](std::string_view) {};
 
   bool GeoHashDataInCache(std::string_view geohash) const override {
     std::lock_guard lock(mu);
@@ -33,9 +39,14 @@ struct FakeTiles : CachedGeoHashDataRetriever {
   base::Result<TileRef> GetGeoHashData(const base::Context&, std::string_view geohash,
                                        std::span<const std::string> extra) const override {
     EXPECT_TRUE(extra.empty());
+    before_fetch(geohash);
     std::lock_guard lock(mu);
     fetched.emplace_back(geohash);
     if (failing.contains(geohash)) return base::Error("tile unavailable");
+    if (damaged.erase(std::string(geohash)) > 0) {
+      cached.erase(std::string(geohash));
+      return base::Error::Wrap("damaged", ErrCachedFileDamaged());
+    }
     cached.emplace(geohash);
     return std::make_shared<const GeoHashData>();
   }
@@ -143,8 +154,9 @@ TEST_F(PrivacyRetrieverTest, AnUncachedCellArrivesInsideABlockAroundItOrANeighbo
     EXPECT_THAT(tiles_->fetched, ElementsAreArray(batch)) << r;
     ASSERT_EQ(names_->calls.size(), 19u);
     for (size_t i = 0; i < 18; ++i) {
-      // Decoy names are asked in the retriever's language, for no place or country.
-      EXPECT_EQ(names_->calls[i], (NameCall{batch[i], "de", 0, false}));
+      // Decoy names are asked in the request's language (not the retriever's "de"), for
+      // no place or country: the batch brings the names the request needs.
+      EXPECT_EQ(names_->calls[i], (NameCall{batch[i], "en", 0, false}));
     }
     EXPECT_EQ(names_->calls[18], (NameCall{"u2", "en", 5, false}));
     EXPECT_THAT(Neighbourhood(centre), ::testing::Contains("u2"));
@@ -197,6 +209,42 @@ TEST_F(PrivacyRetrieverTest, FailedDecoysAreLoggedAndTheRealRequestFollows) {
   EXPECT_EQ(tile.error().Message(), "tile unavailable");
   EXPECT_THAT(log_.Text(), HasSubstr("could not get geohash data"));
   EXPECT_THAT(log_.Text(), HasSubstr("could not get names data"));
+  EXPECT_EQ(tiles_->fetched.size(), 19u);
+}
+
+TEST_F(PrivacyRetrieverTest, ADamagedCachedFileIsFetchedAgainInsideABatch) {
+  tiles_->cached = {"u2"};
+  names_->cached = {"u2"};
+  tiles_->damaged = {"u2"};
+  *random_.draws = {0, 5};
+  auto retriever = Retriever();
+  ASSERT_TRUE(retriever.GetGeoHashData({}, "u2"));
+  std::vector<std::string> expected = {"u2"};  // found damaged, and removed
+  for (const std::string& cell : Blocks("u2", CellOf(5))) expected.push_back(cell);
+  expected.push_back("u2");
+  EXPECT_THAT(tiles_->fetched, ElementsAreArray(expected));
+}
+
+TEST_F(PrivacyRetrieverTest, ARequestWaitingForAnotherBatchOfItsCellEndsWithItsContext) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  tiles_->before_fetch = [&, first = true](std::string_view) mutable {
+    if (!std::exchange(first, false)) return;
+    entered.set_value();
+    released.wait();
+  };
+  *random_.draws = {0, 5};
+  auto retriever = Retriever();
+  std::thread batch([&] { EXPECT_TRUE(retriever.GetGeoHashData({}, "u2")); });
+  entered.get_future().wait();  // the batch of u2 runs, held at its first fetch
+
+  auto [ctx, cancel] = base::WithCancel(base::Context::Background());
+  cancel();
+  const auto waited = retriever.GetGeoHashData(ctx, "u2");
+  ASSERT_FALSE(waited);
+  EXPECT_TRUE(waited.error().Is(base::ErrCanceled()));
+  release.set_value();
+  batch.join();
   EXPECT_EQ(tiles_->fetched.size(), 19u);
 }
 

@@ -14,4 +14,14 @@ const base::Error& ErrLanguageMissing() {
   return error;
 }
 
+const base::Error& ErrTileMissing() {
+  static const base::Error error("invalid status code: 404");
+  return error;
+}
+
+const base::Error& ErrCachedFileDamaged() {
+  static const base::Error error("geocoding: cached file does not decode");
+  return error;
+}
+
 }  // namespace brendolax::geocoding

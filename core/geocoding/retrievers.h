@@ -31,8 +31,8 @@ class GeoHashDataRetriever {
 
 class CachedGeoHashDataRetriever : public GeoHashDataRetriever {
  public:
-  // Whether the cell's tile (or the endpoint's lasting refusal of it) can be had without
-  // the network.
+  // Whether the cell's tile, or the failure it gave earlier in this run (a 404, a body
+  // that does not decode), can be had without the network.
   virtual bool GeoHashDataInCache(std::string_view geohash) const = 0;
 };
 
@@ -45,6 +45,14 @@ bool IsLanguageCode(std::string_view code);
 
 // The error of a name file the endpoint does not have (404); callers test with Is.
 const base::Error& ErrLanguageMissing();
+
+// The error of a tile the endpoint does not have (404, "invalid status code: 404"): the
+// cell holds no places (open sea). Callers test with Is.
+const base::Error& ErrTileMissing();
+
+// A cached file of a cell that no longer decodes: it has been removed, and fetching it
+// again needs the network. Callers test with Is.
+const base::Error& ErrCachedFileDamaged();
 
 class NameRetriever {
  public:

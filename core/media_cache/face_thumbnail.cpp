@@ -1,15 +1,16 @@
 // Face thumbnails: a JPEG crop around the face box, widened by a quarter of the box on
 // every side, cut from a representation of the face's medium and cached under the
-// face's id (whichever representation it was cut from).
+// face's id (whichever representation it was cut from). Boxes are measured on the
+// upright image, so the representation is turned upright before it is cut; an original
+// stored turned (an EXIF orientation) gives the same crop as its rendered copies.
 #include <glib.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "core/base/format.h"
+#include "core/base/io.h"
 #include "core/cache/cache.h"
 #include "core/cache/key.h"
 #include "core/media_cache/thumbnail_provider.h"
+#include "core/platform/resize/decode.h"
 #include "core/utils/face_crop.h"
 #include "core/utils/vips_init.h"
 
@@ -23,27 +24,18 @@ namespace {
 constexpr int kFaceJpegQuality = 75;
 constexpr double kFaceMargin = 0.25;
 
-Result<std::vector<char>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return Errorf("failed to open image file for face thumbnail: %w",
-                  base::Errorf("open %s", path));
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad())
-    return Errorf("failed to open image file for face thumbnail: %w",
-                  base::Errorf("read %s", path));
-  return bytes;
+// The representation at `path`, upright, through the resizer's decoder: only JPEG, PNG,
+// GIF, TIFF (told by their content), WebP and HEIF, never another of libvips's loaders.
+Result<vips::VImage> DecodeUpright(const std::string& path, const base::Logger& logger) {
+  auto file = base::FileReader::Open(path);
+  if (!file) return Errorf("failed to open image file for face thumbnail: %w", file.error());
+  auto image = platform::ReadAndDecode(*file, "", logger);
+  if (!image) return Errorf("failed to decode image for face thumbnail: %w", image.error());
+  return image;
 }
 
-Result<crypto::Bytes> CropFace(const std::vector<char>& image_bytes,
-                               const db::FaceEmbedding& face) {
+Result<crypto::Bytes> CropFace(const vips::VImage& image, const db::FaceEmbedding& face) {
   BX_TRY(utils::InitVips());
-  vips::VImage image;
-  try {
-    image = vips::VImage::new_from_buffer(image_bytes.data(), image_bytes.size(), "").copy_memory();
-  } catch (const vips::VError& e) {
-    return Errorf("failed to decode image for face thumbnail: %w", utils::VipsError("decode", e));
-  }
   const utils::RelativeRectangle box = utils::Rect(
       face.min_x - kFaceMargin * face.width, face.min_y - kFaceMargin * face.height,
       face.min_x + (1 + kFaceMargin) * face.width, face.min_y + (1 + kFaceMargin) * face.height);
@@ -81,7 +73,7 @@ Result<std::optional<std::string>> ThumbnailCacheProvider::GetFaceThumbnailPath(
   const std::optional<std::string> path = GetThumbnailPath(ctx, media_id, rep);
   if (!path) return Errorf("cannot find thumbnail for media %d", media_id);
 
-  const std::vector<char> image = BX_TRY(ReadWholeFile(*path));
+  const vips::VImage image = BX_TRY(DecodeUpright(*path, logger_));
   const crypto::Bytes jpeg = BX_TRY(CropFace(image, **face));
   if (auto put = cache::PutByteSlice(*cache_, jpeg, key); !put) {
     return Errorf("failed to put face thumbnail in cache: %w", put.error());

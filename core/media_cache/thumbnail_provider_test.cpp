@@ -15,6 +15,7 @@
 #include "core/cache/testing/cache_fixture.h"
 #include "core/crypto/seal.h"
 #include "core/media_cache/chunk_urls.h"
+#include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_host.h"
 #include "core/platform/testing/media_fixtures.h"
 #include "core/utils/vips_init.h"
@@ -229,6 +230,43 @@ TEST_F(ThumbnailProviderTest, FaceThumbnailsAreCutClampedAndSharedByEveryRep) {
   auto missing = provider_->GetFaceThumbnailPath(ctx_, 51, "1920le");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "face with id 51 not found");
+}
+
+TEST_F(ThumbnailProviderTest, FacesAreCutFromTheUprightImageAndOnlyFromImages) {
+  using platform::testing::MarkedPhoto;
+  const db::Medium turned = Insert(9, true, std::nullopt);
+  // Stored 100 × 80 with its red quarter top left; shown (and searched for faces) as
+  // 80 × 100, the quarter top right.
+  platform::testing::Save(MarkedPhoto(100, 80), *turned.local_reference, 6);
+  const db::Medium drawing = Insert(10, true, std::nullopt);
+  originals_.Write(drawing.file_name,
+                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)");
+  for (const auto& [id, media_id] : {std::pair{70, 9}, std::pair{71, 10}}) {
+    db::FaceEmbedding face;
+    face.id = id;
+    face.media_id = media_id;
+    face.embedding.assign(128, 0.1f);
+    face.min_x = 0.55;  // within the upright red quarter (x 40 to 80, y 0 to 50)
+    face.min_y = 0.1;
+    face.width = 0.1;
+    face.height = 0.2;
+    face.representation = "orig";
+    ASSERT_TRUE(cf_.library().repo().InsertFaceEmbeddingsBulk(ctx_, std::span(&face, 1), false));
+  }
+
+  auto path = provider_->GetFaceThumbnailPath(ctx_, 70, "orig");
+  ASSERT_TRUE(path) << path.error().Message();
+  const vips::VImage crop = vips::VImage::new_from_file(path->value().c_str());
+  EXPECT_EQ(crop.width(), 15);
+  EXPECT_EQ(crop.height(), 30);
+  const std::vector<double> centre = crop.getpoint(7, 15);
+  EXPECT_GT(centre[0], 200) << "red";
+  EXPECT_LT(centre[2], 60) << "not blue";
+
+  // An SVG named like a photo never reaches libvips's SVG loader.
+  auto refused = provider_->GetFaceThumbnailPath(ctx_, 71, "orig");
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().Message(), HasSubstr("failed to decode image for face thumbnail: "));
 }
 
 TEST_F(ThumbnailProviderTest, ACachedFaceOutlivesItsMedium) {

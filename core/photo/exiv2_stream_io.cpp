@@ -9,10 +9,20 @@ StreamIo::StreamIo(std::istream& in, int64_t size) : in_(in), size_(size) {}
 
 int StreamIo::open() { return seek(0, beg); }
 
+void StreamIo::Charge(int64_t bytes) {
+  ++calls_;
+  bytes_read_ += bytes;
+  if (calls_ > kMaxCalls || bytes_read_ > kReadsPerByte * size_ + kExtraReadBytes) {
+    failed_ = true;
+    throw Exiv2::Error(Exiv2::kerErrorMessage, "the file takes more reads than its size allows");
+  }
+}
+
 Exiv2::DataBuf StreamIo::read(long count) {
   // Never more than the stream still holds: a length field of a damaged file must not
   // make the reader allocate gigabytes.
-  const long wanted = std::clamp<long>(count, 0, static_cast<long>(size_ - position_));
+  const long wanted =
+      std::clamp<long>(count, 0, static_cast<long>(std::max<int64_t>(size_ - position_, 0)));
   Exiv2::DataBuf buf(wanted);
   const long got = read(buf.pData_, wanted);
   if (got < 0) throw Exiv2::Error(Exiv2::kerInputDataReadFailed);
@@ -21,11 +31,15 @@ Exiv2::DataBuf StreamIo::read(long count) {
 }
 
 long StreamIo::read(Exiv2::byte* buf, long count) {
-  if (count <= 0) return 0;
+  if (count <= 0) {
+    Charge(0);
+    return 0;
+  }
   in_.clear();
   in_.seekg(position_);
   in_.read(reinterpret_cast<char*>(buf), count);
   const long got = static_cast<long>(in_.gcount());
+  Charge(got);
   if (in_.bad()) {
     failed_ = true;
     return 0;
@@ -45,6 +59,7 @@ void StreamIo::transfer(Exiv2::BasicIo&) {
 }
 
 int StreamIo::seek(long offset, Position pos) {
+  Charge(0);
   const int64_t base = pos == beg ? 0 : pos == cur ? position_ : size_;
   const int64_t target = base + offset;
   if (target < 0) return 1;

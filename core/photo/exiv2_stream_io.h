@@ -13,10 +13,18 @@ namespace brendolax::photo {
 
 // The most bytes that direct access reads into memory.
 inline constexpr int64_t kMaxMappedBytes = int64_t{512} << 20;
+// What one file may make the reader do, so that a damaged or hostile file ends with an
+// error instead of keeping the reader busy for minutes: reads and seeks, and the bytes
+// read, beyond the file's size taken kReadsPerByte times. A photo is read in a few
+// hundred calls, each byte once or twice.
+inline constexpr int64_t kMaxCalls = int64_t{1} << 20;
+inline constexpr int64_t kReadsPerByte = 8;
+inline constexpr int64_t kExtraReadBytes = int64_t{64} << 20;
 
 class StreamIo : public Exiv2::BasicIo {
  public:
-  // The stream must stay alive, and be left alone, while the reader uses it.
+  // The stream must stay alive, and be left alone, while the reader uses it. Reads and
+  // seeks past the bounds above throw the reader's error.
   StreamIo(std::istream& in, int64_t size);
 
   int open() override;
@@ -42,11 +50,16 @@ class StreamIo : public Exiv2::BasicIo {
   std::string path() const override { return "stream"; }
 
  private:
+  // Counts one call that read `bytes`; throws once the file has cost more than it may.
+  void Charge(int64_t bytes);
+
   std::istream& in_;
   const int64_t size_;
   int64_t position_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  int64_t calls_ = 0;
+  int64_t bytes_read_ = 0;
   std::vector<Exiv2::byte> mapped_;
 };
 

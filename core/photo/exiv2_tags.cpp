@@ -1,6 +1,11 @@
 #include "core/photo/exiv2_tags.h"
 
 #include <exiv2/exiv2.hpp>
+// The video readers' type numbers, which exiv2.hpp leaves out.
+#include <exiv2/matroskavideo.hpp>
+#include <exiv2/quicktimevideo.hpp>
+#include <exiv2/riffvideo.hpp>
+#include <exiv2/webpimage.hpp>
 #include <mutex>
 #include <string>
 
@@ -179,6 +184,57 @@ void LogExiv2(int level, const char* message) {
   base::DefaultLogger().Debug("exiv2", "level", level, "msg", std::string_view(message));
 }
 
+// Whether exiv2's reader of `type` (found by the file's content) is the one for
+// `format`: every other reader stays out of reach of a file named like a photo.
+bool ReadsAs(int type, utils::ImageMetaFormat format) {
+  using utils::ImageMetaFormat;
+  switch (format) {
+    case ImageMetaFormat::kJPEG:
+      return type == Exiv2::ImageType::jpeg;
+    case ImageMetaFormat::kPNG:
+      return type == Exiv2::ImageType::png;
+    case ImageMetaFormat::kWebP:
+      return type == Exiv2::ImageType::webp;
+    case ImageMetaFormat::kCR2:
+      return type == Exiv2::ImageType::cr2 || type == Exiv2::ImageType::tiff;
+    case ImageMetaFormat::kTIFF:
+    case ImageMetaFormat::kDNG:
+    case ImageMetaFormat::kNEF:
+    case ImageMetaFormat::kARW:
+    case ImageMetaFormat::kPEF:
+      return type == Exiv2::ImageType::tiff;
+    case ImageMetaFormat::kHEIF:
+    case ImageMetaFormat::kAVIF:
+      return false;
+  }
+  return false;
+}
+
+std::string TypeName(int type) {
+  switch (type) {
+    case Exiv2::ImageType::jpeg:
+      return "JPEG";
+    case Exiv2::ImageType::tiff:
+      return "TIFF";
+    case Exiv2::ImageType::png:
+      return "PNG";
+    case Exiv2::ImageType::cr2:
+      return "CR2";
+    case Exiv2::ImageType::webp:
+      return "WebP";
+    case Exiv2::ImageType::bmff:
+      return "ISO media";
+    case Exiv2::ImageType::qtime:
+      return "QuickTime";
+    case Exiv2::ImageType::riff:
+      return "RIFF";
+    case Exiv2::ImageType::mkv:
+      return "Matroska";
+    default:
+      return base::Sprintf("image type %d", type);
+  }
+}
+
 // Runs `read`, turning whatever exiv2 throws into an error value.
 template <class F>
 base::Result<> Guarded(std::string_view what, F&& read) {
@@ -203,12 +259,18 @@ void InitExiv2() {
   });
 }
 
-base::Result<> DecodeImageTags(std::istream& in, int64_t size, const TagSink& sink) {
+base::Result<> DecodeImageTags(std::istream& in, int64_t size, utils::ImageMetaFormat format,
+                               const TagSink& sink) {
   InitExiv2();
   return Guarded("failed to read image metadata", [&] {
     Exiv2::BasicIo::AutoPtr io(new StreamIo(in, size));
     Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
     if (!image.get()) throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType);
+    if (!ReadsAs(image->imageType(), format)) {
+      throw Exiv2::Error(Exiv2::kerErrorMessage,
+                         base::Sprintf("the content is %s, not the expected image format",
+                                       TypeName(image->imageType())));
+    }
     image->readMetadata();
     Report(image->exifData(), TagSource::kExif, sink);
     Report(image->iptcData(), TagSource::kIptc, sink);

@@ -11,6 +11,7 @@
 
 #include "core/base/error.h"
 #include "core/photo/tags.h"
+#include "core/utils/format_detect.h"
 
 namespace brendolax::photo {
 
@@ -22,9 +23,13 @@ using TagSink = std::function<void(TagInfo)>;
 void InitExiv2();
 
 // The tags of the image in `in` (of `size` bytes, read from its start) in the reader's
-// order: EXIF, then IPTC, then XMP. Fails when exiv2 cannot read the file; a damaged
-// metadata block that exiv2 skips only leaves its tags out.
-base::Result<> DecodeImageTags(std::istream& in, int64_t size, const TagSink& sink);
+// order: EXIF, then IPTC, then XMP. Only a file whose content exiv2 takes for `format`
+// is read: anything else (a video named like a photo above all) fails before its
+// metadata is read, as does a file that costs more reads than its size allows. Fails
+// when exiv2 cannot read the file; a damaged metadata block that exiv2 skips only
+// leaves its tags out. HEIF and AVIF go through DecodeMetadataBlocks.
+base::Result<> DecodeImageTags(std::istream& in, int64_t size, utils::ImageMetaFormat format,
+                               const TagSink& sink);
 
 // The tags of metadata blocks taken out of a container: an Exif block starting at its
 // TIFF header, and an XMP packet; either may be empty.

@@ -229,8 +229,9 @@ TEST_F(ExtractPhotoMetaDataTest, FailuresLeaveNoRecord) {
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error().Message(), "could not get file offset: no zone");
 
-  for (const std::string& bytes : {std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "cut short",
-                                   testing::BreakExifHeader(MakeJpeg(8, 8, kCamera))}) {
+  for (const std::string& bytes :
+       {std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "cut short",
+        testing::BreakExifHeader(MakeJpeg(8, 8, kCamera)), testing::MakeQuickTimeLike()}) {
     record = Extract(bytes, "x.jpg");
     ASSERT_FALSE(record);
     EXPECT_THAT(

@@ -43,5 +43,18 @@ TEST(ExtractPhotoTagsTest, UnknownFormatsAndUnreadableFilesFail) {
   EXPECT_THAT(tags.error().Message(), ::testing::StartsWith("failed to read image metadata: "));
 }
 
+TEST(ExtractPhotoTagsTest, AVideoNamedLikeAPhotoIsRefusedBeforeItsMetadataIsRead) {
+  // exiv2 finds its QuickTime reader by the content, and that reader never ends on these
+  // bytes: only the reader of the format the name gives may run.
+  for (const char* hint : {"jpg", "png", "tif"}) {
+    const auto tags = Tags(testing::MakeQuickTimeLike(), hint);
+    ASSERT_FALSE(tags) << hint;
+    EXPECT_EQ(tags.error().Message(),
+              "failed to read image metadata: the content is QuickTime, not the expected image "
+              "format")
+        << hint;
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::photo

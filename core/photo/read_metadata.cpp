@@ -46,7 +46,7 @@ base::Result<> Rewind(std::istream& in) {
 base::Result<> DecodeTags(std::istream& in, ImageMetaFormat format, const TagSink& sink) {
   const int64_t size = BX_TRY(StreamSize(in));
   BX_TRY(Rewind(in));
-  if (!IsHeif(format)) return DecodeImageTags(in, size, sink);
+  if (!IsHeif(format)) return DecodeImageTags(in, size, format, sink);
   const HeifBlocks blocks = BX_TRY(ReadHeifBlocks(in, size));
   return DecodeMetadataBlocks(blocks.exif, blocks.xmp, sink);
 }

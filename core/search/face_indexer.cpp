@@ -57,7 +57,7 @@ std::optional<FaceIndexer::Image> FaceIndexer::Original(const db::Medium& medium
   }
   auto bytes = ReadAll(**reader);
   (void)(*reader)->Release();
-  auto image = bytes ? face::DecodeImageUpright(*bytes) : base::Result<vips::VImage>(bytes.error());
+  auto image = bytes ? face::DecodeImage(*bytes) : base::Result<vips::VImage>(bytes.error());
   if (!image) {
     logger_.Warn("Error decoding original image", "err", image.error());
     return std::nullopt;
@@ -86,7 +86,10 @@ base::Result<std::vector<SearchLabel>> FaceIndexer::IndexMediaItem(const base::C
 
   auto faces = recognizer_.RecognizeFace(ctx, image->pixels);
   if (!faces) return base::Errorf("could not recognize face: %w", faces.error());
-  if (faces->empty()) return std::vector<SearchLabel>{};
+  if (faces->empty()) {
+    BX_TRY(Store(ctx, medium.id, {}, {}, {}, image->representation));
+    return std::vector<SearchLabel>{};
+  }
 
   std::vector<face::RawFaceDetection> good, low_quality;
   for (const face::RawFaceDetection& f : *faces) (f.low_quality ? low_quality : good).push_back(f);
@@ -136,9 +139,13 @@ base::Result<> FaceIndexer::Store(const base::Context& ctx, int64_t media_id,
   for (const face::RawFaceDetection& f : low_quality) {
     add(f, std::vector<float>(face::kEmbeddingLength, 0.0f), -model);
   }
-  // One transaction: a medium that fails here has none of its faces stored.
-  if (auto stored = repo_.InsertFaceEmbeddingsBulk(ctx, rows, true); !stored) {
-    return base::Errorf("could not insert face recognition: %w", stored.error());
+  // One transaction in place of the medium's faces from an earlier indexing (after the
+  // index was cleared, or a placeholder that was not written, or two paths indexing it
+  // at once): a medium that fails here has none of its faces stored.
+  auto stored = repo_.ReplaceMediumFaces(ctx, media_id, model, rows);
+  if (!stored) return base::Errorf("could not insert face recognition: %w", stored.error());
+  if (!*stored) {
+    return base::Errorf("could not insert face recognition: medium %d no longer exists", media_id);
   }
   return base::Ok();
 }

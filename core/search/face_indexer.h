@@ -34,8 +34,10 @@ class FaceIndexer final : public Indexer {
 
   int64_t ID() const override { return kLabelTypeFaces; }
   // A photo's local original when it opens and decodes (turned upright), else the
-  // medium's "1920le" representation. The faces of one medium are stored together or
-  // not at all, so a medium that fails is stored once when a later pass retries it.
+  // medium's "1920le" representation. The faces found take the place of the medium's
+  // faces of the detector's model, all together or not at all: a medium indexed again
+  // (a failure, a cleared index, two paths at once) keeps one copy of each face. A
+  // medium deleted meanwhile fails and gets no faces.
   base::Result<std::vector<SearchLabel>> IndexMediaItem(
       const base::Context& ctx, const db::Medium& medium,
       const i18n::Translations& translations) override;

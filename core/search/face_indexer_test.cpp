@@ -187,6 +187,33 @@ TEST_F(FaceIndexerTest, AnOriginalIsTurnedUprightAsItsOrientationSays) {
   EXPECT_EQ(recognizer_.sizes, (std::vector<std::pair<int, int>>{{80, 120}}));
 }
 
+TEST_F(FaceIndexerTest, AMediumIndexedAgainKeepsOneCopyOfEachFace) {
+  const db::Medium m = Medium();
+  ASSERT_TRUE(Index(m));
+  const std::vector<db::FaceEmbedding> first = Stored();
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_TRUE(Index(m));
+  const std::vector<db::FaceEmbedding> again = Stored();
+  ASSERT_EQ(again.size(), 3u);
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].id, first[i].id);
+
+  // Found no more: the medium's faces go.
+  recognizer_.faces = std::vector<RawFaceDetection>{};
+  ASSERT_TRUE(Index(m));
+  EXPECT_TRUE(Stored().empty());
+}
+
+TEST_F(FaceIndexerTest, AMediumDeletedWhileItsFacesAreFoundGetsNone) {
+  db::Medium gone = Medium();
+  gone.id = 999;
+  thumbs_.SetPath(gone.id, "orig", large_);
+  const auto failed = Index(gone);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "could not insert face recognition: medium 999 no longer exists");
+  EXPECT_TRUE(Stored().empty());
+}
+
 TEST_F(FaceIndexerTest, NoFacesOrOnlyLowQualityOnes) {
   recognizer_.faces = std::vector<RawFaceDetection>{};
   ASSERT_TRUE(Index(Medium()));
@@ -202,6 +229,8 @@ TEST_F(FaceIndexerTest, NoFacesOrOnlyLowQualityOnes) {
 
 TEST_F(FaceIndexerTest, AFailingStepFailsTheMediumAndStoresNothing) {
   const std::string junk = tmp_.Write("junk.jpg", "not an image");
+  const std::string drawing = tmp_.Write(
+      "drawing.jpg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)");
   const auto good_faces = recognizer_.faces;
   struct Case {
     std::function<void(db::Medium& m)> arrange;
@@ -212,6 +241,9 @@ TEST_F(FaceIndexerTest, AFailingStepFailsTheMediumAndStoresNothing) {
       {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", tmp_.Join("gone.jpg")); },
        "could not open image: "},
       {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", junk); }, "could not decode image: "},
+      // Only the resizer's decoder reads them: an SVG never reaches libvips's SVG loader.
+      {[&](db::Medium& m) { thumbs_.SetPath(m.id, "1920le", drawing); },
+       "could not decode image: "},
       {[&](db::Medium&) { recognizer_.faces = base::Error("boom"); },
        "could not recognize face: boom"},
       {[&](db::Medium&) {

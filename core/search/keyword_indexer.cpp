@@ -29,8 +29,10 @@ base::Result<std::vector<SearchLabel>> KeywordIndexer::IndexMediaItem(const base
   const Released released{**reader};
   OriginalStreamBuf buffer(**reader);
   std::istream in(&buffer);
-  // A file whose format or metadata does not read has no keywords, and counts as handled.
   auto keywords = photo::ExtractPhotoTags(in, photo::FormatHint(*medium.local_reference));
+  // A failing read may pass: the medium is offered again. A file whose format or
+  // metadata does not read has no keywords, and counts as handled.
+  if (buffer.error()) return base::Errorf("could not read original: %w", *buffer.error());
   if (!keywords) return labels;
   for (std::string& keyword : *keywords) {
     labels.push_back({kLabelTypeKeyword, std::move(keyword), kLanguageNeutral, 0, true});

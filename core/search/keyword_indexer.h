@@ -15,7 +15,8 @@ class KeywordIndexer : public Indexer {
   int64_t ID() const override { return kLabelTypeKeyword; }
   // One visible, language-neutral label per keyword of a photo with a local reference;
   // none for other media and for files whose metadata does not read. Fails with "could
-  // not get original reader: %w" when the original cannot be opened.
+  // not get original reader: %w" when the original cannot be opened, and "could not read
+  // original: %w" when reading it fails.
   base::Result<std::vector<SearchLabel>> IndexMediaItem(
       const base::Context& ctx, const db::Medium& medium,
       const i18n::Translations& translations) override;

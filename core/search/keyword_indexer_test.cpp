@@ -66,5 +66,15 @@ TEST_F(KeywordIndexerTest, OtherMediaAndUnreadableFilesHaveNoKeywords) {
   EXPECT_EQ(missing.error().Message(), "could not get original reader: no such file");
 }
 
+TEST_F(KeywordIndexerTest, AFailingReadFailsTheMediumInsteadOfGivingNoKeywords) {
+  originals_.files["/p/IMG.JPG"] =
+      photo::testing::MakeJpeg(8, 8, {.iptc = {{"Iptc.Application2.Keywords", "sea"}}});
+  originals_.fail_reads_from = 0;
+  auto failed = Keywords({.local_reference = "/p/IMG.JPG"});
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "could not read original: input/output error");
+  EXPECT_TRUE(originals_.released);
+}
+
 }  // namespace
 }  // namespace brendolax::search

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/format.h"
+
 namespace brendolax::search {
 
 namespace {
@@ -87,19 +89,26 @@ base::Result<std::vector<SearchLabel>> LocationIndexer::IndexMediaItem(
   std::optional<std::string_view> country;
   if (tag.country_id && !tag.country_id->empty()) country = *tag.country_id;
 
-  const auto names_of = [&](const PlaceKind& kind, int64_t place_id, bool is_country) {
+  const auto names_of = [&](const PlaceKind& kind, int64_t place_id,
+                            bool is_country) -> base::Result<> {
     auto names = name_service_->GetNames(ctx, tag.geohash, language, place_id, country, is_country);
-    if (!names && !ctx.Done()) log_.Warn(kind.warn_message, "error", names.error());
+    // Names lost to a cancelled pass, or to a failure that may pass (a 5xx, a dropped
+    // connection), are not missing names: the medium stays unhandled, for the next pass.
+    // Only a language the endpoint lacks is final.
+    if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+    if (!names && !names.error().Is(geocoding::ErrLanguageMissing())) {
+      return base::Errorf("failed to retrieve %s: %w", kind.debug_message, names.error());
+    }
+    if (!names) log_.Warn(kind.warn_message, "error", names.error());
     const std::vector<NameEntry> found = names ? std::move(*names) : std::vector<NameEntry>{};
     log_.Debug(kind.debug_message, "names", NamesText(found), "language", language);
     labels.Append(found, kind.base_order);
+    return base::Ok();
   };
-  if (tag.city_id != 0) names_of(kCity, tag.city_id, false);
-  if (tag.city_district_id != 0) names_of(kCityDistrict, tag.city_district_id, false);
-  if (tag.region_id != 0) names_of(kRegion, tag.region_id, false);
-  if (country) names_of(kCountry, name_service_->CountryIsoCodeToGeoNameId(*country), true);
-  // Names lost to a cancelled pass are not missing names: the medium stays unhandled.
-  if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+  if (tag.city_id != 0) BX_TRY(names_of(kCity, tag.city_id, false));
+  if (tag.city_district_id != 0) BX_TRY(names_of(kCityDistrict, tag.city_district_id, false));
+  if (tag.region_id != 0) BX_TRY(names_of(kRegion, tag.region_id, false));
+  if (country) BX_TRY(names_of(kCountry, name_service_->CountryIsoCodeToGeoNameId(*country), true));
 
   std::vector<SearchLabel> out = labels.Take();
   std::vector<std::string_view> values;

@@ -23,9 +23,9 @@ class LocationIndexer : public Indexer {
 
   int64_t ID() const override { return kLabelTypeLocation; }
   // No labels for a medium without a position (latitude or longitude exactly 0). A
-  // metadata record that does not decode, a position that cannot be resolved and the
-  // end of `ctx` fail the medium; a failed name lookup is logged and only loses that
-  // kind of place.
+  // metadata record that does not decode, a position that cannot be resolved, a failed
+  // name lookup and the end of `ctx` fail the medium, which the next pass offers again;
+  // only names in a language the endpoint lacks are logged and lose that kind of place.
   base::Result<std::vector<SearchLabel>> IndexMediaItem(
       const base::Context& ctx, const db::Medium& medium,
       const i18n::Translations& translations) override;

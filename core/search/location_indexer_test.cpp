@@ -110,15 +110,23 @@ TEST_F(LocationIndexerTest, EachKindsNamesBecomeLabelsOnceInTheirOrder) {
                                            std::to_string(kAustria) + " en AT country"));
 }
 
-TEST_F(LocationIndexerTest, AFailedNameLookupLosesOnlyItsKind) {
+TEST_F(LocationIndexerTest, OnlyAMissingLanguageLosesItsKindOtherFailuresFailTheMedium) {
   tagger_->tag = LocationTag{30, std::nullopt, 10, 0, "u2"};
   names_->names = {{10, std::vector<NameEntry>{{"Wien", "de", true}}},
-                   {30, base::Error("could not retrieve names")}};
+                   {30, geocoding::ErrLanguageMissing()}};
   translations_.SetLocale("de_AT");
   EXPECT_THAT(Index(At(48.2, 16.37)).value(), ElementsAre(Label("Wien", kGerman, 0, true)));
   EXPECT_THAT(log_.Text(), HasSubstr("Error retrieving region names"));
   // Without a country code no country names are asked for.
   EXPECT_THAT(names_->Asked(), ElementsAre("10 de -", "30 de -"));
+
+  // A failure that may pass leaves the medium for the next pass, not labelled without
+  // its region for good.
+  names_->names[30] = base::Error("invalid status code for geoHash u2 language de: 503");
+  const auto failed = Index(At(48.2, 16.37));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(),
+            "failed to retrieve region names: invalid status code for geoHash u2 language de: 503");
 }
 
 TEST_F(LocationIndexerTest, ACancelledPassLeavesTheMediumUnhandled) {

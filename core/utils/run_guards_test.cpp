@@ -173,6 +173,17 @@ TEST(RetryTest, PausesGrowFromTheThirdFailedTry) {
   }
 }
 
+TEST(RetryTest, AFinalErrorEndsTheTriesWithoutAPause) {
+  base::FakeClock clock;
+  int calls = 0;
+  base::Result<> r =
+      RetryUnlessFinal([&]() -> base::Result<> { return base::Errorf("try %d failed", ++calls); },
+                       5, [&](const base::Error&) { return calls == 4; }, clock);
+  EXPECT_EQ(calls, 4);
+  EXPECT_EQ(r.error().Message(), "try 4 failed");
+  EXPECT_EQ(clock.Sleeps(), std::vector<base::Duration>{base::milliseconds(200)});
+}
+
 TEST(RecoverFunctionTest, StoppedOperationReportsAnErrorNotSuccess) {
   base::LogCapture log;
   base::SetDefaultLogger(log.logger());

@@ -262,6 +262,7 @@ struct FakeService::Impl {
   std::map<std::string, FakeReply> standing;
   std::map<std::string, Handler> handlers;
   std::map<std::string, std::deque<FakeReply>> queued;
+  std::vector<std::pair<std::string, Handler>> prefix_handlers;  // keyed by method and prefix
 
   FakeReply ReplyFor(const RecordedRequest& request) {
     const std::string key = RouteKey(request.method, request.path);
@@ -277,8 +278,11 @@ struct FakeService::Impl {
       if (auto it = handlers.find(key); it != handlers.end()) handler = it->second;
       if (!handler) {
         if (auto it = standing.find(key); it != standing.end()) return it->second;
-        return FakeReply{404, R"({"error":"not found"})"};
+        for (const auto& [prefix, prefix_handler] : prefix_handlers) {
+          if (key.starts_with(prefix)) handler = prefix_handler;
+        }
       }
+      if (!handler) return FakeReply{404, R"({"error":"not found"})"};
     }
     return handler(request);
   }
@@ -354,6 +358,12 @@ void FakeService::SetReply(std::string_view method, std::string_view path, FakeR
 void FakeService::SetHandler(std::string_view method, std::string_view path, Handler handler) {
   std::lock_guard lock(impl_->mu);
   impl_->handlers[RouteKey(method, path)] = std::move(handler);
+}
+
+void FakeService::SetPrefixHandler(std::string_view method, std::string_view prefix,
+                                   Handler handler) {
+  std::lock_guard lock(impl_->mu);
+  impl_->prefix_handlers.emplace_back(RouteKey(method, prefix), std::move(handler));
 }
 
 void FakeService::EnqueueReply(std::string_view method, std::string_view path,

@@ -11,7 +11,7 @@
 // Without a script, each endpoint answers with its success status and a minimal body
 // (an empty record, list or page); any other path answers 404. Replies are looked up
 // by method and path (without the query): first the queued one-shot replies, then a
-// handler, then the standing reply.
+// handler, then the standing reply, then a handler of a prefix of the path.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +76,9 @@ class FakeService {
   void SetReply(std::string_view method, std::string_view path, FakeReply reply);
   // A reply computed from each request.
   void SetHandler(std::string_view method, std::string_view path, Handler handler);
+  // A reply computed from each request of this method whose path begins with `prefix`
+  // and has no reply or handler of its own (object storage, where every path differs).
+  void SetPrefixHandler(std::string_view method, std::string_view prefix, Handler handler);
   // One reply for the next request only; several are used in the order given.
   void EnqueueReply(std::string_view method, std::string_view path, FakeReply reply);
 

@@ -10,6 +10,8 @@
 #include "core/api/id.h"
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
+#include "core/api/testing/fake_login_endpoints.h"
+#include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
 #include "core/api/testing/record_stream.h"
 #include "core/api/testing/test_account.h"
@@ -34,6 +36,10 @@ struct FakeState {
   std::vector<MediaAddDefaultKeyRequestItem> added_default_keys;
   // Label creation answers this many records fewer than it created.
   size_t label_answer_shortfall = 0;
+  // The login and its session.
+  FakeLogin login;
+  // The uploaded files.
+  FakeStorage storage;
 
   // A new identifier, never handed out before by this fake.
   ID NewId() { return ID(kFirstId + next_id_++); }

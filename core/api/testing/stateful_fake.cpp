@@ -1,13 +1,17 @@
 #include "core/api/testing/stateful_fake.h"
 
 #include "core/api/testing/fake_label_endpoints.h"
+#include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
+#include "core/api/testing/fake_storage_endpoints.h"
 
 namespace brendolax::api::testing {
 
 StatefulFake::StatefulFake() {
   InstallMediaEndpoints(*this);
   InstallLabelEndpoints(*this);
+  InstallLoginEndpoints(*this);
+  InstallStorageEndpoints(*this);
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {

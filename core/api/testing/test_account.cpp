@@ -20,6 +20,20 @@ const TestAccount& TestAccount::Primary() {
       // "default collection key, test 001"
       .default_collection_key =
           FromHex("64656661756c7420636f6c6c656374696f6e206b65792c207465737420303031"),
+      .password = "Tr0ub4dor&3 of the test account",
+      .iterations = 1'000'000,
+      // HKDF "authToken" of the pre key 3d802745…2d89, PBKDF2-HMAC-SHA-512 of the password
+      // over the SHA-512 of the e-mail address; the encryption key is f41c32e5…378a.
+      .auth_token = FromHex("8bf4e6cc6f184e0e07b0f9a7976c4913a47c597069055df388723a7843ee7790"),
+      // Nonces "wrapped main" and "wrapped dcke".
+      .wrapped_main_key = FromHex(
+          "77726170706564206d61696e9a422141c8d7e051eee8ed6d1fa19515fc095810843823ab54e824676c"
+          "2ab5872858a76ce77a22065310f7710123c94a"),
+      .wrapped_default_collection_key = FromHex(
+          "777261707065642064636b6585546a5dbd53224e3aaf346cdb8b2d0e190e092cde5aed0da291a19537"
+          "4d7acffec922df74ccea28d1d1a2e12933ce13"),
+      .first_name = "Testa",
+      .last_name = "Konto",
   };
   return account;
 }

@@ -17,7 +17,8 @@ namespace brendolax::db {
 std::string DefaultDatabase(const std::string& data_dir);
 
 // The options of every library connection: busy time-out 5000 ms, WAL journal,
-// synchronous NORMAL, an unbounded page cache, foreign keys enforced, and bx_grid_bucket.
+// synchronous NORMAL, an unbounded page cache, foreign keys enforced, and the grid's
+// functions (grid_bucket.h).
 ConnectionOptions LibraryConnectionOptions();
 
 // Registers the vector extension, opens the pool and the first connection, and points

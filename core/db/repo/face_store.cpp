@@ -1,7 +1,5 @@
 #include "core/db/repo/face_store.h"
 
-#include <sqlite3.h>
-
 #include <string>
 
 #include "core/api/metadata_codec.h"
@@ -9,7 +7,6 @@
 #include "core/db/repo/face_id.h"
 #include "core/db/repo/face_rows.h"
 #include "core/db/sql/query_descriptor.h"
-#include "core/db/sql/sql_error.h"
 #include "core/sqlite_vec/serialize.h"
 #include "core/utils/face_crop.h"
 
@@ -113,13 +110,10 @@ constexpr query::Exec<> kDeleteAllClusters{
     "-- name: DeleteAllClusters :exec\n"
     "DELETE FROM clusters;\n"};
 
-// The duplicate of a face the sync stored before: vec0 reports it with this text, with
-// or without SQLite's constraint code.
-bool IsDuplicateFace(const base::Error& err) {
-  const SqliteError* sqlite = err.As<SqliteError>();
-  return (sqlite && sqlite->code == SQLITE_CONSTRAINT) ||
-         err.Message().find("UNIQUE constraint failed on face_embeddings") != std::string::npos;
-}
+// Asked before an insert: vec0 reports a duplicate id only in the words of its error.
+constexpr query::One<int64_t, int64_t> kCountFacesWithId{
+    "-- name: CountFacesWithId :one\n"
+    "SELECT COUNT(*) FROM face_embeddings WHERE id = ?;\n"};
 
 FaceEmbedding ToFace(StoredFace& row) { return std::move(row).ToFaceEmbedding(); }
 FaceEmbedding ToPendingFace(PendingFace& row) { return std::move(row).ToFaceEmbedding(); }
@@ -219,22 +213,28 @@ base::Result<> FaceStore::MarkFaceEmbeddingDirty(const Ctx& ctx, int64_t face_id
 base::Result<> FaceStore::InsertFaceEmbeddingsBulk(const Ctx& ctx,
                                                    std::span<const FaceEmbedding> faces,
                                                    bool dirty) const {
-  return Tx(db_, [&](const Db& tx) -> base::Result<> {
-    const Stmt insert = BX_TRY(tx.PrepareContext(ctx, kInsertFaceEmbedding.text()));
-    for (const FaceEmbedding& face : faces) {
-      const int64_t id = face.id == 0 ? NewFaceId() : face.id;
-      auto done = insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
-                                     face.min_x, face.min_y, face.width, face.height,
-                                     face.representation, face.cluster_id.value_or(0), face.state,
-                                     dirty, face.is_core);
-      if (done) continue;
-      if (!IsDuplicateFace(done.error())) {
-        return base::Errorf("failed to insert face embedding: %w", done.error());
-      }
-      logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
-    }
-    return base::Ok();
+  return Tx(db_, [&](const Db& tx) {
+    return FaceStore(tx, logger_).InsertFaceEmbeddingsTx(ctx, faces, dirty);
   });
+}
+
+base::Result<> FaceStore::InsertFaceEmbeddingsTx(const Ctx& ctx,
+                                                 std::span<const FaceEmbedding> faces,
+                                                 bool dirty) const {
+  const Stmt insert = BX_TRY(db_.PrepareContext(ctx, kInsertFaceEmbedding.text()));
+  for (const FaceEmbedding& face : faces) {
+    const int64_t id = face.id == 0 ? NewFaceId() : face.id;
+    if (BX_TRY(kCountFacesWithId(db_, ctx, id)) > 0) {
+      logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
+      continue;
+    }
+    auto done = insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
+                                   face.min_x, face.min_y, face.width, face.height,
+                                   face.representation, face.cluster_id.value_or(0), face.state,
+                                   dirty, face.is_core);
+    if (!done) return base::Errorf("failed to insert face embedding: %w", done.error());
+  }
+  return base::Ok();
 }
 
 base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,

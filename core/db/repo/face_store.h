@@ -65,6 +65,9 @@ class FaceStore {
   // id is already stored is logged and skipped, the stored row left as it was.
   base::Result<> InsertFaceEmbeddingsBulk(const base::Context& ctx,
                                           std::span<const FaceEmbedding> faces, bool dirty) const;
+  // The same on the handle as given: the caller decides on the transaction.
+  base::Result<> InsertFaceEmbeddingsTx(const base::Context& ctx,
+                                        std::span<const FaceEmbedding> faces, bool dirty) const;
   // Overwrites the faces by id, keeping each row's medium and dirty mark.
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
                                       std::span<const FaceEmbedding> faces) const;

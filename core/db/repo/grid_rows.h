@@ -12,7 +12,7 @@ namespace brendolax::db {
 // One section of a grid, in visual order.
 struct GridStructureRow {
   int64_t index = 0;     // visual index of the section's header
-  base::Time timestamp;  // the latest capture time of its media; zero for the undated
+  base::Time timestamp;  // the capture time of its newest sort key; zero for the undated
   int64_t total_count = 0;  // entries of the whole grid (media plus sections), in every row
 
   friend bool operator==(const GridStructureRow&, const GridStructureRow&) = default;
@@ -29,8 +29,8 @@ struct GridSectionAnchorRow {
 struct GridEntryRow {
   int64_t index = 0;
   bool is_header = false;
-  // A header: the capture time of its section's first medium; a medium: its own. Zero
-  // when there is none.
+  // A header: the capture time of its section's first medium (zero for the undated); a
+  // medium: its own. Zero when there is none.
   base::Time timestamp;
   // Media only: id, ts, type, state, liked, hidden and meta_data filled.
   std::optional<Medium> medium;

@@ -196,7 +196,8 @@ bool IsGridOrderedBySize(const GridContext& grid) { return Trim(grid.query) == k
 
 std::string_view GridDisplayOrder(const GridContext& grid) {
   if (IsGridOrderedBySize(grid)) return "local_size DESC, sort_order DESC";
-  return "ts IS NULL, sort_order DESC";
+  static const std::string order = std::string(kGridUndated) + ", sort_order DESC";
+  return order;
 }
 
 std::string GridRankedColumns(std::span<const std::string_view> leading, std::string_view order,

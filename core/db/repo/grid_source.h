@@ -69,12 +69,20 @@ base::Result<int64_t> ParseGridQueryID(std::string_view query, std::string_view 
 
 // The SQL expression of a medium's section key over `time_expr`: "0" for the largest
 // media (one section), else the local day, ISO week or month (every grouping but "day"
-// and "week"); media without a capture time get the key "", which sorts after all others.
+// and "week"); undated media (kGridUndated) get the key "", which sorts after all others.
 std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
                            std::string_view time_expr);
 
+// True for a medium the grid shows without a capture time: it has none, its text does not
+// read as a time, or the sort key cannot hold it (a camera's zero date of 1601, a bogus
+// 9999). Such a medium has no section key in any grouping, and its sort key says nothing
+// of where it belongs among the dated.
+inline constexpr std::string_view kGridUndated = "NOT bx_grid_dated(ts)";
+// The others.
+inline constexpr std::string_view kGridDated = "bx_grid_dated(ts)";
+
 // The order the grid shows `grid`'s media in: the largest first for the largest media,
-// else newest sort key first with the media without a capture time after all others.
+// else newest sort key first with the undated media after all others.
 std::string_view GridDisplayOrder(const GridContext& grid);
 // True when the display order is by size, not time (the largest media).
 bool IsGridOrderedBySize(const GridContext& grid);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/db/repo/grid_source.h"
+
 namespace brendolax::db {
 
 namespace {
@@ -40,8 +42,10 @@ const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_
 std::string GridStructureStatement(std::string_view source, std::string_view bucket) {
   return fmt::format(
       "WITH source AS (\n\t{}\n),\n"
-      "bucket_counts AS (\n\tSELECT\n\t\t{} AS bucket,\n\t\tMAX(ts) AS anchor_ts,\n"
-      "\t\tCOUNT(*) AS media_count\n\tFROM source\n\tGROUP BY bucket\n),\n"
+      "bucket_counts AS (\n\tSELECT\n\t\tbucket,\n\t\tMAX(sort_order),\n"
+      "\t\tCASE WHEN bucket = '' THEN NULL ELSE ts END AS anchor_ts,\n"
+      "\t\tCOUNT(*) AS media_count\n"
+      "\tFROM (SELECT {} AS bucket, ts, sort_order FROM source)\n\tGROUP BY bucket\n),\n"
       "bucket_positions AS (\n\tSELECT\n\t\tanchor_ts,\n\t\tCOALESCE(\n"
       "\t\t\tSUM(media_count) OVER (\n\t\t\t\tORDER BY bucket DESC\n"
       "\t\t\t\tROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING\n\t\t\t),\n\t\t\t0\n"
@@ -58,7 +62,8 @@ std::string GridEntriesPageStatement(std::string_view head) {
       "{}\nSELECT\n\tvisual_index,\n\tentry_type,\n\tanchor_ts,\n\tmedia_id,\n\tmedia_type,\n"
       "\tmedia_state,\n\tmedia_liked,\n\tmedia_hidden,\n\tmedia_meta_data\nFROM (\n"
       "\tSELECT\n\t\tmedia_row + header_count - 1 AS visual_index,\n"
-      "\t\t'header' AS entry_type,\n\t\tts AS anchor_ts,\n\t\tNULL AS media_id,\n"
+      "\t\t'header' AS entry_type,\n"
+      "\t\tCASE WHEN bucket = '' THEN NULL ELSE ts END AS anchor_ts,\n\t\tNULL AS media_id,\n"
       "\t\tNULL AS media_type,\n\t\tNULL AS media_state,\n\t\tNULL AS media_liked,\n"
       "\t\tNULL AS media_hidden,\n\t\tNULL AS media_meta_data\n\tFROM positioned\n"
       "\tWHERE has_header = 1\n\n\tUNION ALL\n\n"
@@ -91,7 +96,7 @@ std::string GridMediaPageStatement(std::string_view source, std::string_view con
 }
 
 std::string GridDatedCountStatement(std::string_view source) {
-  return fmt::format("{}SELECT COUNT(*)\nFROM source\nWHERE ts IS NOT NULL", WithSource(source));
+  return fmt::format("{}SELECT COUNT(*)\nFROM source\nWHERE {}", WithSource(source), kGridDated);
 }
 
 std::string GridSortRangePageStatement(std::string_view source) {

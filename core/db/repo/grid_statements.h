@@ -16,7 +16,8 @@ inline constexpr std::string_view kGridMediaPageColumns =
 inline constexpr std::string_view kGridCandidateColumns = "m.id, m.local_reference, m.ts, m.type";
 inline constexpr std::string_view kGridIdColumns = "m.id, m.sort_order";
 
-// One row per section, newest key first: visual_index, anchor_ts, total_count.
+// One row per section, newest key first: visual_index, anchor_ts (the capture time of the
+// section's newest sort key; NULL for the undated), total_count.
 std::string GridStructureStatement(std::string_view source, std::string_view bucket);
 
 // Over the head numbered with the leading columns id, ts, type, state, liked, hidden,
@@ -32,7 +33,7 @@ std::string GridVisualIndexStatement(std::string_view head);
 // limit, offset.
 std::string GridMediaPageStatement(std::string_view source, std::string_view condition,
                                    std::string_view order);
-// The number of media with a capture time; binds nothing.
+// The number of dated media (kGridDated); binds nothing.
 std::string GridDatedCountStatement(std::string_view source);
 // Media-page columns with from <= sort key < to, newest first; binds from, to, limit,
 // offset.

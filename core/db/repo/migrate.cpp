@@ -1,6 +1,7 @@
 #include "core/base/format.h"
 #include "core/db/queries/db.h"
 #include "core/db/repo/migration_repo.h"
+#include "core/db/schema/library_check.h"
 #include "core/db/schema/migrations.h"
 #include "core/db/schema/migrator.h"
 
@@ -10,10 +11,14 @@ base::Result<> Db::Migrate() const {
   const auto failed = [this](const base::Error& err) {
     return base::Errorf("failed to migrate local database %s: %w", path_, err);
   };
+  // A file that is not the library it should be is refused before anything writes to it:
+  // the repository's start, the record table, the start repairs and the steps all would.
+  std::vector<Migration> steps = LibraryMigrations();
+  if (auto checked = CheckLibraryFile(*db_, steps); !checked) return failed(checked.error());
   // On a new database the repository's default settings cannot be written yet (there is
   // no table); it logs that and the steps go on.
   MigrationRepo repo = NewRepo(*this, logger_);
-  auto migrator = Migrator::New(db_, repo, LibraryMigrations(), logger_);
+  auto migrator = Migrator::New(db_, repo, std::move(steps), logger_);
   if (!migrator) return failed(migrator.error());
   if (auto verified = migrator->Verify(); !verified) return failed(verified.error());
   if (auto migrated = migrator->Migrate(); !migrated) return failed(migrated.error());

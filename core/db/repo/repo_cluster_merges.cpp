@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/format.h"
+#include "core/db/repo/active_cluster.h"
 #include "core/db/sql/query_descriptor.h"
 
 namespace brendolax::db {
@@ -52,8 +53,11 @@ base::Result<> MoveFaces(const Ctx& ctx, const Db& tx, int64_t target, int64_t s
 }
 
 base::Result<> MergeLocally(const Ctx& ctx, const Db& tx, int64_t target, int64_t source) {
-  BX_TRY(MoveFaces(ctx, tx, target, source));
-  if (auto done = kMarkClusterMerged(tx, ctx, target, source); !done) {
+  // The user's target may have been merged meanwhile: the faces go where its person is.
+  const int64_t person = BX_TRY(ActiveClusterOf(ctx, tx, target));
+  if (person == source) return base::Ok();
+  BX_TRY(MoveFaces(ctx, tx, person, source));
+  if (auto done = kMarkClusterMerged(tx, ctx, person, source); !done) {
     return base::Errorf("failed to delete source cluster after merge: %w", done.error());
   }
   return base::Ok();

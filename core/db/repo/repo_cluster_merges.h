@@ -23,7 +23,9 @@ struct CorePointMigration {
 class RepoClusterMerges : public virtual RepoCore {
  public:
   // The source's faces move to the target and go to the service; the source stays,
-  // merged and dirty, until the service has heard of it. Exclusions naming it stay.
+  // merged and dirty, until the service has heard of it. Exclusions naming it stay. A
+  // target merged meanwhile stands for the cluster it went into; one reset or gone
+  // fails the merge ("cluster %d no longer exists").
   base::Result<> MergeClusters(const base::Context& ctx, int64_t target, int64_t source);
   // Every source in order, all or none.
   base::Result<> MergeClustersMultiple(const base::Context& ctx, std::span<const int64_t> sources,
@@ -36,6 +38,12 @@ class RepoClusterMerges : public virtual RepoCore {
   base::Result<> RemoveClusters(const base::Context& ctx, std::span<const int64_t> ids);
   // Every cluster deleted pending the push, every face unclustered, every exclusion gone.
   base::Result<> ResetFaceClusters(const base::Context& ctx);
+  // The user's move of a face into a cluster, as a non-core member marked changed, with
+  // the cluster looked up in the same transaction: a cluster merged meanwhile passes the
+  // face on to the active cluster it was merged into, one reset or gone refuses it
+  // ("cluster %d no longer exists"). The cluster the face joined (face_moves.cpp).
+  base::Result<int64_t> MoveFaceToActiveCluster(const base::Context& ctx, int64_t face_id,
+                                                int64_t cluster_id);
   // A pair stored already is left alone.
   base::Result<> ExcludeFaceFromCluster(const base::Context& ctx, int64_t face_id,
                                         int64_t cluster_id);

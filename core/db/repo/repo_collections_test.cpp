@@ -281,6 +281,22 @@ TEST_F(CollectionsTest, CountsCoversAndPushListsByMediaState) {
   EXPECT_THAT(*of_medium, ::testing::UnorderedElementsAre(album.id, trashed_only.id));
 }
 
+TEST_F(CollectionsTest, ADamagedUpdateTimeCostsThatRowItsTimeNotTheList) {
+  const Collection intact = Local("Intact");
+  const Collection damaged = Local("Damaged");
+  f_.Exec("UPDATE collection SET updated_at = 'garbage' WHERE id = " + std::to_string(damaged.id));
+  auto all = f_.repo().GetCollections(Ctx());
+  ASSERT_TRUE(all) << all.error().Message();
+  ASSERT_EQ(all->size(), 2u);
+  for (const CollectionWithOwnerName& c : *all) {
+    if (c.collection.id == damaged.id) {
+      EXPECT_TRUE(c.collection.updated_at.IsZero());
+    } else {
+      EXPECT_EQ(c.collection.updated_at, intact.updated_at);
+    }
+  }
+}
+
 TEST_F(CollectionsTest, EmptyListsAreNoErrors) {
   auto all = f_.repo().GetCollections(Ctx());
   ASSERT_TRUE(all);

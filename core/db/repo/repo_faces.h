@@ -49,6 +49,14 @@ class RepoFaces : public virtual RepoCore {
   base::Result<> MarkFaceEmbeddingDirty(const base::Context& ctx, int64_t face_id);
   base::Result<> InsertFaceEmbeddingsBulk(const base::Context& ctx,
                                           std::span<const FaceEmbedding> faces, bool dirty);
+  // The faces indexing found in a medium, in place of its faces of that model (usable
+  // ones stored under `model`, low-quality ones under its negation), in one transaction:
+  // a medium indexed again keeps one copy of each face. A stored face found again (the
+  // same box and vector) keeps its row with its id, cluster and state; the others go,
+  // and the new ones are stored pending. False, and nothing stored, when the medium has
+  // no row any more (medium_faces.cpp).
+  base::Result<bool> ReplaceMediumFaces(const base::Context& ctx, int64_t media_id, int64_t model,
+                                        std::span<const FaceEmbedding> faces);
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
                                       std::span<const FaceEmbedding> faces);
   // Only the faces still as pushed turn clean.

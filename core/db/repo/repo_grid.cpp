@@ -185,17 +185,18 @@ base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPage(const base::Co
   // The dated media, then the undated: each part walks the sort key index, where one
   // order over both would sort the whole grid for every page.
   std::vector<Medium> media =
-      BX_TRY(ScanGridMediaPageRows(BX_TRY(page("ts IS NOT NULL", kGridTimeOrder, offset, limit)),
-                                   limit));
+      BX_TRY(ScanGridMediaPageRows(BX_TRY(page(kGridDated, kGridTimeOrder, offset, limit)), limit));
   const int64_t found = static_cast<int64_t>(media.size());
   if (found == limit) return media;
-  int64_t dated = offset + found;
+  int64_t dated_count = offset + found;
   if (found == 0 && offset > 0) {
-    BX_TRY(q_.QueryRowContext(ctx, GridDatedCountStatement(source.sql), source.args).Scan(dated));
+    BX_TRY(q_.QueryRowContext(ctx, GridDatedCountStatement(source.sql), source.args)
+               .Scan(dated_count));
   }
-  BX_TRY(ScanGridMediaPageRows(
-      BX_TRY(page("ts IS NULL", kGridTimeOrder, std::max<int64_t>(offset - dated, 0), limit - found)),
-      media));
+  BX_TRY(
+      ScanGridMediaPageRows(BX_TRY(page(kGridUndated, kGridTimeOrder,
+                                        std::max<int64_t>(offset - dated_count, 0), limit - found)),
+                            media));
   return media;
 }
 

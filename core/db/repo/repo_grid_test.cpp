@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/db/repo/repo.h"
@@ -236,6 +237,62 @@ TEST_F(GridTest, MediaWithoutCaptureTimeFormTheLastSection) {
   auto candidates = f_.repo().GetRandomGridQueryMediaCandidates(Ctx(), timeline, 10);
   ASSERT_TRUE(candidates);
   EXPECT_EQ(candidates->size(), 4u);
+}
+
+// Times the sort key cannot hold (a camera's zero date of 1601, a bogus 9999) and a
+// damaged text are shown with the undated media, so that every statement puts them in
+// the same place; a fraction of a second before 1900 stays in its own month.
+TEST_F(GridTest, EarlyFarAndDamagedTimesPlaceAlikeInStructureAndPages) {
+  const auto with_nanos = [](base::Time t, int nanos) { return t.Add(base::nanoseconds(nanos)); };
+  const base::Time june_end = with_nanos(At(1850, 6, 30, 23, 59).Add(base::seconds(59)), 5e8);
+  const base::Time july_start = with_nanos(At(1850, 7, 1, 0, 0), 5e8);
+  const int64_t a = Add(At(2024, 5, 2));
+  const int64_t filetime_zero = Add(base::Time::FromCivil(1601, 1, 1, 0, 0, 0, 0, 0));
+  const int64_t renaissance = Add(At(1500, 6, 1));
+  const int64_t far = Add(At(9999, 12, 31));
+  const int64_t damaged = Add(At(2020, 1, 1));
+  f_.Exec("UPDATE media SET ts = 'not a time' WHERE id = " + std::to_string(damaged));
+  const int64_t june = Add(june_end);
+  const int64_t july = Add(july_start);
+  const GridContext timeline;
+
+  const std::vector<int64_t> shown{a, july, june, far, damaged, renaissance, filetime_zero};
+  auto structure = f_.repo().GetGridStructure(Ctx(), timeline, "month");
+  ASSERT_TRUE(structure) << structure.error().Message();
+  EXPECT_EQ(
+      *structure,
+      (std::vector<GridStructureRow>{
+          {0, At(2024, 5, 2), 11}, {2, july_start, 11}, {4, june_end, 11}, {6, base::Time(), 11}}));
+  std::vector<std::string> entries{"h", std::to_string(a),    "h", std::to_string(july),
+                                   "h", std::to_string(june), "h"};
+  for (int64_t id : {far, damaged, renaissance, filetime_zero}) {
+    entries.push_back(std::to_string(id));
+  }
+  EXPECT_EQ(Entries(timeline, "month", 0, 20), entries);
+  auto header = f_.repo().GetGridEntriesPage(Ctx(), timeline, "month", 6, 1);
+  ASSERT_TRUE(header && header->size() == 1);
+  EXPECT_TRUE(header->front().timestamp.IsZero());
+
+  // The media pages see the same order, split at the same place between dated and not.
+  auto media = f_.repo().GetGridQueryMediaPage(Ctx(), timeline, 0, 20);
+  ASSERT_TRUE(media);
+  EXPECT_EQ(testing::Ids(*media), shown);
+  for (int64_t offset = 1; offset < 7; ++offset) {
+    media = f_.repo().GetGridQueryMediaPage(Ctx(), timeline, offset, 2);
+    ASSERT_TRUE(media);
+    EXPECT_EQ(testing::Ids(*media),
+              std::vector<int64_t>(shown.begin() + offset,
+                                   shown.begin() + std::min<int64_t>(offset + 2, 7)))
+        << offset;
+  }
+  // Each month's sort key range holds that month's medium alone.
+  for (const auto& [start, end, id] : {std::tuple{At(1850, 6, 1, 0), At(1850, 7, 1, 0), june},
+                                       std::tuple{At(1850, 7, 1, 0), At(1850, 8, 1, 0), july}}) {
+    auto ids = f_.repo().GetGridQueryMediaIDsInSortOrderRange(
+        Ctx(), timeline, utils::CalculateOrder(start, 0), utils::CalculateOrder(end, 0));
+    ASSERT_TRUE(ids);
+    EXPECT_THAT(*ids, ElementsAre(id));
+  }
 }
 
 TEST_F(GridTest, LargestIsOneSectionInEveryGrouping) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/api/id.h"
 #include "core/base/format.h"
@@ -26,6 +28,23 @@ constexpr int64_t kLabelTypeKeyword = 6;
 constexpr query::Exec<int64_t, int64_t> kSetFaceEmbeddingClean{
     "-- name: SetFaceEmbeddingClean :exec\n"
     "UPDATE face_embeddings SET dirty = 0 WHERE id = ? AND media_id = ?;\n"};
+// What a face's record carries of its row, as the push maps it: the core flag and the
+// service id of its person ("0" for none, or one the service does not know yet).
+struct FaceAsSent {
+  bool core = false;
+  std::string cluster;
+
+  auto Columns() { return std::tie(core, cluster); }
+};
+constexpr query::Many<FaceAsSent, int64_t, int64_t> kFaceAsSent{
+    "-- name: FaceAsSent :many\n"
+    "SELECT f.core, IFNULL(c.remote_id, '0') FROM face_embeddings f LEFT JOIN clusters c"
+    " ON c.id = f.cluster_id AND c.state = 0 WHERE f.id = ? AND f.media_id = ?\n"};
+// The service ids of the persons a face is excluded from, mapped the same way.
+constexpr query::Many<std::string, int64_t> kExclusionsAsSent{
+    "-- name: ExclusionsAsSent :many\n"
+    "SELECT IFNULL(c.remote_id, '0') FROM face_cluster_exclusions e LEFT JOIN clusters c"
+    " ON c.id = e.cluster_id AND c.state = 0 WHERE e.face_id = ?\n"};
 // The rows the last statement on the transaction's connection changed.
 constexpr query::One<int64_t> kChanges{
     "-- name: Changes :one\n"
@@ -92,6 +111,33 @@ bool SameVector(const api::FaceEmbedding& a, const api::FaceEmbedding& b) {
   return a.embedding == b.embedding;
 }
 
+// Service ids as the store keeps them; nothing when one does not read as an id.
+std::optional<std::vector<api::ID>> SortedIds(const std::vector<std::string>& texts) {
+  std::vector<api::ID> ids;
+  for (const std::string& text : texts) {
+    auto id = api::ID::FromString(text);
+    if (!id) return std::nullopt;
+    ids.push_back(*id);
+  }
+  std::ranges::sort(ids);
+  return ids;
+}
+
+// True while the row of `face` (of medium `media_id`) still holds what the record
+// carries of it: its person, the persons it is excluded from and its core flag, the
+// fields that clustering and the user change while a push runs.
+base::Result<bool> StillAsSent(const Ctx& ctx, const Db& tx, int64_t media_id,
+                               const api::FaceEmbedding& face) {
+  const std::vector<FaceAsSent> rows = BX_TRY(kFaceAsSent(tx, ctx, face.id, media_id));
+  if (rows.empty() || rows.front().core != face.is_core_point) return false;
+  const auto cluster = SortedIds({rows.front().cluster});
+  if (!cluster || cluster->front() != face.cluster_id.value_or(api::ID(0))) return false;
+  const auto excluded = SortedIds(BX_TRY(kExclusionsAsSent(tx, ctx, face.id)));
+  std::vector<api::ID> sent = face.excluded_cluster_ids;
+  std::ranges::sort(sent);
+  return excluded == sent;
+}
+
 }  // namespace
 
 RepoMetadataEdits::~RepoMetadataEdits() = default;
@@ -156,9 +202,14 @@ base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(const Ctx& ctx, int64
       *same = face;
     }
     BX_TRY(WriteMetaData(ctx, tx, id, record));
-    // Only the faces written: one changed since it was read stays pending.
+    // Only the faces written, and of those only the ones the push read as they still
+    // are: a face changed since stays pending for the next push.
     for (const api::FaceEmbedding& face : faces) {
-      if (auto done = kSetFaceEmbeddingClean(tx, ctx, face.id, id); !done) {
+      auto done = [&]() -> base::Result<> {
+        if (!BX_TRY(StillAsSent(ctx, tx, id, face))) return base::Ok();
+        return kSetFaceEmbeddingClean(tx, ctx, face.id, id);
+      }();
+      if (!done) {
         return base::Errorf("error setting face embeddings clean for media %d: %w", id,
                             done.error());
       }

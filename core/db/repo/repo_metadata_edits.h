@@ -41,7 +41,8 @@ class RepoMetadataEdits : public virtual RepoCore {
  public:
   // Writes the medium's pending label relations into its metadata record.
   base::Result<> SetSearchLabelsMetadata(const base::Context& ctx, int64_t id);
-  // Writes the faces into the medium's metadata record and marks those faces clean.
+  // Writes the faces into the medium's metadata record and marks clean each of them whose
+  // row still holds what its record carries (person, exclusions, core flag).
   base::Result<> SetFaceEmbeddingMetadata(const base::Context& ctx, int64_t id,
                                           std::span<const api::FaceEmbedding> faces);
   base::Result<Medium> SetImportInfo(const base::Context& ctx, int64_t id,

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -153,6 +154,61 @@ TEST_F(RepoMetadataEditsTest, FacesReplaceByIdOrVectorAndOnlyTheWrittenOnesTurnC
   EXPECT_THAT(log, HasSubstr("face embedding already exists in media metadata, updating..."));
   EXPECT_THAT(log, HasSubstr("128"));
   EXPECT_THAT(log, Not(HasSubstr("0.25")));
+}
+
+// The push reads a face, then an edit lands before its record is written: only a face
+// still as the record carries it may turn clean, else the edit would never be sent.
+TEST_F(RepoMetadataEditsTest, AFaceEditedDuringThePushStaysPending) {
+  const int64_t known = repo().InsertCluster(ctx_, "Ann")->id;
+  const int64_t other = repo().InsertCluster(ctx_, "Bob")->id;
+  const int64_t unsent = repo().InsertCluster(ctx_, "Cid")->id;
+  ASSERT_TRUE(repo().SetRemoteClusterInfo(ctx_, "500", known));
+  ASSERT_TRUE(repo().SetRemoteClusterInfo(ctx_, "600", other));
+  const struct {
+    const char* name;
+    int64_t cluster;              // the face's cluster when the push read it
+    std::optional<api::ID> sent;  // that cluster as the record carries it
+    std::function<void(int64_t face)> edit;
+    int64_t dirty;
+  } cases[] = {
+      {"unchanged", known, api::ID(500), [](int64_t) {}, 0},
+      {"given another person", known, api::ID(500),
+       [&](int64_t face) {
+         ASSERT_TRUE(repo().SetClusterForFaceEmbedding(ctx_, face, other, false));
+       },
+       1},
+      {"made a core point", known, api::ID(500),
+       [&](int64_t face) {
+         ASSERT_TRUE(repo().SetClusterForFaceEmbedding(ctx_, face, known, true));
+       },
+       1},
+      {"excluded from a person", known, api::ID(500),
+       [&](int64_t face) { ASSERT_TRUE(repo().ExcludeFaceFromCluster(ctx_, face, other)); }, 1},
+      {"its person reached the service", unsent, api::ID(0),
+       [&](int64_t) { ASSERT_TRUE(repo().SetRemoteClusterInfo(ctx_, "700", unsent)); }, 1},
+  };
+  int64_t face = 100;
+  for (const auto& c : cases) {
+    ++face;
+    const int64_t medium = AddMedium(api::MediaMetaData{.name = "m"});
+    ASSERT_TRUE(f_.db().ExecContext(
+        ctx_,
+        "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y,"
+        " width, height, representation, cluster_id, state, dirty, core)"
+        " VALUES (?, ?, ?, 1, 0.0, 0.0, 0.0, 0.0, 'orig', ?, 0, 1, 0)",
+        face, medium, sqlite_vec::SerializeFloat32(testing::FaceLibrary::VectorAt(1)), c.cluster));
+    const std::vector<api::FaceEmbedding> pushed{{.embedding = testing::FaceLibrary::VectorAt(1),
+                                                  .model = 1,
+                                                  .cluster_id = c.sent,
+                                                  .id = face}};
+    c.edit(face);
+    ASSERT_TRUE(repo().SetFaceEmbeddingMetadata(ctx_, medium, pushed)) << c.name;
+    int64_t dirty = -1;
+    ASSERT_TRUE(f_.db()
+                    .QueryRowContext(ctx_, "SELECT dirty FROM face_embeddings WHERE id = ?", face)
+                    .Scan(dirty));
+    EXPECT_EQ(dirty, c.dirty) << c.name;
+  }
 }
 
 TEST_F(RepoMetadataEditsTest, FacesOfASharedMediumStayPending) {

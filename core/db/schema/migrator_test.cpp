@@ -148,6 +148,8 @@ TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
   }
 }
 
+// The library's opening refuses such a file before the migrator sees it
+// (library_check_test); the migrator itself reports and re-applies nothing.
 TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
   ASSERT_TRUE(db_.Migrate());
   Exec("UPDATE dbolve_migrations SET name = 'renamed' WHERE id = 3");
@@ -155,7 +157,10 @@ TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
   Exec("INSERT INTO settings (key, value) VALUES ('remoteCollectionCursor', 'kept')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
-  ASSERT_TRUE(again.Migrate());
+  auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
+  ASSERT_TRUE(migrator);
+  EXPECT_EQ(migrator->Verify(), true);
+  ASSERT_TRUE(migrator->Migrate());
 
   const auto errors = Matching(second.Lines(), "level=ERROR");
   EXPECT_THAT(errors,
@@ -180,10 +185,12 @@ TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (31, 'from the future', 'x')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
-  auto migrated = again.Migrate();
+  auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
+  ASSERT_TRUE(migrator);
+  EXPECT_EQ(migrator->Verify(), true);
+  auto migrated = migrator->Migrate();
   ASSERT_FALSE(migrated);
-  EXPECT_EQ(migrated.error().Message(), "failed to migrate local database " + library_.path() +
-                                            ": found more applied migrations than supplied");
+  EXPECT_EQ(migrated.error().Message(), "found more applied migrations than supplied");
   EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
               ElementsAre(HasSubstr("found more applied migrations than supplied, found: 31, "
                                     "applied: 32")));

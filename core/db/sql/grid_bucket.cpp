@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 
 #include "core/base/format.h"
 #include "core/base/stop.h"
@@ -11,6 +12,7 @@
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/zone_offset_cache.h"
+#include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 
@@ -85,12 +87,24 @@ void Put(char*& out, int value, int width) {
   out += width;
 }
 
-// Writes the key of `time` into `out` and returns its length.
-base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
-                               char (&out)[kKeySize]) {
+// The capture time the grid places a medium by: the stored time, when it reads and the
+// sort key holds it. Beyond the key's range keys stop telling times apart, so such a
+// medium cannot be placed among the dated ones by its key.
+base::Result<base::Time> GridTime(std::string_view time) {
   std::optional<base::Time> parsed = ReadStoredTime(time);
   if (!parsed) parsed = BX_TRY(ParseSqliteTime(time));
-  const base::Time local = parsed->In(CachedLocalOffsetAt(parsed->Unix()));
+  if (!utils::IsWithinSortOrderRange(*parsed)) {
+    return base::Errorf("capture time %s outside the sort key's range", time);
+  }
+  return *parsed;
+}
+
+// Writes the key of `time` into `out` and returns its length. Within the sort key's range
+// every year has four digits.
+base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
+                               char (&out)[kKeySize]) {
+  const base::Time parsed = BX_TRY(GridTime(time));
+  const base::Time local = parsed.In(CachedLocalOffsetAt(parsed.Unix()));
   base::CivilTime c = local.Civil();
   char* p = out;
   if (grouping == "week") {
@@ -98,14 +112,12 @@ base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
     // date's week (weeks start on Monday) and count that year's weeks up to it.
     const int weekday = c.weekday == 0 ? 7 : c.weekday;
     c = local.Add(base::hours(24 * (4 - weekday))).Civil();
-    if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
     Put(p, c.year, 4);
     *p++ = '-';
     *p++ = 'W';
     Put(p, (c.yearday - 1) / 7 + 1, 2);
     return static_cast<size_t>(p - out);
   }
-  if (c.year < 0 || c.year > 9999) return base::Errorf("year %d outside the grid", c.year);
   Put(p, c.year, 4);
   *p++ = '-';
   Put(p, c.month, 2);
@@ -142,12 +154,29 @@ void GridBucketFunction(sqlite3_context* context, int, sqlite3_value** argv) noe
     char key[kKeySize];
     auto size = BucketKey(time, grouping, key);
     if (!size) {
-      // A text that is no time, or a year no key can show, reads as a medium without a
-      // capture time: one damaged row must not fail the whole grid.
+      // A text that is no time, or a time the sort key cannot hold, reads as a medium
+      // without a capture time: one damaged row must not fail the whole grid.
       sqlite3_result_null(context);
       return;
     }
     sqlite3_result_text(context, key, static_cast<int>(*size), SQLITE_TRANSIENT);
+  } catch (...) {
+    sqlite3_result_error(context, base::DescribeCurrentException().c_str(), -1);
+  }
+}
+
+void GridDatedFunction(sqlite3_context* context, int, sqlite3_value** argv) noexcept {
+  try {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+      sqlite3_result_int(context, 0);
+      return;
+    }
+    std::string_view time;
+    if (!ArgumentText(argv[0], time)) {
+      sqlite3_result_error(context, "argument must be BLOB or TEXT", -1);
+      return;
+    }
+    sqlite3_result_int(context, GridTime(time).has_value() ? 1 : 0);
   } catch (...) {
     sqlite3_result_error(context, base::DescribeCurrentException().c_str(), -1);
   }
@@ -162,10 +191,12 @@ base::Result<std::string> GridBucket(std::string_view time, std::string_view gro
 }
 
 base::Result<> RegisterGridBucket(sqlite3* db) {
-  const int rc =
-      sqlite3_create_function_v2(db, "bx_grid_bucket", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
-                                 nullptr, &GridBucketFunction, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return SqliteFailure(db, rc);
+  for (const auto& [name, args, function] : {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
+                                             std::tuple{"bx_grid_dated", 1, &GridDatedFunction}}) {
+    const int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                              nullptr, function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return SqliteFailure(db, rc);
+  }
   return base::Ok();
 }
 

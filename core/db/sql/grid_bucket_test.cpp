@@ -10,6 +10,7 @@
 #include "core/db/queries/testing/temp_library.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/testing/pinned_zone.h"
+#include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 namespace {
@@ -95,13 +96,23 @@ TEST_F(GridBucketSqlTest, BadArgumentsFailTheStatement) {
 }
 
 TEST_F(GridBucketSqlTest, ATextThatIsNoTimeGroupsAsNoTime) {
-  for (const char* text : {"2024-05-01", "garbage", "12024-01-01 00:00:00+00:00"}) {
+  for (const char* text : {"2024-05-01", "garbage", "12024-01-01 00:00:00+00:00",
+                           "1601-01-01 00:00:00+00:00", "9999-12-31 00:00:00+00:00"}) {
     std::optional<std::string> key = "unset";
-    ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(), "SELECT bx_grid_bucket(?, 'day')",
-                                    text)
-                    .Scan(key));
+    int64_t dated = -1;
+    ASSERT_TRUE(db_.QueryRowContext(base::Context::Background(),
+                                    "SELECT bx_grid_bucket(?1, 'day'), bx_grid_dated(?1)", text)
+                    .Scan(key, dated));
     EXPECT_EQ(key, std::nullopt) << text;
+    EXPECT_EQ(dated, 0) << text;
   }
+  int64_t dated = -1, undated = -1;
+  ASSERT_TRUE(
+      db_.QueryRowContext(base::Context::Background(),
+                          "SELECT bx_grid_dated('2024-05-01 00:00:00'), bx_grid_dated(NULL)")
+          .Scan(dated, undated));
+  EXPECT_EQ(dated, 1);
+  EXPECT_EQ(undated, 0);
 }
 
 // The hand reader of the common stored forms must agree with the full one, on the texts
@@ -122,11 +133,14 @@ TEST(GridBucketTest, AgreesWithTheFullTimeReader) {
     for (const char* grouping : {"day", "week", "month"}) {
       auto got = GridBucket(text, grouping);
       auto parsed = ParseSqliteTime(text);
-      ASSERT_EQ(got.has_value(), parsed.has_value()) << text;
       if (!parsed) {
+        ASSERT_FALSE(got) << text;
         EXPECT_EQ(got.error().Message(), parsed.error().Message());
         continue;
       }
+      // A time the sort key cannot hold has no section.
+      ASSERT_EQ(got.has_value(), utils::IsWithinSortOrderRange(*parsed)) << text;
+      if (!got) continue;
       const base::CivilTime c = parsed->Local().Civil();
       std::string want = std::string(grouping) == "day"
                              ? fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day)

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "core/base/log.h"
 #include "core/db/sql/run.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sql_tx.h"
@@ -21,6 +22,8 @@ base::Result<std::shared_ptr<Connection>> Pool::Acquire(const base::Context& ctx
   if (auto why = ctx.Err()) return *why;
   base::Context::Registration wake;
   bool waking = false;
+  const auto give_up = std::chrono::steady_clock::now() + limits_.max_wait;
+  bool waited_out = false;
   std::unique_lock lock(mu_);
   for (;;) {
     if (closed_) return ErrDatabaseClosed();
@@ -29,9 +32,14 @@ base::Result<std::shared_ptr<Connection>> Pool::Acquire(const base::Context& ctx
       idle_.pop_back();
       return Lend(std::move(connection));
     }
-    if (open_ < limits_.max_open || lent_to_.contains(std::this_thread::get_id())) {
+    if (open_ < limits_.max_open || lent_to_.contains(std::this_thread::get_id()) || waited_out) {
       ++open_;
+      const int open = open_;
       lock.unlock();
+      if (waited_out) {
+        base::DefaultLogger().Warn("database connections all lent; opening one beyond the limit",
+                                   "open", open, "waited", limits_.max_wait);
+      }
       auto opened = Connection::Open(path_, options_);
       lock.lock();
       if (!opened) {
@@ -55,7 +63,7 @@ base::Result<std::shared_ptr<Connection>> Pool::Acquire(const base::Context& ctx
       lock.lock();
       continue;
     }
-    returned_.wait(lock);
+    waited_out = returned_.wait_until(lock, give_up) == std::cv_status::timeout;
   }
 }
 

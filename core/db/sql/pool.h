@@ -2,11 +2,13 @@
 //
 // Every statement run on the pool borrows a connection for its own length (a query until
 // its rows are closed); a transaction keeps one until it ends. Connections open on first
-// need, up to a limit; a caller beyond it waits for one to come back, or for its context
-// to end. A thread that already holds a connection of the pool (inside a transaction, or
-// with rows still open) never waits: it gets one beyond the limit, since the connection
-// it waits for may be the one it holds. A few idle connections are kept open for the
-// next callers.
+// need, up to a limit; a caller beyond it waits for one to come back, for its context to
+// end, or for `max_wait`, after which it gets one beyond the limit (logged). So no wait
+// lasts for ever, also under the background context: a thread holding connections may
+// hand a read to another thread and join it. A thread that already holds a connection of
+// the pool (inside a transaction, or with rows still open) never waits: it gets one
+// beyond the limit at once, since the connection it waits for may be the one it holds. A
+// few idle connections are kept open for the next callers.
 #pragma once
 
 #include <condition_variable>
@@ -30,6 +32,9 @@ struct PoolLimits {
   // media server, downloads), with room for a transaction that starts another.
   int max_open = 16;
   int max_idle = 4;
+  // The longest a caller waits for a connection to come back before it gets one beyond
+  // `max_open`: the waiter may be the one that the holders wait for.
+  base::Duration max_wait = std::chrono::seconds(1);
 };
 
 class Pool : public DBTX, public std::enable_shared_from_this<Pool> {

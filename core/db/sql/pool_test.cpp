@@ -1,5 +1,6 @@
 #include "core/db/sql/pool.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <future>
@@ -7,12 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/testing/log_capture.h"
 #include "core/db/queries/open.h"
 #include "core/db/queries/testing/temp_library.h"
 #include "core/db/sql/run.h"
 
 namespace brendolax::db {
 namespace {
+
+using ::testing::HasSubstr;
 
 TEST(PoolTest, BorrowersBeyondTheLimitWaitForAConnection) {
   testing::TempLibrary library;
@@ -66,6 +70,28 @@ TEST(PoolTest, AThreadHoldingAConnectionGetsASecondBeyondTheLimit) {
   }
   for (auto& d : done) EXPECT_TRUE(d.get());
   EXPECT_LE(pool->OpenConnections(), 1);
+}
+
+// A thread holding a connection hands a read to another and joins it: with every
+// connection lent, the other's wait must end even without a deadline of its own.
+TEST(PoolTest, AWaitForAConnectionEndsWithTheBackgroundContextToo) {
+  testing::TempLibrary library;
+  auto pool = Pool::Open(library.path(), LibraryConnectionOptions(),
+                         {.max_open = 1, .max_idle = 1, .max_wait = base::milliseconds(20)});
+  auto held = pool->BeginTx(base::Context::Background(), TxMode::kDeferred);
+  ASSERT_TRUE(held);
+  base::LogCapture log;
+  const base::Logger before = base::DefaultLogger();
+  base::SetDefaultLogger(log.logger());
+  auto handed = std::async(std::launch::async, [&] {
+    return pool->ExecContext(base::Context::Background(), "SELECT 1");
+  });
+  const bool ended = handed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(ended) << "the handed read still waits";
+  if (!ended) ASSERT_TRUE((*held)->Rollback());  // lets it go on, for the join
+  EXPECT_TRUE(handed.get());
+  base::SetDefaultLogger(before);
+  EXPECT_THAT(log.Text(), HasSubstr("opening one beyond the limit"));
 }
 
 TEST(PoolTest, AConnectionLeftInsideATransactionIsNotReused) {

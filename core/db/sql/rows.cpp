@@ -143,11 +143,9 @@ base::Result<> Rows::ReadColumn(int column, Bytes& out) const {
 
 base::Result<> Rows::ReadColumn(int column, base::Time& out) const {
   if (IsNull(column)) return NullError(column, "time");
-  std::string text;
-  BX_TRY(ReadColumn(column, text));
-  auto parsed = ParseSqliteTime(text);
-  if (!parsed) return ScanError(column, parsed.error());
-  out = *parsed;
+  std::optional<base::Time> read;
+  BX_TRY(ReadColumn(column, read));
+  out = read.value_or(base::Time());
   return base::Ok();
 }
 
@@ -159,8 +157,11 @@ base::Result<> Rows::ReadColumn(int column, std::optional<base::Time>& out) cons
     out = *parsed;
     return base::Ok();
   }
-  // One damaged value must not fail every list that reads its row: it reads as absent,
-  // as a row without that time, and is reported once per row and column.
+  ReportUnreadableTime(column, text);
+  return base::Ok();
+}
+
+void Rows::ReportUnreadableTime(int column, std::string_view text) const {
   std::string id = "unknown";
   for (int c = 0; c < ColumnCount(); ++c) {
     if (ColumnName(c) == "id") id = Text(c);
@@ -172,11 +173,10 @@ base::Result<> Rows::ReadColumn(int column, std::optional<base::Time>& out) cons
     std::lock_guard lock(reported_mu);
     const std::string key =
         std::string(file ? file : "") + "\n" + std::string(ColumnName(column)) + "\n" + id;
-    if (!reported.insert(key).second) return base::Ok();
+    if (!reported.insert(key).second) return;
   }
   base::DefaultLogger().Warn("stored time does not parse; read as absent", "column",
                              ColumnName(column), "id", id, "value", text);
-  return base::Ok();
 }
 
 base::Result<> Row::First() {

@@ -9,8 +9,9 @@
 // A Rows holds its connection (and the context's interrupt) until it is closed or
 // destroyed; read it to the end or let it go promptly. Columns read into int64_t, int,
 // double, bool, std::string, Bytes and base::Time, and into std::optional of these for
-// columns that may hold NULL (where a time whose text does not parse reads as NULL). Row records read all their columns with ScanRecord, through
-// their Columns() tuple of field references.
+// columns that may hold NULL. A time whose text does not parse reads as NULL, or as the
+// zero time where the column must hold one. Row records read all their columns with
+// ScanRecord, through their Columns() tuple of field references.
 #pragma once
 
 #include <cstdint>
@@ -73,10 +74,13 @@ class Rows {
   base::Result<> ReadColumn(int column, bool& out) const;
   base::Result<> ReadColumn(int column, std::string& out) const;
   base::Result<> ReadColumn(int column, Bytes& out) const;
+  // One damaged value must not fail every list that reads its row: a text that is no time
+  // reads as absent, or as the zero time where a time must be, and is logged once per
+  // row and column (ReportUnreadableTime). NULL where a time must be stays an error.
   base::Result<> ReadColumn(int column, base::Time& out) const;
-  // A time that may be absent: text that is no time reads as absent too, and is logged
-  // once with the row's id.
   base::Result<> ReadColumn(int column, std::optional<base::Time>& out) const;
+  // Logs a time that does not read, with the row's id, once per file, column and row.
+  void ReportUnreadableTime(int column, std::string_view text) const;
   template <class T>
   base::Result<> ReadColumn(int column, std::optional<T>& out) const {
     if (IsNull(column)) {

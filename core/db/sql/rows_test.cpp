@@ -48,7 +48,7 @@ TEST_F(RowsTest, TextThatIsNoNumberIsAScanErrorNamingTheColumn) {
   }
 }
 
-TEST_F(RowsTest, ATimeThatDoesNotParseReadsAsAbsentAndIsLoggedOncePerRow) {
+TEST_F(RowsTest, ATimeThatDoesNotParseReadsAsAbsentOrZeroAndIsLoggedOncePerRow) {
   const base::Context ctx = base::Context::Background();
   ASSERT_TRUE(pool_->ExecContext(ctx, R"sql(
       CREATE TABLE t (id INTEGER PRIMARY KEY, ts TEXT);
@@ -68,13 +68,24 @@ TEST_F(RowsTest, ATimeThatDoesNotParseReadsAsAbsentAndIsLoggedOncePerRow) {
                          base::Time::FromCivil(2024, 5, 1, 10, 0, 0, 0, 0), std::nullopt,
                          std::nullopt}));
   }
+  // A time that must be there reads as the zero time: the row loses that field, the
+  // list it is read in goes on.
+  auto rows = pool_->QueryContext(ctx, "SELECT id, ts FROM t WHERE ts IS NOT NULL ORDER BY id");
+  ASSERT_TRUE(rows);
+  std::vector<base::Time> required;
+  while (*rows->Next()) {
+    int64_t id = 0;
+    ASSERT_TRUE(rows->Scan(id, required.emplace_back()));
+  }
+  EXPECT_EQ(required, (std::vector<base::Time>{base::Time::FromCivil(2024, 5, 1, 10, 0, 0, 0, 0),
+                                               base::Time()}));
   base::SetDefaultLogger(before);
   ASSERT_EQ(log.Lines().size(), 1u) << log.Text();
   EXPECT_THAT(log.Text(), HasSubstr("stored time does not parse"));
   EXPECT_THAT(log.Text(), HasSubstr("id=2"));
-  // A time that must be there still fails.
-  base::Time required;
-  EXPECT_FALSE(pool_->QueryRowContext(ctx, "SELECT ts FROM t WHERE id = 2").Scan(required));
+  // NULL where a time must be is no damaged value but a wrong statement.
+  base::Time none;
+  EXPECT_FALSE(pool_->QueryRowContext(ctx, "SELECT ts FROM t WHERE id = 3").Scan(none));
 }
 
 }  // namespace

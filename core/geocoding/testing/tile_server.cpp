@@ -18,10 +18,17 @@ struct TileServer::Impl {
 
   mutable std::mutex mu;
   std::map<std::string, std::pair<int, std::string>, std::less<>> files;  // status, body
+  std::map<std::string, std::chrono::milliseconds, std::less<>> delays;
   std::vector<std::string> requests;
   std::multimap<std::string, std::string> last_headers;
 
   void Answer(const httplib::Request& req, httplib::Response& res) {
+    std::chrono::milliseconds delay{0};
+    {
+      std::lock_guard lock(mu);
+      if (const auto it = delays.find(req.path); it != delays.end()) delay = it->second;
+    }
+    std::this_thread::sleep_for(delay);
     std::lock_guard lock(mu);
     requests.push_back(req.path);
     last_headers = {req.headers.begin(), req.headers.end()};
@@ -83,6 +90,12 @@ void TileServer::PutNative(std::string_view geohash, const LanguageValuesByLang&
 void TileServer::AnswerWith(std::string_view geohash, std::string_view name, int status) {
   std::lock_guard lock(impl_->mu);
   impl_->files.insert_or_assign(PathOf(geohash, name), std::pair(status, std::string()));
+}
+
+void TileServer::Delay(std::string_view geohash, std::string_view name,
+                       std::chrono::milliseconds delay) {
+  std::lock_guard lock(impl_->mu);
+  impl_->delays.insert_or_assign(PathOf(geohash, name), delay);
 }
 
 void TileServer::Stop() { impl_->StopServing(); }

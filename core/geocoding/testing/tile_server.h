@@ -8,6 +8,7 @@
 //   EXPECT_EQ(server.Requests(), (std::vector<std::string>{"/geodata/v1/u2/location.pb"}));
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ class TileServer {
   void PutNative(std::string_view geohash, const LanguageValuesByLang& names);
   // Answers the cell's file with this status and an empty body.
   void AnswerWith(std::string_view geohash, std::string_view name, int status);
+  // Answers the cell's file only after `delay`, holding no other request up: requests
+  // made at about the same time all reach the endpoint within that window, as those of
+  // workers that overlap.
+  void Delay(std::string_view geohash, std::string_view name, std::chrono::milliseconds delay);
 
   // Closes the port: every later request fails to connect, as offline.
   void Stop();

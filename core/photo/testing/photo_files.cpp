@@ -145,4 +145,15 @@ std::string BreakExifHeader(std::string jpeg) {
   return jpeg;
 }
 
+std::string MakeQuickTimeLike() {
+  const auto box = [](std::string_view type, const std::string& payload) {
+    const auto size = static_cast<uint32_t>(8 + payload.size());
+    std::string out{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                    static_cast<char>(size >> 8), static_cast<char>(size)};
+    return out.append(type).append(payload);
+  };
+  const std::string ftyp = box("ftyp", std::string("qt  \0\0\0\0qt  ", 12));
+  return ftyp + box("dref", box("stts", std::string(4, '\0')) + std::string(41, '\0'));
+}
+
 }  // namespace brendolax::photo::testing

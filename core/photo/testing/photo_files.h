@@ -31,4 +31,9 @@ std::string BreakExif(std::string jpeg);
 // The JPEG with the TIFF header of its Exif block overwritten.
 std::string BreakExifHeader(std::string jpeg);
 
+// 81 bytes that exiv2 takes for a QuickTime movie by their content: an "ftyp" box of
+// brand "qt  ", then a "dref" box around an "stts" box. exiv2's QuickTime reader never
+// finishes reading them.
+std::string MakeQuickTimeLike();
+
 }  // namespace brendolax::photo::testing

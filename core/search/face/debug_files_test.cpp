@@ -8,6 +8,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/ml/testing/model_platform.h"
+#include "core/platform/resize/testing/image_fixtures.h"
 #include "core/search/face/detection_image.h"
 #include "core/search/face/private_files.h"
 #include "core/search/face/testing/test_images.h"
@@ -125,6 +126,42 @@ TEST(WriteClusterToFiles, WritesEachFaceItCanAndSkipsMediaWithoutTheRepresentati
                                  [&](auto&&...) -> std::optional<std::string> { return junk; });
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().Message().starts_with("could not decode thumbnail image: "));
+}
+
+TEST(DebugImages, AreMadeFromTheUprightPhotoAndOnlyFromImages) {
+  TempFolder tmp;
+  // Stored 100 × 80 with its red quarter top left; shown (and searched for faces) as
+  // 80 × 100, the quarter top right, where the face lies.
+  const std::string turned = tmp.Join("turned.jpg");
+  platform::testing::Save(platform::testing::MarkedPhoto(100, 80), turned, 6);
+  const std::string drawing =
+      tmp.Write("drawing.jpg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"/>)");
+  RawFaceDetection raw;
+  raw.rectangle = utils::Rect(0.5, 0.1, 0.7, 0.4);
+  Cluster cluster;
+  cluster.faces.push_back({.id = 4, .media_id = 1, .rectangle = raw.rectangle});
+
+  ASSERT_TRUE(DrawFaceDetections(std::span(&raw, 1), turned, tmp.Join("face")));
+  const vips::VImage drawn = vips::VImage::new_from_file(tmp.Join("face/turned.jpg").c_str());
+  EXPECT_EQ(drawn.width(), 80);
+  EXPECT_EQ(drawn.height(), 100);
+
+  const auto path_of = [](const std::string& file) {
+    return [file](auto&&...) -> std::optional<std::string> { return file; };
+  };
+  ASSERT_TRUE(WriteClusterToFiles({}, cluster, tmp.Join("clusters/1"), path_of(turned)));
+  const vips::VImage face = vips::VImage::new_from_file(tmp.Join("clusters/1/face_4.jpg").c_str());
+  const auto centre = testing::PixelAt(face, face.width() / 2, face.height() / 2);
+  EXPECT_GT(centre[0], 200) << "red";
+  EXPECT_LT(centre[2], 60) << "not blue";
+
+  // An SVG named like a photo never reaches libvips's SVG loader.
+  auto refused = DrawFaceDetections(std::span(&raw, 1), drawing, tmp.Join("face"));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Message().starts_with("failed to decode image: "));
+  refused = WriteClusterToFiles({}, cluster, tmp.Join("clusters/2"), path_of(drawing));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Message().starts_with("could not decode thumbnail image: "));
 }
 
 TEST(SaveDetectionImage, WritesIntoTheCacheFolderOrLogsAWarning) {

@@ -4,31 +4,18 @@
 
 #include <memory>
 
+#include "core/base/format.h"
+#include "core/base/io.h"
+#include "core/platform/resize/decode.h"
 #include "core/utils/vips_init.h"
 
 namespace brendolax::face {
 
-namespace {
-
-base::Result<vips::VImage> Decode(const std::vector<uint8_t>& bytes, bool upright) {
-  BX_TRY(utils::InitVips());
-  try {
-    vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "");
-    if (upright) image = image.autorot();
-    return image.copy_memory();
-  } catch (const vips::VError& e) {
-    return utils::VipsError("failed to decode the image", e);
-  }
-}
-
-}  // namespace
-
-base::Result<vips::VImage> DecodeImage(const std::vector<uint8_t>& bytes) {
-  return Decode(bytes, false);
-}
-
-base::Result<vips::VImage> DecodeImageUpright(const std::vector<uint8_t>& bytes) {
-  return Decode(bytes, true);
+base::Result<vips::VImage> DecodeImage(std::span<const uint8_t> bytes) {
+  base::BytesReader reader(bytes);
+  auto image = platform::ReadAndDecode(reader, "", base::DefaultLogger());
+  if (!image) return base::Errorf("failed to decode the image: %w", image.error());
+  return image;
 }
 
 base::Result<std::vector<uint8_t>> EncodeJpeg(const vips::VImage& image, int quality) {

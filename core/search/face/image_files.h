@@ -1,9 +1,9 @@
-// Decoding and encoding the images of the face debug files: decoding by content into
-// memory, and JPEG encoding.
+// Decoding and encoding the images of the face pipeline: decoding by content into
+// memory, upright, and JPEG encoding.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <vector>
 #include <vips/vips8>
 
@@ -11,11 +11,12 @@
 
 namespace brendolax::face {
 
-// The image in the bytes, in any format libvips reads, decoded into memory.
-base::Result<vips::VImage> DecodeImage(const std::vector<uint8_t>& bytes);
-// The same turned as its orientation tag says, the way the image is shown and its
-// representations are rendered: face boxes found on it fit the representations too.
-base::Result<vips::VImage> DecodeImageUpright(const std::vector<uint8_t>& bytes);
+// The image in the bytes, decoded into memory by the resizer's decoder and turned upright
+// as it renders the representations: JPEG, PNG, GIF and TIFF told by their content, WebP
+// and HEIF. Any other content (SVG, PDF, what only ImageMagick reads) fails, whatever
+// the file's name, and never reaches another of libvips's loaders. Face boxes are
+// measured on this upright image, whichever file of the medium it came from.
+base::Result<vips::VImage> DecodeImage(std::span<const uint8_t> bytes);
 
 // JPEG of the given quality (1 to 100).
 base::Result<std::vector<uint8_t>> EncodeJpeg(const vips::VImage& image, int quality);

@@ -67,7 +67,10 @@ base::Result<> ClusterService::RenameClusters(const base::Context& ctx, std::str
 
 base::Result<> ClusterService::MoveFaceToCluster(const base::Context& ctx, int64_t face_id,
                                                  int64_t cluster_id) {
-  if (auto moved = repo_.SetClusterForFaceEmbedding(ctx, face_id, cluster_id, false); !moved) {
+  // The person may have been merged or reset since the user chose it: the repository
+  // looks it up in the move's own transaction, never leaving the face in a cluster that
+  // no longer shows.
+  if (auto moved = repo_.MoveFaceToActiveCluster(ctx, face_id, cluster_id); !moved) {
     return base::Errorf("could not set cluster for face embedding: %w", moved.error());
   }
   return base::Ok();

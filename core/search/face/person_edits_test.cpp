@@ -161,6 +161,28 @@ TEST_F(PersonEditsTest, MovingAndRemovingFacesKeepTheExclusionsTheUserMade) {
   }
 }
 
+TEST_F(PersonEditsTest, AFaceMovedIntoAPersonChangedMeanwhileNeverLandsOutOfSight) {
+  // While the user chose cluster 3, it was merged into 2, and 2 into 1.
+  lib_.fixture().Exec("UPDATE clusters SET state = 2, merged_with = id - 1 WHERE id IN (2, 3)");
+  ASSERT_TRUE(Service().MergeClusters({}, 4, 3));
+  EXPECT_EQ(lib_.ClusterOf(40), 1);
+  EXPECT_EQ(lib_.Cluster(4)->merged_with, 1);
+  lib_.fixture().Exec("UPDATE face_embeddings SET core = 1 WHERE id = 20");
+  ASSERT_TRUE(Service().MoveFaceToCluster({}, 20, 3));
+  EXPECT_EQ(lib_.ClusterOf(20), 1);
+  EXPECT_FALSE(lib_.IsCore(20));
+
+  // A person reset by new parameters, or gone with the service's merge, takes no face.
+  lib_.fixture().Exec("UPDATE clusters SET state = 1 WHERE id = 4");
+  for (const int64_t gone : {4, 9}) {
+    const auto refused = Service().MoveFaceToCluster({}, 10, gone);
+    ASSERT_FALSE(refused) << gone;
+    EXPECT_EQ(refused.error().Message(), "could not set cluster for face embedding: cluster " +
+                                             std::to_string(gone) + " no longer exists");
+    EXPECT_EQ(lib_.ClusterOf(10), 1) << gone;
+  }
+}
+
 TEST_F(PersonEditsTest, ARemovedFaceNeverReturnsToItsClusterByClustering) {
   // Nine close faces of cluster 1, clustered already with core flags; face 10 removed.
   for (int64_t id = 100; id < 108; ++id) {
