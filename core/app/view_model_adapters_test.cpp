@@ -10,6 +10,8 @@
 #include "core/app/testing/recording_observers.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/db/repo/testing/repo_fixture.h"
+#include "core/viewmodels/screens/album_view_model.h"
+#include "core/viewmodels/screens/testing/fake_album_delegate.h"
 #include "core/viewmodels/testing/grid_harness.h"
 #include "core/viewmodels/testing/test_zone.h"
 
@@ -119,6 +121,19 @@ TEST(ViewModelAdaptersTest, ABurstOfAddedMediaReloadsTheGridOnce) {
   ASSERT_TRUE(h.states.WaitFor([](const GridViewSnapshot& s) { return s.totalcount() == 8; }));
   h.grid->Close();  // nothing else is on its way
   EXPECT_EQ(h.library.TakeStructureReads(), 1);
+}
+
+TEST(ViewModelAdaptersTest, CollectionChangesReloadTheAlbumsWhileAShellListens) {
+  screens::AlbumViewModel album;
+  auto delegate = std::make_shared<screens::testing::FakeAlbumDelegate>();
+  album.SetDelegate(delegate);
+  AlbumViewModelChanges changes(album);
+  AlbumCollectionChangedObserver observer(changes);
+  observer.OnCollectionCreated(7);
+  EXPECT_THAT(delegate->log.Calls(), IsEmpty());
+  album.SetHandler([](const AlbumState&) {});
+  observer.OnMediaAdded(7, 3);
+  EXPECT_THAT(delegate->log.Calls(), ElementsAre("LoadPath()"));
 }
 
 }  // namespace

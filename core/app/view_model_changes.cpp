@@ -1,6 +1,7 @@
 #include "core/app/view_model_changes.h"
 
 #include "core/viewmodels/grid/grid_view_model.h"
+#include "core/viewmodels/screens/album_view_model.h"
 
 namespace brendolax::app {
 
@@ -23,5 +24,7 @@ void GridViewModelChanges::ScheduleReloadGrid() { grid_.ScheduleReloadGrid(); }
 void GridViewModelChanges::ReloadCollectionGrid(int64_t collection_id) {
   grid_.ReloadCollectionGrid(collection_id);
 }
+
+void AlbumViewModelChanges::RefreshInBackgroundIfActive() { album_.RefreshInBackgroundIfActive(); }
 
 }  // namespace brendolax::app

@@ -9,6 +9,9 @@
 namespace brendolax::viewmodels {
 class GridViewModel;
 }
+namespace brendolax::screens {
+class AlbumViewModel;
+}
 
 namespace brendolax::app {
 
@@ -54,6 +57,18 @@ class GridViewModelChanges final : public GridChanges {
 
  private:
   viewmodels::GridViewModel& grid_;
+};
+
+// The album view model as the adapters see it.
+class AlbumViewModelChanges final : public AlbumChanges {
+ public:
+  // Not owned; it must outlive this object.
+  explicit AlbumViewModelChanges(screens::AlbumViewModel& album) : album_(album) {}
+
+  void RefreshInBackgroundIfActive() override;
+
+ private:
+  screens::AlbumViewModel& album_;
 };
 
 }  // namespace brendolax::app

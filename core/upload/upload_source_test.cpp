@@ -111,7 +111,7 @@ TEST_F(UploadSourceTest, MembersThatAreMissingOrNotPlainRelativePathsAreRefused)
   const Case cases[] = {
       {"/Takeout/b.jpg", "file Takeout/b.jpg not found in zip"},
       {"/..\\..\\x",
-       "refusing to extract zip member \"/..\\\\..\\\\x\": not a plain relative path"},
+       "refusing to extract zip member of " + archive_ + "/..\\..\\x: it climbs out of its archive"},
       {"/\\/x", "refusing to extract zip member \"/\\\\/x\": not a plain relative path"},
       {"/a\\b.jpg", "refusing to extract zip member \"/a\\\\b.jpg\": not a plain relative path"},
       {std::string("/a\0.jpg", 7),

@@ -84,6 +84,10 @@ base::Result<StagedMember> StageZipMember(const std::string& cache_directory, in
                                           const std::string& reference) {
   const std::optional<platform::ZipMemberPath> split = platform::SplitZipPath(reference);
   if (!split) return base::Errorf("invalid file path: %s", reference);
+  if (split->escapes) {
+    return base::Errorf("refusing to extract zip member of %s: it climbs out of its archive",
+                        reference);
+  }
   // The name the member is looked up by, checked before the archive is even opened.
   const std::string name = platform::ZipMemberName(split->member);
   const std::string staging = StagingDirectory(cache_directory, media_id);

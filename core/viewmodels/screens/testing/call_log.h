@@ -17,6 +17,10 @@ class CallLog {
     calls_.push_back(std::move(call));
     cv_.notify_all();
   }
+  void Clear() {
+    std::lock_guard lock(mu_);
+    calls_.clear();
+  }
   std::vector<std::string> Calls() const {
     std::lock_guard lock(mu_);
     return calls_;
