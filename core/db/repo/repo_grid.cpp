@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/repo/grid_section_tally.h"
 #include "core/db/repo/grid_statements.h"
 #include "core/db/sql/sql_error.h"
 
@@ -70,16 +71,15 @@ base::Result<GridSource> RepoGrid::GridSourceFor(const GridContext& grid, std::s
 base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructureLocked(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridStructureColumns));
-  const std::string sql = GridStructureStatement(source.sql, GridBucketExpr(grid, grouping, "ts"));
-  Rows rows = BX_TRY(q_.QueryContext(ctx, sql, source.args));
-  std::vector<GridStructureRow> sections;
+  Rows rows = BX_TRY(q_.QueryContext(ctx, GridStructureStatement(source.sql), source.args));
+  GridSectionTally tally(grouping, IsGridOrderedBySize(grid));
   while (BX_TRY(rows.Next())) {
-    GridStructureRow& row = sections.emplace_back();
-    std::optional<base::Time> anchor;
-    BX_TRY(rows.Scan(row.index, anchor, row.total_count));
-    row.timestamp = OrZero(anchor);
+    std::optional<std::string_view> ts;
+    int64_t sort_order = 0;
+    BX_TRY(rows.Scan(ts, sort_order));
+    tally.Add(ts, sort_order);
   }
-  return sections;
+  return tally.Rows();
 }
 
 base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructure(const base::Context& ctx,

@@ -99,12 +99,9 @@ base::Result<base::Time> GridTime(std::string_view time) {
   return *parsed;
 }
 
-// Writes the key of `time` into `out` and returns its length. Within the sort key's range
-// every year has four digits.
-base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
-                               char (&out)[kKeySize]) {
-  const base::Time parsed = BX_TRY(GridTime(time));
-  const base::Time local = parsed.In(CachedLocalOffsetAt(parsed.Unix()));
+// Writes the key of the date of `local` (a time in the local offset) into `out` and
+// returns its length. Within the sort key's range every year has four digits.
+size_t KeyOfDate(const base::Time& local, std::string_view grouping, char (&out)[kKeySize]) {
   base::CivilTime c = local.Civil();
   char* p = out;
   if (grouping == "week") {
@@ -126,6 +123,12 @@ base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
     Put(p, c.day, 2);
   }
   return static_cast<size_t>(p - out);
+}
+
+base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
+                               char (&out)[kKeySize]) {
+  const base::Time parsed = BX_TRY(GridTime(time));
+  return KeyOfDate(parsed.In(CachedLocalOffsetAt(parsed.Unix())), grouping, out);
 }
 
 // Text or blob arguments only; numbers fail the statement.
@@ -188,6 +191,63 @@ base::Result<std::string> GridBucket(std::string_view time, std::string_view gro
   char key[kKeySize];
   const size_t size = BX_TRY(BucketKey(time, grouping, key));
   return std::string(key, size);
+}
+
+GridBucketer::GridBucketer(std::string_view grouping) : grouping_(grouping) {}
+
+std::optional<int64_t> GridBucketer::SecondsOnTheDayBefore(std::string_view time) const {
+  if (day_start_ == kNoDay || time.size() != day_text_.size() ||
+      time.substr(0, 11) != std::string_view(day_text_).substr(0, 11) ||
+      time.substr(19) != std::string_view(day_text_).substr(19) || time[13] != ':' ||
+      time[16] != ':') {
+    return std::nullopt;
+  }
+  int h, mi, sec;
+  if (!Digits(time, 11, 2, h) || !Digits(time, 14, 2, mi) || !Digits(time, 17, 2, sec) || h > 23 ||
+      mi > 59 || sec > 59) {
+    return std::nullopt;
+  }
+  return day_start_ + h * 3600 + mi * 60 + sec;
+}
+
+void GridBucketer::RememberDay(std::string_view time, const base::Time& t) {
+  day_start_ = kNoDay;
+  int h, mi, sec;
+  if (!Digits(time, 11, 2, h) || !Digits(time, 14, 2, mi) || !Digits(time, 17, 2, sec)) return;
+  const int64_t start = t.Unix() - (h * 3600 + mi * 60 + sec);
+  // Every time of a day well inside the sort key's range is inside it too.
+  if (!utils::IsWithinSortOrderRange(base::Time::FromUnix(start - 86400)) ||
+      !utils::IsWithinSortOrderRange(base::Time::FromUnix(start + 2 * 86400))) {
+    return;
+  }
+  day_text_.assign(time);
+  day_start_ = start;
+}
+
+std::optional<std::string_view> GridBucketer::Key(std::string_view time) {
+  // A text of the same date and zone as the one read in full before differs in its time
+  // of day only: its hours, minutes and seconds are all that is left to read.
+  std::optional<int64_t> seconds = SecondsOnTheDayBefore(time);
+  if (!seconds) {
+    if (const std::optional<base::Time> stored = ReadStoredTime(time);
+        stored && utils::IsWithinSortOrderRange(*stored)) {
+      RememberDay(time, *stored);
+      seconds = stored->Unix();
+    } else {
+      const base::Result<base::Time> parsed = GridTime(time);
+      if (!parsed) return std::nullopt;
+      seconds = parsed->Unix();
+    }
+  }
+  const int offset = CachedLocalOffsetAt(*seconds);
+  // The key is the local date's: the calendar is asked once per day.
+  const int64_t local_seconds = *seconds + offset;
+  const int64_t day = local_seconds / 86400 - (local_seconds % 86400 < 0 ? 1 : 0);
+  if (day != day_) {
+    day_ = day;
+    size_ = KeyOfDate(base::Time::FromUnix(*seconds, 0, offset), grouping_, key_);
+  }
+  return std::string_view(key_, size_);
 }
 
 base::Result<> RegisterGridBucket(sqlite3* db) {
