@@ -39,9 +39,12 @@ const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_
 
 #undef BX_PLAIN_COLLECTION_RANGE
 
-std::string GridStructureStatement(std::string_view source) {
-  return fmt::format("{}SELECT ts, sort_order\nFROM source\nORDER BY sort_order DESC",
-                     WithSource(source));
+std::string GridStructureStatement(std::string_view source, std::string_view grouping) {
+  // The order, meaningless to one aggregate row, leads the planner to the sort key's
+  // indexes: the timeline's holds all the tally reads.
+  return fmt::format(
+      "{}SELECT bx_grid_sections(ts, sort_order, {})\nFROM source\nORDER BY sort_order DESC",
+      WithSource(source), grouping);
 }
 
 std::string GridEntriesPageStatement(std::string_view head) {

@@ -16,9 +16,9 @@ inline constexpr std::string_view kGridMediaPageColumns =
 inline constexpr std::string_view kGridCandidateColumns = "m.id, m.local_reference, m.ts, m.type";
 inline constexpr std::string_view kGridIdColumns = "m.id, m.sort_order";
 
-// The media of the source newest sort key first, for their sections to be tallied: ts,
-// sort_order. The timeline reads them from an index of its own; binds nothing.
-std::string GridStructureStatement(std::string_view source);
+// The sections of the source's media in one blob (bx_grid_sections), NULL without media;
+// `grouping` is the SQL of the aggregate's grouping argument. Binds nothing.
+std::string GridStructureStatement(std::string_view source, std::string_view grouping);
 
 // Over the head numbered with the leading columns id, ts, type, state, liked, hidden,
 // meta_data: headers and media with first <= visual index < end; binds first, end.

@@ -203,7 +203,7 @@ TEST_F(GridTest, EmptyGrid) {
 TEST_F(GridTest, TheTimelineStructureReadsItsOwnIndex) {
   const GridSource source = GridSourceQueryColumns({}, kGridStructureColumns, base::Time()).value();
   Rows plan = f_.db()
-                  .QueryContext(Ctx(), "EXPLAIN QUERY PLAN " + GridStructureStatement(source.sql))
+                  .QueryContext(Ctx(), "EXPLAIN QUERY PLAN " + GridStructureStatement(source.sql, "'day'"))
                   .value();
   std::vector<std::string> steps;
   while (plan.Next().value()) {

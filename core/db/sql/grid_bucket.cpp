@@ -9,6 +9,7 @@
 #include "core/base/format.h"
 #include "core/base/stop.h"
 #include "core/base/time.h"
+#include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/zone_offset_cache.h"
@@ -195,18 +196,35 @@ base::Result<std::string> GridBucket(std::string_view time, std::string_view gro
 
 GridBucketer::GridBucketer(std::string_view grouping) : grouping_(grouping) {}
 
+namespace {
+
+// The two digits at `p` as a number, or -1.
+int ClockDigits(const char* p) {
+  const unsigned tens = static_cast<unsigned char>(p[0]) - '0';
+  const unsigned ones = static_cast<unsigned char>(p[1]) - '0';
+  return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
+bool SameTextBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<int64_t> GridBucketer::SecondsOnTheDayBefore(std::string_view time) const {
+  // Remembered texts have 19 bytes or more.
+  const char* t = time.data();
   if (day_start_ == kNoDay || time.size() != day_text_.size() ||
-      time.substr(0, 11) != std::string_view(day_text_).substr(0, 11) ||
-      time.substr(19) != std::string_view(day_text_).substr(19) || time[13] != ':' ||
-      time[16] != ':') {
+      !SameTextBytes(t, day_text_.data(), 11) ||
+      !SameTextBytes(t + 19, day_text_.data() + 19, time.size() - 19) || t[13] != ':' ||
+      t[16] != ':') {
     return std::nullopt;
   }
-  int h, mi, sec;
-  if (!Digits(time, 11, 2, h) || !Digits(time, 14, 2, mi) || !Digits(time, 17, 2, sec) || h > 23 ||
-      mi > 59 || sec > 59) {
-    return std::nullopt;
-  }
+  const int h = ClockDigits(t + 11), mi = ClockDigits(t + 14), sec = ClockDigits(t + 17);
+  if (h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
   return day_start_ + h * 3600 + mi * 60 + sec;
 }
 
@@ -257,7 +275,7 @@ base::Result<> RegisterGridBucket(sqlite3* db) {
                                               nullptr, function, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return SqliteFailure(db, rc);
   }
-  return base::Ok();
+  return RegisterGridSections(db);
 }
 
 }  // namespace brendolax::db

@@ -58,6 +58,7 @@ class GridBucketer {
 // into a section of its own; so does a text that is not a stored time or a time outside
 // the sort key's range. bx_grid_dated(time) is 1 exactly where bx_grid_bucket gives a key
 // (in every grouping), else 0. Numbers and a grouping that is no text fail the statement.
+// Registers the grid's sections too (RegisterGridSections).
 base::Result<> RegisterGridBucket(sqlite3* db);
 
 }  // namespace brendolax::db

@@ -134,12 +134,6 @@ base::Result<> Rows::ReadColumn(int column, std::string& out) const {
   return base::Ok();
 }
 
-base::Result<> Rows::ReadColumn(int column, std::string_view& out) const {
-  if (IsNull(column)) return NullError(column, "string");
-  out = Text(column);
-  return base::Ok();
-}
-
 base::Result<> Rows::ReadColumn(int column, Bytes& out) const {
   // NULL reads as an empty array; a field that must tell the two apart is optional.
   const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(statement_.get(), column));

@@ -73,8 +73,6 @@ class Rows {
   base::Result<> ReadColumn(int column, double& out) const;
   base::Result<> ReadColumn(int column, bool& out) const;
   base::Result<> ReadColumn(int column, std::string& out) const;
-  // The text in place, valid until the next call of Next: for a read over many rows.
-  base::Result<> ReadColumn(int column, std::string_view& out) const;
   base::Result<> ReadColumn(int column, Bytes& out) const;
   // One damaged value must not fail every list that reads its row: a text that is no time
   // reads as absent, or as the zero time where a time must be, and is logged once per
