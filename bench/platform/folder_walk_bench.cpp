@@ -1,8 +1,8 @@
 // A walk of a watched folder of 100,000 files against find over the same tree, in one
 // run: our own walk alone against a plain listing, the scan built on it (file times,
 // items, sort, live-photo names) against a listing that examines every file, and the
-// desktop platform's scan for new items as a program of its own against find printing
-// each file's times, both timed from outside.
+// scan for new items as a program of its own against find printing each file's times,
+// both timed from outside.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,7 +100,7 @@ double TimedRun(const std::string& path, const std::vector<std::string>& args, i
 // Every file of the tree new: our scan's program against find printing the times of each
 // file, run in turn (which starts first alternates). The ratio is our median time over
 // find's. Each side also lists an empty folder, which times its start alone: ours loads
-// the shared libraries of the whole platform.
+// the shared libraries of the whole platform package.
 void BM_ScanNewItemsAgainstFind(benchmark::State& state) {
   namespace fs = std::filesystem;
   const std::string& root = WalkTree();
@@ -116,10 +116,10 @@ void BM_ScanNewItemsAgainstFind(benchmark::State& state) {
     const bool find_first = ours.size() % 2 == 1;
     if (find_first)
       theirs.push_back(TimedRun("/usr/bin/find", find_args(root), kWalkFiles + 1, state));
-    ours.push_back(TimedRun(scan, {root, data}, kWalkMedia, state));
+    ours.push_back(TimedRun(scan, {root}, kWalkMedia, state));
     if (!find_first)
       theirs.push_back(TimedRun("/usr/bin/find", find_args(root), kWalkFiles + 1, state));
-    our_start.push_back(TimedRun(scan, {empty, data}, 0, state));
+    our_start.push_back(TimedRun(scan, {empty}, 0, state));
     their_start.push_back(TimedRun("/usr/bin/find", find_args(empty), 0, state));
   }
   state.counters["ours_ms"] = Median(ours);

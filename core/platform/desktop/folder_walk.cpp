@@ -69,7 +69,8 @@ class Walk {
         since_(since) {}
 
   base::Result<> File(const std::string& path, const struct statx* status) {
-    if (!IsCandidate(path)) {
+    // A status read as the folder was listed is that of a candidate: the listing asked.
+    if (status == nullptr && !IsCandidate(path)) {
       logger_.Debug("skipping " + path);
       return base::Ok();
     }
