@@ -90,6 +90,23 @@ void BM_GridWindowJump(benchmark::State& state) {
   state.SetLabel(GroupingOf(state.range(1)));
 }
 
+// The grid's first open, as a shell makes it: the view model made and its first listener
+// set, which reads the settings, the sections with their labels and the first page.
+void BM_GridFirstOpen(benchmark::State& state) {
+  Library* library = LibraryOf(state, state.range(0));
+  if (!library) return;
+  library->repo().SetSetting(Ctx(), "gridGrouping", GroupingOf(state.range(1))).value();
+  for (auto _ : state) {
+    GridViewModel grid(library->grid_repo(), library->translations(), Quiet());
+    int64_t entries = 0;
+    grid.SetHandler([&](const GridViewSnapshot&) {});
+    entries = grid.Render().entries_size();
+    if (entries == 0) state.SkipWithError("nothing shown");
+    benchmark::DoNotOptimize(entries);
+  }
+  state.SetLabel(GroupingOf(state.range(1)));
+}
+
 // Runs `read` (library, grouping) once per iteration. Args: media, grouping.
 template <class Read>
 void StructureBenchmark(benchmark::State& state, Read read) {
@@ -150,6 +167,7 @@ void SizesAndGroupings(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_GridSectionBlock)->Apply(Blocks);
 BENCHMARK(BM_RepoEntriesBlock)->Apply(Blocks);
+BENCHMARK(BM_GridFirstOpen)->Apply(SizesAndGroupings);
 BENCHMARK(BM_GridWindowJump)->Apply(SizesAndGroupings);
 BENCHMARK(BM_GridStructureWithLabels)->Apply(SizesAndGroupings);
 BENCHMARK(BM_RepoStructure)->Apply(SizesAndGroupings);

@@ -30,10 +30,10 @@ base::Result<> WalkEntries(const std::string& folder, const std::vector<Director
   for (const DirectoryEntry& entry : entries) {
     const std::string path = JoinName(folder, entry.name);
     if (!entry.is_directory) {
-      BX_TRY(visitor.file(path));
+      BX_TRY(visitor.file(path, entry.status ? &*entry.status : nullptr));
       continue;
     }
-    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path);
+    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path, visitor.examine);
     if (!children) {
       visitor.failed(path, children.error());
       continue;
@@ -45,7 +45,8 @@ base::Result<> WalkEntries(const std::string& folder, const std::vector<Director
 
 }  // namespace
 
-base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path) {
+base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
+                                                        const ExamineEntry& examine) {
   // O_NOFOLLOW: a directory swapped for a link after it was listed is not entered.
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return utils::PathError("open", path, errno);
@@ -55,7 +56,12 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path)
     close(fd);
     return utils::PathError("open", path, err);
   }
-  std::vector<DirectoryEntry> entries;
+  // Names first: an entry with room for its status is too large to be sorted about.
+  struct Name {
+    std::string name;
+    bool is_directory;
+  };
+  std::vector<Name> names;
   for (;;) {
     errno = 0;
     const dirent* e = readdir(dir.get());
@@ -72,11 +78,25 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path)
       if (fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       is_directory = S_ISDIR(st.st_mode);
     }
-    entries.push_back({std::string(name), is_directory});
+    names.push_back({std::string(name), is_directory});
   }
   // std::string compares as unsigned bytes: the byte order of the names.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  std::sort(names.begin(), names.end(),
+            [](const Name& a, const Name& b) { return a.name < b.name; });
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(names.size());
+  for (Name& name : names) {
+    DirectoryEntry& entry =
+        entries.emplace_back(DirectoryEntry{std::move(name.name), name.is_directory});
+    if (entry.is_directory || !examine || !examine(JoinName(path, entry.name))) continue;
+    // An entry whose status cannot be read now is left to its visitor, which can tell
+    // why.
+    struct statx status;
+    if (statx(dirfd(dir.get()), entry.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+              STATX_BASIC_STATS | STATX_BTIME, &status) == 0) {
+      entry.status = status;
+    }
+  }
   return entries;
 }
 
@@ -87,8 +107,8 @@ base::Result<> WalkDirectory(const std::string& root, const WalkVisitor& visitor
     visitor.failed(root, error);
     return error;
   }
-  if (!S_ISDIR(st.st_mode)) return visitor.file(root);
-  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root);
+  if (!S_ISDIR(st.st_mode)) return visitor.file(root, nullptr);
+  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root, visitor.examine);
   if (!entries) {
     visitor.failed(root, entries.error());
     return entries.error();

@@ -20,7 +20,7 @@ struct Visits {
 base::Result<Visits> Walk(const std::string& root) {
   Visits visits;
   BX_TRY(WalkDirectory(root, {.file =
-                                  [&](const std::string& path) {
+                                  [&](const std::string& path, const struct statx*) {
                                     visits.files.push_back(path);
                                     return base::Ok();
                                   },
@@ -68,12 +68,12 @@ TEST(WalkDirectory, ARootThatCannotBeExaminedOrAVisitorErrorEndsTheWalk) {
   folder.Write("a.jpg", "");
   folder.Write("b.jpg", "");
   std::vector<std::string> seen;
-  const base::Result<> stopped =
-      WalkDirectory(folder.path(), {.file = [&](const std::string& path) -> base::Result<> {
-                                      seen.push_back(path);
-                                      return base::Error("stop");
-                                    },
-                                    .failed = [](const std::string&, const base::Error&) {}});
+  const base::Result<> stopped = WalkDirectory(
+      folder.path(), {.file = [&](const std::string& path, const struct statx*) -> base::Result<> {
+                        seen.push_back(path);
+                        return base::Error("stop");
+                      },
+                      .failed = [](const std::string&, const base::Error&) {}});
   EXPECT_EQ(stopped.error().Message(), "stop");
   EXPECT_THAT(seen, ElementsAre(folder.Join("a.jpg")));
 }
@@ -93,6 +93,46 @@ TEST(ListDirectory, GivesTheEntriesInByteOrderAndTellsDirectoriesFromTheRest) {
   EXPECT_FALSE(entries[2].is_directory);
   EXPECT_FALSE(ListDirectory(folder.Join("c")));
   EXPECT_FALSE(ListDirectory(folder.Join("b")));
+}
+
+TEST(ListDirectory, ReadsTheOwnStatusOfTheEntriesAskedForWhileListing) {
+  base::testing::TempFolder folder;
+  folder.Write("file.jpg", "12345");
+  folder.Write("skipped.jpg", "");
+  folder.Write("sub/inner.jpg", "");
+  ASSERT_EQ(symlink("file.jpg", folder.Join("link.jpg").c_str()), 0);
+  std::vector<std::string> asked;
+  const std::vector<DirectoryEntry> entries =
+      ListDirectory(folder.path(), [&](const std::string& path) {
+        asked.push_back(path);
+        return !path.ends_with("skipped.jpg");
+      }).value();
+  // Directories are never examined; the others by their whole path.
+  EXPECT_THAT(asked, ElementsAre(folder.Join("file.jpg"), folder.Join("link.jpg"),
+                                 folder.Join("skipped.jpg")));
+  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_TRUE(entries[0].status);
+  EXPECT_TRUE(S_ISREG(entries[0].status->stx_mode));
+  EXPECT_EQ(entries[0].status->stx_size, 5u);
+  ASSERT_TRUE(entries[1].status);
+  EXPECT_TRUE(S_ISLNK(entries[1].status->stx_mode)) << "the link's own status";
+  EXPECT_FALSE(entries[2].status);
+  EXPECT_FALSE(entries[3].status);
+
+  // The walk hands each file its status, asked for below the root too; a root that is a
+  // file itself has none.
+  std::vector<std::string> visits;
+  const WalkVisitor visitor{
+      .file = [&](const std::string& path, const struct statx* status) -> base::Result<> {
+        visits.push_back(path.substr(folder.path().size()) + (status ? " examined" : ""));
+        return base::Ok();
+      },
+      .failed = [](const std::string&, const base::Error&) {},
+      .examine = [](const std::string& path) { return !path.ends_with("skipped.jpg"); }};
+  ASSERT_TRUE(WalkDirectory(folder.path(), visitor));
+  ASSERT_TRUE(WalkDirectory(folder.Join("file.jpg"), visitor));
+  EXPECT_THAT(visits, ElementsAre("/file.jpg examined", "/link.jpg examined", "/skipped.jpg",
+                                  "/sub/inner.jpg examined", "/file.jpg"));
 }
 
 }  // namespace

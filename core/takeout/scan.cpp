@@ -24,7 +24,7 @@ base::Result<std::vector<std::string>> FindArchives(const std::string& path) {
   std::vector<std::string> archives;
   std::optional<base::Error> failure;
   const platform::WalkVisitor visitor{
-      .file = [&](const std::string& file) -> base::Result<> {
+      .file = [&](const std::string& file, const struct statx*) -> base::Result<> {
         if (failure) return *failure;
         if (IsTakeoutArchiveName(platform::BaseName(file)) && platform::IsRegularFile(file)) {
           archives.push_back(utils::CleanPath(file));

@@ -21,12 +21,7 @@ std::optional<FileTimes> StatxTimes(const std::string& path) {
       0) {
     return std::nullopt;
   }
-  FileTimes times{.changed = FromStatx(stx.stx_ctime), .modified = FromStatx(stx.stx_mtime)};
-  // A birth time of zero is one the file system did not fill in.
-  if ((stx.stx_mask & STATX_BTIME) && (stx.stx_btime.tv_sec != 0 || stx.stx_btime.tv_nsec != 0)) {
-    times.born = FromStatx(stx.stx_btime);
-  }
-  return times;
+  return FileTimesOf(stx);
 }
 
 template <class Pick>
@@ -38,6 +33,16 @@ base::Result<base::Time> PickFileTime(const std::string& path, Pick pick) {
 }
 
 }  // namespace
+
+FileTimes FileTimesOf(const struct statx& status) {
+  FileTimes times{.changed = FromStatx(status.stx_ctime), .modified = FromStatx(status.stx_mtime)};
+  // A birth time of zero is one the file system did not fill in.
+  if ((status.stx_mask & STATX_BTIME) &&
+      (status.stx_btime.tv_sec != 0 || status.stx_btime.tv_nsec != 0)) {
+    times.born = FromStatx(status.stx_btime);
+  }
+  return times;
+}
 
 base::Time LatestFileTime(const FileTimes& times) {
   base::Time t = times.modified >= times.changed ? times.modified : times.changed;

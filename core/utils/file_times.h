@@ -2,6 +2,8 @@
 // the file system keeps one, birth.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
 
@@ -19,6 +21,9 @@ struct FileTimes {
 // The latest (or earliest) of the times; the birth time counts only when present.
 base::Time LatestFileTime(const FileTimes& times);
 base::Time EarliestFileTime(const FileTimes& times);
+
+// The times of a status read by statx with STATX_BTIME asked for.
+FileTimes FileTimesOf(const struct statx& status);
 
 // LatestFileTime and EarliestFileTime of the file, in UTC. When the detailed status
 // cannot be read they give the modification time of the ordinary status; they fail

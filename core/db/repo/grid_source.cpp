@@ -187,9 +187,13 @@ base::Result<int64_t> ParseGridQueryID(std::string_view query, std::string_view 
 std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
                            std::string_view time_expr) {
   if (IsGridOrderedBySize(grid)) return "0";
-  const std::string_view known =
-      grouping == kGridGroupingDay || grouping == kGridGroupingWeek ? grouping : kGridGroupingMonth;
-  return fmt::format("COALESCE(bx_grid_bucket({}, '{}'), '')", time_expr, known);
+  return fmt::format("COALESCE(bx_grid_bucket({}, '{}'), '')", time_expr,
+                     KnownGridGrouping(grouping));
+}
+
+std::string_view KnownGridGrouping(std::string_view grouping) {
+  return grouping == kGridGroupingDay || grouping == kGridGroupingWeek ? grouping
+                                                                       : kGridGroupingMonth;
 }
 
 bool IsGridOrderedBySize(const GridContext& grid) { return Trim(grid.query) == kGridQueryLargest; }

@@ -73,6 +73,10 @@ base::Result<int64_t> ParseGridQueryID(std::string_view query, std::string_view 
 std::string GridBucketExpr(const GridContext& grid, std::string_view grouping,
                            std::string_view time_expr);
 
+// "day" and "week" as they are, any other grouping "month": the texts a statement may
+// carry as literals.
+std::string_view KnownGridGrouping(std::string_view grouping);
+
 // True for a medium the grid shows without a capture time: it has none, its text does not
 // read as a time, or the sort key cannot hold it (a camera's zero date of 1601, a bogus
 // 9999). Such a medium has no section key in any grouping, and its sort key says nothing

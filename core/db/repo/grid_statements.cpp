@@ -39,22 +39,12 @@ const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_
 
 #undef BX_PLAIN_COLLECTION_RANGE
 
-std::string GridStructureStatement(std::string_view source, std::string_view bucket) {
+std::string GridStructureStatement(std::string_view source, std::string_view grouping) {
+  // The order, meaningless to one aggregate row, leads the planner to the sort key's
+  // indexes: the timeline's holds all the tally reads.
   return fmt::format(
-      "WITH source AS (\n\t{}\n),\n"
-      "bucket_counts AS (\n\tSELECT\n\t\tbucket,\n\t\tMAX(sort_order),\n"
-      "\t\tCASE WHEN bucket = '' THEN NULL ELSE ts END AS anchor_ts,\n"
-      "\t\tCOUNT(*) AS media_count\n"
-      "\tFROM (SELECT {} AS bucket, ts, sort_order FROM source)\n\tGROUP BY bucket\n),\n"
-      "bucket_positions AS (\n\tSELECT\n\t\tanchor_ts,\n\t\tCOALESCE(\n"
-      "\t\t\tSUM(media_count) OVER (\n\t\t\t\tORDER BY bucket DESC\n"
-      "\t\t\t\tROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING\n\t\t\t),\n\t\t\t0\n"
-      "\t\t) + ROW_NUMBER() OVER (ORDER BY bucket DESC) - 1 AS visual_index,\n"
-      "\t\tSUM(media_count) OVER () + COUNT(*) OVER () AS total_count\n"
-      "\tFROM bucket_counts\n)\n"
-      "SELECT\n\tvisual_index,\n\tanchor_ts,\n\ttotal_count\nFROM bucket_positions\n"
-      "ORDER BY visual_index\n",
-      source, bucket);
+      "{}SELECT bx_grid_sections(ts, sort_order, {})\nFROM source\nORDER BY sort_order DESC",
+      WithSource(source), grouping);
 }
 
 std::string GridEntriesPageStatement(std::string_view head) {

@@ -16,9 +16,9 @@ inline constexpr std::string_view kGridMediaPageColumns =
 inline constexpr std::string_view kGridCandidateColumns = "m.id, m.local_reference, m.ts, m.type";
 inline constexpr std::string_view kGridIdColumns = "m.id, m.sort_order";
 
-// One row per section, newest key first: visual_index, anchor_ts (the capture time of the
-// section's newest sort key; NULL for the undated), total_count.
-std::string GridStructureStatement(std::string_view source, std::string_view bucket);
+// The sections of the source's media in one blob (bx_grid_sections), NULL without media;
+// `grouping` is the SQL of the aggregate's grouping argument. Binds nothing.
+std::string GridStructureStatement(std::string_view source, std::string_view grouping);
 
 // Over the head numbered with the leading columns id, ts, type, state, liked, hidden,
 // meta_data: headers and media with first <= visual index < end; binds first, end.

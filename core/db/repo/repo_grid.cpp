@@ -2,13 +2,17 @@
 // one of the texts of grid_statements, bound with the source's values first.
 #include "core/db/repo/repo_grid.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "core/db/repo/grid_statements.h"
+#include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sql_error.h"
+#include "core/db/sql/sqlite_time.h"
 
 namespace brendolax::db {
 
@@ -70,16 +74,32 @@ base::Result<GridSource> RepoGrid::GridSourceFor(const GridContext& grid, std::s
 base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructureLocked(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridStructureColumns));
-  const std::string sql = GridStructureStatement(source.sql, GridBucketExpr(grid, grouping, "ts"));
-  Rows rows = BX_TRY(q_.QueryContext(ctx, sql, source.args));
-  std::vector<GridStructureRow> sections;
-  while (BX_TRY(rows.Next())) {
-    GridStructureRow& row = sections.emplace_back();
-    std::optional<base::Time> anchor;
-    BX_TRY(rows.Scan(row.index, anchor, row.total_count));
-    row.timestamp = OrZero(anchor);
+  const std::string sql =
+      GridStructureStatement(source.sql, IsGridOrderedBySize(grid)
+                                             ? "NULL"
+                                             : fmt::format("'{}'", KnownGridGrouping(grouping)));
+  std::optional<Bytes> tallied;
+  BX_TRY(q_.QueryRowContext(ctx, sql, source.args).Scan(tallied));
+  const std::string_view bytes =
+      tallied ? std::string_view(reinterpret_cast<const char*>(tallied->data()), tallied->size())
+              : std::string_view();
+  const std::vector<GridSection> sections = BX_TRY(DecodeGridSections(bytes));
+  int64_t media = 0;
+  for (const GridSection& section : sections) media += section.count;
+  const int64_t total = media + static_cast<int64_t>(sections.size());
+  std::vector<GridStructureRow> rows;
+  rows.reserve(sections.size());
+  int64_t before = 0;
+  for (const GridSection& section : sections) {
+    // A stored time that does not read is an absent one, as any grid read takes it.
+    const base::Time anchor =
+        section.anchor ? ParseSqliteTime(*section.anchor).value_or(base::Time()) : base::Time();
+    rows.push_back({.index = before + static_cast<int64_t>(rows.size()),
+                    .timestamp = anchor,
+                    .total_count = total});
+    before += section.count;
   }
-  return sections;
+  return rows;
 }
 
 base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructure(const base::Context& ctx,

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/db/repo/grid_statements.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/testing/pinned_zone.h"
@@ -195,6 +196,23 @@ TEST_F(GridTest, EmptyGrid) {
   ASSERT_TRUE(index);
   EXPECT_FALSE(index->found);
   EXPECT_EQ(index->index, 0);
+}
+
+// The structure reads every medium of the timeline: from an index that holds all it
+// takes, in the order it is read, not from the table and a sort.
+TEST_F(GridTest, TheTimelineStructureReadsItsOwnIndex) {
+  const GridSource source = GridSourceQueryColumns({}, kGridStructureColumns, base::Time()).value();
+  Rows plan = f_.db()
+                  .QueryContext(Ctx(), "EXPLAIN QUERY PLAN " + GridStructureStatement(source.sql, "'day'"))
+                  .value();
+  std::vector<std::string> steps;
+  while (plan.Next().value()) {
+    int64_t id = 0, parent = 0, unused = 0;
+    std::string detail;
+    ASSERT_TRUE(plan.Scan(id, parent, unused, detail));
+    steps.push_back(detail);
+  }
+  EXPECT_THAT(steps, ElementsAre("SCAN m USING COVERING INDEX idx_media_timeline"));
 }
 
 // A medium without a capture time used to fail every numbering statement, blanking the

@@ -326,6 +326,13 @@ std::vector<Migration> LibraryMigrations() {
               AND state = 0
               AND media_id IN (SELECT id FROM media WHERE NOT from_share AND meta_data IS NOT NULL);
           )sql")},
+      {"index the timeline by sort order with its capture times", Statements(R"sql(
+          -- The grid's sections are tallied from every medium of the timeline, newest
+          -- first: the index holds all that read takes.
+          CREATE INDEX IF NOT EXISTS idx_media_timeline
+            ON media(sort_order, ts, state, hidden, from_share)
+            WHERE state <= 1 AND hidden = 0 AND NOT from_share;
+          )sql")},
   };
   std::vector<Migration> out;
   out.reserve(std::size(steps));

@@ -65,6 +65,8 @@ constexpr Recorded kRecorded[] = {
      "1893901150588de1de919033e1aecdc88699a8d19aea8877c179935c05e63047"},
     {"retry empty AI labels after async completion fixes",
      "e106b7b82b821bd8aaeb86afca7ff26d6add2b544e9d83ff7b255e4ff84c9b3f"},
+    {"index the timeline by sort order with its capture times",
+     "0e6837e7b6562aec957e739ab1851acd7a36798631df8ccb72d025540783cb6f"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

@@ -95,7 +95,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   ASSERT_TRUE(db_.Migrate());
   const std::vector<Migration> steps = LibraryMigrations();
   const std::vector<Record> records = Records();
-  ASSERT_THAT(records, SizeIs(31));
+  ASSERT_THAT(records, SizeIs(32));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, static_cast<int64_t>(i));
     EXPECT_EQ(records[i].name, steps[i].name);
@@ -103,7 +103,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   for (const size_t code_step : {17, 18, 20}) EXPECT_EQ(records[code_step].hash, kEmptyHash);
 
   const auto lines = log_.Lines();
-  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(31));
+  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(32));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
   // The default settings (and the look-up of secrets left in plain rows) cannot run
@@ -119,9 +119,9 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
   Db again = library_.Open(second.logger());
   ASSERT_TRUE(again.Migrate());
   EXPECT_EQ(Schema(), schema);
-  EXPECT_THAT(Records(), SizeIs(31));
+  EXPECT_THAT(Records(), SizeIs(32));
   const auto lines = second.Lines();
-  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(31));
+  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(32));
   EXPECT_THAT(Matching(lines, "dbolve: ")[0],
               HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
   EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
@@ -137,13 +137,13 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
 TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
   ASSERT_TRUE(db_.Migrate());
   const std::string fresh = Schema();
-  for (size_t version = 0; version < 31; ++version) {
+  for (size_t version = 0; version < 32; ++version) {
     testing::TempLibrary older;
     db_ = older.Open(log_.logger());
     MigrateTo(version);
     ASSERT_THAT(Records(), SizeIs(version));
     ASSERT_TRUE(db_.Migrate()) << version;
-    EXPECT_THAT(Records(), SizeIs(31)) << version;
+    EXPECT_THAT(Records(), SizeIs(32)) << version;
     EXPECT_EQ(Schema(), fresh) << version;
   }
 }
@@ -182,7 +182,7 @@ TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
 
 TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_TRUE(db_.Migrate());
-  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (31, 'from the future', 'x')");
+  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (32, 'from the future', 'x')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
   auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
@@ -192,9 +192,9 @@ TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_FALSE(migrated);
   EXPECT_EQ(migrated.error().Message(), "found more applied migrations than supplied");
   EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
-              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 31, "
-                                    "applied: 32")));
-  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(31));
+              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 32, "
+                                    "applied: 33")));
+  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(32));
 }
 
 TEST_F(MigratorTest, AFailingStepIsRolledBackAndTriedAgainAtTheNextStart) {

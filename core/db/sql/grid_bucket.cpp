@@ -9,6 +9,7 @@
 #include "core/base/format.h"
 #include "core/base/stop.h"
 #include "core/base/time.h"
+#include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/zone_offset_cache.h"
@@ -99,12 +100,9 @@ base::Result<base::Time> GridTime(std::string_view time) {
   return *parsed;
 }
 
-// Writes the key of `time` into `out` and returns its length. Within the sort key's range
-// every year has four digits.
-base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
-                               char (&out)[kKeySize]) {
-  const base::Time parsed = BX_TRY(GridTime(time));
-  const base::Time local = parsed.In(CachedLocalOffsetAt(parsed.Unix()));
+// Writes the key of the date of `local` (a time in the local offset) into `out` and
+// returns its length. Within the sort key's range every year has four digits.
+size_t KeyOfDate(const base::Time& local, std::string_view grouping, char (&out)[kKeySize]) {
   base::CivilTime c = local.Civil();
   char* p = out;
   if (grouping == "week") {
@@ -126,6 +124,12 @@ base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
     Put(p, c.day, 2);
   }
   return static_cast<size_t>(p - out);
+}
+
+base::Result<size_t> BucketKey(std::string_view time, std::string_view grouping,
+                               char (&out)[kKeySize]) {
+  const base::Time parsed = BX_TRY(GridTime(time));
+  return KeyOfDate(parsed.In(CachedLocalOffsetAt(parsed.Unix())), grouping, out);
 }
 
 // Text or blob arguments only; numbers fail the statement.
@@ -190,6 +194,80 @@ base::Result<std::string> GridBucket(std::string_view time, std::string_view gro
   return std::string(key, size);
 }
 
+GridBucketer::GridBucketer(std::string_view grouping) : grouping_(grouping) {}
+
+namespace {
+
+// The two digits at `p` as a number, or -1.
+int ClockDigits(const char* p) {
+  const unsigned tens = static_cast<unsigned char>(p[0]) - '0';
+  const unsigned ones = static_cast<unsigned char>(p[1]) - '0';
+  return tens < 10 && ones < 10 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
+bool SameTextBytes(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<int64_t> GridBucketer::SecondsOnTheDayBefore(std::string_view time) const {
+  // Remembered texts have 19 bytes or more.
+  const char* t = time.data();
+  if (day_start_ == kNoDay || time.size() != day_text_.size() ||
+      !SameTextBytes(t, day_text_.data(), 11) ||
+      !SameTextBytes(t + 19, day_text_.data() + 19, time.size() - 19) || t[13] != ':' ||
+      t[16] != ':') {
+    return std::nullopt;
+  }
+  const int h = ClockDigits(t + 11), mi = ClockDigits(t + 14), sec = ClockDigits(t + 17);
+  if (h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59) return std::nullopt;
+  return day_start_ + h * 3600 + mi * 60 + sec;
+}
+
+void GridBucketer::RememberDay(std::string_view time, const base::Time& t) {
+  day_start_ = kNoDay;
+  int h, mi, sec;
+  if (!Digits(time, 11, 2, h) || !Digits(time, 14, 2, mi) || !Digits(time, 17, 2, sec)) return;
+  const int64_t start = t.Unix() - (h * 3600 + mi * 60 + sec);
+  // Every time of a day well inside the sort key's range is inside it too.
+  if (!utils::IsWithinSortOrderRange(base::Time::FromUnix(start - 86400)) ||
+      !utils::IsWithinSortOrderRange(base::Time::FromUnix(start + 2 * 86400))) {
+    return;
+  }
+  day_text_.assign(time);
+  day_start_ = start;
+}
+
+std::optional<std::string_view> GridBucketer::Key(std::string_view time) {
+  // A text of the same date and zone as the one read in full before differs in its time
+  // of day only: its hours, minutes and seconds are all that is left to read.
+  std::optional<int64_t> seconds = SecondsOnTheDayBefore(time);
+  if (!seconds) {
+    if (const std::optional<base::Time> stored = ReadStoredTime(time);
+        stored && utils::IsWithinSortOrderRange(*stored)) {
+      RememberDay(time, *stored);
+      seconds = stored->Unix();
+    } else {
+      const base::Result<base::Time> parsed = GridTime(time);
+      if (!parsed) return std::nullopt;
+      seconds = parsed->Unix();
+    }
+  }
+  const int offset = CachedLocalOffsetAt(*seconds);
+  // The key is the local date's: the calendar is asked once per day.
+  const int64_t local_seconds = *seconds + offset;
+  const int64_t day = local_seconds / 86400 - (local_seconds % 86400 < 0 ? 1 : 0);
+  if (day != day_) {
+    day_ = day;
+    size_ = KeyOfDate(base::Time::FromUnix(*seconds, 0, offset), grouping_, key_);
+  }
+  return std::string_view(key_, size_);
+}
+
 base::Result<> RegisterGridBucket(sqlite3* db) {
   for (const auto& [name, args, function] : {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
                                              std::tuple{"bx_grid_dated", 1, &GridDatedFunction}}) {
@@ -197,7 +275,7 @@ base::Result<> RegisterGridBucket(sqlite3* db) {
                                               nullptr, function, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return SqliteFailure(db, rc);
   }
-  return base::Ok();
+  return RegisterGridSections(db);
 }
 
 }  // namespace brendolax::db

@@ -150,5 +150,30 @@ TEST(GridBucketTest, AgreesWithTheFullTimeReader) {
   }
 }
 
+// A bucketer that reads a text of the date and zone before by its time of day alone must
+// key every text as GridBucket does, in whatever order they come.
+TEST(GridBucketTest, ABucketerKeysAsTheFunction) {
+  ASSERT_TRUE(kZonePinned);
+  const char* texts[] = {
+      "2024-12-31 14:59:59+00:00",   "2024-12-31 15:00:00+00:00",  // local midnight between
+      "2024-12-31 25:00:00+00:00",   "2024-12-31 14:60:00+00:00",  "2024-12-31 14:00:0x+00:00",
+      "2024-12-31 14:00:00+09:00",   "2024-12-31 23:59:59+09:00",  "2024-12-31 14:00:00.5+00:00",
+      "2024-12-31 16:00:00.5+00:00", "2024-12-31T16:00:00Z",       "2024-12-31T14:00:00Z",
+      "2024-12-31 10:00:00",         "2024-12-31 20:00:00",        "2024-12-31 10-00:00+00:00",
+      "1627-10-18 11:03:29+00:00",   "1627-10-18 11:03:27+00:00",  "1627-10-18 23:00:00+00:00",
+      "2172-03-15 12:56:31+00:00",   "2172-03-15 12:56:32+00:00",  "2172-03-15 01:00:00+00:00",
+      "",                            "2024-12-31 15:00:00+00:00",
+  };
+  for (const char* grouping : {"day", "week", "month"}) {
+    GridBucketer bucketer(grouping);
+    for (const char* text : texts) {
+      const base::Result<std::string> want = GridBucket(text, grouping);
+      const std::optional<std::string_view> got = bucketer.Key(text);
+      ASSERT_EQ(got.has_value(), want.has_value()) << text << " " << grouping;
+      if (got) EXPECT_EQ(*got, *want) << text << " " << grouping;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::db

@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
+#include <numeric>
+#include <optional>
+#include <utility>
 
 #include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
@@ -42,21 +47,47 @@ bool IsCandidate(std::string_view path) {
          lower.find("cache") == std::string::npos;
 }
 
+// A status that names a regular file.
+bool IsRegular(const struct statx& status) {
+  return (status.stx_mask & STATX_TYPE) && S_ISREG(status.stx_mode);
+}
+
+// What the walk keeps of a file it lists: its absolute path, collection and date text.
+struct FoundFile {
+  std::string reference;
+  std::string collection;
+  std::string date_added;
+};
+
 class Walk {
  public:
   Walk(const base::Logger& logger, const std::string& folder, base::Time since)
-      : logger_(logger), folder_(folder), real_folder_(RealPath(folder)), since_(since) {}
+      : logger_(logger),
+        folder_(folder),
+        absolute_folder_(AbsolutePath(folder)),
+        real_folder_(RealPath(folder)),
+        since_(since) {}
 
-  base::Result<> File(const std::string& path) {
-    if (!IsCandidate(path)) {
+  base::Result<> File(const std::string& path, const struct statx* status) {
+    // A status read as the folder was listed is that of a candidate: the listing asked.
+    if (status == nullptr && !IsCandidate(path)) {
       logger_.Debug("skipping " + path);
       return base::Ok();
     }
-    base::Result<std::string> absolute = AbsolutePath(path);
+    base::Result<std::string> absolute = AbsoluteOf(path);
     if (!absolute) return base::Errorf("resolve media path %s: %w", path, absolute.error());
     const std::string name = BaseName(*absolute);
     if (name.starts_with('.') || name.starts_with("$~")) {
       logger_.Debug("skipping hidden file " + path);
+      return base::Ok();
+    }
+    // A regular file's own status, read as its folder was listed, holds all it takes.
+    if (status != nullptr && IsRegular(*status)) {
+      const utils::FileTimes times = utils::FileTimesOf(*status);
+      const base::Time updated = utils::LatestFileTime(times);
+      if (updated > since_) {
+        Add(path, std::move(*absolute), updated, utils::EarliestFileTime(times));
+      }
       return base::Ok();
     }
     // A file whose times cannot be read (a link whose target is gone, a file deleted
@@ -69,14 +100,7 @@ class Walk {
     }
     if (!(*updated > since_)) return base::Ok();
     if (!IsListable(*absolute)) return base::Ok();
-    LocalMediaItem item;
-    item.LocalReference = *absolute;
-    item.Type = MediaType(*absolute);
-    item.Name = name;
-    item.Collection = ExtractCollection(path, folder_);
-    const base::Result<base::Time> oldest = utils::OldestTime(*absolute);
-    item.DateAdded = oldest ? oldest->UTC().FormatRFC3339() : updated->Local().FormatRFC3339();
-    result_.items.push_back(std::move(item));
+    Add(path, std::move(*absolute), *updated, utils::OldestTime(*absolute));
     return base::Ok();
   }
 
@@ -85,7 +109,28 @@ class Walk {
     ++result_.unlisted_folders;
   }
 
-  FolderWalk Take() { return std::move(result_); }
+  // The walk's result, its items sorted by DateAdded as text. RFC 3339 texts in one
+  // offset sort by time, but for a fraction: "12:00:05.5Z" sorts before "12:00:05Z", as
+  // "." comes before "Z".
+  FolderWalk Take() {
+    std::vector<uint32_t> order(found_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      return found_[a].date_added < found_[b].date_added;
+    });
+    result_.items.reserve(order.size());
+    for (const uint32_t i : order) {
+      FoundFile& found = found_[i];
+      LocalMediaItem& item = result_.items.emplace_back();
+      item.Type = MediaType(found.reference);
+      item.Name = BaseName(found.reference);
+      item.LocalReference = std::move(found.reference);
+      item.Collection = std::move(found.collection);
+      item.DateAdded = std::move(found.date_added);
+    }
+    found_.clear();
+    return std::move(result_);
+  }
 
  private:
   // A regular file, or a link whose target is a regular file inside the walked folder:
@@ -108,15 +153,52 @@ class Walk {
     return true;
   }
 
+  // The cleaned absolute form of a path the walk found: that of the folder, made once,
+  // and the names below it, which hold no "." or ".." element.
+  base::Result<std::string> AbsoluteOf(const std::string& path) const {
+    if (!absolute_folder_ || path.size() <= folder_.size()) return AbsolutePath(path);
+    std::string_view below = std::string_view(path).substr(folder_.size());
+    if (below.starts_with('/')) below.remove_prefix(1);
+    std::string absolute = *absolute_folder_;
+    if (!absolute.ends_with('/')) absolute += '/';
+    absolute += below;
+    return absolute;
+  }
+
+  // `oldest` is the file's earliest time, when it could be read.
+  void Add(const std::string& path, std::string absolute, base::Time updated,
+           const base::Result<base::Time>& oldest) {
+    found_.push_back(
+        {.reference = std::move(absolute),
+         .collection = CollectionOf(path),
+         .date_added = oldest ? oldest->UTC().FormatRFC3339() : updated.Local().FormatRFC3339()});
+  }
+
+  // The files of one folder share their collection: it is worked out once for them.
+  const std::string& CollectionOf(const std::string& path) {
+    const std::string_view folder = std::string_view(path).substr(0, path.rfind('/'));
+    if (!collection_of_ || collection_of_->first != folder) {
+      collection_of_.emplace(std::string(folder), ExtractCollection(path, folder_));
+    }
+    return collection_of_->second;
+  }
+
   void LogFailure(const base::Error& error) {
     logger_.Error("failed to walk directory " + folder_, "err", error);
   }
 
   const base::Logger& logger_;
   const std::string& folder_;
+  const base::Result<std::string> absolute_folder_;
   // The folder with every link resolved, against which link targets are checked.
   const std::string real_folder_;
   const base::Time since_;
+  // The files to list, in the order of the walk. A whole item is more than twice the size
+  // of each, and a tree of many files made the memory they take the walk's main cost: the
+  // items are made once the walk is sorted, each in its place.
+  std::deque<FoundFile> found_;
+  // The folder of the files last listed and their collection.
+  std::optional<std::pair<std::string, std::string>> collection_of_;
   FolderWalk result_;
 };
 
@@ -129,15 +211,13 @@ base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Log
   Walk walk(logger, folder, since);
   base::Result<> walked = WalkDirectory(
       folder,
-      {.file = [&](const std::string& path) { return walk.File(path); },
-       .failed = [&](const std::string&, const base::Error& error) { walk.Unlisted(error); }});
+      {.file = [&](const std::string& path,
+                   const struct statx* status) { return walk.File(path, status); },
+       .failed = [&](const std::string&, const base::Error& error) { walk.Unlisted(error); },
+       // The status of every file that may be listed is read as its folder is listed.
+       .examine = IsCandidate});
   if (!walked) return base::Errorf("walk directory %s: %w", folder, walked.error());
   FolderWalk result = walk.Take();
-  // RFC 3339 texts in one offset sort by time, but for a fraction: "12:00:05.5Z" sorts
-  // before "12:00:05Z", as "." comes before "Z".
-  std::stable_sort(
-      result.items.begin(), result.items.end(),
-      [](const LocalMediaItem& a, const LocalMediaItem& b) { return a.DateAdded < b.DateAdded; });
   MarkAndFilterFilenameLivePhotos(result.items);
   return result;
 }

@@ -115,6 +115,29 @@ TEST_F(FolderWalkTest, AFolderThatIsALinkOrNamedLikeACacheListsNothing) {
   EXPECT_EQ(relative->items.at(0).LocalReference, folder_.Join("p/a.jpg"));
 }
 
+TEST_F(FolderWalkTest, EverySpellingOfTheFolderGivesTheSameReferencesAndCollections) {
+  for (const char* name : {"p/a.jpg", "p/sub/b.jpg", "p/sub/deeper/c.jpg", "p/z.jpg"}) {
+    folder_.Write(name, "x");
+  }
+  const std::string p = folder_.Join("p");
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  for (const std::string& spelling : {p, p + "/", p + "//", p + "/.", p + "/../p", std::string("p"),
+                                      std::string("./p/"), std::string("p/sub/..")}) {
+    std::vector<std::string> seen;
+    const FolderWalk walk = Walk(spelling).value();
+    for (const LocalMediaItem& item : walk.items) {
+      seen.push_back(item.LocalReference + "|" + item.Collection);
+    }
+    // A file of the folder after one of a folder below it still has the folder's own
+    // collection.
+    EXPECT_THAT(seen, UnorderedElementsAre(p + "/a.jpg|", p + "/sub/b.jpg|sub",
+                                           p + "/sub/deeper/c.jpg|sub|||deeper", p + "/z.jpg|"))
+        << spelling;
+  }
+  std::filesystem::current_path(working);
+}
+
 TEST_F(FolderWalkTest, ListsWhatChangedAfterSinceInTheOrderOfItsDateText) {
   const std::string whole = folder_.Write("p/whole.jpg", "x");
   const std::string half = folder_.Write("p/half.jpg", "x");

@@ -15,7 +15,9 @@ namespace {
 bool TakesPart(std::string_view name, std::string_view stem) {
   static const RE2 uuid(
       "(?i)^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}(?:_\\d+)?$");
-  return name.starts_with("IMG_") || RE2::FullMatch(stem, uuid);
+  if (name.starts_with("IMG_")) return true;
+  // Most names are no UUID at all: a stem too short or without its first dash is none.
+  return stem.size() >= 36 && stem[8] == '-' && RE2::FullMatch(stem, uuid);
 }
 
 }  // namespace
