@@ -1,5 +1,6 @@
 #include "core/api/testing/stateful_fake.h"
 
+#include "core/api/testing/fake_creation_endpoints.h"
 #include "core/api/testing/fake_label_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
@@ -12,6 +13,7 @@ StatefulFake::StatefulFake() {
   InstallLabelEndpoints(*this);
   InstallLoginEndpoints(*this);
   InstallStorageEndpoints(*this);
+  InstallCreationEndpoints(*this);
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {
