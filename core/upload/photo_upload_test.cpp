@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "core/api/testing/fake_service.h"
+#include "core/base/format.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/media_fixtures.h"
+#include "core/platform/testing/zip_fixture.h"
 #include "core/upload/testing/memory_source.h"
 #include "core/upload/testing/upload_fixture.h"
 #include "core/upload/upload_errors.h"
@@ -110,7 +112,9 @@ TEST_F(PhotoUploadTest, APhotoIsCreatedSentSealedConfirmedAndRecorded) {
   // The creation carries the ratio as the shortest float text, the confirmation every
   // checksum as its exact unsigned value.
   for (const api::testing::RecordedRequest& r : f_.fake().service().Requests()) {
-    if (r.path == "/api/v1/media") EXPECT_THAT(r.body, HasSubstr(R"("aspectRatio":1.3333334)"));
+    if (r.path == "/api/v1/media") {
+      EXPECT_THAT(r.body, HasSubstr(R"("aspectRatio":1.3333334)"));
+    }
     if (r.path != "/api/v1/media/confirm-upload") continue;
     const auto sent = nlohmann::json::parse(r.body).at("checksums");
     for (const auto& [key, checksum] : *created.confirmed) {
@@ -126,6 +130,31 @@ TEST_F(PhotoUploadTest, APhotoIsCreatedSentSealedConfirmedAndRecorded) {
   EXPECT_EQ(row.key, created.medium_key);
   EXPECT_EQ(row.liked, 1);
   EXPECT_EQ(observer_.LastProgress().first, observer_.LastProgress().second);
+}
+
+// A photo inside a Takeout archive is read from its extracted copy; afterwards the row
+// names the archive member again and the copy is gone.
+TEST_F(PhotoUploadTest, AnArchiveMemberUploadsFromItsCopyAndKeepsItsReference) {
+  const std::string jpeg = f_.media_dir() + "/inner.jpg";
+  ASSERT_TRUE(platform::testing::MakeJpeg(jpeg, 400, 300));
+  const std::string archive = f_.data_dir() + "/takeout-1.zip";
+  const std::string content = base::testing::ReadFile(jpeg);
+  platform::testing::WriteZip(archive, {{"Takeout/Photos/inner.jpg", content}});
+  fs::remove(jpeg);
+  const std::string reference = archive + "/Takeout/Photos/inner.jpg";
+  const int64_t id = f_.AddWaiting(reference, 0);
+  ASSERT_TRUE(f_.Import(id));
+  db::Medium row = f_.Row(id);
+  auto source = f_.service().PrepareUploadSource(id, reference);
+  ASSERT_TRUE(source);
+  ASSERT_TRUE(f_.service().UploadMediaItem(base::Context(), row, observer_, *source));
+  EXPECT_EQ(row.local_reference, reference);
+  ASSERT_TRUE(source->Release());
+  EXPECT_EQ(f_.Row(id).state, db::kUploadStateUploaded);
+  EXPECT_FALSE(fs::exists(f_.cache_dir() + "/takeout/upload_" + base::Sprintf("%06d", id)));
+  const api::testing::CreatedMedium created = Created();
+  EXPECT_EQ(Stored(std::to_string(CreatedId()) + "/orig", created.medium_key), content);
+  EXPECT_EQ(created.meta_data.width, 400);
 }
 
 TEST_F(PhotoUploadTest, OnlyTheRepresentationsWithAnAddressAreSentAndConfirmed) {
