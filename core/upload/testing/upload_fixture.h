@@ -66,6 +66,7 @@ class UploadFixture {
   db::testing::RepoFixture& library() { return cf_.library(); }
   platform::DesktopPlatform& platform() { return *platform_; }
   StubSidecar& sidecar() { return *sidecar_; }
+  platform::Provider& provider() { return *provider_; }
   const base::LogCapture& log() const { return log_; }
   const std::string& media_dir() const { return media_dir_; }
   std::string cache_dir() const { return cf_.dir(); }
@@ -96,6 +97,7 @@ class UploadFixture {
   std::shared_ptr<platform::DesktopPlatform> platform_;
   api::testing::StatefulFake fake_;
   std::shared_ptr<StubSidecar> sidecar_ = std::make_shared<StubSidecar>();
+  std::shared_ptr<platform::Provider> provider_;
   std::unique_ptr<UploadService> service_;
 };
 
