@@ -76,8 +76,7 @@ void BM_VideoPreparation(benchmark::State& state) {
     fs::create_directories(work);
     shortest = ShortestRun(shortest, [&] {
       auto source = f.service().PrepareUploadSource(id, path);
-      auto stills = f.provider().GetAllImageRepresentationReader(base::Context(), &medium,
-                                                                 nullptr);
+      auto stills = f.provider().GetAllImageRepresentationReader(base::Context(), &medium, nullptr);
       auto prepared = upload::PrepareVideo(base::Context(), f.log().logger(), medium, work,
                                            f.platform(), source->Reader());
       if (!stills || !prepared) state.SkipWithError("the preparation failed");

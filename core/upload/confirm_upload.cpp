@@ -1,6 +1,8 @@
 // The confirmation of a medium's sent files and the record of what the service
 // answered, shared by the photo and video uploads.
 #include "core/base/format.h"
+#include "core/base/stop.h"
+#include "core/crypto/random.h"
 #include "core/upload/upload_service.h"
 #include "core/utils/retry.h"
 
@@ -11,6 +13,16 @@ namespace {
 constexpr int kConfirmTries = 3;
 
 }  // namespace
+
+base::Result<UploadService::UploadKeys> UploadService::ReadUploadKeys(
+    const base::Context& ctx, std::string_view missing) const {
+  const std::optional<api::ID> collection_id = repo_->GetDefaultCollectionId(ctx);
+  crypto::Bytes collection_key = repo_->GetDefaultCollectionKey(ctx);
+  auto medium_key = crypto::RandomBytes(crypto::kKeySize);
+  if (!medium_key) base::StopProgram(medium_key.error().Message());
+  if (!collection_id || collection_key.empty()) return base::Error(std::string(missing));
+  return UploadKeys{*collection_id, std::move(collection_key), *std::move(medium_key)};
+}
 
 base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
     const base::Context& ctx, db::Medium& medium, api::ID remote_id,

@@ -3,8 +3,6 @@
 // confirm, record.
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
-#include "core/base/stop.h"
-#include "core/crypto/random.h"
 #include "core/upload/borrowed_original.h"
 #include "core/upload/creation_status.h"
 #include "core/upload/photo_upload.h"
@@ -15,13 +13,7 @@ namespace brendolax::upload {
 base::Result<std::optional<api::ID>> UploadService::UploadPhoto(
     const base::Context& ctx, db::Medium& medium, UploadObserver* observer,
     media::ReadCloserWithSize& original) const {
-  const std::optional<api::ID> collection_id = repo_->GetDefaultCollectionId(ctx);
-  const crypto::Bytes collection_key = repo_->GetDefaultCollectionKey(ctx);
-  auto medium_key = crypto::RandomBytes(crypto::kKeySize);
-  if (!medium_key) base::StopProgram(medium_key.error().Message());
-  if (!collection_id || collection_key.empty()) {
-    return base::Error("invalid collection id or collection key");
-  }
+  const UploadKeys keys = BX_TRY(ReadUploadKeys(ctx, "invalid collection id or collection key"));
   if (observer) observer->Processing(medium.id);
 
   PhotoPreProcessResult prepared;
@@ -30,8 +22,9 @@ base::Result<std::optional<api::ID>> UploadService::UploadPhoto(
   prepared.meta_data = BX_TRY(api::Codec().Decode(medium.meta_data.value_or(crypto::Bytes{})));
   if (observer) observer->Uploading(medium.id);
 
-  auto request = PreparePhotoUploadRequest(prepared, *collection_id, *medium_key, collection_key,
-                                           static_cast<api::MediaType>(medium.type));
+  auto request =
+      PreparePhotoUploadRequest(prepared, keys.collection_id, keys.medium_key, keys.collection_key,
+                                static_cast<api::MediaType>(medium.type));
   if (!request) return base::Errorf("failed to prepare photo upload request: %w", request.error());
   request->liked = medium.liked == 1;
   request->hidden = medium.hidden == 1;
@@ -47,12 +40,12 @@ base::Result<std::optional<api::ID>> UploadService::UploadPhoto(
       created->use_xxh3_checksum_header));
   ItemUploadProgressTracker tracker(medium.id, files.TotalSize(), observer);
   auto checksums =
-      transfer_.UploadEncrypted(ctx, files, *medium_key, CurrentUploadConcurrency(), &tracker);
+      transfer_.UploadEncrypted(ctx, files, keys.medium_key, CurrentUploadConcurrency(), &tracker);
   if (!checksums)
     return base::Errorf("failed to upload media for %d: %w", medium.id, checksums.error());
   if (observer) observer->Confirming(medium.id);
   return ConfirmAndRecord(ctx, medium, remote_id, *std::move(checksums), prepared.meta_data,
-                          *medium_key);
+                          keys.medium_key);
 }
 
 }  // namespace brendolax::upload

@@ -122,6 +122,15 @@ class UploadService {
                                                         std::map<std::string, uint64_t> checksums,
                                                         const api::MediaMetaData& record,
                                                         crypto::ByteView medium_key) const;
+  // The default collection and its key, and a fresh medium key; `missing` when the
+  // account has no default collection or key.
+  struct UploadKeys {
+    api::ID collection_id;
+    crypto::Bytes collection_key;
+    crypto::Bytes medium_key;
+  };
+  base::Result<UploadKeys> ReadUploadKeys(const base::Context& ctx,
+                                          std::string_view missing) const;
   // A capture time from the file name (in UTC), else the date added, else now.
   base::Time FallbackTime(std::string_view name, std::string_view date_added) const;
   // The video branch of UploadMediaItem: true when the medium was uploaded, false when

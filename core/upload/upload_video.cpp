@@ -1,8 +1,6 @@
 // The upload of one video: its still images and its prepared chunks announced
 // in one creation request, sent, confirmed and recorded.
 #include "core/base/format.h"
-#include "core/base/stop.h"
-#include "core/crypto/random.h"
 #include "core/crypto/seal.h"
 #include "core/platform/readers/file_reader.h"
 #include "core/upload/borrowed_original.h"
@@ -78,13 +76,8 @@ base::Result<UploadFiles> VideoPreProcessingResult::BuildUploadFiles(
 base::Result<std::optional<api::ID>> UploadService::UploadVideo(
     const base::Context& ctx, db::Medium& medium, const std::string& work_directory,
     UploadObserver* observer, media::ReadCloserWithSize& original) const {
-  const std::optional<api::ID> collection_id = repo_->GetDefaultCollectionId(ctx);
-  const crypto::Bytes collection_key = repo_->GetDefaultCollectionKey(ctx);
-  auto medium_key = crypto::RandomBytes(crypto::kKeySize);
-  if (!medium_key) base::StopProgram(medium_key.error().Message());
-  if (!collection_id || collection_key.empty()) {
-    return base::Error("failed to get defaultCollectionId or defaultCollectionKey");
-  }
+  const UploadKeys keys =
+      BX_TRY(ReadUploadKeys(ctx, "failed to get defaultCollectionId or defaultCollectionKey"));
   if (observer) observer->Processing(medium.id);
 
   auto images = std::make_shared<RenderedSet>(
@@ -96,10 +89,11 @@ base::Result<std::optional<api::ID>> UploadService::UploadVideo(
   prepared->preview = PhotoPreProcessResult{.file_map = images};
   if (observer) observer->Uploading(medium.id);
 
-  SealedRecord sealed = BX_TRY(SealRecordAndKey(prepared->meta_data, *medium_key, collection_key,
-                                                "%w", "failed to encrypt media key: %w"));
+  SealedRecord sealed =
+      BX_TRY(SealRecordAndKey(prepared->meta_data, keys.medium_key, keys.collection_key, "%w",
+                              "failed to encrypt media key: %w"));
   api::CreateVideoRequest request{.meta_data_format = kMetaDataFormat,
-                                  .collection_id = *collection_id,
+                                  .collection_id = keys.collection_id,
                                   .preview = {.upload_sizes = prepared->preview->UploadSizes()},
                                   .cry_meta = std::move(sealed.cry_meta),
                                   .cry_key = std::move(sealed.cry_key),
@@ -122,11 +116,11 @@ base::Result<std::optional<api::ID>> UploadService::UploadVideo(
 
   ItemUploadProgressTracker tracker(medium.id, files.TotalSize(), observer);
   auto checksums =
-      transfer_.UploadEncrypted(ctx, files, *medium_key, CurrentUploadConcurrency(), &tracker);
+      transfer_.UploadEncrypted(ctx, files, keys.medium_key, CurrentUploadConcurrency(), &tracker);
   if (!checksums) return base::Errorf("failed to upload file: %w", checksums.error());
   if (observer) observer->Confirming(medium.id);
   return ConfirmAndRecord(ctx, medium, remote_id, *std::move(checksums), prepared->meta_data,
-                          *medium_key);
+                          keys.medium_key);
 }
 
 }  // namespace brendolax::upload

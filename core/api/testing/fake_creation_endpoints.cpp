@@ -37,6 +37,18 @@ base::Result<CreatedMedium> OpenCreation(const FakeState& state, ID collection_i
   return created;
 }
 
+// What both kinds of creation request say of the medium in plain.
+template <class Request>
+CreatedMedium Described(CreatedMedium created, const Request& body, const UploadSizes& sizes) {
+  created.type = body.type;
+  created.format = body.format;
+  created.liked = body.liked;
+  created.hidden = body.hidden;
+  created.aspect_ratio = body.aspect_ratio;
+  created.upload_sizes = sizes;
+  return created;
+}
+
 bool Wanted(const FakeCreations& creations, const std::string& rep) {
   return creations.only_reps.empty() || creations.only_reps.contains(rep);
 }
@@ -67,13 +79,7 @@ FakeReply CreatePhoto(FakeState& state, const RecordedRequest& request) {
   auto opened = OpenCreation(state, body->collection_id, body->cry_meta, body->cry_key);
   if (!opened) return ErrorReply(400, opened.error().Message());
   if (body->meta_data_format != 3) return ErrorReply(400, "unknown metadata format");
-  CreatedMedium created = *std::move(opened);
-  created.type = body->type;
-  created.format = body->format;
-  created.liked = body->liked;
-  created.hidden = body->hidden;
-  created.aspect_ratio = body->aspect_ratio;
-  created.upload_sizes = body->upload_sizes;
+  CreatedMedium created = Described(*std::move(opened), *body, body->upload_sizes);
 
   const ID id = state.NewId();
   FakeCreations& creations = state.creations;
@@ -104,14 +110,8 @@ FakeReply CreateVideo(FakeState& state, const RecordedRequest& request) {
   if (auto valid = ValidateChunks(body->chunks); !valid) {
     return ErrorReply(400, valid.error().Message());
   }
-  CreatedMedium created = *std::move(opened);
+  CreatedMedium created = Described(*std::move(opened), *body, body->preview.upload_sizes);
   created.video = true;
-  created.type = body->type;
-  created.format = body->format;
-  created.liked = body->liked;
-  created.hidden = body->hidden;
-  created.aspect_ratio = body->aspect_ratio;
-  created.upload_sizes = body->preview.upload_sizes;
   created.chunks = body->chunks;
 
   const ID id = state.NewId();

@@ -53,7 +53,8 @@ UploadFixture::UploadFixture() {
                                 crypto::Base64Encode(account.default_collection_key)));
 
   std::shared_ptr<db::Repo> shared_repo(&repo(), [](db::Repo*) {});
-  provider_ = std::make_shared<platform::Provider>(cf_.cache(), platform_, platform_, log_.logger());
+  provider_ =
+      std::make_shared<platform::Provider>(cf_.cache(), platform_, platform_, log_.logger());
   service_ = std::make_unique<UploadService>(
       shared_repo, log_.logger(), std::make_shared<UploadClient>(), provider_,
       std::make_shared<api::ApiClient>(fake_.BaseUrl(), "upload-test", log_.logger()), platform_,
