@@ -32,4 +32,6 @@ int MediaType(std::string_view name) {
   return kMediaTypeNone;
 }
 
+std::span<const std::string_view> PhotoFileExtensions() { return kImageExtensions; }
+
 }  // namespace brendolax::platform

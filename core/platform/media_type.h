@@ -2,6 +2,7 @@
 // live-photo pairing and archive imports decide with it what to take.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 namespace brendolax::platform {
@@ -13,5 +14,8 @@ inline constexpr int kMediaTypeNone = -1;
 // 0 for an image, 1 for a video, -1 for anything else. Case does not matter; only the
 // text after the name's last dot counts.
 int MediaType(std::string_view name);
+
+// The extensions of the image files the platform takes, lower case, in a fixed order.
+std::span<const std::string_view> PhotoFileExtensions();
 
 }  // namespace brendolax::platform

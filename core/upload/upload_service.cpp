@@ -39,13 +39,18 @@ bool IsFiledIntoAlbum(const platform::LocalMediaItem& item) {
 UploadService::UploadService(std::shared_ptr<db::Repo> repo, base::Logger logger,
                              std::shared_ptr<const UploadClient> upload_client,
                              std::shared_ptr<platform::Provider> media_provider,
-                             std::shared_ptr<platform::Platform> platform, int upload_concurrency,
+                             std::shared_ptr<const api::ApiClient> client,
+                             std::shared_ptr<platform::Platform> platform,
+                             std::shared_ptr<MetadataSidecar> sidecars, int upload_concurrency,
                              base::Clock& clock)
     : repo_(std::move(repo)),
       logger_(std::move(logger)),
       upload_client_(std::move(upload_client)),
       media_provider_(std::move(media_provider)),
+      client_(std::move(client)),
       platform_(std::move(platform)),
+      sidecars_(std::move(sidecars)),
+      clock_(clock),
       upload_concurrency_(upload_concurrency),
       transfer_(logger_, *upload_client_, clock) {}
 

@@ -46,7 +46,9 @@ class UploadServiceTest : public ::testing::Test {
       cf_.log().logger(),
       std::make_shared<UploadClient>(),
       std::make_shared<platform::Provider>(cf_.cache(), host_, host_, cf_.log().logger()),
+      nullptr,
       host_,
+      nullptr,
       8};
   StateRecorder observer_;
 };

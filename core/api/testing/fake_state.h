@@ -13,6 +13,7 @@
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
+#include "core/api/testing/fake_creation_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
@@ -61,6 +62,8 @@ struct FakeState {
   FakeLogin login;
   // The uploaded files.
   FakeStorage storage;
+  // The media created for upload and their confirmations.
+  FakeCreations creations;
 
   // A new identifier, never handed out before by this fake.
   ID NewId() { return ID(kFirstId + next_id_++); }

@@ -1,6 +1,7 @@
 #include "core/api/testing/fake_storage_endpoints.h"
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "core/api/testing/fake_paging.h"
 #include "core/api/testing/stateful_fake.h"
@@ -55,7 +56,11 @@ FakeReply Store(FakeStorage& storage, const RecordedRequest& request) {
 
 void HeldPuts::WaitArrived(int n) {
   std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return arrived_ >= n; });
+  // A PUT that never comes (refused on the way under load) fails the test rather than
+  // hanging it.
+  if (!cv_.wait_for(lock, std::chrono::minutes(1), [&] { return arrived_ >= n; })) {
+    ADD_FAILURE() << "only " << arrived_ << " of " << n << " held PUTs arrived";
+  }
 }
 
 int HeldPuts::Arrived() {

@@ -1,6 +1,7 @@
 #include "core/api/testing/stateful_fake.h"
 
 #include "core/api/testing/fake_collection_endpoints.h"
+#include "core/api/testing/fake_creation_endpoints.h"
 #include "core/api/testing/fake_label_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
@@ -20,6 +21,7 @@ StatefulFake::StatefulFake() {
   InstallMediaFileEndpoints(*this);
   InstallLoginEndpoints(*this);
   InstallStorageEndpoints(*this);
+  InstallCreationEndpoints(*this);
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {

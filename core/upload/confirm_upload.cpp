@@ -1,0 +1,70 @@
+// The confirmation of a medium's sent files and the record of what the service
+// answered, shared by the photo and video uploads.
+#include "core/base/format.h"
+#include "core/base/stop.h"
+#include "core/crypto/random.h"
+#include "core/upload/upload_service.h"
+#include "core/utils/retry.h"
+
+namespace brendolax::upload {
+
+namespace {
+
+constexpr int kConfirmTries = 3;
+
+}  // namespace
+
+base::Result<UploadService::UploadKeys> UploadService::ReadUploadKeys(
+    const base::Context& ctx, std::string_view missing) const {
+  const std::optional<api::ID> collection_id = repo_->GetDefaultCollectionId(ctx);
+  crypto::Bytes collection_key = repo_->GetDefaultCollectionKey(ctx);
+  auto medium_key = crypto::RandomBytes(crypto::kKeySize);
+  if (!medium_key) base::StopProgram(medium_key.error().Message());
+  if (!collection_id || collection_key.empty()) return base::Error(std::string(missing));
+  return UploadKeys{*collection_id, std::move(collection_key), *std::move(medium_key)};
+}
+
+base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
+    const base::Context& ctx, db::Medium& medium, api::ID remote_id,
+    std::map<std::string, uint64_t> checksums, const api::MediaMetaData& record,
+    crypto::ByteView medium_key) const {
+  api::StatusResult<api::Media> last;
+  const base::Result<> confirmed = utils::Retry(
+      [&]() -> base::Result<> {
+        last = client_->ConfirmUpload(ctx, remote_id, checksums);
+        if (last.error) return *last.error;
+        return base::Ok();
+      },
+      kConfirmTries, clock_);
+  if (last.status == 409) return std::optional<api::ID>();
+  if (!confirmed) {
+    return base::Errorf("failed to confirm media for %d: %w", medium.id, confirmed.error());
+  }
+  if (!last.reply || last.reply->default_fields.id.Value() == 0) return std::optional<api::ID>();
+
+  const api::Media& media = *last.reply;
+  const api::ID id = media.default_fields.id;
+  medium.remote_id = id.String();
+  std::optional<uint64_t> xxh3;
+  if (medium.xxh3) xxh3 = static_cast<uint64_t>(*medium.xxh3);
+  BX_TRY(repo_->SetRemoteMediaInfo(
+      ctx,
+      db::RemoteMedium{.remote_id = id.String(),
+                       .file_name = record.name,
+                       .ts = record.timestamp,
+                       .sha1 = medium.sha1.value_or(crypto::Bytes{}),
+                       .xxh3 = xxh3,
+                       .type = static_cast<int64_t>(media.type),
+                       .state = static_cast<db::UploadState>(media.default_fields.status),
+                       .key = crypto::Bytes(medium_key.begin(), medium_key.end()),
+                       .meta_data = medium.meta_data.value_or(crypto::Bytes{}),
+                       .updated_at = media.default_fields.updated_at,
+                       .version = media.default_fields.version,
+                       .format = media.default_fields.format,
+                       .liked = media.liked,
+                       .hidden = media.hidden},
+      medium.id));
+  return std::optional<api::ID>(id);
+}
+
+}  // namespace brendolax::upload

@@ -1,0 +1,14 @@
+#include "core/upload/upload_errors.h"
+
+namespace brendolax::upload {
+
+const base::Error& ErrStorageQuotaExceeded() {
+  static const base::Error e("storage quota exceeded");
+  return e;
+}
+
+bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error) {
+  return !ctx.Done() && !error.Is(base::ErrCanceled());
+}
+
+}  // namespace brendolax::upload

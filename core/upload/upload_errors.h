@@ -1,0 +1,19 @@
+// The failures of an upload that its callers tell apart.
+#pragma once
+
+#include "core/base/context.h"
+#include "core/base/error.h"
+
+namespace brendolax::upload {
+
+// "storage quota exceeded": the service refused to create a medium because the
+// account's storage is full. Recognised with Error::Is; the upload run stops
+// its other uploads.
+const base::Error& ErrStorageQuotaExceeded();
+
+// Whether a failed upload counts against its medium: an attempt that ended
+// because the program closed or the run was stopped (its context was cancelled)
+// does not.
+bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error);
+
+}  // namespace brendolax::upload
