@@ -30,23 +30,19 @@ std::string_view CollectionTitle(std::string_view full_name);
 Collection MapCollection(const db::Collection &row);
 // With the count from `counts` (0 when absent), the given covers and the owner.
 Collection MapCollectionWithOwner(const db::CollectionWithOwnerName &row,
-                                  std::vector<int64_t> cover_ids,
-                                  const CountMap &counts);
+                                  std::vector<int64_t> cover_ids, const CountMap &counts);
 
 // The explicit cover, then the collection's entry of the cover map without it;
 // at most 4.
-std::vector<int64_t> ListFormCovers(const db::Collection &row,
-                                    const CoverMap &covers);
+std::vector<int64_t> ListFormCovers(const db::Collection &row, const CoverMap &covers);
 // The explicit cover, then the 4 most recently updated active members without
 // it.
-base::Result<std::vector<int64_t>> SingleFormCovers(const base::Context &ctx,
-                                                    db::Repo &repo,
+base::Result<std::vector<int64_t>> SingleFormCovers(const base::Context &ctx, db::Repo &repo,
                                                     const db::Collection &row);
 
 // The rows mapped in order, with counts and list-form covers read once for all.
-base::Result<CollectionList>
-PopulateAndMapCollections(const base::Context &ctx, db::Repo &repo,
-                          const base::Logger &logger,
-                          std::span<const db::CollectionWithOwnerName> rows);
+base::Result<CollectionList> PopulateAndMapCollections(
+    const base::Context &ctx, db::Repo &repo, const base::Logger &logger,
+    std::span<const db::CollectionWithOwnerName> rows);
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -25,37 +25,32 @@
 namespace brendolax::sharing {
 
 class Collections {
-public:
+ public:
   // The hub must outlive the area.
-  Collections(std::shared_ptr<db::Repo> repo, app::ObserverHub &hub,
-              base::Logger logger);
+  Collections(std::shared_ptr<db::Repo> repo, app::ObserverHub &hub, base::Logger logger);
 
   // "builtin:collection:<id>": the query under which the grid lists a
   // collection's media.
   static std::string CollectionQuery(int64_t id);
 
   // Any row, also one deleted and waiting for the push or an ad hoc one.
-  base::Result<Collection> GetCollection(const base::Context &ctx,
-                                         int64_t id) const;
+  base::Result<Collection> GetCollection(const base::Context &ctx, int64_t id) const;
   // Active collections that are not ad hoc, highest id first.
   base::Result<CollectionList> GetCollections(const base::Context &ctx) const;
   // The same without the received shares that are read only.
-  base::Result<CollectionList>
-  GetWriteableCollections(const base::Context &ctx) const;
+  base::Result<CollectionList> GetWriteableCollections(const base::Context &ctx) const;
 
   // A new collection with a fresh key. The name is stored as given.
   base::Result<Collection> CreateCollection(const base::Context &ctx,
                                             const std::string &name) const;
   // The zero time stands for now.
-  base::Result<Collection>
-  CreateCollectionWithTimestamp(const base::Context &ctx,
-                                const std::string &name,
-                                const base::Time &updated_at) const;
+  base::Result<Collection> CreateCollectionWithTimestamp(const base::Context &ctx,
+                                                         const std::string &name,
+                                                         const base::Time &updated_at) const;
   // Creates, in one transaction, those whose name no active collection has
   // exactly. No observer is told.
-  base::Result<>
-  InsertNewCollections(const base::Context &ctx,
-                       std::span<const LocalCollectionInfo> infos) const;
+  base::Result<> InsertNewCollections(const base::Context &ctx,
+                                      std::span<const LocalCollectionInfo> infos) const;
   // A collection the service knows waits in state 1 for the push; a local one
   // goes now. Observers are told also when the deletion failed.
   base::Result<> DeleteCollection(const base::Context &ctx, int64_t id) const;
@@ -76,28 +71,22 @@ public:
                                     const std::string &title) const;
   // On a read-only share nothing changes and no error is returned (an ERROR
   // line says so).
-  base::Result<> SetCollectionCover(const base::Context &ctx, int64_t id,
-                                    int64_t media_id) const;
+  base::Result<> SetCollectionCover(const base::Context &ctx, int64_t id, int64_t media_id) const;
 
-private:
-  base::Result<Collection>
-  Create(const base::Context &ctx, const std::string &name,
-         const std::optional<base::Time> &updated_at) const;
-  base::Result<CollectionList> List(const base::Context &ctx,
-                                    bool writable_only) const;
+ private:
+  base::Result<Collection> Create(const base::Context &ctx, const std::string &name,
+                                  const std::optional<base::Time> &updated_at) const;
+  base::Result<CollectionList> List(const base::Context &ctx, bool writable_only) const;
   // What an addition did with one medium.
   enum class Added { kAdded, kAlreadyMember, kSkipped };
-  base::Result<Added> AddOne(const base::Context &ctx, int64_t id,
-                             int64_t media_id) const;
+  base::Result<Added> AddOne(const base::Context &ctx, int64_t id, int64_t media_id) const;
   // False when the medium was skipped.
-  base::Result<bool> RemoveOne(const base::Context &ctx, int64_t id,
-                               int64_t media_id) const;
+  base::Result<bool> RemoveOne(const base::Context &ctx, int64_t id, int64_t media_id) const;
   // A medium whose owner is not `account_id`; without a stored account id every
   // medium with an owner counts as another account's.
   bool IsForeignMedium(const base::Context &ctx, int64_t media_id,
                        const std::optional<uint64_t> &account_id) const;
-  base::Result<> ReplaceRemovedCover(const base::Context &ctx,
-                                     const db::Collection &row) const;
+  base::Result<> ReplaceRemovedCover(const base::Context &ctx, const db::Collection &row) const;
 
   std::shared_ptr<db::Repo> repo_;
   app::ObserverHub &hub_;
@@ -108,4 +97,4 @@ private:
 // recorded permission is 0.
 bool IsReadOnly(const db::Collection &row);
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -27,9 +27,8 @@ namespace brendolax::sharing {
 
 // One folder of the tree a listing builds from the stored names.
 struct FolderNode {
-  std::string name; // empty for the top
-  std::vector<db::CollectionWithOwnerName>
-      collections; // directly in it, in listing order
+  std::string name;                                      // empty for the top
+  std::vector<db::CollectionWithOwnerName> collections;  // directly in it, in listing order
   std::map<std::string, FolderNode, std::less<>> sub_folders;
 };
 
@@ -40,49 +39,42 @@ std::vector<std::string> SplitFolderPath(std::string_view path);
 bool InFolderSubtree(std::string_view full_name, std::string_view path);
 // The top folder of the rows: one separator at the start of a name is dropped
 // and empty segments are skipped; a placeholder only makes its folders exist.
-FolderNode
-BuildCollectionTree(std::span<const db::CollectionWithOwnerName> rows);
+FolderNode BuildCollectionTree(std::span<const db::CollectionWithOwnerName> rows);
 // The entries of `node`: its sub-folders first, then its collections.
-FolderTreeItemList
-FlattenTreeNode(const FolderNode &node,
-                const std::vector<std::string> &path_segments,
-                const CountMap &counts, const CoverMap &covers);
+FolderTreeItemList FlattenTreeNode(const FolderNode &node,
+                                   const std::vector<std::string> &path_segments,
+                                   const CountMap &counts, const CoverMap &covers);
 
 class FolderTree {
-public:
+ public:
   // `collections` and the hub must outlive the tree.
-  FolderTree(std::shared_ptr<db::Repo> repo, const Collections &collections,
-             app::ObserverHub &hub, base::Logger logger);
+  FolderTree(std::shared_ptr<db::Repo> repo, const Collections &collections, app::ObserverHub &hub,
+             base::Logger logger);
 
   // A placeholder for the folder `name` inside `parent`.
-  base::Result<Collection> CreateFolder(const base::Context &ctx,
-                                        std::string_view parent,
+  base::Result<Collection> CreateFolder(const base::Context &ctx, std::string_view parent,
                                         std::string_view name) const;
   // One level: the sub-folders and the collections of the folder at `path`;
   // empty when no folder is there.
-  base::Result<FolderTreeItemList>
-  GetCollectionsAtPath(const base::Context &ctx, const std::string &path) const;
+  base::Result<FolderTreeItemList> GetCollectionsAtPath(const base::Context &ctx,
+                                                        const std::string &path) const;
   // Renames the folder's last segment; a folder of that name already there
   // merges.
-  base::Result<> RenameFolder(const base::Context &ctx,
-                              const std::string &folder_path,
+  base::Result<> RenameFolder(const base::Context &ctx, const std::string &folder_path,
                               const std::string &new_name) const;
   // Nothing happens for an empty path, equal paths or a target inside the
   // folder.
-  base::Result<> MoveFolder(const base::Context &ctx,
-                            const std::string &old_path,
+  base::Result<> MoveFolder(const base::Context &ctx, const std::string &old_path,
                             const std::string &new_path) const;
   // Deletes every collection and placeholder of the folder; the media stay.
-  base::Result<> DeleteFolder(const base::Context &ctx,
-                              const std::string &folder_path) const;
+  base::Result<> DeleteFolder(const base::Context &ctx, const std::string &folder_path) const;
   base::Result<> MoveCollection(const base::Context &ctx, int64_t id,
                                 const std::string &new_path) const;
 
-private:
+ private:
   // Gives every collection of the subtree of `old_path` the prefix `new_path`
   // instead.
-  base::Result<> RewriteSubtree(const base::Context &ctx,
-                                const std::string &old_path,
+  base::Result<> RewriteSubtree(const base::Context &ctx, const std::string &old_path,
                                 const std::string &new_path) const;
 
   std::shared_ptr<db::Repo> repo_;
@@ -92,7 +84,6 @@ private:
 };
 
 // True when moving `old_path` to `new_path` would put the folder into itself.
-bool FolderMoveWouldNestInItself(std::string_view old_path,
-                                 std::string_view new_path);
+bool FolderMoveWouldNestInItself(std::string_view old_path, std::string_view new_path);
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -12,7 +12,7 @@
 namespace brendolax::sharing {
 
 struct ShareLinkParts {
-  api::ID share_id; // the last path segment; 0 when it is not a decimal number
+  api::ID share_id;  // the last path segment; 0 when it is not a decimal number
   std::string password;
 };
 
@@ -22,14 +22,12 @@ struct ShareLinkParts {
 base::Result<ShareLinkParts> ExtractURLParts(std::string_view link);
 
 struct ShareLink {
-  std::string link; // service link, "#", password
-  std::string
-      display; // host (with its port, when given) and path of the service link
+  std::string link;     // service link, "#", password
+  std::string display;  // host (with its port, when given) and path of the service link
 };
 
 // The link handed to users for a share the service created under
 // `service_link`.
-base::Result<ShareLink> MakeShareLink(std::string_view service_link,
-                                      std::string_view password);
+base::Result<ShareLink> MakeShareLink(std::string_view service_link, std::string_view password);
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

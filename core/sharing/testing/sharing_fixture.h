@@ -24,7 +24,7 @@
 namespace brendolax::sharing::testing {
 
 class SharingFixture {
-public:
+ public:
   SharingFixture();
 
   db::Repo &repo() { return repo_.repo(); }
@@ -47,17 +47,15 @@ public:
   // A collection the service knows.
   int64_t Synced(const std::string &name, const std::string &remote_id);
   // A collection shared by the account `owner` with this one.
-  int64_t Received(const std::string &name, std::optional<int64_t> permission,
-                   int64_t owner = 99);
+  int64_t Received(const std::string &name, std::optional<int64_t> permission, int64_t owner = 99);
   // An active, dirty membership made now.
   void Member(int64_t collection_id, int64_t media_id);
 
   // The stored row, whatever its state.
   db::Collection Row(int64_t id);
-  std::optional<db::CollectionMedium> Membership(int64_t collection_id,
-                                                 int64_t media_id);
+  std::optional<db::CollectionMedium> Membership(int64_t collection_id, int64_t media_id);
 
-private:
+ private:
   db::testing::RepoFixture repo_;
   base::LogCapture log_;
   base::testing::TempFolder crash_dir_;
@@ -68,4 +66,4 @@ private:
   int64_t next_remote_ = 1;
 };
 
-} // namespace brendolax::sharing::testing
+}  // namespace brendolax::sharing::testing
