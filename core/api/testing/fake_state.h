@@ -11,6 +11,7 @@
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
 #include "core/api/testing/fake_login_endpoints.h"
+#include "core/api/testing/fake_share_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
 #include "core/api/testing/record_stream.h"
@@ -40,6 +41,8 @@ struct FakeState {
   FakeLogin login;
   // The uploaded files.
   FakeStorage storage;
+  // The shares and the collections they refer to.
+  FakeShares shares;
 
   // A new identifier, never handed out before by this fake.
   ID NewId() { return ID(kFirstId + next_id_++); }
