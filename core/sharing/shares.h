@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "core/api/api_client.h"
+#include "core/api/keys.h"
 #include "core/base/clock.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
