@@ -46,6 +46,17 @@ bool IsReadOnly(const db::Collection &row) {
 Collections::Collections(std::shared_ptr<db::Repo> repo, app::ObserverHub &hub, base::Logger logger)
     : repo_(std::move(repo)), hub_(hub), logger_(std::move(logger)) {}
 
+void Collections::RegisterCollectionObserver(
+    std::shared_ptr<app::CollectionObserver> observer) const {
+  logger_.Debug("called RegisterCollectionObserver", "id", observer->Identifier());
+  hub_.RegisterCollectionObserver(std::move(observer));
+}
+
+void Collections::UnregisterCollectionObserver(const app::CollectionObserver &observer) const {
+  logger_.Debug("called UnregisterCollectionObserver", "id", observer.Identifier());
+  hub_.UnregisterCollectionObserver(observer);
+}
+
 std::string Collections::CollectionQuery(int64_t id) {
   return "builtin:collection:" + std::to_string(id);
 }

@@ -29,6 +29,10 @@ class Collections {
   // The hub must outlive the area.
   Collections(std::shared_ptr<db::Repo> repo, app::ObserverHub &hub, base::Logger logger);
 
+  // The hub keeps one observer per identifier: a second one under the same replaces it.
+  void RegisterCollectionObserver(std::shared_ptr<app::CollectionObserver> observer) const;
+  void UnregisterCollectionObserver(const app::CollectionObserver &observer) const;
+
   // "builtin:collection:<id>": the query under which the grid lists a
   // collection's media.
   static std::string CollectionQuery(int64_t id);

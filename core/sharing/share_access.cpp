@@ -6,9 +6,9 @@
 #include "core/api/url.h"
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
-#include "core/sharing/foreign_text.h"
 #include "core/sharing/share_link.h"
 #include "core/sharing/shares.h"
+#include "core/utils/foreign_text.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::sharing {
@@ -42,7 +42,7 @@ base::Result<Share> Shares::OpenShare(const base::Context& ctx, const std::strin
     auto name = crypto::Decrypt(reply.cry_name.value_or(crypto::Bytes()), *key);
     if (!name) return base::Errorf("could not decrypt collection name: %w", name.error());
     Share share;
-    share.name = CleanForeignText(std::string(name->begin(), name->end()));
+    share.name = utils::CleanForeignText(std::string(name->begin(), name->end()));
     share.remote_id = reply.id.String();
     share.upload_enabled = reply.permission == api::SharePermission::kUploadsAllowed;
     share.password = parts.password;
@@ -90,7 +90,7 @@ base::Result<Share> Shares::MapCreatedShare(const base::Context& ctx, const api:
   auto name = record.Name(key);
   if (!name) return base::Errorf("could not decrypt collection name: %w", name.error());
   Share share;
-  share.name = CleanForeignText(*name);
+  share.name = utils::CleanForeignText(*name);
   share.remote_id = record.id.String();
   share.upload_enabled = record.permission == api::SharePermission::kUploadsAllowed;
   share.link = record.link + "#" + *password;

@@ -72,10 +72,14 @@ base::Result<api::ShareKeys> Shares::OwnShareKeys(const base::Context& ctx,
   return api::GetShareKeys(password, kdf.iterations);
 }
 
-base::Result<base::Time> Shares::ValidUntil(int64_t valid_minutes) const {
+base::Result<> Shares::CheckValidMinutes(int64_t valid_minutes) {
   if (valid_minutes > kMaxValidMinutes || valid_minutes < -kMaxValidMinutes) {
     return base::Errorf("invalid validity: %d minutes", valid_minutes);
   }
+  return base::Ok();
+}
+
+base::Time Shares::ValidUntil(int64_t valid_minutes) const {
   return s_.clock->Now().Add(std::chrono::minutes(valid_minutes));
 }
 
@@ -97,6 +101,7 @@ base::Result<ShareResult> Shares::CreateAdHocShareSync(const base::Context& ctx,
   return utils::MeasureDurationV(
       s_.logger, "CreateAdHocShareSync", [&]() -> base::Result<ShareResult> {
         BX_TRY(RequireOnline());
+        BX_TRY(CheckValidMinutes(params.valid_minutes));
         const std::vector<int64_t> ids = BX_TRY(utils::IDListFromString(params.id_list));
         std::vector<db::Medium> media;
         for (int64_t id : ids) {
@@ -126,7 +131,7 @@ base::Result<ShareResult> Shares::CreateAdHocShareSync(const base::Context& ctx,
         request.cry_password = BX_TRY(crypto::Encrypt(crypto::AsBytes(params.password), key));
         request.access_key = keys.access_key;
         request.permission = PermissionOf(params.allow_uploads);
-        request.valid_until = BX_TRY(ValidUntil(params.valid_minutes));
+        request.valid_until = ValidUntil(params.valid_minutes);
         for (const db::Medium& medium : media) {
           if (!medium.key) return base::Errorf("media %d has no key", medium.id);
           request.medias.push_back(
@@ -144,6 +149,7 @@ base::Result<ShareResult> Shares::CreateCollectionShareSync(
   return utils::MeasureDurationV(
       s_.logger, "CreateCollectionShareSync", [&]() -> base::Result<ShareResult> {
         BX_TRY(RequireOnline());
+        BX_TRY(CheckValidMinutes(params.valid_minutes));
         const int64_t id = params.collection_id;
         auto row = s_.repo->GetCollectionById(ctx, id);
         if (!row) return base::Errorf("invalid collectionID: %d", id);
@@ -173,12 +179,20 @@ base::Result<ShareResult> Shares::CreateCollectionShareSync(
         request.cry_password = BX_TRY(crypto::Encrypt(crypto::AsBytes(params.password), key));
         request.access_key = keys.access_key;
         request.permission = PermissionOf(params.allow_uploads);
-        request.valid_until = BX_TRY(ValidUntil(params.valid_minutes));
+        request.valid_until = ValidUntil(params.valid_minutes);
         request.collection_id = BX_TRY(ServiceId(collection.remote_id));
         const api::CreateShareResponse reply =
             BX_TRY(s_.client->CreateCollectionShare(ctx, request));
         return Result(reply, params.password);
       });
+}
+
+base::Result<ShareResult> Shares::CreateAdHocShareIOS(std::string password, std::string name,
+                                                      std::string id_list, int64_t valid_minutes,
+                                                      bool allow_uploads) const {
+  ShareParameters params{std::move(password), std::move(name), valid_minutes, std::move(id_list),
+                         allow_uploads};
+  return CreateAdHocShareSync(base::Context::Background(), params);
 }
 
 template <class Params, class Create>

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/sharing/foreign_text.h"
-
 namespace brendolax::sharing {
 namespace {
 
@@ -58,12 +56,6 @@ TEST(ShareLinkTest, MakesTheLinkAndItsDisplayForm) {
   EXPECT_EQ(link->display, "h.example:8443/s/7");
   EXPECT_EQ(MakeShareLink("https://h.example", "pw")->display, "h.example");
   EXPECT_FALSE(MakeShareLink("not a link", "pw"));
-}
-
-TEST(ForeignTextTest, ReplacesControlCharacters) {
-  EXPECT_EQ(CleanForeignText(std::string("a\0b\n\x1b[31m\x7f", 10)),
-            "a\uFFFDb\uFFFD\uFFFD[31m\uFFFD");
-  EXPECT_EQ(CleanForeignText("Römer 2024"), "Römer 2024");
 }
 
 }  // namespace

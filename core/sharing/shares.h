@@ -61,6 +61,10 @@ class Shares {
   // Uploads the collection's local media and pushes a local collection first.
   base::Result<ShareResult> CreateCollectionShareSync(const base::Context& ctx,
                                                       ShareCollectionParameters& params) const;
+  // The ad hoc share from plain values, under a context of its own that nothing cancels.
+  base::Result<ShareResult> CreateAdHocShareIOS(std::string password, std::string name,
+                                                std::string id_list, int64_t valid_minutes,
+                                                bool allow_uploads) const;
   // The same on a thread of the task group; `callback` hears of the outcome.
   void CreateAdHocShare(const base::Context& ctx, ShareParameters params,
                         std::shared_ptr<ShareCallback> callback) const;
@@ -89,7 +93,9 @@ class Shares {
   // The keys of a link's share, with the count the service gives for it.
   base::Result<api::ShareKeys> LinkShareKeys(const base::Context& ctx, api::ID share_id,
                                              const std::string& password) const;
-  base::Result<base::Time> ValidUntil(int64_t valid_minutes) const;
+  // "invalid validity: %d minutes" beyond kMaxValidMinutes either way.
+  static base::Result<> CheckValidMinutes(int64_t valid_minutes);
+  base::Time ValidUntil(int64_t valid_minutes) const;
   base::Result<ShareResult> Result(const api::CreateShareResponse& reply,
                                    const std::string& password) const;
   base::Result<Share> MapCreatedShare(const base::Context& ctx, const api::Share& share,

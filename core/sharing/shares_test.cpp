@@ -296,10 +296,14 @@ TEST_F(SharesTest, AFailedUploadSendsNoShareAndBadIdListsFailFirst) {
   ShareParameters empty{.id_list = ""};
   EXPECT_THAT(a_.shares->CreateAdHocShareSync(ctx_, empty).error().Message(),
               StartsWith("could not parse id"));
+  ShareParameters forever{.valid_minutes = kMaxValidMinutes + 1, .id_list = params.id_list};
+  EXPECT_EQ(a_.shares->CreateAdHocShareSync(ctx_, forever).error().Message(),
+            "invalid validity: 153722868 minutes");
   ShareParameters missing{.id_list = "424242"};
   EXPECT_EQ(a_.shares->CreateAdHocShareSync(ctx_, missing).error().Message(),
             "failed to find media by id or media is not uploaded: 424242");
   EXPECT_THAT(ShareRequests(), IsEmpty());
+  EXPECT_EQ(a_.uploads.size(), 1);  // nothing more was uploaded for the refused requests
 }
 
 class RecordingCallback : public ShareCallback {

@@ -1,6 +1,6 @@
-#include "core/sharing/foreign_text.h"
+#include "core/utils/foreign_text.h"
 
-namespace brendolax::sharing {
+namespace brendolax::utils {
 
 std::string CleanForeignText(std::string_view text) {
   constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -17,4 +17,4 @@ std::string CleanForeignText(std::string_view text) {
   return out;
 }
 
-}  // namespace brendolax::sharing
+}  // namespace brendolax::utils
