@@ -83,8 +83,8 @@ base::Time Shares::ValidUntil(int64_t valid_minutes) const {
   return s_.clock->Now().Add(std::chrono::minutes(valid_minutes));
 }
 
-base::Result<ShareResult> Shares::Result(const api::CreateShareResponse& reply,
-                                         const std::string& password) const {
+base::Result<ShareResult> Shares::MakeShareResult(const api::CreateShareResponse& reply,
+                                                  const std::string& password) const {
   const ShareLink link = BX_TRY(MakeShareLink(reply.link, password));
   ShareResult result;
   result.remote_id = reply.id.String();
@@ -138,7 +138,7 @@ base::Result<ShareResult> Shares::CreateAdHocShareSync(const base::Context& ctx,
               {BX_TRY(ServiceId(medium.remote_id)), BX_TRY(crypto::Encrypt(*medium.key, key))});
         }
         const api::CreateShareResponse reply = BX_TRY(s_.client->CreateAdHocShare(ctx, request));
-        return Result(reply, params.password);
+        return MakeShareResult(reply, params.password);
       });
 }
 
@@ -183,7 +183,7 @@ base::Result<ShareResult> Shares::CreateCollectionShareSync(
         request.collection_id = BX_TRY(ServiceId(collection.remote_id));
         const api::CreateShareResponse reply =
             BX_TRY(s_.client->CreateCollectionShare(ctx, request));
-        return Result(reply, params.password);
+        return MakeShareResult(reply, params.password);
       });
 }
 

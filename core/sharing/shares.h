@@ -96,8 +96,8 @@ class Shares {
   // "invalid validity: %d minutes" beyond kMaxValidMinutes either way.
   static base::Result<> CheckValidMinutes(int64_t valid_minutes);
   base::Time ValidUntil(int64_t valid_minutes) const;
-  base::Result<ShareResult> Result(const api::CreateShareResponse& reply,
-                                   const std::string& password) const;
+  base::Result<ShareResult> MakeShareResult(const api::CreateShareResponse& reply,
+                                            const std::string& password) const;
   base::Result<Share> MapCreatedShare(const base::Context& ctx, const api::Share& share,
                                       crypto::ByteView index_key) const;
   template <class Params, class Create>
