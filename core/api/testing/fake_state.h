@@ -11,7 +11,7 @@
 #include "core/api/media_records.h"
 #include "core/api/search_label_records.h"
 #include "core/api/testing/fake_login_endpoints.h"
-#include "core/api/testing/fake_share_endpoints.h"
+#include "core/api/testing/fake_share_link_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
 #include "core/api/testing/record_stream.h"

@@ -1,4 +1,4 @@
-#include "core/api/testing/fake_share_endpoints.h"
+#include "core/api/testing/fake_share_link_endpoints.h"
 
 #include <variant>
 
@@ -158,9 +158,11 @@ FakeReply UpdateShare(FakeState& state, const RecordedRequest& request) {
   return FakeReply{204, ""};
 }
 
-FakeReply DeleteShare(FakeState& state, const RecordedRequest& request) {
-  // The same route leaves a received share by its collection; the fake keeps no
-  // received collections, so there is nothing to change.
+}  // namespace
+
+FakeReply DeleteCreatedShare(FakeState& state, const RecordedRequest& request) {
+  // Leaving a received share (by its collection) takes the same route and is no
+  // deletion: nothing of the created shares changes.
   if (request.QueryValue("collectionId")) return FakeReply{204, ""};
   auto found = FindFakeShare(state, ShareIdOfQuery(request));
   if (auto* refused = std::get_if<FakeReply>(&found)) return *refused;
@@ -168,9 +170,7 @@ FakeReply DeleteShare(FakeState& state, const RecordedRequest& request) {
   return FakeReply{204, ""};
 }
 
-}  // namespace
-
-void InstallShareEndpoints(StatefulFake& fake) {
+void InstallShareLinkEndpoints(StatefulFake& fake) {
   fake.Route(endpoint::kCreateCollectionShare, CreateCollectionShare);
   fake.Route(endpoint::kCreateAdHocShare, CreateAdHocShare);
   fake.Route(endpoint::kShareKdfParams, ShareKdf);
@@ -178,7 +178,7 @@ void InstallShareEndpoints(StatefulFake& fake) {
   fake.Route(endpoint::kReceiveShare, ReceiveShare);
   fake.Route(endpoint::kGetCreatedShares, CreatedShares);
   fake.Route(endpoint::kUpdateShare, UpdateShare);
-  fake.Route(endpoint::kDeleteShare, DeleteShare);
+  fake.Route(endpoint::kDeleteShare, DeleteCreatedShare);
 }
 
 }  // namespace brendolax::api::testing

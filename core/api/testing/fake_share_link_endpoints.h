@@ -1,4 +1,4 @@
-// The share endpoints of the stateful fake: creating collection and ad hoc shares, the
+// The share-link endpoints of the stateful fake: creating collection and ad hoc shares, the
 // share's key-derivation parameters, opening a share with its access key, receiving it
 // into an account, listing, changing and deleting the shares the account created.
 //
@@ -22,6 +22,9 @@
 namespace brendolax::api::testing {
 
 class StatefulFake;
+struct FakeState;
+struct RecordedRequest;
+struct FakeReply;
 
 struct FakeShare {
   ID id;
@@ -56,6 +59,12 @@ struct FakeShares {
   std::string link_base = "https://share.example.org/s";
 };
 
-void InstallShareEndpoints(StatefulFake& fake);
+void InstallShareLinkEndpoints(StatefulFake& fake);
+
+// DELETE "/api/v1/share?shareId=": removes a share this account created (404 for an
+// unknown one). The route is the one that leaves a received share ("?collectionId="),
+// which this handler answers without a change, so a module that owns leaving routes the
+// other query here.
+FakeReply DeleteCreatedShare(FakeState& state, const RecordedRequest& request);
 
 }  // namespace brendolax::api::testing
