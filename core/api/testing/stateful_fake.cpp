@@ -3,7 +3,6 @@
 #include "core/api/testing/fake_label_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
 #include "core/api/testing/fake_media_endpoints.h"
-#include "core/api/testing/fake_share_link_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 
 namespace brendolax::api::testing {
@@ -13,7 +12,7 @@ StatefulFake::StatefulFake() {
   InstallLabelEndpoints(*this);
   InstallLoginEndpoints(*this);
   InstallStorageEndpoints(*this);
-  InstallShareLinkEndpoints(*this);
+  InstallShareLinkEndpoints(*this);  // declared through fake_state.h
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {
