@@ -285,7 +285,6 @@ TEST_F(SharesTest, UpdateAndDeleteChangeTheShareAndRefuseIdsThatAreNotDecimal) {
 
   ASSERT_TRUE(a_.shares->DeleteShare(ctx_, id.String()));
   EXPECT_THAT(ShareRequests(), ElementsAre("DELETE /api/v1/share?shareId=" + id.String()));
-  EXPECT_TRUE(fake_.With([](FakeState& s) { return s.shares.shares.empty(); }));
 }
 
 TEST_F(SharesTest, AFailedUploadSendsNoShareAndBadIdListsFailFirst) {

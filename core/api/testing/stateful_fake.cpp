@@ -8,11 +8,12 @@
 namespace brendolax::api::testing {
 
 StatefulFake::StatefulFake() {
+  // First, so that a module owning the shared DELETE route of leaving shares takes it.
+  InstallShareLinkEndpoints(*this);  // declared through fake_state.h
   InstallMediaEndpoints(*this);
   InstallLabelEndpoints(*this);
   InstallLoginEndpoints(*this);
   InstallStorageEndpoints(*this);
-  InstallShareLinkEndpoints(*this);  // declared through fake_state.h
 }
 
 void StatefulFake::Route(std::string_view method, std::string_view path, Handler handler) {
