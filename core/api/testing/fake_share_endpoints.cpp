@@ -2,6 +2,7 @@
 
 #include "core/api/endpoints.h"
 #include "core/api/testing/fake_paging.h"
+#include "core/api/testing/fake_share_link_endpoints.h"
 #include "core/api/testing/stateful_fake.h"
 
 namespace brendolax::api::testing {
@@ -17,7 +18,8 @@ FakeReply SyncReceivedShareMedia(FakeState& state, const RecordedRequest& reques
 }
 
 FakeReply LeaveOrDeleteShare(FakeState& state, const RecordedRequest& request) {
-  if (!request.QueryValue("collectionId")) return FakeReply{204, ""};
+  // Without a collection the request deletes a share this account created.
+  if (!request.QueryValue("collectionId")) return DeleteCreatedShare(state, request);
   const ID collection(QueryNumber(request, "collectionId"));
   bool found = false;
   for (const ReceivedShare& share : state.received_shares.All()) {

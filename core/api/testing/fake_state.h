@@ -15,6 +15,7 @@
 #include "core/api/share_records.h"
 #include "core/api/testing/fake_creation_endpoints.h"
 #include "core/api/testing/fake_login_endpoints.h"
+#include "core/api/testing/fake_share_link_endpoints.h"
 #include "core/api/testing/fake_storage_endpoints.h"
 #include "core/api/testing/fault_knobs.h"
 #include "core/api/testing/media_files.h"
@@ -64,6 +65,8 @@ struct FakeState {
   FakeStorage storage;
   // The media created for upload and their confirmations.
   FakeCreations creations;
+  // The shares and the collections they refer to.
+  FakeShares shares;
 
   // A new identifier, never handed out before by this fake.
   ID NewId() { return ID(kFirstId + next_id_++); }

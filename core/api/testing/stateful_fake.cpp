@@ -13,6 +13,8 @@
 namespace brendolax::api::testing {
 
 StatefulFake::StatefulFake() {
+  // First, so that a module owning the shared DELETE route of leaving shares takes it.
+  InstallShareLinkEndpoints(*this);  // declared through fake_state.h
   InstallMediaEndpoints(*this);
   InstallLabelEndpoints(*this);
   InstallCollectionEndpoints(*this);
