@@ -46,7 +46,10 @@ TEST_F(UploadClientTest, AtMostFifteenConnectionsStayIdleForAHost) {
   fake_.With([&](FakeState& s) { s.storage.hold = hold; });
   std::vector<std::thread> senders;
   for (int i = 0; i < 20; ++i) {
-    senders.emplace_back([this, i] { EXPECT_TRUE(PutTo("c" + std::to_string(i))); });
+    senders.emplace_back([this, i] {
+      auto reply = PutTo("c" + std::to_string(i));
+      EXPECT_TRUE(reply) << reply.error().Message();
+    });
   }
   hold->WaitArrived(20);
   hold->Release();

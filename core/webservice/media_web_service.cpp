@@ -6,6 +6,7 @@
 
 #include "core/base/format.h"
 #include "core/crypto/text_secret.h"
+#include "core/utils/listen_backlog.h"
 #include "core/webservice/plain_error.h"
 
 namespace brendolax::webservice {
@@ -71,6 +72,8 @@ base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources s
   if (port <= 0) {
     return base::Errorf("failed to listen on 127.0.0.1: %s", std::strerror(errno));
   }
+  // A player asks for many segments at once.
+  utils::WidenListenBacklog(port);
   service->base_url_ = "http://127.0.0.1:" + std::to_string(port);
   logger.Info("Listening on " + service->base_url_);
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/base/stop.h"
+#include "core/utils/listen_backlog.h"
 
 namespace brendolax::api::testing {
 
@@ -352,6 +353,8 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   server.Delete(".*", httplib::Server::Handler(handle));
   impl_->port = server.bind_to_any_port("127.0.0.1");
   if (impl_->port <= 0) base::StopProgram("the fake service found no free port");
+  // Tests open many connections at once.
+  utils::WidenListenBacklog(impl_->port);
   impl_->thread = std::thread([&server] { server.listen_after_bind(); });
   // A stop before the accept loop runs would be lost and leave it waiting for ever.
   while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
