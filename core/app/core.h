@@ -55,8 +55,7 @@ class Container;
 inline constexpr int kCacheWorkers = 10;
 
 // Error texts of the precondition checks.
-inline constexpr std::string_view kRequiresLoggedIn =
-    "requires logged in account";
+inline constexpr std::string_view kRequiresLoggedIn = "requires logged in account";
 inline constexpr std::string_view kRequiresOnline =
     "connection is offline, requires interent connection";
 
@@ -64,8 +63,8 @@ inline constexpr std::string_view kRequiresOnline =
 enum class Run { kSync, kGridRemoteSync, kIndex, kUpload };
 
 class Core {
-public:
-  ~Core(); // Close
+ public:
+  ~Core();  // Close
   Core(const Core &) = delete;
   Core &operator=(const Core &) = delete;
 
@@ -74,28 +73,19 @@ public:
   // The host exactly as the caller passed it (its calls are not timed), and the
   // same host behind the timing decorator that every component uses.
   platform::Platform &host() const { return *host_; }
-  const std::shared_ptr<platform::Platform> &timed_host() const {
-    return timed_host_;
-  }
+  const std::shared_ptr<platform::Platform> &timed_host() const { return timed_host_; }
   const base::Logger &logger() const { return logger_; }
   logging::DefaultLeveler &leveler() const { return *leveler_; }
   const std::shared_ptr<db::Repo> &repo() const { return repo_; }
-  const std::shared_ptr<api::ApiClient> &api_client() const {
-    return api_client_;
-  }
+  const std::shared_ptr<api::ApiClient> &api_client() const { return api_client_; }
   const i18n::Translations &translations() const { return *translations_; }
   i18n::Translations &mutable_translations() const { return *translations_; }
   const std::shared_ptr<cache::AccessCache> &cache() const { return cache_; }
-  const std::shared_ptr<platform::Provider> &media_provider() const {
-    return media_provider_;
-  }
-  const std::shared_ptr<media_cache::ThumbnailCacheProvider> &
-  thumbnails() const {
+  const std::shared_ptr<platform::Provider> &media_provider() const { return media_provider_; }
+  const std::shared_ptr<media_cache::ThumbnailCacheProvider> &thumbnails() const {
     return thumbnails_;
   }
-  const std::shared_ptr<geocoding::GeoTaggerService> &geo_tagger() const {
-    return geo_tagger_;
-  }
+  const std::shared_ptr<geocoding::GeoTaggerService> &geo_tagger() const { return geo_tagger_; }
   search::IndexService &index_service() const { return *index_service_; }
   search::SearchService &search_service() const { return *search_service_; }
   face::ClusterService &face_clusters() const { return *face_clusters_; }
@@ -168,19 +158,20 @@ public:
   // crash handler (the operation then answers empty, or with an error saying it
   // stopped when it returns a Result); then, while an account is stored, the
   // invalidation step runs.
-  template <class F> auto Guarded(F &&f) -> std::invoke_result_t<F> {
+  template <class F>
+  auto Guarded(F &&f) -> std::invoke_result_t<F> {
     struct AtEnd {
       Core &core;
-      ~AtEnd() { core.AfterGuardedOperation(); }
+      ~AtEnd() {
+        core.crash_handler_->Protect([this] { core.AfterGuardedOperation(); });
+      }
     } at_end{*this};
     return crash_handler_->Protect(std::forward<F>(f));
   }
   // The same, the body also timed under `name`.
   template <class F>
   auto GuardedTimed(std::string_view name, F &&f) -> std::invoke_result_t<F> {
-    return Guarded([&] {
-      return utils::MeasureDurationV(logger_, name, std::forward<F>(f));
-    });
+    return Guarded([&] { return utils::MeasureDurationV(logger_, name, std::forward<F>(f)); });
   }
   base::Result<> RequireLoggedIn() const;
   base::Result<> RequireOnline() const;
@@ -201,8 +192,7 @@ public:
   // fails.
   void HandleSessionInvalidation();
   // At most one; a later registration replaces the earlier one. May be null.
-  void RegisterSessionInvalidatedObserver(
-      std::shared_ptr<SessionInvalidatedObserver> observer);
+  void RegisterSessionInvalidatedObserver(std::shared_ptr<SessionInvalidatedObserver> observer);
 
   // The user's logout: the screens back on the login; while an account is
   // stored, a fresh cache worker, the sync stopped and awaited, the crash
@@ -217,9 +207,9 @@ public:
   base::Result<> Close();
   bool closed() const { return closed_.load(); }
 
-private:
-  friend base::Result<std::unique_ptr<Core>>
-      NewCore(std::shared_ptr<platform::Platform>, CoreOptions);
+ private:
+  friend base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform>,
+                                                     CoreOptions);
   Core();
   void AfterGuardedOperation();
   std::shared_ptr<cache::Worker> CurrentCacheWorker() const;
@@ -260,7 +250,7 @@ private:
   std::string platform_name_;
   std::string platform_version_;
 
-  mutable std::mutex mu_; // guards the fields below up to the guards
+  mutable std::mutex mu_;  // guards the fields below up to the guards
   std::string last_connection_type_ = "offline";
   std::shared_ptr<SessionScreens> screens_;
   std::shared_ptr<SettingsObject> settings_;
@@ -284,7 +274,7 @@ private:
 // background), the hub, every component, the guards and the running cache
 // worker. Fails with the first failing step's error; a component that cannot be
 // built stops the program.
-base::Result<std::unique_ptr<Core>>
-NewCore(std::shared_ptr<platform::Platform> host, CoreOptions options);
+base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> host,
+                                            CoreOptions options);
 
-} // namespace brendolax::app
+}  // namespace brendolax::app

@@ -15,8 +15,7 @@ constexpr std::string_view kClosedAddress = "http://127.0.0.1:1";
 TEST(CoreTest, BuildsOnAnEmptyFolderOfflineAndClosesTwice) {
   base::testing::TempFolder folder;
   base::LogCapture log;
-  auto host =
-      platform::NewDesktopPlatform("device", folder.path(), log.logger(), true);
+  auto host = platform::NewDesktopPlatform("device", folder.path(), log.logger(), true);
   CoreOptions options;
   options.logger = log.logger();
   options.leveler = log.level();
@@ -29,5 +28,5 @@ TEST(CoreTest, BuildsOnAnEmptyFolderOfflineAndClosesTwice) {
   EXPECT_TRUE((*core)->Close());
 }
 
-} // namespace
-} // namespace brendolax::app
+}  // namespace
+}  // namespace brendolax::app

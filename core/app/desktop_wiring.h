@@ -13,7 +13,8 @@
 
 namespace brendolax::app {
 
-template <class T> class Lazy;
+template <class T>
+class Lazy;
 
 // "desktop…" or "cli…", case included.
 bool IsDesktopName(std::string_view name);
@@ -27,8 +28,8 @@ void InitializeDesktopPlatform(platform::Platform *host);
 // the desktop host itself. Stops with "unsupported platform" for a host that is
 // not a desktop one, and when a desktop-named host is not the timed decorator
 // over one.
-std::shared_ptr<platform::Provider>
-MediaProviderFor(const std::shared_ptr<platform::Platform> &timed,
-                 Lazy<cache::AccessCache> &cache, const base::Logger &logger);
+std::shared_ptr<platform::Provider> MediaProviderFor(
+    const std::shared_ptr<platform::Platform> &timed, Lazy<cache::AccessCache> &cache,
+    const base::Logger &logger);
 
-} // namespace brendolax::app
+}  // namespace brendolax::app
