@@ -31,7 +31,7 @@ std::shared_ptr<T> Share(T value) {
 }
 
 // A supplier's failure after its ERROR line.
-[[noreturn]] void StopLogged(const base::Logger &logger, const base::Error &err) {
+[[noreturn]] void StopLogged(const base::Logger& logger, const base::Error& err) {
   logger.Error(err.Message());
   base::StopProgram(err.Message());
 }
@@ -46,12 +46,12 @@ T ValueOrStop(base::Result<T> result) {
 
 std::string UserAgent(std::string_view platform_name, std::string_view platform_version) {
   std::string name(platform_name);
-  for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return base::Sprintf("brendolax/%s (%s) (core %s)", name, platform_version,
                        utils::CurrentBuildInfo().String());
 }
 
-Container::Container(std::shared_ptr<platform::Platform> host, const CoreOptions &options)
+Container::Container(std::shared_ptr<platform::Platform> host, const CoreOptions& options)
     : host_(std::move(host)), platform_(host_) {
   leveler = Lazy<logging::DefaultLeveler>([given = options.leveler] {
     return given ? given : logging::NewDefaultLeveler(base::kLevelWarn);
@@ -71,7 +71,7 @@ std::function<std::string()> Container::ConnectionType() const {
   return [platform = platform_] { return platform->GetConnectionType(); };
 }
 
-void Container::DefineSuppliers(const CoreOptions &options) {
+void Container::DefineSuppliers(const CoreOptions& options) {
   translations = Lazy<i18n::Translations>([this] {
     auto locale = ValueOrStop(platform_->GetLocale());
     std::shared_ptr<i18n::Translations> t = i18n::NewTranslations();
@@ -79,7 +79,7 @@ void Container::DefineSuppliers(const CoreOptions &options) {
     return t;
   });
   repo = Lazy<db::Repo>([this] {
-    const base::Logger &log = *logger.Get();
+    const base::Logger& log = *logger.Get();
     auto dir = platform_->DataDirectory();
     if (!dir) StopLogged(log, dir.error());
     const std::string path = db::DefaultDatabase(*dir);
@@ -90,8 +90,8 @@ void Container::DefineSuppliers(const CoreOptions &options) {
     return std::make_shared<db::Repo>(std::move(db), log, std::move(secrets));
   });
   api_client = Lazy<api::ApiClient>([this, base_url = options.base_url] {
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const base::Logger &log = *logger.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const base::Logger& log = *logger.Get();
     const std::string env =
         r->GetSetting(base::Context::Background(), account::kEnvironmentSetting).value_or("PROD");
     // The stored name is checked even where a test points the client elsewhere.
@@ -107,8 +107,8 @@ void Container::DefineSuppliers(const CoreOptions &options) {
   geo_hashes = Lazy<geocoding::PrivacyEnhancingGeoHashRetriever>(
       [this,
        endpoint = options.tile_endpoint.value_or(std::string(geocoding::DefaultTileEndpoint()))] {
-        const base::Logger &log = *logger.Get();
-        const i18n::Translations &t = *translations.Get();
+        const base::Logger& log = *logger.Get();
+        const i18n::Translations& t = *translations.Get();
         auto dir = platform_->CacheDirectory();
         if (!dir) StopLogged(log, dir.error());
         auto client = std::make_shared<const geocoding::TileClient>();
@@ -124,7 +124,7 @@ void Container::DefineSuppliers(const CoreOptions &options) {
                                                                              t.GetLanguage());
       });
   geo_tagger = Lazy<geocoding::GeoTaggerService>([this] {
-    const base::Logger &log = *logger.Get();
+    const base::Logger& log = *logger.Get();
     return std::make_shared<geocoding::GeoTaggerService>(
         std::make_shared<geocoding::GeoResolver>(log, geo_hashes.Get()));
   });
@@ -134,11 +134,11 @@ void Container::DefineSuppliers(const CoreOptions &options) {
     return ValueOrStop(cache::NewFileSystemCache(*dir));
   });
   access_cache = Lazy<cache::AccessCache>([this] {
-    const std::shared_ptr<db::Repo> &r = repo.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
     return cache::NewAccessCache(r, file_cache.Get(), *logger.Get());
   });
   location_indexer = Lazy<search::Indexer>([this] {
-    const std::shared_ptr<geocoding::GeoTaggerService> &tagger = geo_tagger.Get();
+    const std::shared_ptr<geocoding::GeoTaggerService>& tagger = geo_tagger.Get();
     return std::make_shared<search::LocationIndexer>(tagger, geo_hashes.Get(), *logger.Get());
   });
   date_indexer = Lazy<search::Indexer>([] { return std::make_shared<search::DateIndexer>(); });
@@ -150,10 +150,10 @@ void Container::DefineSuppliers(const CoreOptions &options) {
       [this] { return std::make_shared<search::KeywordIndexer>(*originals.Get()); });
   camera_indexer = Lazy<search::Indexer>([] { return std::make_shared<search::CameraIndexer>(); });
   thumbnails = Lazy<media_cache::ThumbnailCacheProvider>([this] {
-    const std::shared_ptr<cache::AccessCache> &c = access_cache.Get();
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const std::shared_ptr<api::ApiClient> &a = api_client.Get();
-    const std::shared_ptr<platform::Provider> &m = media_provider.Get();
+    const std::shared_ptr<cache::AccessCache>& c = access_cache.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const std::shared_ptr<api::ApiClient>& a = api_client.Get();
+    const std::shared_ptr<platform::Provider>& m = media_provider.Get();
     return std::make_shared<media_cache::ThumbnailCacheProvider>(
         c, r, a, m, ConnectionType(), logger.Get()->With("component", "cache"));
   });
@@ -171,10 +171,10 @@ void Container::DefineSuppliers(const CoreOptions &options) {
   index_service = Lazy<search::IndexService>([this, options] {
     std::vector<std::shared_ptr<search::Indexer>> list = {
         date_indexer.Get(), location_indexer.Get(), keyword_indexer.Get(), camera_indexer.Get()};
-    for (auto &indexer : AiIndexers(options)) list.push_back(std::move(indexer));
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const base::Logger &log = *logger.Get();
-    const i18n::Translations &t = *translations.Get();
+    for (auto& indexer : AiIndexers(options)) list.push_back(std::move(indexer));
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const base::Logger& log = *logger.Get();
+    const i18n::Translations& t = *translations.Get();
     int workers = 2;
     if (auto count = platform_->GetWorkerCount()) {
       workers = *count;
@@ -184,9 +184,9 @@ void Container::DefineSuppliers(const CoreOptions &options) {
     return std::make_shared<search::IndexService>(*r, log, t, std::move(list), workers);
   });
   account = Lazy<account::Service>([this] {
-    const std::shared_ptr<api::ApiClient> &a = api_client.Get();
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const std::shared_ptr<cache::AccessCache> &c = access_cache.Get();
+    const std::shared_ptr<api::ApiClient>& a = api_client.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const std::shared_ptr<cache::AccessCache>& c = access_cache.Get();
     return ValueOrStop(account::NewService(a, r, c, *logger.Get()));
   });
   remote_sync = Lazy<sync::RemoteSyncService>([this] {
@@ -195,7 +195,7 @@ void Container::DefineSuppliers(const CoreOptions &options) {
     return std::make_shared<sync::RemoteSyncService>(std::move(services));
   });
   uploads = Lazy<upload::UploadService>([this] {
-    const base::Logger &log = *logger.Get();
+    const base::Logger& log = *logger.Get();
     int concurrency = 5;
     if (auto count = platform_->GetWorkerCount()) {
       concurrency = *count;
@@ -203,20 +203,20 @@ void Container::DefineSuppliers(const CoreOptions &options) {
       log.Warn("failed to get worker count for upload concurrency, using default", "err",
                count.error().Message());
     }
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const std::shared_ptr<platform::Provider> &m = media_provider.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const std::shared_ptr<platform::Provider>& m = media_provider.Get();
     return std::make_shared<upload::UploadService>(r, log, upload_client_, m, platform_,
                                                    concurrency);
   });
   search = Lazy<search::SearchService>([this] {
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const base::Logger &log = *logger.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const base::Logger& log = *logger.Get();
     return std::make_shared<search::SearchService>(*r, log, *index_service.Get());
   });
   face_clusters = Lazy<face::ClusterService>([this] {
-    const std::shared_ptr<db::Repo> &r = repo.Get();
-    const std::shared_ptr<media_cache::ThumbnailCacheProvider> &t = thumbnails.Get();
-    const base::Logger &log = *logger.Get();
+    const std::shared_ptr<db::Repo>& r = repo.Get();
+    const std::shared_ptr<media_cache::ThumbnailCacheProvider>& t = thumbnails.Get();
+    const base::Logger& log = *logger.Get();
     return std::make_shared<face::ClusterService>(*r, *t, *platform_, log, *translations.Get());
   });
 }

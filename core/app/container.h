@@ -51,7 +51,7 @@ class Lazy {
   Lazy() = default;
   explicit Lazy(Supplier supplier) : supplier_(std::move(supplier)) {}
 
-  const std::shared_ptr<T> &Get() {
+  const std::shared_ptr<T>& Get() {
     if (!t_) t_ = supplier_();
     return t_;
   }
@@ -87,14 +87,14 @@ class Container {
 
  public:
   // The host is required; the logger and leveler of `options` are optional.
-  Container(std::shared_ptr<platform::Platform> host, const CoreOptions &options);
-  Container(const Container &) = delete;
-  Container &operator=(const Container &) = delete;
+  Container(std::shared_ptr<platform::Platform> host, const CoreOptions& options);
+  Container(const Container&) = delete;
+  Container& operator=(const Container&) = delete;
 
   // The host behind the timing decorator; every supplier sees only this one.
-  const std::shared_ptr<platform::Platform> &platform() const { return platform_; }
+  const std::shared_ptr<platform::Platform>& platform() const { return platform_; }
   // The decorated host's own host (the desktop platform on the desktop).
-  const std::shared_ptr<platform::Platform> &undecorated() const { return host_; }
+  const std::shared_ptr<platform::Platform>& undecorated() const { return host_; }
 
   // Members in the order of making, so that each is released before what it
   // uses.
@@ -123,11 +123,11 @@ class Container {
   Lazy<face::ClusterService> face_clusters;
 
  private:
-  void DefineSuppliers(const CoreOptions &options);
+  void DefineSuppliers(const CoreOptions& options);
   // The connection type the host reports at each call.
   std::function<std::string()> ConnectionType() const;
   // The face and text-recognition indexers this host can run, in that order.
-  std::vector<std::shared_ptr<search::Indexer>> AiIndexers(const CoreOptions &options);
+  std::vector<std::shared_ptr<search::Indexer>> AiIndexers(const CoreOptions& options);
 };
 
 // "brendolax/<name lower-cased> (<version>) (core <build information>)".

@@ -25,11 +25,11 @@ class Core::SessionFlag final : public api::ApiClientObserver {
 // A cached representation reaches the grid observers through the hub.
 class Core::CacheObserver final : public cache::Observer {
  public:
-  explicit CacheObserver(ObserverHub &hub) : hub_(hub) {}
-  void ItemCached(int64_t id, const std::string &path) override { hub_.ItemCached(id, path); }
+  explicit CacheObserver(ObserverHub& hub) : hub_(hub) {}
+  void ItemCached(int64_t id, const std::string& path) override { hub_.ItemCached(id, path); }
 
  private:
-  ObserverHub &hub_;
+  ObserverHub& hub_;
 };
 
 Core::Core()
@@ -38,7 +38,7 @@ Core::Core()
       background_(base::WithCancel(base::Context::Background())),
       tasks_(std::make_unique<utils::TaskGroup>()) {
   for (int i = 0; i < 4; ++i) {
-    tasks_by_run_[i] = std::make_unique<utils::ReentrantGuard>([this, i](const base::Context &ctx) {
+    tasks_by_run_[i] = std::make_unique<utils::ReentrantGuard>([this, i](const base::Context& ctx) {
       utils::ReentrantGuard::Function f;
       {
         std::lock_guard lock(mu_);
@@ -65,8 +65,8 @@ void Core::set_last_connection_type(std::string type) {
 
 std::unique_ptr<cache::Worker> Core::MakeCacheWorker() {
   cache::Supplier supplier =
-      [this](const base::Context &ctx,
-             const cache::Request &request) -> base::Result<std::vector<uint8_t>> {
+      [this](const base::Context& ctx,
+             const cache::Request& request) -> base::Result<std::vector<uint8_t>> {
     cache::Supplier current;
     {
       std::lock_guard lock(mu_);
@@ -131,7 +131,7 @@ void Core::SetRunFunction(Run run, utils::ReentrantGuard::Function f) {
   run_functions_[static_cast<int>(run)] = std::move(f);
 }
 
-utils::ReentrantGuard &Core::task(Run run) const { return *tasks_by_run_[static_cast<int>(run)]; }
+utils::ReentrantGuard& Core::task(Run run) const { return *tasks_by_run_[static_cast<int>(run)]; }
 
 void Core::StopSync() {
   task(Run::kSync).Cancel();
@@ -193,7 +193,7 @@ base::Result<> Core::RequireOnline() const {
   return base::Error(std::string(kRequiresOnline));
 }
 
-void Core::OnInternalError(const base::Error &err) const { logger_.Error(err.Message()); }
+void Core::OnInternalError(const base::Error& err) const { logger_.Error(err.Message()); }
 
 // ---- Session ----
 
@@ -268,9 +268,9 @@ base::Result<> Core::Close() {
   // Every run is awaited, not only the sync run: a run still working after
   // Close would reach a closed library.
   background_.cancel();
-  for (auto &guard : tasks_by_run_) guard->Cancel();
+  for (auto& guard : tasks_by_run_) guard->Cancel();
   if (auto screens = session_screens()) screens->RefreshSync();
-  for (auto &guard : tasks_by_run_) guard->Wait();
+  for (auto& guard : tasks_by_run_) guard->Wait();
   tasks_->Close();
   if (face_clusters_) face_clusters_->Close();
   if (auto closed = logging::CloseLoggerLogFile(logger_); !closed) {

@@ -65,42 +65,42 @@ enum class Run { kSync, kGridRemoteSync, kIndex, kUpload };
 class Core {
  public:
   ~Core();  // Close
-  Core(const Core &) = delete;
-  Core &operator=(const Core &) = delete;
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   // ---- Components (made at construction, shared with the areas) ----
 
   // The host exactly as the caller passed it (its calls are not timed), and the
   // same host behind the timing decorator that every component uses.
-  platform::Platform &host() const { return *host_; }
-  const std::shared_ptr<platform::Platform> &timed_host() const { return timed_host_; }
-  const base::Logger &logger() const { return logger_; }
-  logging::DefaultLeveler &leveler() const { return *leveler_; }
-  const std::shared_ptr<db::Repo> &repo() const { return repo_; }
-  const std::shared_ptr<api::ApiClient> &api_client() const { return api_client_; }
-  const i18n::Translations &translations() const { return *translations_; }
-  i18n::Translations &mutable_translations() const { return *translations_; }
-  const std::shared_ptr<cache::AccessCache> &cache() const { return cache_; }
-  const std::shared_ptr<platform::Provider> &media_provider() const { return media_provider_; }
-  const std::shared_ptr<media_cache::ThumbnailCacheProvider> &thumbnails() const {
+  platform::Platform& host() const { return *host_; }
+  const std::shared_ptr<platform::Platform>& timed_host() const { return timed_host_; }
+  const base::Logger& logger() const { return logger_; }
+  logging::DefaultLeveler& leveler() const { return *leveler_; }
+  const std::shared_ptr<db::Repo>& repo() const { return repo_; }
+  const std::shared_ptr<api::ApiClient>& api_client() const { return api_client_; }
+  const i18n::Translations& translations() const { return *translations_; }
+  i18n::Translations& mutable_translations() const { return *translations_; }
+  const std::shared_ptr<cache::AccessCache>& cache() const { return cache_; }
+  const std::shared_ptr<platform::Provider>& media_provider() const { return media_provider_; }
+  const std::shared_ptr<media_cache::ThumbnailCacheProvider>& thumbnails() const {
     return thumbnails_;
   }
-  const std::shared_ptr<geocoding::GeoTaggerService> &geo_tagger() const { return geo_tagger_; }
-  search::IndexService &index_service() const { return *index_service_; }
-  search::SearchService &search_service() const { return *search_service_; }
-  face::ClusterService &face_clusters() const { return *face_clusters_; }
-  webservice::MediaWebService &web_service() const { return *web_service_; }
-  account::Service &account() const { return *account_; }
-  sync::RemoteSyncService &remote_sync() const { return *remote_sync_; }
-  upload::UploadService &uploads() const { return *uploads_; }
-  ObserverHub &hub() const { return *hub_; }
-  crash::CrashHandler &crash_handler() const { return *crash_handler_; }
+  const std::shared_ptr<geocoding::GeoTaggerService>& geo_tagger() const { return geo_tagger_; }
+  search::IndexService& index_service() const { return *index_service_; }
+  search::SearchService& search_service() const { return *search_service_; }
+  face::ClusterService& face_clusters() const { return *face_clusters_; }
+  webservice::MediaWebService& web_service() const { return *web_service_; }
+  account::Service& account() const { return *account_; }
+  sync::RemoteSyncService& remote_sync() const { return *remote_sync_; }
+  upload::UploadService& uploads() const { return *uploads_; }
+  ObserverHub& hub() const { return *hub_; }
+  crash::CrashHandler& crash_handler() const { return *crash_handler_; }
 
-  const std::string &data_dir() const { return data_dir_; }
-  const std::string &cache_dir() const { return cache_dir_; }
+  const std::string& data_dir() const { return data_dir_; }
+  const std::string& cache_dir() const { return cache_dir_; }
   int worker_count() const { return worker_count_; }
-  const std::string &platform_name() const { return platform_name_; }
-  const std::string &platform_version() const { return platform_version_; }
+  const std::string& platform_name() const { return platform_name_; }
+  const std::string& platform_version() const { return platform_version_; }
   // The REST client's base address now.
   std::string base_url() const { return api_client_->GetBaseUrl(); }
 
@@ -126,16 +126,16 @@ class Core {
   // The function a guarded run executes; set by the area that owns the run
   // before it is first started. A run started without one ends at once.
   void SetRunFunction(Run run, utils::ReentrantGuard::Function f);
-  utils::ReentrantGuard &task(Run run) const;
+  utils::ReentrantGuard& task(Run run) const;
   // Cancels the sync and upload runs and refreshes the sync screen; waits for
   // nothing.
   void StopSync();
   // Every thread an area starts outside the guarded runs (waiters, reloads,
   // logins, settings pushes, resumptions) runs in this group: Close cancels and
   // joins it.
-  utils::TaskGroup &tasks() const { return *tasks_; }
+  utils::TaskGroup& tasks() const { return *tasks_; }
   // The context every background run derives from; cancelled at Close.
-  const base::Context &background() const { return background_.ctx; }
+  const base::Context& background() const { return background_.ctx; }
 
   // ---- Seams the areas and the host fill ----
 
@@ -159,9 +159,9 @@ class Core {
   // stopped when it returns a Result); then, while an account is stored, the
   // invalidation step runs.
   template <class F>
-  auto Guarded(F &&f) -> std::invoke_result_t<F> {
+  auto Guarded(F&& f) -> std::invoke_result_t<F> {
     struct AtEnd {
-      Core &core;
+      Core& core;
       ~AtEnd() {
         core.crash_handler_->Protect([this] { core.AfterGuardedOperation(); });
       }
@@ -170,13 +170,13 @@ class Core {
   }
   // The same, the body also timed under `name`.
   template <class F>
-  auto GuardedTimed(std::string_view name, F &&f) -> std::invoke_result_t<F> {
+  auto GuardedTimed(std::string_view name, F&& f) -> std::invoke_result_t<F> {
     return Guarded([&] { return utils::MeasureDurationV(logger_, name, std::forward<F>(f)); });
   }
   base::Result<> RequireLoggedIn() const;
   base::Result<> RequireOnline() const;
   // Logs the error's text at ERROR.
-  void OnInternalError(const base::Error &err) const;
+  void OnInternalError(const base::Error& err) const;
 
   // ---- The session ----
 

@@ -21,8 +21,8 @@ namespace {
 
 // The desktop host behind the timing decorator; stops when the host is anything
 // else.
-std::shared_ptr<platform::DesktopPlatform> DesktopBehind(platform::Platform &timed) {
-  auto *measuring = dynamic_cast<platform::MeasuringPlatform *>(&timed);
+std::shared_ptr<platform::DesktopPlatform> DesktopBehind(platform::Platform& timed) {
+  auto* measuring = dynamic_cast<platform::MeasuringPlatform*>(&timed);
   auto desktop = measuring
                      ? std::dynamic_pointer_cast<platform::DesktopPlatform>(measuring->Delegate())
                      : nullptr;
@@ -33,7 +33,7 @@ std::shared_ptr<platform::DesktopPlatform> DesktopBehind(platform::Platform &tim
 class HostTextRecognition final : public search::TextRecognition {
  public:
   explicit HostTextRecognition(std::shared_ptr<platform::Platform> host) : host_(std::move(host)) {}
-  base::Result<std::unique_ptr<utils::AsyncTask>> RunOcr(const std::string &path) override {
+  base::Result<std::unique_ptr<utils::AsyncTask>> RunOcr(const std::string& path) override {
     return host_->RunOcr(path);
   }
 
@@ -45,7 +45,7 @@ class CachedThumbnailPaths final : public search::ThumbnailPaths {
  public:
   explicit CachedThumbnailPaths(std::shared_ptr<media_cache::ThumbnailCacheProvider> provider)
       : provider_(std::move(provider)) {}
-  std::optional<std::string> GetThumbnailPath(const base::Context &ctx, int64_t media_id,
+  std::optional<std::string> GetThumbnailPath(const base::Context& ctx, int64_t media_id,
                                               std::string_view representation) override {
     return provider_->GetThumbnailPath(ctx, media_id, representation);
   }
@@ -60,11 +60,11 @@ bool IsDesktopName(std::string_view name) {
   return name.starts_with("desktop") || name.starts_with("cli");
 }
 
-void InitializeDesktopPlatform(platform::Platform *host) {
+void InitializeDesktopPlatform(platform::Platform* host) {
   if (!host) return;
   auto name = host->Name();
   if (!name || !IsDesktopName(*name)) return;
-  auto *desktop = dynamic_cast<platform::DesktopPlatform *>(host);
+  auto* desktop = dynamic_cast<platform::DesktopPlatform*>(host);
   if (!desktop || desktop->OnnxRunner) return;
   ml::SetOnnxLibPath(ml::GetOnnxLibPath());
   auto data_dir = desktop->DataDirectory();
@@ -73,24 +73,24 @@ void InitializeDesktopPlatform(platform::Platform *host) {
 }
 
 std::shared_ptr<platform::Provider> MediaProviderFor(
-    const std::shared_ptr<platform::Platform> &timed, Lazy<cache::AccessCache> &cache,
-    const base::Logger &logger) {
+    const std::shared_ptr<platform::Platform>& timed, Lazy<cache::AccessCache>& cache,
+    const base::Logger& logger) {
   auto name = timed->Name();
   if (!name) base::StopProgram(name.error().Message());
   if (!IsDesktopName(*name)) base::StopProgram("unsupported platform");
   std::shared_ptr<platform::DesktopPlatform> desktop = DesktopBehind(*timed);
-  const std::shared_ptr<cache::AccessCache> &c = cache.Get();
+  const std::shared_ptr<cache::AccessCache>& c = cache.Get();
   return std::make_shared<platform::Provider>(c, timed, desktop, logger);
 }
 
-std::vector<std::shared_ptr<search::Indexer>> Container::AiIndexers(const CoreOptions &options) {
+std::vector<std::shared_ptr<search::Indexer>> Container::AiIndexers(const CoreOptions& options) {
   std::shared_ptr<platform::DesktopPlatform> desktop = DesktopBehind(*platform_);
   InitializeDesktopPlatform(desktop.get());
   std::vector<std::shared_ptr<search::Indexer>> list;
-  const base::Logger &log = *logger.Get();
-  const std::shared_ptr<db::Repo> &r = repo.Get();
-  const std::shared_ptr<media_cache::ThumbnailCacheProvider> &thumbs = thumbnails.Get();
-  const std::shared_ptr<ProviderOriginals> &reader = originals.Get();
+  const base::Logger& log = *logger.Get();
+  const std::shared_ptr<db::Repo>& r = repo.Get();
+  const std::shared_ptr<media_cache::ThumbnailCacheProvider>& thumbs = thumbnails.Get();
+  const std::shared_ptr<ProviderOriginals>& reader = originals.Get();
 
   // The face models are the user's to install: without the runtime or either
   // model the indexer would fail on every medium, so it is not registered.

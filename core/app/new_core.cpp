@@ -17,7 +17,7 @@ namespace brendolax::app {
 namespace {
 
 // Creates the folder with its missing parents, 0700 for what is created.
-base::Result<> MakePrivateFolder(const std::string &path, std::string_view what) {
+base::Result<> MakePrivateFolder(const std::string& path, std::string_view what) {
   std::error_code ec;
   std::filesystem::path missing;
   for (std::filesystem::path p = path; !p.empty() && !std::filesystem::exists(p, ec);
@@ -41,8 +41,8 @@ base::Result<> MakePrivateFolder(const std::string &path, std::string_view what)
   return {};
 }
 
-base::Result<> SetupDirectories(const std::string &data_dir, const std::string &cache_dir,
-                                const std::string &crash_dir) {
+base::Result<> SetupDirectories(const std::string& data_dir, const std::string& cache_dir,
+                                const std::string& crash_dir) {
   BX_TRY(MakePrivateFolder(data_dir, "data"));
   BX_TRY(MakePrivateFolder(cache_dir, "cache"));
   return MakePrivateFolder(crash_dir, "crashLogs");
@@ -50,7 +50,7 @@ base::Result<> SetupDirectories(const std::string &data_dir, const std::string &
 
 // A logged-in library from before the label key gains it, derived from the
 // index key.
-base::Result<> CompleteLabelKey(db::Repo &repo) {
+base::Result<> CompleteLabelKey(db::Repo& repo) {
   const base::Context ctx = base::Context::Background();
   if (!repo.IsLoggedIn(ctx) || !repo.GetLabelKey(ctx).empty()) return {};
   crypto::Bytes key = BX_TRY(api::DeriveLabelKey(repo.GetIndexKey(ctx)));
@@ -62,11 +62,11 @@ base::Result<> CompleteLabelKey(db::Repo &repo) {
 base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> host,
                                             CoreOptions options) {
   std::unique_ptr<Core> core(new Core());
-  Core &c = *core;
+  Core& c = *core;
   c.host_ = host;
   try {
     auto container = std::make_shared<Container>(host, options);
-    Container &di = *container;
+    Container& di = *container;
     c.container_ = container;
     c.repo_ = di.repo.Get();
     BX_TRY(CompleteLabelKey(*c.repo_));
@@ -74,7 +74,7 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     c.leveler_ = di.leveler.Get();
     c.logger_ = *di.logger.Get();
     c.timed_host_ = di.platform();
-    const base::Logger &log = c.logger_;
+    const base::Logger& log = c.logger_;
 
     c.platform_name_ = BX_TRY(host->Name());
     c.data_dir_ = BX_TRY(host->DataDirectory());
@@ -117,11 +117,11 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     c.index_service_ = di.index_service.Get();
     c.geo_tagger_ = di.geo_tagger.Get();
     c.thumbnails_ = di.thumbnails.Get();
-  } catch (const base::Stop &stop) {
+  } catch (const base::Stop& stop) {
     // A component that cannot be built ends the construction, not the process.
     return base::Error(stop.Message());
   }
-  const base::Logger &log = c.logger_;
+  const base::Logger& log = c.logger_;
 
   if (auto file = logging::SetLoggerLogFile(
           log, (std::filesystem::path(c.cache_dir_) / "log.txt").string());
@@ -141,7 +141,7 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
   } else {
     c.hub_->sync_state().SetValue({"completed", 0});
   }
-  c.tasks_->Go([&handler = *c.crash_handler_](const base::Context &) {
+  c.tasks_->Go([&handler = *c.crash_handler_](const base::Context&) {
     (void)handler.TrySendingCrashReports();
   });
 

@@ -23,12 +23,12 @@ base::Result<> BrendolaxCore::Logout() {
   return core_->GuardedTimed("Logout", [&] { return core_->Logout(); });
 }
 
-base::Result<> BrendolaxCore::RequireLocalEnvironment(const base::Context &ctx) const {
+base::Result<> BrendolaxCore::RequireLocalEnvironment(const base::Context& ctx) const {
   if (core_->repo()->GetSetting(ctx, account::kEnvironmentSetting) == "LOCAL") return {};
   return base::Error(std::string(kLocalTestingOnly));
 }
 
-base::Result<> BrendolaxCore::ResetAccount(const base::Context &ctx) {
+base::Result<> BrendolaxCore::ResetAccount(const base::Context& ctx) {
   core_->logger().Debug("called resteAccount");
   return core_->GuardedTimed("ResetAccount", [&]() -> base::Result<> {
     BX_TRY(RequireLocalEnvironment(ctx));
@@ -37,7 +37,7 @@ base::Result<> BrendolaxCore::ResetAccount(const base::Context &ctx) {
   });
 }
 
-base::Result<> BrendolaxCore::ResetAccountLocally(const base::Context &ctx) {
+base::Result<> BrendolaxCore::ResetAccountLocally(const base::Context& ctx) {
   core_->logger().Debug("called ResetAccountLocally");
   BX_TRY(RequireLocalEnvironment(ctx));
   return core_->repo()->ResetAccount(ctx);

@@ -33,11 +33,11 @@ inline constexpr base::Level kLevelCrash = base::kLevelError + 8;
 class BrendolaxCore {
  public:
   ~BrendolaxCore();  // Close
-  BrendolaxCore(const BrendolaxCore &) = delete;
-  BrendolaxCore &operator=(const BrendolaxCore &) = delete;
+  BrendolaxCore(const BrendolaxCore&) = delete;
+  BrendolaxCore& operator=(const BrendolaxCore&) = delete;
 
   // The shared core the areas work over.
-  app::Core &core() const { return *core_; }
+  app::Core& core() const { return *core_; }
 
   // Ends the web service (at most 10 s), the cache worker, every run and every
   // thread of the areas, the log file and the library; returns the library's
@@ -50,10 +50,10 @@ class BrendolaxCore {
   base::Result<> Logout();
   // For the local development server only: the service's account reset, then
   // the local one.
-  base::Result<> ResetAccount(const base::Context &ctx);
+  base::Result<> ResetAccount(const base::Context& ctx);
   // For the local development server only: empties the library of everything
   // synchronised, the watched folders included; the login stays.
-  base::Result<> ResetAccountLocally(const base::Context &ctx);
+  base::Result<> ResetAccountLocally(const base::Context& ctx);
   bool IsLoggedIn();
 
   // The service rejected the stored key (called on the request's thread).
@@ -82,7 +82,7 @@ class BrendolaxCore {
   explicit BrendolaxCore(std::unique_ptr<app::Core> core) : core_(std::move(core)) {}
 
   // The stored environment is "LOCAL", else kLocalTestingOnly.
-  base::Result<> RequireLocalEnvironment(const base::Context &ctx) const;
+  base::Result<> RequireLocalEnvironment(const base::Context& ctx) const;
 
   std::unique_ptr<app::Core> core_;
   std::mutex login_mu_;  // guards login_

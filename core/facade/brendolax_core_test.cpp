@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "core/api/testing/fake_service.h"
 #include "core/api/testing/test_account.h"
@@ -75,8 +76,8 @@ class FacadeTest : public ::testing::Test {
     return facade ? *std::move(facade) : nullptr;
   }
 
-  static void SeedAccount(BrendolaxCore &facade) {
-    const auto &account = api::testing::TestAccount::Primary();
+  static void SeedAccount(BrendolaxCore& facade) {
+    const auto& account = api::testing::TestAccount::Primary();
     ASSERT_TRUE(facade.core().repo()->SetAccount(
         kCtx,
         db::AccountSettings{.account_id = account.id.String(),
@@ -89,14 +90,14 @@ class FacadeTest : public ::testing::Test {
                             .default_collection_id = account.default_collection_id.String()}));
   }
 
-  static std::optional<std::string> Setting(BrendolaxCore &facade, std::string_view key) {
+  static std::optional<std::string> Setting(BrendolaxCore& facade, std::string_view key) {
     return facade.core().repo()->GetSetting(kCtx, key);
   }
 
   std::string CrashFolder() const { return folder_.path() + "/cache/crash_logs"; }
   size_t CrashEvents() const {
     size_t n = 0;
-    for (const auto &entry : std::filesystem::directory_iterator(CrashFolder())) {
+    for (const auto& entry : std::filesystem::directory_iterator(CrashFolder())) {
       n += entry.is_regular_file();
     }
     return n;
@@ -134,7 +135,7 @@ TEST_F(FacadeTest, ARejectedKeyLogsOutOnceAtTheEndOfTheGuardedOperation) {
   facade->core().SetSettingsObject(settings);
   fake_.SetReply("GET", "/api/v1/account", {401, "{}"});
 
-  app::Core &core = facade->core();
+  app::Core& core = facade->core();
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->AccountInfo(kCtx)); });
 
   EXPECT_FALSE(facade->IsLoggedIn());
@@ -162,7 +163,7 @@ TEST_F(FacadeTest, ARejectedLoginChangesNothing) {
   facade->RegisterSessionInvalidatedObserver(observer);
   fake_.SetReply("POST", "/api/v1/account/login", {401, "{}"});
 
-  app::Core &core = facade->core();
+  app::Core& core = facade->core();
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->Login(kCtx, api::LoginRequest{})); });
 
   EXPECT_TRUE(facade->IsLoggedIn());
@@ -207,7 +208,7 @@ TEST_F(FacadeTest, LogoutEndsTheSessionAndEmptiesTheCrashContext) {
   facade->core().SetSettingsObject(settings);
   facade->core().crash_handler().SetContext("accountId", "17");
   std::promise<void> sync_ended;
-  facade->core().SetRunFunction(app::Run::kSync, [&](const base::Context &ctx) {
+  facade->core().SetRunFunction(app::Run::kSync, [&](const base::Context& ctx) {
     ctx.Wait();
     sync_ended.set_value();
   });
@@ -274,7 +275,7 @@ TEST_F(FacadeTest, PendingCrashEventsAreSentWithoutHoldingUpTheStart) {
   // The service takes the upload but answers only when the test lets it.
   std::promise<void> answer;
   std::shared_future<void> answered = answer.get_future().share();
-  fake_.SetHandler("POST", "/api/v1/crash", [answered](const api::testing::RecordedRequest &) {
+  fake_.SetHandler("POST", "/api/v1/crash", [answered](const api::testing::RecordedRequest&) {
     answered.wait();
     return api::testing::FakeReply{200, ""};
   });
@@ -296,15 +297,25 @@ TEST_F(FacadeTest, PendingCrashEventsAreSentWithoutHoldingUpTheStart) {
 
 TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   auto facade = Open();
-  app::Core &core = facade->core();
+  app::Core& core = facade->core();
   std::atomic<int> ended = 0;
-  auto wait_for_close = [&](const base::Context &ctx) {
+  auto wait_for_close = [&](const base::Context& ctx) {
     ctx.Wait();
     ++ended;
   };
+  // These linger a little once cancelled, so that a Close that awaited only the sync run
+  // and the area threads would be seen to return before they end.
+  auto linger_after_close = [&](const base::Context& ctx) {
+    ctx.Wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ++ended;
+  };
+  core.SetRunFunction(app::Run::kSync, wait_for_close);
+  for (auto run : {app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
+    core.SetRunFunction(run, linger_after_close);
+  }
   for (auto run :
        {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
-    core.SetRunFunction(run, wait_for_close);
     core.task(run).Start(core.background());
   }
   ASSERT_TRUE(core.tasks().Go(wait_for_close));
@@ -316,7 +327,7 @@ TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
 }
 
 TEST_F(FacadeTest, ALoggedInLibraryWithoutALabelKeyGainsTheDerivedOne) {
-  const auto &account = api::testing::TestAccount::Primary();
+  const auto& account = api::testing::TestAccount::Primary();
   {
     auto facade = Open();
     SeedAccount(*facade);
