@@ -124,6 +124,19 @@ TEST_F(FacadeTest, BuildsOfflineOnAnEmptyFolderAndOnTheMigratedLibraryAndClosesT
   EXPECT_THAT(log_.Text(), HasSubstr("initialized brendolax ^°^ core "));
 }
 
+TEST_F(FacadeTest, AComponentThatCannotBeBuiltEndsTheConstructionNotTheProcess) {
+  {
+    auto facade = Open();
+    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", "prod"));
+  }
+  app::CoreOptions options;
+  options.logger = log_.logger();
+  options.probe_text_recognition = false;
+  auto failed = NewBrendolaxCore(host_, options);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().Message(), "unknown environment");
+}
+
 TEST_F(FacadeTest, ARejectedKeyLogsOutOnceAtTheEndOfTheGuardedOperation) {
   auto facade = Open();
   SeedAccount(*facade);
