@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/session_seams.h"
 #include "core/app/settings_effects.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
@@ -43,7 +44,7 @@ struct UploadSettings {
   std::string String() const;
 };
 
-class Settings {
+class Settings final : public SettingsObject {
  public:
   Settings(base::Logger logger, std::shared_ptr<db::Repo> repo);
 
@@ -83,7 +84,7 @@ class Settings {
   UploadSettings GetUploadSettings();
 
   // Drops the cached values, so the next account starts from the stored ones.
-  void Reset();
+  void Reset() override;
 
  private:
   // The cached switch, else the stored one (then cached).

@@ -34,15 +34,14 @@ std::string DescribeRows(const std::vector<db::Setting>& rows) {
 }  // namespace
 
 SettingsPush::SettingsPush(std::shared_ptr<db::Repo> repo, std::shared_ptr<api::ApiClient> client,
-                           crash::CrashHandler& crash_handler, base::Logger logger,
-                           SettingsPushHooks hooks)
+                           crash::CrashHandler& crash_handler, utils::TaskGroup& tasks,
+                           base::Logger logger, SettingsPushHooks hooks)
     : repo_(std::move(repo)),
       client_(std::move(client)),
       crash_handler_(crash_handler),
+      tasks_(tasks),
       logger_(std::move(logger)),
       hooks_(std::move(hooks)) {}
-
-SettingsPush::~SettingsPush() { Close(); }
 
 base::Result<> SettingsPush::Push(const base::Context& ctx) {
   std::lock_guard lock(push_mu_);
@@ -83,9 +82,5 @@ void SettingsPush::PushIfOnline(const base::Context& ctx) {
 void SettingsPush::StartPushIfOnline() {
   tasks_.Go([this](const base::Context& ctx) { PushIfOnline(ctx); });
 }
-
-void SettingsPush::Wait() { tasks_.Wait(); }
-
-void SettingsPush::Close() { tasks_.Close(); }
 
 }  // namespace brendolax::app

@@ -5,7 +5,7 @@
 // changed while the request was under way stays marked and goes with the next push.
 // Pushes run one at a time, so an older value never overtakes a newer one.
 //
-// The core owns one; the sync's remote pass calls Push, a flag change StartPushIfOnline.
+// The sync's remote pass calls Push, a flag change StartPushIfOnline.
 #pragma once
 
 #include <functional>
@@ -31,32 +31,29 @@ struct SettingsPushHooks {
 
 class SettingsPush {
  public:
-  // The repository, the client and the crash handler must outlive the push.
+  // Background pushes run in `tasks`, whose owner joins them; the crash handler and the
+  // group must outlive the push, and the group must be closed before the push goes.
   SettingsPush(std::shared_ptr<db::Repo> repo, std::shared_ptr<api::ApiClient> client,
-               crash::CrashHandler& crash_handler, base::Logger logger, SettingsPushHooks hooks);
-  ~SettingsPush();  // Close
+               crash::CrashHandler& crash_handler, utils::TaskGroup& tasks, base::Logger logger,
+               SettingsPushHooks hooks);
 
   // One push. The request goes out even with nothing dirty (an empty "featureFlags").
   base::Result<> Push(const base::Context& ctx);
   // A push when remote work is allowed, else a DEBUG line; failures are handed to the
   // hook and logged. A program stop inside is reported to the crash handler.
   void PushIfOnline(const base::Context& ctx);
-  // PushIfOnline on a thread of the push's own; returns at once, and does nothing once
-  // closed.
+  // PushIfOnline on a thread of the task group; returns at once, and does nothing once
+  // the group is closed.
   void StartPushIfOnline();
-  // Waits for the background pushes started so far.
-  void Wait();
-  // Cancels the background pushes, waits for them and refuses new ones.
-  void Close();
 
  private:
   std::shared_ptr<db::Repo> repo_;
   std::shared_ptr<api::ApiClient> client_;
   crash::CrashHandler& crash_handler_;
+  utils::TaskGroup& tasks_;
   base::Logger logger_;
   SettingsPushHooks hooks_;
   std::mutex push_mu_;  // one push at a time
-  utils::TaskGroup tasks_;
 };
 
 }  // namespace brendolax::app

@@ -23,6 +23,8 @@ constexpr std::string_view kPath = "/api/v1/account/feature-settings";
 
 class SettingsPushTest : public ::testing::Test {
  protected:
+  ~SettingsPushTest() override { tasks_.Close(); }
+
   std::shared_ptr<db::Repo> Repo() {
     return std::shared_ptr<db::Repo>(&f_.repo(), [](db::Repo*) {});
   }
@@ -43,12 +45,14 @@ class SettingsPushTest : public ::testing::Test {
       crash::NewCrashHandler(crash_dir_.path(), "", "1.5.1", "test device",
                              {.logger = f_.log().logger()})
           .value();
+  utils::TaskGroup tasks_;
   std::atomic<bool> online_ = true;
   std::vector<std::string> sync_errors_;
   SettingsPush push_{
       Repo(),
       std::make_shared<api::ApiClient>(service_.BaseUrl(), "agent", f_.log().logger()),
       *crash_,
+      tasks_,
       f_.log().logger(),
       {.remote_allowed = [this] { return online_.load(); },
        .on_sync_error = [this](const base::Error& e) { sync_errors_.push_back(e.Message()); }}};
@@ -116,7 +120,7 @@ TEST_F(SettingsPushTest, BackgroundPushSkipsOfflineAndReportsFailures) {
   f_.PutSettingRow("feature_debug_logs", "true", true);
   online_ = false;
   push_.StartPushIfOnline();
-  push_.Wait();
+  tasks_.Wait();
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(f_.SettingDirty("feature_debug_logs"));
   EXPECT_THAT(f_.log().Lines(),
@@ -125,13 +129,13 @@ TEST_F(SettingsPushTest, BackgroundPushSkipsOfflineAndReportsFailures) {
   online_ = true;
   service_.EnqueueReply("PUT", kPath, {.status = 503});
   push_.StartPushIfOnline();
-  push_.Wait();
+  tasks_.Wait();
   ASSERT_EQ(sync_errors_.size(), 1u);
   EXPECT_THAT(sync_errors_[0], StartsWith("failed to update settings: "));
   EXPECT_THAT(f_.log().Lines(), Contains(HasSubstr("failed to sync settings")));
 
   push_.StartPushIfOnline();
-  push_.Wait();
+  tasks_.Wait();
   EXPECT_FALSE(f_.SettingDirty("feature_debug_logs"));
 }
 
