@@ -1,5 +1,7 @@
 #include "core/app/preferences.h"
 
+#include "core/app/grid_reload.h"
+
 namespace brendolax::app {
 
 Preferences::Preferences(Core& core)
@@ -53,9 +55,7 @@ void Preferences::StopUploads() {
   core_.task(Run::kUpload).Cancel();
 }
 
-void Preferences::TriggerGridReload() {
-  core_.tasks().Go([&hub = core_.hub()](const base::Context&) { hub.ReloadGrid(); });
-}
+void Preferences::TriggerGridReload() { app::TriggerGridReload(core_); }
 
 void Preferences::OnInternalError(const base::Error& error) { core_.OnInternalError(error); }
 
