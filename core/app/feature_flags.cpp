@@ -7,19 +7,13 @@
 #include "core/base/format.h"
 #include "core/base/log.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/utils/id_list.h"
 
 namespace brendolax::app {
 
 FeatureFlags::FeatureFlags(std::shared_ptr<db::Repo> repo) : repo_(std::move(repo)) {}
 
-std::string FeatureFlags::GetFlags() {
-  std::string joined;
-  for (std::string_view flag : kFeatureFlags) {
-    if (!joined.empty()) joined += ',';
-    joined += flag;
-  }
-  return joined;
-}
+std::string FeatureFlags::GetFlags() { return utils::Join(kFeatureFlags, ","); }
 
 std::vector<FeatureFlagState> FeatureFlags::GetAllFlagStates() const {
   std::vector<FeatureFlagState> states;

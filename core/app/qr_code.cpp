@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/format.h"
+#include "core/search/face/image_files.h"
 #include "core/utils/timing.h"
 #include "core/utils/vips_init.h"
 
@@ -49,16 +50,12 @@ base::Result<std::vector<uint8_t>> DrawJpeg(const QrSymbol& symbol) {
     }
   }
   try {
+    // The pixels outlive the image, which only points at them while it is encoded.
     const vips::VImage image = vips::VImage::new_from_memory(pixels.data(), pixels.size(), side,
                                                              side, 1, VIPS_FORMAT_UCHAR);
-    void* buffer = nullptr;
-    size_t size = 0;
-    image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("Q", kQrJpegQuality));
-    std::unique_ptr<void, decltype(&g_free)> owned(buffer, g_free);
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    return std::vector<uint8_t>(bytes, bytes + size);
+    return face::EncodeJpeg(image, kQrJpegQuality);
   } catch (const vips::VError& e) {
-    return utils::VipsError("failed to encode the JPEG", e);
+    return utils::VipsError("failed to make the image", e);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/app/raw_setting_access.h"
 #include "core/base/context.h"
 #include "core/base/format.h"
 #include "core/base/stop.h"
@@ -29,18 +30,21 @@ Settings::Settings(base::Logger logger, std::shared_ptr<db::Repo> repo)
     : logger_(std::move(logger)), repo_(std::move(repo)) {}
 
 std::string Settings::GetSettingString(std::string_view key) const {
+  if (!MayReadRawSetting(key)) return "";
   return repo_->GetSetting(Bg(), key).value_or("");
 }
 
 base::Result<> Settings::SetSettingString(std::string_view key, std::string_view value) {
+  BX_TRY(CheckRawSettingWrite(*repo_, key));
   return repo_->SetSetting(Bg(), key, value);
 }
 
 bool Settings::GetSettingBool(std::string_view key) const {
-  return repo_->GetSettingBool(Bg(), key);
+  return MayReadRawSetting(key) && repo_->GetSettingBool(Bg(), key);
 }
 
 base::Result<> Settings::SetSettingBool(std::string_view key, bool value) {
+  BX_TRY(CheckRawSettingWrite(*repo_, key));
   return repo_->SetSettingBool(Bg(), key, value);
 }
 

@@ -51,8 +51,9 @@ class Settings final : public SettingsObject {
   // The core, once built; it must outlive this object. Null unlinks.
   void SetEffects(SettingsEffects* effects) { effects_.store(effects); }
 
-  // Plain pass-throughs for any key, without side effects. An absent text is empty; a
-  // boolean is on only for the exact text "true".
+  // Plain pass-throughs without side effects, for any key but the account's keys (which
+  // read as empty and cannot be written) and, while logged in, the environment. An absent
+  // text is empty; a boolean is on only for the exact text "true".
   std::string GetSettingString(std::string_view key) const;
   base::Result<> SetSettingString(std::string_view key, std::string_view value);
   bool GetSettingBool(std::string_view key) const;

@@ -185,7 +185,17 @@ TEST_F(SettingsTest, PlainAccessorsPassThrough) {
   settings_.SetSyncOnboardingDone(true);
   EXPECT_TRUE(settings_.IsSyncOnboardingDone());
   EXPECT_EQ(settings_.GetSettingString("nothing"), "");
+  ASSERT_TRUE(settings_.SetSettingString("gridGrouping", "week"));
+  EXPECT_EQ(settings_.GetSettingString("gridGrouping"), "week");
   EXPECT_THAT(Log(), Not(Contains(HasSubstr("level=ERROR"))));
+}
+
+TEST_F(SettingsTest, PassThroughsNeverReachTheKeys) {
+  ASSERT_TRUE(f_.repo().SetSetting(base::Context::Background(), "apiKey", "secret-api-key"));
+  ASSERT_EQ(f_.repo().GetSetting(base::Context::Background(), "apiKey"), "secret-api-key");
+  EXPECT_EQ(settings_.GetSettingString("apiKey"), "");
+  EXPECT_FALSE(settings_.SetSettingString("mainKey", "AAAA"));
+  EXPECT_FALSE(settings_.SetSettingBool("labelKey", true));
 }
 
 }  // namespace

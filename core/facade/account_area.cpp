@@ -4,6 +4,7 @@
 
 #include "core/account/account_service.h"
 #include "core/api/url.h"
+#include "core/app/raw_setting_access.h"
 #include "core/base/format.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/utils/build_info.h"
@@ -158,15 +159,12 @@ base::Result<> AccountArea::OverrideApiEndpoint(std::string_view address) {
 }
 
 std::string AccountArea::GetSetting(std::string_view key) {
-  if (db::setting::IsSecret(key)) return "";
+  if (!app::MayReadRawSetting(key)) return "";
   return core_.repo()->GetSetting(Bg(), key).value_or("");
 }
 
 base::Result<> AccountArea::SetSetting(std::string_view key, std::string_view value) {
-  if (db::setting::IsSecret(key)) return base::Errorf("setting %q cannot be written here", key);
-  if (key == account::kEnvironmentSetting && core_.repo()->IsLoggedIn(Bg())) {
-    return base::Errorf("setting %q cannot change while logged in", key);
-  }
+  BX_TRY(app::CheckRawSettingWrite(*core_.repo(), key));
   return core_.repo()->SetSetting(Bg(), key, value);
 }
 
