@@ -43,21 +43,21 @@ namespace brendolax::app {
 
 // One lazily built component: made by the supplier at the first Get, the same
 // object on every later Get.
-template <class T> class Lazy {
-public:
+template <class T>
+class Lazy {
+ public:
   using Supplier = std::function<std::shared_ptr<T>()>;
 
   Lazy() = default;
   explicit Lazy(Supplier supplier) : supplier_(std::move(supplier)) {}
 
-  const std::shared_ptr<T> &Get() {
-    if (!t_)
-      t_ = supplier_();
+  const std::shared_ptr<T>& Get() {
+    if (!t_) t_ = supplier_();
     return t_;
   }
   bool made() const { return t_ != nullptr; }
 
-private:
+ private:
   Supplier supplier_;
   std::shared_ptr<T> t_;
 };
@@ -65,15 +65,14 @@ private:
 // Reads a medium's original through the representation provider, for the
 // indexers.
 class ProviderOriginals final : public search::OriginalReader {
-public:
+ public:
   explicit ProviderOriginals(std::shared_ptr<platform::Provider> provider)
       : provider_(std::move(provider)) {}
-  base::Result<media::ReadCloserWithSizePtr>
-  GetOriginalReader(std::string_view path) override {
+  base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(std::string_view path) override {
     return provider_->GetOriginalReader(std::string(path));
   }
 
-private:
+ private:
   std::shared_ptr<platform::Provider> provider_;
 };
 
@@ -86,21 +85,16 @@ class Container {
   // The AI indexers' models and readers, kept while the index service lives.
   std::vector<std::shared_ptr<void>> keep_;
 
-public:
+ public:
   // The host is required; the logger and leveler of `options` are optional.
-  Container(std::shared_ptr<platform::Platform> host,
-            const CoreOptions &options);
-  Container(const Container &) = delete;
-  Container &operator=(const Container &) = delete;
+  Container(std::shared_ptr<platform::Platform> host, const CoreOptions& options);
+  Container(const Container&) = delete;
+  Container& operator=(const Container&) = delete;
 
   // The host behind the timing decorator; every supplier sees only this one.
-  const std::shared_ptr<platform::Platform> &platform() const {
-    return platform_;
-  }
+  const std::shared_ptr<platform::Platform>& platform() const { return platform_; }
   // The decorated host's own host (the desktop platform on the desktop).
-  const std::shared_ptr<platform::Platform> &undecorated() const {
-    return host_;
-  }
+  const std::shared_ptr<platform::Platform>& undecorated() const { return host_; }
 
   // Members in the order of making, so that each is released before what it
   // uses.
@@ -128,17 +122,15 @@ public:
   Lazy<search::SearchService> search;
   Lazy<face::ClusterService> face_clusters;
 
-private:
-  void DefineSuppliers(const CoreOptions &options);
+ private:
+  void DefineSuppliers(const CoreOptions& options);
   // The connection type the host reports at each call.
   std::function<std::string()> ConnectionType() const;
   // The face and text-recognition indexers this host can run, in that order.
-  std::vector<std::shared_ptr<search::Indexer>>
-  AiIndexers(const CoreOptions &options);
+  std::vector<std::shared_ptr<search::Indexer>> AiIndexers(const CoreOptions& options);
 };
 
 // "brendolax/<name lower-cased> (<version>) (core <build information>)".
-std::string UserAgent(std::string_view platform_name,
-                      std::string_view platform_version);
+std::string UserAgent(std::string_view platform_name, std::string_view platform_version);
 
-} // namespace brendolax::app
+}  // namespace brendolax::app

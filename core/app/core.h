@@ -55,8 +55,7 @@ class Container;
 inline constexpr int kCacheWorkers = 10;
 
 // Error texts of the precondition checks.
-inline constexpr std::string_view kRequiresLoggedIn =
-    "requires logged in account";
+inline constexpr std::string_view kRequiresLoggedIn = "requires logged in account";
 inline constexpr std::string_view kRequiresOnline =
     "connection is offline, requires interent connection";
 
@@ -64,53 +63,44 @@ inline constexpr std::string_view kRequiresOnline =
 enum class Run { kSync, kGridRemoteSync, kIndex, kUpload };
 
 class Core {
-public:
-  ~Core(); // Close
-  Core(const Core &) = delete;
-  Core &operator=(const Core &) = delete;
+ public:
+  ~Core();  // Close
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   // ---- Components (made at construction, shared with the areas) ----
 
   // The host exactly as the caller passed it (its calls are not timed), and the
   // same host behind the timing decorator that every component uses.
-  platform::Platform &host() const { return *host_; }
-  const std::shared_ptr<platform::Platform> &timed_host() const {
-    return timed_host_;
-  }
-  const base::Logger &logger() const { return logger_; }
-  logging::DefaultLeveler &leveler() const { return *leveler_; }
-  const std::shared_ptr<db::Repo> &repo() const { return repo_; }
-  const std::shared_ptr<api::ApiClient> &api_client() const {
-    return api_client_;
-  }
-  const i18n::Translations &translations() const { return *translations_; }
-  i18n::Translations &mutable_translations() const { return *translations_; }
-  const std::shared_ptr<cache::AccessCache> &cache() const { return cache_; }
-  const std::shared_ptr<platform::Provider> &media_provider() const {
-    return media_provider_;
-  }
-  const std::shared_ptr<media_cache::ThumbnailCacheProvider> &
-  thumbnails() const {
+  platform::Platform& host() const { return *host_; }
+  const std::shared_ptr<platform::Platform>& timed_host() const { return timed_host_; }
+  const base::Logger& logger() const { return logger_; }
+  logging::DefaultLeveler& leveler() const { return *leveler_; }
+  const std::shared_ptr<db::Repo>& repo() const { return repo_; }
+  const std::shared_ptr<api::ApiClient>& api_client() const { return api_client_; }
+  const i18n::Translations& translations() const { return *translations_; }
+  i18n::Translations& mutable_translations() const { return *translations_; }
+  const std::shared_ptr<cache::AccessCache>& cache() const { return cache_; }
+  const std::shared_ptr<platform::Provider>& media_provider() const { return media_provider_; }
+  const std::shared_ptr<media_cache::ThumbnailCacheProvider>& thumbnails() const {
     return thumbnails_;
   }
-  const std::shared_ptr<geocoding::GeoTaggerService> &geo_tagger() const {
-    return geo_tagger_;
-  }
-  search::IndexService &index_service() const { return *index_service_; }
-  search::SearchService &search_service() const { return *search_service_; }
-  face::ClusterService &face_clusters() const { return *face_clusters_; }
-  webservice::MediaWebService &web_service() const { return *web_service_; }
-  account::Service &account() const { return *account_; }
-  sync::RemoteSyncService &remote_sync() const { return *remote_sync_; }
-  upload::UploadService &uploads() const { return *uploads_; }
-  ObserverHub &hub() const { return *hub_; }
-  crash::CrashHandler &crash_handler() const { return *crash_handler_; }
+  const std::shared_ptr<geocoding::GeoTaggerService>& geo_tagger() const { return geo_tagger_; }
+  search::IndexService& index_service() const { return *index_service_; }
+  search::SearchService& search_service() const { return *search_service_; }
+  face::ClusterService& face_clusters() const { return *face_clusters_; }
+  webservice::MediaWebService& web_service() const { return *web_service_; }
+  account::Service& account() const { return *account_; }
+  sync::RemoteSyncService& remote_sync() const { return *remote_sync_; }
+  upload::UploadService& uploads() const { return *uploads_; }
+  ObserverHub& hub() const { return *hub_; }
+  crash::CrashHandler& crash_handler() const { return *crash_handler_; }
 
-  const std::string &data_dir() const { return data_dir_; }
-  const std::string &cache_dir() const { return cache_dir_; }
+  const std::string& data_dir() const { return data_dir_; }
+  const std::string& cache_dir() const { return cache_dir_; }
   int worker_count() const { return worker_count_; }
-  const std::string &platform_name() const { return platform_name_; }
-  const std::string &platform_version() const { return platform_version_; }
+  const std::string& platform_name() const { return platform_name_; }
+  const std::string& platform_version() const { return platform_version_; }
   // The REST client's base address now.
   std::string base_url() const { return api_client_->GetBaseUrl(); }
 
@@ -136,16 +126,16 @@ public:
   // The function a guarded run executes; set by the area that owns the run
   // before it is first started. A run started without one ends at once.
   void SetRunFunction(Run run, utils::ReentrantGuard::Function f);
-  utils::ReentrantGuard &task(Run run) const;
+  utils::ReentrantGuard& task(Run run) const;
   // Cancels the sync and upload runs and refreshes the sync screen; waits for
   // nothing.
   void StopSync();
   // Every thread an area starts outside the guarded runs (waiters, reloads,
   // logins, settings pushes, resumptions) runs in this group: Close cancels and
   // joins it.
-  utils::TaskGroup &tasks() const { return *tasks_; }
+  utils::TaskGroup& tasks() const { return *tasks_; }
   // The context every background run derives from; cancelled at Close.
-  const base::Context &background() const { return background_.ctx; }
+  const base::Context& background() const { return background_.ctx; }
 
   // ---- Seams the areas and the host fill ----
 
@@ -168,24 +158,25 @@ public:
   // crash handler (the operation then answers empty, or with an error saying it
   // stopped when it returns a Result); then, while an account is stored, the
   // invalidation step runs.
-  template <class F> auto Guarded(F &&f) -> std::invoke_result_t<F> {
+  template <class F>
+  auto Guarded(F&& f) -> std::invoke_result_t<F> {
     struct AtEnd {
-      Core &core;
-      ~AtEnd() { core.AfterGuardedOperation(); }
+      Core& core;
+      ~AtEnd() {
+        core.crash_handler_->Protect([this] { core.AfterGuardedOperation(); });
+      }
     } at_end{*this};
     return crash_handler_->Protect(std::forward<F>(f));
   }
   // The same, the body also timed under `name`.
   template <class F>
-  auto GuardedTimed(std::string_view name, F &&f) -> std::invoke_result_t<F> {
-    return Guarded([&] {
-      return utils::MeasureDurationV(logger_, name, std::forward<F>(f));
-    });
+  auto GuardedTimed(std::string_view name, F&& f) -> std::invoke_result_t<F> {
+    return Guarded([&] { return utils::MeasureDurationV(logger_, name, std::forward<F>(f)); });
   }
   base::Result<> RequireLoggedIn() const;
   base::Result<> RequireOnline() const;
   // Logs the error's text at ERROR.
-  void OnInternalError(const base::Error &err) const;
+  void OnInternalError(const base::Error& err) const;
 
   // ---- The session ----
 
@@ -201,8 +192,7 @@ public:
   // fails.
   void HandleSessionInvalidation();
   // At most one; a later registration replaces the earlier one. May be null.
-  void RegisterSessionInvalidatedObserver(
-      std::shared_ptr<SessionInvalidatedObserver> observer);
+  void RegisterSessionInvalidatedObserver(std::shared_ptr<SessionInvalidatedObserver> observer);
 
   // The user's logout: the screens back on the login; while an account is
   // stored, a fresh cache worker, the sync stopped and awaited, the crash
@@ -217,9 +207,9 @@ public:
   base::Result<> Close();
   bool closed() const { return closed_.load(); }
 
-private:
-  friend base::Result<std::unique_ptr<Core>>
-      NewCore(std::shared_ptr<platform::Platform>, CoreOptions);
+ private:
+  friend base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform>,
+                                                     CoreOptions);
   Core();
   void AfterGuardedOperation();
   std::shared_ptr<cache::Worker> CurrentCacheWorker() const;
@@ -260,7 +250,7 @@ private:
   std::string platform_name_;
   std::string platform_version_;
 
-  mutable std::mutex mu_; // guards the fields below up to the guards
+  mutable std::mutex mu_;  // guards the fields below up to the guards
   std::string last_connection_type_ = "offline";
   std::shared_ptr<SessionScreens> screens_;
   std::shared_ptr<SettingsObject> settings_;
@@ -284,7 +274,7 @@ private:
 // background), the hub, every component, the guards and the running cache
 // worker. Fails with the first failing step's error; a component that cannot be
 // built stops the program.
-base::Result<std::unique_ptr<Core>>
-NewCore(std::shared_ptr<platform::Platform> host, CoreOptions options);
+base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> host,
+                                            CoreOptions options);
 
-} // namespace brendolax::app
+}  // namespace brendolax::app

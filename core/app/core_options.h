@@ -31,4 +31,4 @@ struct CoreOptions {
   std::optional<base::Duration> crash_send_timeout;
 };
 
-} // namespace brendolax::app
+}  // namespace brendolax::app

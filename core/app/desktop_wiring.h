@@ -13,7 +13,8 @@
 
 namespace brendolax::app {
 
-template <class T> class Lazy;
+template <class T>
+class Lazy;
 
 // "desktop…" or "cli…", case included.
 bool IsDesktopName(std::string_view name);
@@ -21,14 +22,14 @@ bool IsDesktopName(std::string_view name);
 // Prepares a desktop host for model runs: the ONNX Runtime library path and a
 // runner, unless it has one already. Any other host is left alone; it never
 // fails.
-void InitializeDesktopPlatform(platform::Platform *host);
+void InitializeDesktopPlatform(platform::Platform* host);
 
 // The representation provider over the timed host, reading originals through
 // the desktop host itself. Stops with "unsupported platform" for a host that is
 // not a desktop one, and when a desktop-named host is not the timed decorator
 // over one.
-std::shared_ptr<platform::Provider>
-MediaProviderFor(const std::shared_ptr<platform::Platform> &timed,
-                 Lazy<cache::AccessCache> &cache, const base::Logger &logger);
+std::shared_ptr<platform::Provider> MediaProviderFor(
+    const std::shared_ptr<platform::Platform>& timed, Lazy<cache::AccessCache>& cache,
+    const base::Logger& logger);
 
-} // namespace brendolax::app
+}  // namespace brendolax::app

@@ -8,7 +8,7 @@ namespace brendolax::app {
 
 // The host's view models, as a logout or an invalidated session touches them.
 class SessionScreens {
-public:
+ public:
   virtual ~SessionScreens() = default;
   // The login screen logged out, the onboarding reset, the app on "/login" with
   // its back stack reset; `switch_sync_onboarding_off` (a logout by the user)
@@ -21,16 +21,16 @@ public:
 
 // The settings object, as a logout touches it.
 class SettingsObject {
-public:
+ public:
   virtual ~SettingsObject() = default;
   // Forgets the cached values; the next read goes to the repository.
   virtual void Reset() = 0;
 };
 
 class SessionInvalidatedObserver {
-public:
+ public:
   virtual ~SessionInvalidatedObserver() = default;
   virtual void SessionInvalidated() = 0;
 };
 
-} // namespace brendolax::app
+}  // namespace brendolax::app
