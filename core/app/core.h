@@ -220,6 +220,9 @@ class Core {
   class SessionFlag;
   class CacheObserver;
 
+  // First, so that it goes last: it holds what only the components hold (indexers,
+  // retrievers, the models' runners) and releases each before what it uses.
+  std::shared_ptr<Container> container_;
   std::shared_ptr<platform::Platform> host_;
   std::shared_ptr<platform::Platform> timed_host_;
   base::Logger logger_;
@@ -240,9 +243,6 @@ class Core {
   std::shared_ptr<upload::UploadService> uploads_;
   std::unique_ptr<crash::CrashHandler> crash_handler_;
   std::unique_ptr<ObserverHub> hub_;
-  // Keeps what only the container's components hold (indexers, retrievers)
-  // alive.
-  std::shared_ptr<Container> container_;
 
   std::string data_dir_;
   std::string cache_dir_;
