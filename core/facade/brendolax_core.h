@@ -9,16 +9,22 @@
 // ends with the invalidation step when the service rejected the stored key.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/app/core.h"
+#include "core/app/feature_flags.h"
+#include "core/app/settings.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/facade/facade_areas.h"
+#include "core/facade/list_records.h"
 #include "core/platform/platform.h"
 
 namespace brendolax::facade {
@@ -76,15 +82,73 @@ class BrendolaxCore {
   // Cancels the pending login request, when there is one.
   void CancelActiveLogin();
 
+  // ---- The areas' operations (forwarded in brendolax_core_operations.cpp) ----
+
+  // The JPEG of a QR code of `text`, timed as "GenerateQrCode".
+  base::Result<std::vector<uint8_t>> GenerateQrCode(std::string_view text);
+  // Asked for while nobody is logged in, it is logged at ERROR and still given.
+  app::Settings& Settings();
+  app::FeatureFlags& FeatureFlags();
+  app::Preferences& Preferences() { return areas_->preferences(); }
+
+  facade::ServerInfo ServerInfo(const base::Context& ctx);
+  std::optional<facade::AccountInfo> AccountInfo();
+  std::optional<facade::StorageInfo> StorageInfo();
+  std::optional<facade::MediaInfo> MediaInfo();
+  facade::VersionInfo VersionInfo();
+  base::Result<> SetLanguage(std::string_view locale);
+  std::string GetLanguage();
+  base::Result<> SetEnvironment(std::string_view name);
+  std::string GetEnvironment();
+  // https, or http on the loopback only.
+  base::Result<> OverrideApiEndpoint(std::string_view address);
+  std::string GetRegisterLink();
+  std::string GetForgotPasswordLink();
+  // Never the account's keys; not the environment while logged in.
+  base::Result<> SetSetting(std::string_view key, std::string_view value);
+  std::string GetSetting(std::string_view key);
+  std::string GetUserId();
+  bool TracingEnabled() const { return true; }
+
+  base::Result<> Login(const std::string& email, const std::string& password);
+  base::Result<> LoginTOTP(const std::string& email, const std::string& password,
+                           const std::string& code);
+  base::Result<> LoginWithContext(const base::Context& ctx, const std::string& email,
+                                  const std::string& password, const std::string& code);
+  void LoginAsync(const base::Context& ctx, const std::string& email, const std::string& password,
+                  std::shared_ptr<LoginCallback> callback);
+  void LoginWithTOTPAsync(const base::Context& ctx, const std::string& email,
+                          const std::string& password, const std::string& code,
+                          std::shared_ptr<LoginCallback> callback);
+
+  base::Result<> RegisterDesktopSyncObserver(std::shared_ptr<app::DesktopSyncObserver> observer);
+  base::Result<> UnregisterDesktopSyncObserver(const app::DesktopSyncObserver& observer);
+  base::Result<> RegisterGridObserver(std::shared_ptr<app::GridObserver> observer);
+  base::Result<> UnregisterGridObserver(const app::GridObserver& observer);
+  base::Result<LogList> GetLogs(base::Level min_level);
+  base::Result<> ClearLogs();
+  void InsertLog(base::Level level, std::string_view message);
+  KeyValueList CoreState();
+  std::vector<KeyValue> CoreStateListe();
+
+  base::Result<> AddToBackup(int64_t id);
+  base::Result<> AddToBackupBulk(const IDList& ids);
+  base::Result<SyncDirectoryList> GetMediaSourceSyncDirectories(const base::Context& ctx);
+  base::Result<> SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
+                                                    bool enabled);
+
  private:
   friend base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(
       std::shared_ptr<platform::Platform>, app::CoreOptions);
-  explicit BrendolaxCore(std::unique_ptr<app::Core> core) : core_(std::move(core)) {}
+  explicit BrendolaxCore(std::unique_ptr<app::Core> core)
+      : core_(std::move(core)), areas_(std::make_unique<FacadeAreas>(*core_)) {}
 
   // The stored environment is "LOCAL", else kLocalTestingOnly.
   base::Result<> RequireLocalEnvironment(const base::Context& ctx) const;
 
   std::unique_ptr<app::Core> core_;
+  // Destroyed before the core, after its Close has joined the areas' threads.
+  std::unique_ptr<FacadeAreas> areas_;
   std::mutex login_mu_;  // guards login_
   std::optional<base::CancellableContext> login_;
 };

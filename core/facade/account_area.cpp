@@ -1,0 +1,177 @@
+#include "core/facade/account_area.h"
+
+#include <charconv>
+
+#include "core/account/account_service.h"
+#include "core/api/url.h"
+#include "core/app/raw_setting_access.h"
+#include "core/base/format.h"
+#include "core/db/repo/setting_keys.h"
+#include "core/utils/build_info.h"
+#include "core/utils/byte_size.h"
+#include "core/utils/timing.h"
+
+namespace brendolax::facade {
+namespace {
+
+base::Context Bg() { return base::Context::Background(); }
+
+bool IsIPv4Loopback(std::string_view host) {
+  if (!host.starts_with("127.")) return false;
+  int parts = 0;
+  for (size_t start = 0; start <= host.size(); ++parts) {
+    const size_t end = std::min(host.find('.', start), host.size());
+    int octet = -1;
+    auto [p, ec] = std::from_chars(host.data() + start, host.data() + end, octet);
+    if (ec != std::errc() || p != host.data() + end || octet > 255) return false;
+    start = end + 1;
+  }
+  return parts == 4;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  return host == "localhost" || host == "::1" || host == "[::1]" || IsIPv4Loopback(host);
+}
+
+}  // namespace
+
+base::Result<> CheckServiceAddress(std::string_view address) {
+  auto origin = api::OriginOf(address);
+  if (!origin || origin->host.empty()) {
+    return base::Errorf("invalid service address %q", address);
+  }
+  if (origin->scheme == "https") return base::Ok();
+  if (origin->scheme == "http" && IsLoopbackHost(origin->host)) return base::Ok();
+  return base::Errorf("refusing service address %q: https is required off the loopback",
+                      api::RedactUrl(address));
+}
+
+ServerInfo AccountArea::GetServerInfo(const base::Context& ctx) {
+  core_.logger().Debug("called ServerInfo");
+  ServerInfo info{.url = core_.base_url()};
+  auto version = utils::MeasureDurationV(core_.logger(), "ServerInfo",
+                                         [&] { return core_.account().ServerInfo(ctx); });
+  if (version) {
+    info.version = *version;
+    info.online = true;
+  } else {
+    info.version = "offline (" + version.error().Message() + ")";
+  }
+  return info;
+}
+
+std::optional<AccountInfo> AccountArea::GetAccountInfo() {
+  core_.logger().Debug("called AccountInfo");
+  auto info = core_.GuardedTimed("AccountInfo", [&]() -> base::Result<std::optional<AccountInfo>> {
+    // The invalidation step comes first when the body ends, then the guard's own.
+    struct AtEnd {
+      app::Core& core;
+      ~AtEnd() { core.HandleSessionInvalidation(); }
+    } at_end{core_};
+    if (auto logged_in = core_.RequireLoggedIn(); !logged_in) {
+      core_.logger().Warn("accountInfo", "err", logged_in.error());
+      return logged_in.error();
+    }
+    auto stored = core_.account().AccountInfo(Bg());
+    if (!stored) return std::nullopt;
+    return AccountInfo{.email = stored->email,
+                       .first_name = stored->first_name,
+                       .last_name = stored->last_name,
+                       .account_id = stored->account_id,
+                       .support_token = stored->support_token};
+  });
+  return info ? *info : std::nullopt;
+}
+
+std::optional<StorageInfo> AccountArea::GetStorageInfo() {
+  core_.logger().Debug("called StorageInfo");
+  auto info = core_.GuardedTimed("StorageInfo", [&]() -> base::Result<std::optional<StorageInfo>> {
+    auto quota = core_.account().QuotaInfo(Bg());
+    if (!quota) return std::nullopt;
+    const int64_t used = quota->remote_storage_used;
+    const int64_t available = quota->remote_storage_available;
+    // Nothing available gives 0 rather than a division by zero.
+    const double percent = available > 0 ? static_cast<double>(used) / available : 0;
+    return StorageInfo{.storage_used_percent = percent,
+                       .storage_available_bytes = available,
+                       .storage_used_bytes = used,
+                       .storage_available_human = utils::FormatBytes(available),
+                       .storage_used_human = utils::FormatBytes(used)};
+  });
+  return info ? *info : std::nullopt;
+}
+
+std::optional<MediaInfo> AccountArea::GetMediaInfo() {
+  core_.logger().Debug("called MediaInfo");
+  auto info = core_.GuardedTimed("MediaInfo", [&]() -> base::Result<std::optional<MediaInfo>> {
+    const db::SyncStats stats = BX_TRY(core_.repo()->GetSyncStats(Bg()));
+    return MediaInfo{.photos = stats.photos,
+                     .videos = stats.videos,
+                     .live_photos = stats.live_photos,
+                     .not_uploaded = stats.not_uploaded};
+  });
+  return info ? *info : std::nullopt;
+}
+
+VersionInfo AccountArea::GetVersionInfo() {
+  const utils::BuildInfo build = utils::CurrentBuildInfo();
+  return VersionInfo{.commit = build.commit,
+                     .build_time = build.build_time,
+                     .version = build.version,
+                     .toolchain_version = build.toolchain_version};
+}
+
+base::Result<> AccountArea::SetLanguage(std::string_view locale) {
+  core_.logger().Debug("setting locale", "locale", locale);
+  return core_.GuardedTimed("SetLanguage",
+                            [&] { return core_.account().SetLanguage(Bg(), locale); });
+}
+
+std::string AccountArea::GetLanguage() {
+  core_.logger().Debug("called GetLanguage");
+  auto language = core_.GuardedTimed("GetLanguage", [&]() -> base::Result<std::string> {
+    return core_.repo()->GetSetting(Bg(), db::setting::kLanguage).value_or("");
+  });
+  return language.value_or("");
+}
+
+base::Result<> AccountArea::SetEnvironment(std::string_view name) {
+  core_.logger().Debug("setting environment to " + std::string(name));
+  return core_.GuardedTimed("SetEnvironment", [&]() -> base::Result<> {
+    BX_TRY(core_.account().SetEnvironment(Bg(), name));
+    core_.crash_handler().SetEndpoint(core_.base_url() + "/api/v1/crash");
+    return base::Ok();
+  });
+}
+
+std::string AccountArea::GetEnvironment() {
+  core_.logger().Debug("called GetEnvironment");
+  auto env = core_.GuardedTimed("GetEnvironment", [&]() -> base::Result<std::string> {
+    return core_.repo()->GetSetting(Bg(), account::kEnvironmentSetting).value_or("PROD");
+  });
+  return env.value_or("");
+}
+
+base::Result<> AccountArea::OverrideApiEndpoint(std::string_view address) {
+  BX_TRY(CheckServiceAddress(address));
+  core_.api_client()->SetBaseUrl(std::string(address));
+  return base::Ok();
+}
+
+std::string AccountArea::GetSetting(std::string_view key) {
+  if (!app::MayReadRawSetting(key)) return "";
+  return core_.repo()->GetSetting(Bg(), key).value_or("");
+}
+
+base::Result<> AccountArea::SetSetting(std::string_view key, std::string_view value) {
+  BX_TRY(app::CheckRawSettingWrite(*core_.repo(), key));
+  return core_.repo()->SetSetting(Bg(), key, value);
+}
+
+std::string AccountArea::GetUserId() {
+  if (!core_.repo()->IsLoggedIn(Bg())) return "";
+  auto stored = core_.account().AccountInfo(Bg());
+  return stored ? stored->account_id : "";
+}
+
+}  // namespace brendolax::facade

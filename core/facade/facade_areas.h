@@ -1,0 +1,47 @@
+// The areas that carry the facade's public operations over one core: the preferences
+// (settings, flags, push), the account and information operations, the logins, the
+// diagnostics and the backup steps. The facade owns one and forwards to it.
+//
+// Made once the core is built; it must be destroyed only after the core's Close, which
+// joins every thread the areas started.
+#pragma once
+
+#include <memory>
+
+#include "core/app/core.h"
+#include "core/app/preferences.h"
+#include "core/facade/account_area.h"
+#include "core/facade/backup_area.h"
+#include "core/facade/diagnostics_area.h"
+#include "core/facade/login_area.h"
+
+namespace brendolax::facade {
+
+class FacadeAreas {
+ public:
+  explicit FacadeAreas(app::Core& core);
+
+  app::Preferences& preferences() { return preferences_; }
+  AccountArea& account() { return account_; }
+  LoginArea& login() { return login_; }
+  DiagnosticsArea& diagnostics() { return diagnostics_; }
+  BackupArea& backup() { return backup_; }
+
+ private:
+  // Until the intake takes its place: the buckets are not cached, a scan fails.
+  class NoFolderIntake final : public FolderIntake {
+   public:
+    void InvalidateAllowedBuckets() override {}
+    base::Result<> RescanFolder(const base::Context&, const std::string& directory) override;
+    void UpdateSyncViewModelFromState() override {}
+  };
+
+  app::Preferences preferences_;
+  AccountArea account_;
+  LoginArea login_;
+  DiagnosticsArea diagnostics_;
+  NoFolderIntake no_intake_;
+  BackupArea backup_;
+};
+
+}  // namespace brendolax::facade
