@@ -6,47 +6,40 @@ namespace brendolax::intake {
 
 namespace {
 
-std::string Joined(const std::vector<std::string> &names) {
+std::string Joined(const std::vector<std::string>& names) {
   std::string out;
-  for (const std::string &name : names)
-    out += (out.empty() ? "" : ",") + name;
+  for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
   return out;
 }
 
-} // namespace
+}  // namespace
 
 base::Result<std::vector<std::string>> AllowedBuckets::Get() {
   {
     std::shared_lock lock(mu_);
-    if (cached_)
-      return *cached_;
+    if (cached_) return *cached_;
   }
   std::unique_lock lock(mu_);
-  if (cached_)
-    return *cached_;
-  const base::Context &ctx = base::Context::Background();
+  if (cached_) return *cached_;
+  const base::Context& ctx = base::Context::Background();
   auto determined = reconciler_.DetermineAllowedBuckets(ctx, platform_name_());
-  if (!determined)
-    return StoredEnabledFolders(std::move(determined).error());
+  if (!determined) return StoredEnabledFolders(std::move(determined).error());
   logger_.Debug("determining allowed buckets: " + Joined(*determined));
   cached_ = *determined;
   return *std::move(determined);
 }
 
-base::Result<std::vector<std::string>>
-AllowedBuckets::StoredEnabledFolders(base::Error failure) {
+base::Result<std::vector<std::string>> AllowedBuckets::StoredEnabledFolders(base::Error failure) {
   // An empty list would allow every bucket, the disabled ones too, until the
   // next switch: the stored switches answer instead, for this read only.
   auto folders = repo_->GetSyncDirectories(base::Context::Background());
-  if (!folders)
-    return base::Errorf("determine allowed buckets: %w", failure);
+  if (!folders) return base::Errorf("determine allowed buckets: %w", failure);
   std::vector<std::string> enabled;
-  for (const db::SyncFolder &folder : *folders) {
-    if (folder.enabled)
-      enabled.push_back(folder.directory);
+  for (const db::SyncFolder& folder : *folders) {
+    if (folder.enabled) enabled.push_back(folder.directory);
   }
-  logger_.Warn("allowed buckets not determined, using the stored folders",
-               "err", failure, "buckets", Joined(enabled));
+  logger_.Warn("allowed buckets not determined, using the stored folders", "err", failure,
+               "buckets", Joined(enabled));
   return enabled;
 }
 
@@ -55,4 +48,4 @@ void AllowedBuckets::Invalidate() {
   cached_.reset();
 }
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -22,14 +22,15 @@
 namespace brendolax::intake {
 
 class AllowedBuckets {
-public:
+ public:
   // `platform_name` is asked at each filling (its failure counts as no name);
   // every argument must outlive the cache.
-  AllowedBuckets(BucketReconciler &reconciler,
-                 std::function<std::string()> platform_name,
+  AllowedBuckets(BucketReconciler& reconciler, std::function<std::string()> platform_name,
                  std::shared_ptr<db::Repo> repo, base::Logger logger)
-      : reconciler_(reconciler), platform_name_(std::move(platform_name)),
-        repo_(std::move(repo)), logger_(std::move(logger)) {}
+      : reconciler_(reconciler),
+        platform_name_(std::move(platform_name)),
+        repo_(std::move(repo)),
+        logger_(std::move(logger)) {}
 
   // The cached list, filled when empty. When the reconciliation fails, the
   // enabled folders already stored answer this read and nothing is cached, so
@@ -38,11 +39,10 @@ public:
   base::Result<std::vector<std::string>> Get();
   void Invalidate();
 
-private:
-  base::Result<std::vector<std::string>>
-  StoredEnabledFolders(base::Error failure);
+ private:
+  base::Result<std::vector<std::string>> StoredEnabledFolders(base::Error failure);
 
-  BucketReconciler &reconciler_;
+  BucketReconciler& reconciler_;
   const std::function<std::string()> platform_name_;
   std::shared_ptr<db::Repo> repo_;
   base::Logger logger_;
@@ -50,4 +50,4 @@ private:
   std::optional<std::vector<std::string>> cached_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

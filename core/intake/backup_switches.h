@@ -12,7 +12,7 @@
 namespace brendolax::intake {
 
 class BackupSwitches {
-public:
+ public:
   virtual ~BackupSwitches() = default;
   virtual bool IsCameraEnabled() = 0;
   virtual bool IsVideoEnabled() = 0;
@@ -22,17 +22,16 @@ public:
 };
 
 class StoredBackupSwitches final : public BackupSwitches {
-public:
-  explicit StoredBackupSwitches(std::shared_ptr<db::Repo> repo)
-      : repo_(std::move(repo)) {}
+ public:
+  explicit StoredBackupSwitches(std::shared_ptr<db::Repo> repo) : repo_(std::move(repo)) {}
   bool IsCameraEnabled() override;
   bool IsVideoEnabled() override;
   std::string GetBackupMode() override;
   bool IsBackupCellularEnabled() override;
 
-private:
+ private:
   bool IsOn(std::string_view key) const;
   std::shared_ptr<db::Repo> repo_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -15,62 +15,53 @@ constexpr std::string_view kListSeparator = "|||";
 
 std::vector<std::string> SplitBuckets(std::string_view text) {
   std::vector<std::string> names;
-  if (text.empty())
-    return names;
+  if (text.empty()) return names;
   size_t start = 0;
   while (true) {
     const size_t at = text.find(kListSeparator, start);
     names.emplace_back(text.substr(start, at - start));
-    if (at == std::string_view::npos)
-      return names;
+    if (at == std::string_view::npos) return names;
     start = at + kListSeparator.size();
   }
 }
 
-std::string JoinComma(const std::vector<std::string> &names) {
+std::string JoinComma(const std::vector<std::string>& names) {
   std::string out;
-  for (const std::string &name : names) {
-    if (!out.empty())
-      out += ',';
+  for (const std::string& name : names) {
+    if (!out.empty()) out += ',';
     out += name;
   }
   return out;
 }
 
-} // namespace
+}  // namespace
 
 bool DirectoryDefaultEnabled(std::string_view bucket) {
   std::string lower(bucket);
-  std::transform(
-      lower.begin(), lower.end(), lower.begin(),
-      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (std::string_view word : {"dcim", "camera", "pictures"}) {
-    if (lower.find(word) != std::string::npos)
-      return true;
+    if (lower.find(word) != std::string::npos) return true;
   }
   return false;
 }
 
-base::Result<std::vector<std::string>>
-BucketReconciler::DetermineAllowedBuckets(const base::Context &ctx,
-                                          std::string_view platform_name) {
+base::Result<std::vector<std::string>> BucketReconciler::DetermineAllowedBuckets(
+    const base::Context& ctx, std::string_view platform_name) {
   std::vector<std::string> allowed;
   if (platform_name == "android") {
-    allowed = BX_TRY(ReconcileAndroid(
-        ctx, dynamic_cast<platform::AndroidPlatform *>(&host_)));
+    allowed = BX_TRY(ReconcileAndroid(ctx, dynamic_cast<platform::AndroidPlatform*>(&host_)));
   } else if (platform_name == "iOS") {
-    allowed = BX_TRY(
-        ReconcileIos(ctx, dynamic_cast<platform::IOSPlatform *>(&host_)));
+    allowed = BX_TRY(ReconcileIos(ctx, dynamic_cast<platform::IOSPlatform*>(&host_)));
   }
   logger_.Debug("determined allowed buckets", "buckets", JoinComma(allowed));
   return allowed;
 }
 
-std::optional<std::vector<std::string>>
-BucketReconciler::AndroidBuckets(platform::AndroidPlatform *host) {
+std::optional<std::vector<std::string>> BucketReconciler::AndroidBuckets(
+    platform::AndroidPlatform* host) {
   if (!host) {
-    logger_.Error("failed to get local media buckets", "err",
-                  "not an Android host");
+    logger_.Error("failed to get local media buckets", "err", "not an Android host");
     return std::nullopt;
   }
   auto text = host->GetMediaBuckets();
@@ -82,8 +73,7 @@ BucketReconciler::AndroidBuckets(platform::AndroidPlatform *host) {
   return SplitBuckets(*text);
 }
 
-std::vector<std::string>
-BucketReconciler::IosAlbums(platform::IOSPlatform *host) {
+std::vector<std::string> BucketReconciler::IosAlbums(platform::IOSPlatform* host) {
   if (!host) {
     logger_.Error("failed to get media albums", "err", "not an iOS host");
     return {};
@@ -95,68 +85,56 @@ BucketReconciler::IosAlbums(platform::IOSPlatform *host) {
   }
   ::platform::LocalMediaAlbums albums;
   if (!albums.ParseFromString(*bytes)) {
-    logger_.Error("failed to decode media albums", "err",
-                  "invalid LocalMediaAlbums message");
+    logger_.Error("failed to decode media albums", "err", "invalid LocalMediaAlbums message");
     return {};
   }
   return {albums.albums().begin(), albums.albums().end()};
 }
 
-base::Result<std::vector<db::SyncFolder>>
-BucketReconciler::Folders(const base::Context &ctx) {
+base::Result<std::vector<db::SyncFolder>> BucketReconciler::Folders(const base::Context& ctx) {
   auto folders = repo_->GetSyncDirectories(ctx);
-  if (!folders)
-    logger_.Error("failed to get sync directories", "err", folders.error());
+  if (!folders) logger_.Error("failed to get sync directories", "err", folders.error());
   return folders;
 }
 
-base::Result<std::vector<std::string>>
-BucketReconciler::ReconcileAndroid(const base::Context &ctx,
-                                   platform::AndroidPlatform *host) {
+base::Result<std::vector<std::string>> BucketReconciler::ReconcileAndroid(
+    const base::Context& ctx, platform::AndroidPlatform* host) {
   // Without the device's list the stored folders stay as they are: they hold
   // the user's switches, which an unreadable list must not wipe.
   const std::optional<std::vector<std::string>> buckets = AndroidBuckets(host);
   const std::vector<db::SyncFolder> folders = BX_TRY(Folders(ctx));
   const std::set<std::string> names =
-      buckets ? std::set<std::string>(buckets->begin(), buckets->end())
-              : std::set<std::string>();
+      buckets ? std::set<std::string>(buckets->begin(), buckets->end()) : std::set<std::string>();
   std::map<std::string, bool> switches;
-  for (const db::SyncFolder &folder : folders) {
+  for (const db::SyncFolder& folder : folders) {
     if (buckets && !names.contains(folder.directory)) {
       if (auto deleted = repo_->DeleteSyncDirectory(ctx, folder.id); !deleted) {
-        logger_.Error("failed to delete sync directory", "err",
-                      deleted.error());
+        logger_.Error("failed to delete sync directory", "err", deleted.error());
       }
       continue;
     }
     switches[folder.directory] = folder.enabled;
   }
-  if (buckets)
-    AddMissing(ctx, *buckets, true, switches);
+  if (buckets) AddMissing(ctx, *buckets, true, switches);
   return Enabled(switches);
 }
 
-base::Result<std::vector<std::string>>
-BucketReconciler::ReconcileIos(const base::Context &ctx,
-                               platform::IOSPlatform *host) {
+base::Result<std::vector<std::string>> BucketReconciler::ReconcileIos(const base::Context& ctx,
+                                                                      platform::IOSPlatform* host) {
   const std::vector<std::string> albums = IosAlbums(host);
   std::map<std::string, bool> switches;
-  for (const db::SyncFolder &folder : BX_TRY(Folders(ctx))) {
+  for (const db::SyncFolder& folder : BX_TRY(Folders(ctx))) {
     switches[folder.directory] = folder.enabled;
   }
   AddMissing(ctx, albums, false, switches);
   return Enabled(switches);
 }
 
-void BucketReconciler::AddMissing(const base::Context &ctx,
-                                  const std::vector<std::string> &names,
-                                  bool android,
-                                  std::map<std::string, bool> &switches) {
-  for (const std::string &name : names) {
-    if (switches.contains(name))
-      continue;
-    auto added = repo_->AddSyncDirectory(
-        ctx, name, android ? DirectoryDefaultEnabled(name) : true);
+void BucketReconciler::AddMissing(const base::Context& ctx, const std::vector<std::string>& names,
+                                  bool android, std::map<std::string, bool>& switches) {
+  for (const std::string& name : names) {
+    if (switches.contains(name)) continue;
+    auto added = repo_->AddSyncDirectory(ctx, name, android ? DirectoryDefaultEnabled(name) : true);
     if (!added) {
       logger_.Error("failed to add sync directory", "err", added.error());
       continue;
@@ -165,16 +143,14 @@ void BucketReconciler::AddMissing(const base::Context &ctx,
   }
 }
 
-std::vector<std::string>
-BucketReconciler::Enabled(const std::map<std::string, bool> &switches) const {
+std::vector<std::string> BucketReconciler::Enabled(
+    const std::map<std::string, bool>& switches) const {
   std::vector<std::string> enabled;
-  for (const auto &[directory, on] : switches) {
-    if (on)
-      enabled.push_back(directory);
+  for (const auto& [directory, on] : switches) {
+    if (on) enabled.push_back(directory);
   }
-  if (auto settings = screens_.settings())
-    settings->SetEnabledDirectories(switches);
+  if (auto settings = screens_.settings()) settings->SetEnabledDirectories(switches);
   return enabled;
 }
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

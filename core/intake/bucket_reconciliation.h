@@ -26,42 +26,37 @@ namespace brendolax::intake {
 bool DirectoryDefaultEnabled(std::string_view bucket);
 
 class BucketReconciler {
-public:
+ public:
   // The host is the one the shell handed over, so that its phone extensions are
   // reachable. Every argument must outlive the reconciler.
-  BucketReconciler(std::shared_ptr<db::Repo> repo, platform::Platform &host,
-                   const SyncScreens &screens, base::Logger logger)
-      : repo_(std::move(repo)), host_(host), screens_(screens),
-        logger_(std::move(logger)) {}
+  BucketReconciler(std::shared_ptr<db::Repo> repo, platform::Platform& host,
+                   const SyncScreens& screens, base::Logger logger)
+      : repo_(std::move(repo)), host_(host), screens_(screens), logger_(std::move(logger)) {}
 
   // The enabled sources after the reconciliation, in no particular order; fails
   // only when the stored folders cannot be read. The settings screen gets every
   // source's switch.
-  base::Result<std::vector<std::string>>
-  DetermineAllowedBuckets(const base::Context &ctx,
-                          std::string_view platform_name);
+  base::Result<std::vector<std::string>> DetermineAllowedBuckets(const base::Context& ctx,
+                                                                 std::string_view platform_name);
 
-private:
-  base::Result<std::vector<std::string>>
-  ReconcileAndroid(const base::Context &ctx, platform::AndroidPlatform *host);
-  base::Result<std::vector<std::string>>
-  ReconcileIos(const base::Context &ctx, platform::IOSPlatform *host);
-  std::optional<std::vector<std::string>>
-  AndroidBuckets(platform::AndroidPlatform *host);
-  std::vector<std::string> IosAlbums(platform::IOSPlatform *host);
+ private:
+  base::Result<std::vector<std::string>> ReconcileAndroid(const base::Context& ctx,
+                                                          platform::AndroidPlatform* host);
+  base::Result<std::vector<std::string>> ReconcileIos(const base::Context& ctx,
+                                                      platform::IOSPlatform* host);
+  std::optional<std::vector<std::string>> AndroidBuckets(platform::AndroidPlatform* host);
+  std::vector<std::string> IosAlbums(platform::IOSPlatform* host);
   // A folder for each name that has none; a failed insert counts the name as
   // disabled.
-  void AddMissing(const base::Context &ctx,
-                  const std::vector<std::string> &names, bool android,
-                  std::map<std::string, bool> &switches);
-  base::Result<std::vector<db::SyncFolder>> Folders(const base::Context &ctx);
-  std::vector<std::string>
-  Enabled(const std::map<std::string, bool> &switches) const;
+  void AddMissing(const base::Context& ctx, const std::vector<std::string>& names, bool android,
+                  std::map<std::string, bool>& switches);
+  base::Result<std::vector<db::SyncFolder>> Folders(const base::Context& ctx);
+  std::vector<std::string> Enabled(const std::map<std::string, bool>& switches) const;
 
   std::shared_ptr<db::Repo> repo_;
-  platform::Platform &host_;
-  const SyncScreens &screens_;
+  platform::Platform& host_;
+  const SyncScreens& screens_;
   base::Logger logger_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

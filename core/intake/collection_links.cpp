@@ -11,58 +11,46 @@ namespace brendolax::intake {
 namespace {
 
 // A membership that exists already counts as made.
-base::Result<> AddMembership(const db::IntakeLinks &links,
-                             int64_t collection_id, int64_t media_id) {
+base::Result<> AddMembership(const db::IntakeLinks& links, int64_t collection_id,
+                             int64_t media_id) {
   auto added = links.AddMediaToCollection(collection_id, media_id);
-  if (!added && db::IsConstraintError(added.error()))
-    return base::Ok();
+  if (!added && db::IsConstraintError(added.error())) return base::Ok();
   return added;
 }
 
-} // namespace
+}  // namespace
 
-base::Result<>
-LinkLocalCollections(const db::IntakeLinks &links, int64_t media_id,
-                     const std::string &item_name,
-                     const std::vector<std::string> &collections) {
-  for (const std::string &name : collections) {
-    if (!upload::IsFiledIntoAlbum(item_name, name))
-      continue;
+base::Result<> LinkLocalCollections(const db::IntakeLinks& links, int64_t media_id,
+                                    const std::string& item_name,
+                                    const std::vector<std::string>& collections) {
+  for (const std::string& name : collections) {
+    if (!upload::IsFiledIntoAlbum(item_name, name)) continue;
     auto key = crypto::RandomBytes(crypto::kKeySize);
-    if (!key)
-      base::StopProgram(key.error().Message());
-    const db::Collection album =
-        BX_TRY(links.FindOrCreateCollection(name, *key));
+    if (!key) base::StopProgram(key.error().Message());
+    const db::Collection album = BX_TRY(links.FindOrCreateCollection(name, *key));
     BX_TRY(AddMembership(links, album.id, media_id));
-    if (!album.cover_media_id)
-      BX_TRY(links.UpdateCoverId(media_id, album.id));
+    if (!album.cover_media_id) BX_TRY(links.UpdateCoverId(media_id, album.id));
   }
   return base::Ok();
 }
 
-base::Result<>
-LinkImportedCollections(const db::IntakeLinks &links, int64_t media_id,
-                        const std::vector<std::string> &collections) {
-  for (const std::string &name : collections) {
+base::Result<> LinkImportedCollections(const db::IntakeLinks& links, int64_t media_id,
+                                       const std::vector<std::string>& collections) {
+  for (const std::string& name : collections) {
     auto found = links.FindCollectionByName(name);
-    if (!found)
-      return base::Errorf("find imported collection %q: %w", name,
-                          found.error());
-    if (found->empty())
-      return base::Errorf("imported collection not found: %q", name);
-    const db::Collection &collection = found->front();
+    if (!found) return base::Errorf("find imported collection %q: %w", name, found.error());
+    if (found->empty()) return base::Errorf("imported collection not found: %q", name);
+    const db::Collection& collection = found->front();
     if (auto added = AddMembership(links, collection.id, media_id); !added) {
-      return base::Errorf("add media %d to imported collection %q: %w",
-                          media_id, name, added.error());
+      return base::Errorf("add media %d to imported collection %q: %w", media_id, name,
+                          added.error());
     }
-    if (collection.cover_media_id)
-      continue;
+    if (collection.cover_media_id) continue;
     if (auto cover = links.UpdateCoverId(media_id, collection.id); !cover) {
-      return base::Errorf("set cover for imported collection %q: %w", name,
-                          cover.error());
+      return base::Errorf("set cover for imported collection %q: %w", name, cover.error());
     }
   }
   return base::Ok();
 }
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

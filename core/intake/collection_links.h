@@ -16,15 +16,13 @@ namespace brendolax::intake {
 
 // The medium becomes the cover of each album that has none; a membership that
 // exists is no failure. The first failure ends the filing.
-base::Result<>
-LinkLocalCollections(const db::IntakeLinks &links, int64_t media_id,
-                     const std::string &item_name,
-                     const std::vector<std::string> &collections);
+base::Result<> LinkLocalCollections(const db::IntakeLinks& links, int64_t media_id,
+                                    const std::string& item_name,
+                                    const std::vector<std::string>& collections);
 
 // Each name must name a collection already ("imported collection not found:
 // %q").
-base::Result<>
-LinkImportedCollections(const db::IntakeLinks &links, int64_t media_id,
-                        const std::vector<std::string> &collections);
+base::Result<> LinkImportedCollections(const db::IntakeLinks& links, int64_t media_id,
+                                       const std::vector<std::string>& collections);
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -6,43 +6,33 @@
 
 namespace brendolax::intake {
 
-base::Result<>
-LocalMediaRemoval::RemoveLocalMediaItems(const base::Context &ctx,
-                                         const std::string &joined) {
+base::Result<> LocalMediaRemoval::RemoveLocalMediaItems(const base::Context& ctx,
+                                                        const std::string& joined) {
   logger_.Debug("called RemoveLocalMediaItems", "size", joined.size());
   constexpr std::string_view kSeparator = "|||";
   size_t start = 0;
   while (true) {
     const size_t at = joined.find(kSeparator, start);
     const std::string reference = joined.substr(start, at - start);
-    const std::optional<db::Medium> row =
-        repo_->FindMediaByLocalReference(ctx, reference);
+    const std::optional<db::Medium> row = repo_->FindMediaByLocalReference(ctx, reference);
     if (row && row->remote_id) {
-      if (auto cleared =
-              repo_->SetMediaLocalReferenceById(ctx, row->id, std::nullopt);
-          !cleared) {
+      if (auto cleared = repo_->SetMediaLocalReferenceById(ctx, row->id, std::nullopt); !cleared) {
         return base::Errorf("clear stale local reference: %w", cleared.error());
       }
       hub_.ReloadGrid();
-    } else if (auto deleted =
-                   repo_->DeleteNotImported(ctx, std::span(&reference, 1));
-               !deleted) {
-      logger_.Error("failed to delete local item from DB", "err",
-                    deleted.error());
+    } else if (auto deleted = repo_->DeleteNotImported(ctx, std::span(&reference, 1)); !deleted) {
+      logger_.Error("failed to delete local item from DB", "err", deleted.error());
       return deleted;
     }
-    if (at == std::string::npos)
-      return base::Ok();
+    if (at == std::string::npos) return base::Ok();
     start = at + kSeparator.size();
   }
 }
 
-base::Result<> LocalMediaRemoval::RemoveLocalMediaByReference(
-    const base::Context &ctx, const std::string &local_reference) {
-  const std::optional<db::Medium> row =
-      repo_->FindMediaByLocalReference(ctx, local_reference);
-  if (!row)
-    return base::Ok();
+base::Result<> LocalMediaRemoval::RemoveLocalMediaByReference(const base::Context& ctx,
+                                                              const std::string& local_reference) {
+  const std::optional<db::Medium> row = repo_->FindMediaByLocalReference(ctx, local_reference);
+  if (!row) return base::Ok();
   if (auto deleted = repo_->DeleteMedia(ctx, row->id); !deleted) {
     logger_.Error("failed to delete media", "err", deleted.error().Message());
     return deleted;
@@ -50,4 +40,4 @@ base::Result<> LocalMediaRemoval::RemoveLocalMediaByReference(
   return base::Ok();
 }
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -15,24 +15,21 @@
 namespace brendolax::intake {
 
 class LocalMediaRemoval {
-public:
-  LocalMediaRemoval(std::shared_ptr<db::Repo> repo, app::ObserverHub &hub,
-                    base::Logger logger)
+ public:
+  LocalMediaRemoval(std::shared_ptr<db::Repo> repo, app::ObserverHub& hub, base::Logger logger)
       : repo_(std::move(repo)), hub_(hub), logger_(std::move(logger)) {}
 
   // References joined by "|||", handled in order; the first failure ends the
   // call, the references before it stay handled.
-  base::Result<> RemoveLocalMediaItems(const base::Context &ctx,
-                                       const std::string &joined);
+  base::Result<> RemoveLocalMediaItems(const base::Context& ctx, const std::string& joined);
   // The row of the reference, whatever its state; none is no failure.
-  base::Result<>
-  RemoveLocalMediaByReference(const base::Context &ctx,
-                              const std::string &local_reference);
+  base::Result<> RemoveLocalMediaByReference(const base::Context& ctx,
+                                             const std::string& local_reference);
 
-private:
+ private:
   std::shared_ptr<db::Repo> repo_;
-  app::ObserverHub &hub_;
+  app::ObserverHub& hub_;
   base::Logger logger_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -12,7 +12,7 @@
 namespace brendolax::intake {
 
 class SyncScreens {
-public:
+ public:
   void Set(std::shared_ptr<screens::SyncViewModel> sync,
            std::shared_ptr<screens::SettingsViewModel> settings) {
     std::lock_guard lock(mu_);
@@ -28,10 +28,10 @@ public:
     return settings_;
   }
 
-private:
+ private:
   mutable std::mutex mu_;
   std::shared_ptr<screens::SyncViewModel> sync_;
   std::shared_ptr<screens::SettingsViewModel> settings_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

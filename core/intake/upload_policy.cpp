@@ -2,9 +2,7 @@
 
 namespace brendolax::intake {
 
-bool UploadPolicy::LoggedIn() {
-  return repo_->IsLoggedIn(base::Context::Background());
-}
+bool UploadPolicy::LoggedIn() { return repo_->IsLoggedIn(base::Context::Background()); }
 
 std::string UploadPolicy::GetConnectionType() {
   logger_.Debug("GetConnectionType");
@@ -22,18 +20,17 @@ bool UploadPolicy::ShouldUpload() {
     return true;
   }
   if (connection == "cellular" && switches_.IsBackupCellularEnabled()) {
-    logger_.Debug("should upload returns true because cellular connection and "
-                  "cellular backup enabled");
+    logger_.Debug(
+        "should upload returns true because cellular connection and "
+        "cellular backup enabled");
     return true;
   }
-  logger_.Debug("not backing up due to connection state", "connection",
-                connection);
+  logger_.Debug("not backing up due to connection state", "connection", connection);
   return false;
 }
 
 bool UploadPolicy::WouldUpload() {
-  if (!ShouldUpload())
-    return false;
+  if (!ShouldUpload()) return false;
   auto stats = repo_->GetSyncStats(base::Context::Background());
   return stats && stats->not_uploaded > 0;
 }
@@ -42,4 +39,4 @@ bool UploadPolicy::ShouldSyncRemote() {
   return LoggedIn() && host_.GetConnectionType() != "offline";
 }
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -15,12 +15,11 @@
 namespace brendolax::intake {
 
 class UploadPolicy {
-public:
+ public:
   // Every argument must outlive the policy.
-  UploadPolicy(std::shared_ptr<db::Repo> repo, platform::Platform &host,
-               BackupSwitches &switches, base::Logger logger)
-      : repo_(std::move(repo)), host_(host), switches_(switches),
-        logger_(std::move(logger)) {}
+  UploadPolicy(std::shared_ptr<db::Repo> repo, platform::Platform& host, BackupSwitches& switches,
+               base::Logger logger)
+      : repo_(std::move(repo)), host_(host), switches_(switches), logger_(std::move(logger)) {}
 
   std::string GetConnectionType();
   // Logged in, on "wifi", or on "cellular" with backup over cellular on.
@@ -32,13 +31,13 @@ public:
   // online.
   bool ShouldSyncRemote();
 
-private:
+ private:
   bool LoggedIn();
 
   std::shared_ptr<db::Repo> repo_;
-  platform::Platform &host_;
-  BackupSwitches &switches_;
+  platform::Platform& host_;
+  BackupSwitches& switches_;
   base::Logger logger_;
 };
 
-} // namespace brendolax::intake
+}  // namespace brendolax::intake

@@ -12,22 +12,18 @@ namespace {
 
 std::string AsciiLower(std::string_view text) {
   std::string lower(text);
-  std::transform(
-      lower.begin(), lower.end(), lower.begin(),
-      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower;
 }
 
-} // namespace
+}  // namespace
 
 bool IsFiledIntoAlbum(std::string_view item_name, std::string_view folder) {
-  if (folder.empty())
-    return false;
-  if (AsciiLower(item_name).find("burst") != std::string::npos)
-    return false;
+  if (folder.empty()) return false;
+  if (AsciiLower(item_name).find("burst") != std::string::npos) return false;
   const std::string album = AsciiLower(folder);
-  return std::ranges::find(kExcludedAlbumNames, album) ==
-         std::end(kExcludedAlbumNames);
+  return std::ranges::find(kExcludedAlbumNames, album) == std::end(kExcludedAlbumNames);
 }
 
-} // namespace brendolax::upload
+}  // namespace brendolax::upload

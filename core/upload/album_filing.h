@@ -10,4 +10,4 @@ namespace brendolax::upload {
 // the folders of kExcludedAlbumNames, each in any case.
 bool IsFiledIntoAlbum(std::string_view item_name, std::string_view folder);
 
-} // namespace brendolax::upload
+}  // namespace brendolax::upload

@@ -5,7 +5,7 @@
 namespace brendolax::app::testing {
 
 class LogRecorder::Store {
-public:
+ public:
   void Add(LoggedRecord record) {
     std::lock_guard lock(mu_);
     records_.push_back(std::move(record));
@@ -19,16 +19,16 @@ public:
     records_.clear();
   }
 
-private:
+ private:
   mutable std::mutex mu_;
   std::vector<LoggedRecord> records_;
 };
 
 namespace {
 
-void Flatten(const std::string &prefix, const base::AttrList &attrs,
-             std::map<std::string, std::string, std::less<>> &out) {
-  for (const base::Attr &attr : attrs) {
+void Flatten(const std::string& prefix, const base::AttrList& attrs,
+             std::map<std::string, std::string, std::less<>>& out) {
+  for (const base::Attr& attr : attrs) {
     const std::string key = prefix + attr.key;
     if (attr.value.kind() == base::Value::Kind::kGroup) {
       Flatten(key + ".", attr.value.group(), out);
@@ -38,37 +38,35 @@ void Flatten(const std::string &prefix, const base::AttrList &attrs,
   }
 }
 
-} // namespace
+}  // namespace
 
 class LogRecorder::RecordingHandler final : public base::Handler {
-public:
-  RecordingHandler(std::shared_ptr<Store> store, base::Level level,
-                   base::AttrList attrs, std::string prefix)
-      : store_(std::move(store)), level_(level), attrs_(std::move(attrs)),
+ public:
+  RecordingHandler(std::shared_ptr<Store> store, base::Level level, base::AttrList attrs,
+                   std::string prefix)
+      : store_(std::move(store)),
+        level_(level),
+        attrs_(std::move(attrs)),
         prefix_(std::move(prefix)) {}
 
   bool Enabled(base::Level level) const override { return level >= level_; }
-  void Handle(const base::Record &record) override {
+  void Handle(const base::Record& record) override {
     LoggedRecord out{record.level, record.message, {}};
     Flatten("", attrs_, out.attrs);
     Flatten(prefix_, record.attrs, out.attrs);
     store_->Add(std::move(out));
   }
-  std::shared_ptr<base::Handler>
-  WithAttrs(base::AttrList attrs) const override {
+  std::shared_ptr<base::Handler> WithAttrs(base::AttrList attrs) const override {
     base::AttrList all = attrs_;
-    for (base::Attr &attr : attrs)
-      all.push_back({prefix_ + attr.key, std::move(attr.value)});
-    return std::make_shared<RecordingHandler>(store_, level_, std::move(all),
-                                              prefix_);
+    for (base::Attr& attr : attrs) all.push_back({prefix_ + attr.key, std::move(attr.value)});
+    return std::make_shared<RecordingHandler>(store_, level_, std::move(all), prefix_);
   }
-  std::shared_ptr<base::Handler>
-  WithGroup(std::string_view name) const override {
-    return std::make_shared<RecordingHandler>(
-        store_, level_, attrs_, prefix_ + std::string(name) + ".");
+  std::shared_ptr<base::Handler> WithGroup(std::string_view name) const override {
+    return std::make_shared<RecordingHandler>(store_, level_, attrs_,
+                                              prefix_ + std::string(name) + ".");
   }
 
-private:
+ private:
   std::shared_ptr<Store> store_;
   base::Level level_;
   base::AttrList attrs_;
@@ -82,43 +80,37 @@ std::string LoggedRecord::Attr(std::string_view key) const {
 
 LogRecorder::LogRecorder(base::Level level)
     : store_(std::make_shared<Store>()),
-      logger_(std::make_shared<RecordingHandler>(store_, level,
-                                                 base::AttrList{}, "")) {}
+      logger_(std::make_shared<RecordingHandler>(store_, level, base::AttrList{}, "")) {}
 
 std::vector<LoggedRecord> LogRecorder::Records() const { return store_->All(); }
 
-std::vector<LoggedRecord>
-LogRecorder::WithMessage(std::string_view message) const {
+std::vector<LoggedRecord> LogRecorder::WithMessage(std::string_view message) const {
   std::vector<LoggedRecord> out;
-  for (LoggedRecord &record : store_->All()) {
-    if (record.message == message)
-      out.push_back(std::move(record));
+  for (LoggedRecord& record : store_->All()) {
+    if (record.message == message) out.push_back(std::move(record));
   }
   return out;
 }
 
 std::optional<LoggedRecord> LogRecorder::Find(std::string_view message) const {
   std::vector<LoggedRecord> found = WithMessage(message);
-  if (found.empty())
-    return std::nullopt;
+  if (found.empty()) return std::nullopt;
   return std::move(found.front());
 }
 
 bool LogRecorder::Has(base::Level level, std::string_view message) const {
-  for (const LoggedRecord &record : WithMessage(message)) {
-    if (record.level == level)
-      return true;
+  for (const LoggedRecord& record : WithMessage(message)) {
+    if (record.level == level) return true;
   }
   return false;
 }
 
 std::vector<std::string> LogRecorder::Messages() const {
   std::vector<std::string> out;
-  for (const LoggedRecord &record : store_->All())
-    out.push_back(record.message);
+  for (const LoggedRecord& record : store_->All()) out.push_back(record.message);
   return out;
 }
 
 void LogRecorder::Clear() { store_->Clear(); }
 
-} // namespace brendolax::app::testing
+}  // namespace brendolax::app::testing

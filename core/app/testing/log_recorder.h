@@ -29,10 +29,10 @@ struct LoggedRecord {
 };
 
 class LogRecorder {
-public:
+ public:
   explicit LogRecorder(base::Level level = base::kLevelDebug);
 
-  const base::Logger &logger() const { return logger_; }
+  const base::Logger& logger() const { return logger_; }
   std::vector<LoggedRecord> Records() const;
   // The records with exactly this message, oldest first.
   std::vector<LoggedRecord> WithMessage(std::string_view message) const;
@@ -42,11 +42,11 @@ public:
   std::vector<std::string> Messages() const;
   void Clear();
 
-private:
+ private:
   class Store;
   class RecordingHandler;
   std::shared_ptr<Store> store_;
   base::Logger logger_;
 };
 
-} // namespace brendolax::app::testing
+}  // namespace brendolax::app::testing

@@ -33,37 +33,35 @@
 namespace brendolax::intake::testing {
 
 class IntakeFixture {
-public:
+ public:
   explicit IntakeFixture(std::string platform_name = "cli");
   ~IntakeFixture();
 
-  db::testing::RepoFixture &library() { return repo_fixture_; }
-  db::Repo &repo() { return repo_fixture_.repo(); }
-  const std::shared_ptr<db::Repo> &shared_repo() const { return repo_; }
-  app::testing::LogRecorder &log() { return log_; }
-  app::ObserverHub &hub() { return *hub_; }
+  db::testing::RepoFixture& library() { return repo_fixture_; }
+  db::Repo& repo() { return repo_fixture_.repo(); }
+  const std::shared_ptr<db::Repo>& shared_repo() const { return repo_; }
+  app::testing::LogRecorder& log() { return log_; }
+  app::ObserverHub& hub() { return *hub_; }
   // The hub's grid observer "grid" writes here.
-  app::testing::CallLog &calls() { return calls_; }
-  platform::Platform &host() { return *host_; }
-  FakeAndroidHost &android() { return dynamic_cast<FakeAndroidHost &>(*host_); }
-  FakeIosLibraryHost &ios() {
-    return dynamic_cast<FakeIosLibraryHost &>(*host_);
-  }
-  SyncScreens &screens() { return screens_; }
-  BucketReconciler &reconciler() { return *reconciler_; }
-  AllowedBuckets &buckets() { return *buckets_; }
-  CollectionFilter &filter() { return *filter_; }
-  upload::UploadService &uploads() { return *uploads_; }
-  MediaIntake &intake() { return *intake_; }
-  LocalMediaRemoval &removal() { return *removal_; }
-  UploadPolicy &policy() { return *policy_; }
+  app::testing::CallLog& calls() { return calls_; }
+  platform::Platform& host() { return *host_; }
+  FakeAndroidHost& android() { return dynamic_cast<FakeAndroidHost&>(*host_); }
+  FakeIosLibraryHost& ios() { return dynamic_cast<FakeIosLibraryHost&>(*host_); }
+  SyncScreens& screens() { return screens_; }
+  BucketReconciler& reconciler() { return *reconciler_; }
+  AllowedBuckets& buckets() { return *buckets_; }
+  CollectionFilter& filter() { return *filter_; }
+  upload::UploadService& uploads() { return *uploads_; }
+  MediaIntake& intake() { return *intake_; }
+  LocalMediaRemoval& removal() { return *removal_; }
+  UploadPolicy& policy() { return *policy_; }
 
   // The stored settings the switches read.
   void SetSetting(std::string_view key, std::string_view value);
   // An account, so that the library counts as logged in.
   void LogIn();
 
-private:
+ private:
   base::testing::TempFolder folder_;
   db::testing::RepoFixture repo_fixture_;
   std::shared_ptr<db::Repo> repo_;
@@ -84,4 +82,4 @@ private:
   std::unique_ptr<UploadPolicy> policy_;
 };
 
-} // namespace brendolax::intake::testing
+}  // namespace brendolax::intake::testing
