@@ -2,17 +2,9 @@
 
 #include <mutex>
 
+#include "core/utils/id_list.h"
+
 namespace brendolax::intake {
-
-namespace {
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
-  return out;
-}
-
-}  // namespace
 
 base::Result<std::vector<std::string>> AllowedBuckets::Get() {
   {
@@ -24,7 +16,7 @@ base::Result<std::vector<std::string>> AllowedBuckets::Get() {
   const base::Context& ctx = base::Context::Background();
   auto determined = reconciler_.DetermineAllowedBuckets(ctx, platform_name_());
   if (!determined) return StoredEnabledFolders(std::move(determined).error());
-  logger_.Debug("determining allowed buckets: " + Joined(*determined));
+  logger_.Debug("determining allowed buckets: " + utils::Join(*determined, ","));
   cached_ = *determined;
   return *std::move(determined);
 }
@@ -39,7 +31,7 @@ base::Result<std::vector<std::string>> AllowedBuckets::StoredEnabledFolders(base
     if (folder.enabled) enabled.push_back(folder.directory);
   }
   logger_.Warn("allowed buckets not determined, using the stored folders", "err", failure,
-               "buckets", Joined(enabled));
+               "buckets", utils::Join(enabled, ","));
   return enabled;
 }
 

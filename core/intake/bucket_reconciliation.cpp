@@ -5,36 +5,11 @@
 #include <map>
 #include <set>
 
+#include "core/intake/joined_list.h"
+#include "core/utils/id_list.h"
 #include "platform.pb.h"
 
 namespace brendolax::intake {
-
-namespace {
-
-constexpr std::string_view kListSeparator = "|||";
-
-std::vector<std::string> SplitBuckets(std::string_view text) {
-  std::vector<std::string> names;
-  if (text.empty()) return names;
-  size_t start = 0;
-  while (true) {
-    const size_t at = text.find(kListSeparator, start);
-    names.emplace_back(text.substr(start, at - start));
-    if (at == std::string_view::npos) return names;
-    start = at + kListSeparator.size();
-  }
-}
-
-std::string JoinComma(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) {
-    if (!out.empty()) out += ',';
-    out += name;
-  }
-  return out;
-}
-
-}  // namespace
 
 bool DirectoryDefaultEnabled(std::string_view bucket) {
   std::string lower(bucket);
@@ -54,7 +29,7 @@ base::Result<std::vector<std::string>> BucketReconciler::DetermineAllowedBuckets
   } else if (platform_name == "iOS") {
     allowed = BX_TRY(ReconcileIos(ctx, dynamic_cast<platform::IOSPlatform*>(&host_)));
   }
-  logger_.Debug("determined allowed buckets", "buckets", JoinComma(allowed));
+  logger_.Debug("determined allowed buckets", "buckets", utils::Join(allowed, ","));
   return allowed;
 }
 
@@ -70,7 +45,8 @@ std::optional<std::vector<std::string>> BucketReconciler::AndroidBuckets(
     return std::nullopt;
   }
   logger_.Debug("found local media buckets", "buckets", "'" + *text + "'");
-  return SplitBuckets(*text);
+  if (text->empty()) return std::vector<std::string>();
+  return SplitJoinedList(*text);
 }
 
 std::vector<std::string> BucketReconciler::IosAlbums(platform::IOSPlatform* host) {

@@ -3,17 +3,14 @@
 #include <string_view>
 
 #include "core/base/format.h"
+#include "core/intake/joined_list.h"
 
 namespace brendolax::intake {
 
 base::Result<> LocalMediaRemoval::RemoveLocalMediaItems(const base::Context& ctx,
                                                         const std::string& joined) {
   logger_.Debug("called RemoveLocalMediaItems", "size", joined.size());
-  constexpr std::string_view kSeparator = "|||";
-  size_t start = 0;
-  while (true) {
-    const size_t at = joined.find(kSeparator, start);
-    const std::string reference = joined.substr(start, at - start);
+  for (const std::string& reference : SplitJoinedList(joined)) {
     const std::optional<db::Medium> row = repo_->FindMediaByLocalReference(ctx, reference);
     if (row && row->remote_id) {
       if (auto cleared = repo_->SetMediaLocalReferenceById(ctx, row->id, std::nullopt); !cleared) {
@@ -24,9 +21,8 @@ base::Result<> LocalMediaRemoval::RemoveLocalMediaItems(const base::Context& ctx
       logger_.Error("failed to delete local item from DB", "err", deleted.error());
       return deleted;
     }
-    if (at == std::string::npos) return base::Ok();
-    start = at + kSeparator.size();
   }
+  return base::Ok();
 }
 
 base::Result<> LocalMediaRemoval::RemoveLocalMediaByReference(const base::Context& ctx,

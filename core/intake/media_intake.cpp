@@ -4,19 +4,10 @@
 #include "core/base/format.h"
 #include "core/db/sql/sql_error.h"
 #include "core/intake/collection_links.h"
+#include "core/utils/id_list.h"
 #include "platform.pb.h"
 
 namespace brendolax::intake {
-
-namespace {
-
-std::string JoinedNames(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += (out.empty() ? "" : ",") + name;
-  return out;
-}
-
-}  // namespace
 
 // What the rule has decided about an item so far.
 struct MediaIntake::Item {
@@ -126,7 +117,8 @@ base::Result<> MediaIntake::Add(const base::Context& ctx, const IntakeRequest& r
         BX_TRY(filter_.EnabledLocalCollections(ctx, request.collections));
     if (!filtered.allowed) {
       logger_.Debug("skipping because all collections are disabled", "collections",
-                    JoinedNames(request.collections), "localReference", request.local_reference);
+                    utils::Join(request.collections, ","), "localReference",
+                    request.local_reference);
       return base::Ok();
     }
     item.collections = std::move(filtered.names);
