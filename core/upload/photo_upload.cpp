@@ -1,3 +1,4 @@
+#include "core/upload/sealed_source.h"
 #include "core/upload/photo_upload.h"
 
 #include "core/api/metadata_codec.h"
@@ -10,7 +11,7 @@ namespace brendolax::upload {
 api::UploadSizes PhotoPreProcessResult::UploadSizes() const {
   api::UploadSizes sizes;
   for (const auto& [rep, reader] : file_map->readers()) {
-    sizes[rep] = reader->Size() + static_cast<int64_t>(crypto::kSealOverhead);
+    sizes[rep] = reader->Size() + kSealOverheadBytes;
   }
   return sizes;
 }
@@ -29,7 +30,7 @@ base::Result<UploadFiles> PhotoPreProcessResult::UploadFilesWithChecksumHeader(
         UploadFile{.open_source = [set = file_map, rep = *rep] { return set->Take(rep); },
                    .name = local_reference + "_" + *rep,
                    .url = url,
-                   .size = file_map->Size(*rep) + static_cast<int64_t>(crypto::kSealOverhead),
+                   .size = file_map->Size(*rep) + kSealOverheadBytes,
                    .progress_key = "photo_" + *rep,
                    .use_xxh3_checksum_header = use_checksum_header,
                    .s3_key = remote_id + "/" + *rep});

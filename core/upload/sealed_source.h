@@ -25,6 +25,9 @@
 
 namespace brendolax::upload {
 
+// What sealing adds to a file's size, in the signed sizes the service's records use.
+inline constexpr int64_t kSealOverheadBytes = static_cast<int64_t>(crypto::kSealOverhead);
+
 // A source that no longer yields the bytes it was sealed from.
 const base::Error& ErrSourceChanged();
 
@@ -42,7 +45,7 @@ class SealedSource {
   SealedSource& operator=(const SealedSource&) = delete;
 
   // The plain size plus 28.
-  int64_t size() const { return plain_size_ + static_cast<int64_t>(crypto::kSealOverhead); }
+  int64_t size() const { return plain_size_ + kSealOverheadBytes; }
   uint64_t checksum() const { return checksum_; }
 
   // The sealed bytes of one try.

@@ -11,6 +11,7 @@
 #include "core/db/sql/sql_error.h"
 #include "core/platform/readers/file_reader.h"
 #include "core/platform/readers/zip_path.h"
+#include "core/upload/album_filing.h"
 #include "core/upload/zip_staging.h"
 
 namespace brendolax::upload {
@@ -19,20 +20,6 @@ namespace {
 
 // A state that queuing leaves alone, like the uploaded ones.
 constexpr db::UploadState kUploadStateNeverQueued = -7;
-
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
-
-bool IsFiledIntoAlbum(const platform::LocalMediaItem& item) {
-  if (item.Collection.empty()) return false;
-  if (AsciiLower(item.Name).find("burst") != std::string::npos) return false;
-  const std::string album = AsciiLower(item.Collection);
-  return std::ranges::find(kExcludedAlbumNames, album) == std::end(kExcludedAlbumNames);
-}
 
 }  // namespace
 
@@ -79,7 +66,7 @@ base::Result<> UploadService::AddUpload(const base::Context& ctx, int64_t media_
 base::Result<> UploadService::CreateCollectionForMedia(const base::Context& ctx,
                                                        const platform::LocalMediaItem& item,
                                                        int64_t media_id) const {
-  if (!IsFiledIntoAlbum(item)) return base::Ok();
+  if (!IsFiledIntoAlbum(item.Name, item.Collection)) return base::Ok();
   auto key = crypto::RandomBytes(crypto::kKeySize);
   if (!key) base::StopProgram(key.error().Message());
   const db::Collection album =

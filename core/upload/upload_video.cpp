@@ -3,6 +3,7 @@
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
 #include "core/platform/readers/file_reader.h"
+#include "core/upload/sealed_source.h"
 #include "core/upload/borrowed_original.h"
 #include "core/upload/creation_status.h"
 #include "core/upload/name_match.h"
@@ -13,7 +14,6 @@ namespace brendolax::upload {
 
 namespace {
 
-constexpr int64_t kSealOverhead = static_cast<int64_t>(crypto::kSealOverhead);
 
 // Every name the service answered for must be one the request announced.
 template <class Urls, class Announced>
@@ -65,7 +65,7 @@ base::Result<UploadFiles> VideoPreProcessingResult::BuildUploadFiles(
         .open_source = [set = preview->file_map, name = name] { return set->Take(name); },
         .name = local_reference + "_preview_" + name,
         .url = url->second,
-        .size = reader->Size() + kSealOverhead,
+        .size = reader->Size() + kSealOverheadBytes,
         .progress_key = "preview_" + name,
         .use_xxh3_checksum_header = use_checksum_header,
         .s3_key = remote_id + "/" + name});

@@ -1,3 +1,4 @@
+#include "core/upload/sealed_source.h"
 #include "core/upload/video_preparation.h"
 
 #include <fcntl.h>
@@ -21,7 +22,6 @@ namespace brendolax::upload {
 
 namespace {
 
-constexpr int64_t kSealOverhead = static_cast<int64_t>(crypto::kSealOverhead);
 constexpr double kMinFps = 30.0;
 constexpr double kSourceRateShare = 0.75;
 constexpr size_t kCopyPiece = 256 * 1024;
@@ -127,7 +127,7 @@ base::Result<api::Chunks> PrepareHLS(const base::Context& ctx, const base::Logge
     for (const mp4ffseg::Segment& segment : *segments) {
       logger.Info("created chunk: " + segment.path, "duration", segment.duration_ms, "size",
                   segment.size, "name", medium.file_name);
-      list.push_back(api::Segment{.size = static_cast<int64_t>(segment.size) + kSealOverhead,
+      list.push_back(api::Segment{.size = static_cast<int64_t>(segment.size) + kSealOverheadBytes,
                                   .duration = static_cast<int64_t>(segment.duration_ms),
                                   .path = segment.path});
     }
@@ -161,7 +161,7 @@ base::Result<std::vector<api::Segment>> SplitFile(const base::Logger& logger, ba
       break;
     }
     parts.push_back(
-        api::Segment{.size = copied.bytes + kSealOverhead, .duration = part_ms, .path = path});
+        api::Segment{.size = copied.bytes + kSealOverheadBytes, .duration = part_ms, .path = path});
     if (copied.at_end) break;
   }
   return parts;

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/base/format.h"
+#include "core/db/repo/intake_links.h"
 #include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
@@ -30,8 +31,6 @@ base::Result<std::vector<CollectionWithOwnerName>> WithOwnerNames(
   for (CollectionWithOwnerRow& row : *rows) out.push_back(WithOwnerName(std::move(row)));
   return out;
 }
-
-bool IsOwnActive(const Collection& c) { return c.state == 0 && !c.received_share && !c.is_adhoc; }
 
 }  // namespace
 
@@ -122,13 +121,7 @@ base::Result<Collection> RepoCollections::FindOrCreateCollection(const base::Con
                                                       const std::optional<base::Time>& created_at) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) -> base::Result<Collection> {
-    
-    std::optional<Collection> best;
-    for (Collection& c : BX_TRY(tx.FindCollectionByName(ctx, name))) {
-      if (IsOwnActive(c) && (!best || c.id < best->id)) best = std::move(c);
-    }
-    if (best) return std::move(*best);
-    return tx.InsertLocalCollection(ctx, {name, created_at.value_or(clock_.Now()), key});
+    return FindOrCreateCollectionTx(ctx, tx, name, key, created_at.value_or(clock_.Now()));
   });
 }
 

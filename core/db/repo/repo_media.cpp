@@ -152,9 +152,15 @@ base::Result<> RepoMedia::DeleteMediaByRemoteId(const base::Context& ctx, std::s
 }
 
 base::Result<Medium> RepoMedia::InsertNotImported(const base::Context& ctx,
-                                             const NotImportedMedium& medium) {
+                                                  const NotImportedMedium& medium) {
+  return InsertNotImportedLinked(ctx, medium, nullptr);
+}
+
+base::Result<Medium> RepoMedia::InsertNotImportedLinked(const base::Context& ctx,
+                                                        const NotImportedMedium& medium,
+                                                        const LinkSteps& link) {
   auto lock = WriteLock();
-  // One transaction: a row never stays behind without its sort key.
+  // One transaction: a row never stays behind without its sort key or its links.
   return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
     Medium row = BX_TRY(tx.InsertNotImportedItem(
         ctx, InsertNotImportedItemParams{medium.local_reference, std::nullopt, medium.file_name,
@@ -163,8 +169,15 @@ base::Result<Medium> RepoMedia::InsertNotImported(const base::Context& ctx,
                                          medium.meta_data, medium.hidden ? 1 : 0,
                                          medium.liked ? 1 : 0}));
     BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
+    if (link) BX_TRY(link(IntakeLinks(ctx, tx, clock_.Now()), row.id));
     return row;
   });
+}
+
+base::Result<> RepoMedia::LinkMedium(const base::Context& ctx, int64_t media_id,
+                                     const LinkSteps& link) {
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) { return link(IntakeLinks(ctx, tx, clock_.Now()), media_id); });
 }
 
 base::Result<> RepoMedia::DeleteNotImported(const base::Context& ctx,

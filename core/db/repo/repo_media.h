@@ -16,6 +16,7 @@
 #include "core/base/time.h"
 #include "core/db/queries/media_lookup_queries.h"
 #include "core/db/queries/medium.h"
+#include "core/db/repo/intake_links.h"
 #include "core/db/repo/repo_core.h"
 #include "core/db/repo/repo_types.h"
 #include "core/db/sql/arg.h"
@@ -70,6 +71,13 @@ class RepoMedia : public virtual RepoCore {
   // The row and its sort key, in one transaction; a local reference already stored
   // fails with a constraint error.
   base::Result<Medium> InsertNotImported(const base::Context& ctx, const NotImportedMedium& medium);
+  // As InsertNotImported, then `link` on the same transaction: when either fails, neither
+  // the row nor a membership stays, and the failure is returned.
+  base::Result<Medium> InsertNotImportedLinked(const base::Context& ctx,
+                                               const NotImportedMedium& medium,
+                                               const LinkSteps& link);
+  // `link` for a stored medium in one transaction: all of its memberships or none.
+  base::Result<> LinkMedium(const base::Context& ctx, int64_t media_id, const LinkSteps& link);
   // Only rows not imported yet; stops at the first failure, keeping what it deleted.
   base::Result<> DeleteNotImported(const base::Context& ctx,
                                    std::span<const std::string> local_references);

@@ -119,6 +119,7 @@ AsyncDataTaskPtr FakeHostOf<Host>::RunOnnxModel(const std::string&, std::vector<
 
 template class FakeHostOf<Platform>;
 template class FakeHostOf<IOSPlatform>;
+template class FakeHostOf<AndroidPlatform>;
 
 base::Result<> FakeIosHost::CopyLivePhotoVideoToPath(const std::string& reference,
                                                      const std::string& target) {

@@ -17,7 +17,8 @@ struct HostCall {
   std::vector<ResizeSetting> settings;  // a transcode's target is settings[0].TargetPath
 };
 
-// Over Platform for the desktop's branches, over IOSPlatform for the phone's.
+// Over Platform for the desktop's branches, over IOSPlatform or AndroidPlatform for the
+// phones'.
 template <class Host>
 class FakeHostOf : public Host, public PlatformOriginalReader {
  public:
@@ -80,6 +81,7 @@ class FakeHostOf : public Host, public PlatformOriginalReader {
 
 extern template class FakeHostOf<Platform>;
 extern template class FakeHostOf<IOSPlatform>;
+extern template class FakeHostOf<AndroidPlatform>;
 using FakeHost = FakeHostOf<Platform>;
 
 // An iOS host: the live photo's video is transcoded ("transcode" from the reference)

@@ -1,0 +1,98 @@
+// The intake during a folder scan, against the scan's walk alone: 10,000 new files, then
+// the same 10,000 files once more (all known). Items per second of each; the ratio of
+// walk to intake is the share of a scan's time the walk takes.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/base/testing/temp_folder.h"
+#include "core/intake/testing/intake_fixture.h"
+#include "core/platform/directory_walk.h"
+#include "core/platform/media_type.h"
+
+namespace brendolax::intake {
+namespace {
+
+constexpr int kFiles = 10'000;
+
+// A watched folder of kFiles empty photos in 100 subfolders.
+const std::string& WatchedFolder() {
+  static const auto folder = [] {
+    auto f = std::make_unique<base::testing::TempFolder>();
+    for (int d = 0; d < 100; ++d) {
+      const std::string dir = f->path() + "/album" + std::to_string(d);
+      std::filesystem::create_directories(dir);
+      for (int i = 0; i < kFiles / 100; ++i)
+        std::ofstream(dir + "/IMG_" + std::to_string(i) + ".jpg");
+    }
+    return f;
+  }();
+  return folder->path();
+}
+
+// The walk of a scan: every file with its type and modification time.
+template <class PerFile>
+void Walk(PerFile&& per_file) {
+  const base::Result<> walked = platform::WalkDirectory(
+      WatchedFolder(), {.file = [&](const std::string& path, const struct statx*) -> base::Result<> {
+                          std::error_code ec;
+                          const auto written = std::filesystem::last_write_time(path, ec);
+                          benchmark::DoNotOptimize(written);
+                          per_file(path, platform::MediaType(path));
+                          return base::Ok();
+                        },
+                        .failed = [](const std::string&, const base::Error&) {}});
+  if (!walked) std::abort();
+}
+
+void BM_WalkAlone(benchmark::State& state) {
+  for (auto _ : state) {
+    int n = 0;
+    Walk([&](const std::string&, int64_t) { ++n; });
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void Intake(testing::IntakeFixture& f) {
+  Walk([&](const std::string& path, int64_t type) {
+    const std::string folder = std::filesystem::path(path).parent_path().filename();
+    if (!f.intake().AddLocalMediaItem(base::Context::Background(), path, "2024-05-01T10:00:00Z",
+                                      type, folder)) {
+      std::abort();
+    }
+  });
+}
+
+std::unique_ptr<testing::IntakeFixture> Fixture() {
+  auto f = std::make_unique<testing::IntakeFixture>("cli");
+  f->SetSetting("backupMode", "all");
+  f->SetSetting("backupCamera", "true");
+  return f;
+}
+
+void BM_IntakeOfNewFiles(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = Fixture();
+    state.ResumeTiming();
+    Intake(*f);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_IntakeOfKnownFiles(benchmark::State& state) {
+  auto f = Fixture();
+  Intake(*f);
+  for (auto _ : state) Intake(*f);
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+BENCHMARK(BM_WalkAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntakeOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IntakeOfKnownFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace brendolax::intake
