@@ -1,0 +1,80 @@
+#include "core/facade/brendolax_core.h"
+
+#include "core/account/account_service.h"
+#include "core/logging/log_file.h"
+
+namespace brendolax::facade {
+
+base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(
+    std::shared_ptr<platform::Platform> host, app::CoreOptions options) {
+  std::unique_ptr<app::Core> core = BX_TRY(app::NewCore(std::move(host), std::move(options)));
+  return std::unique_ptr<BrendolaxCore>(new BrendolaxCore(std::move(core)));
+}
+
+BrendolaxCore::~BrendolaxCore() { (void)Close(); }
+
+base::Result<> BrendolaxCore::Close() {
+  core_->logger().Debug("closing BrendolaxCore");
+  return core_->Guarded([&] { return core_->Close(); });
+}
+
+base::Result<> BrendolaxCore::Logout() {
+  core_->logger().Debug("called Logout");
+  return core_->GuardedTimed("Logout", [&] { return core_->Logout(); });
+}
+
+base::Result<> BrendolaxCore::RequireLocalEnvironment(const base::Context& ctx) const {
+  if (core_->repo()->GetSetting(ctx, account::kEnvironmentSetting) == "LOCAL") return {};
+  return base::Error(std::string(kLocalTestingOnly));
+}
+
+base::Result<> BrendolaxCore::ResetAccount(const base::Context& ctx) {
+  core_->logger().Debug("called resteAccount");
+  return core_->GuardedTimed("ResetAccount", [&]() -> base::Result<> {
+    BX_TRY(RequireLocalEnvironment(ctx));
+    BX_TRY(core_->api_client()->ResetAccount(ctx));
+    return ResetAccountLocally(ctx);
+  });
+}
+
+base::Result<> BrendolaxCore::ResetAccountLocally(const base::Context& ctx) {
+  core_->logger().Debug("called ResetAccountLocally");
+  BX_TRY(RequireLocalEnvironment(ctx));
+  return core_->repo()->ResetAccount(ctx);
+}
+
+bool BrendolaxCore::IsLoggedIn() {
+  core_->logger().Debug("called IsLoggedIn");
+  return core_->Guarded([&] { return core_->repo()->IsLoggedIn(base::Context::Background()); });
+}
+
+base::Result<> BrendolaxCore::ReportCrash(std::string_view message, std::string_view stack_trace) {
+  core_->crash_handler().CaptureCrashWithTrace(message, stack_trace);
+  return {};
+}
+
+void BrendolaxCore::RecordCrash(std::string_view message) {
+  core_->logger().Log(kLevelCrash, message);
+  (void)logging::CloseLoggerLogFile(core_->logger());
+}
+
+void BrendolaxCore::SetActiveLogin(base::CancellableContext login) {
+  std::lock_guard lock(login_mu_);
+  login_ = std::move(login);
+}
+
+void BrendolaxCore::ClearActiveLogin() {
+  std::lock_guard lock(login_mu_);
+  login_.reset();
+}
+
+void BrendolaxCore::CancelActiveLogin() {
+  std::optional<base::CancellableContext> taken;
+  {
+    std::lock_guard lock(login_mu_);
+    taken = std::exchange(login_, std::nullopt);
+  }
+  if (taken) taken->cancel();
+}
+
+}  // namespace brendolax::facade
