@@ -6,12 +6,14 @@
 #include <map>
 #include <thread>
 
+#include "core/api/metadata_codec.h"
 #include "core/api/testing/stateful_fake.h"
 #include "core/api/testing/test_account.h"
 #include "core/crypto/seal.h"
 #include "core/crypto/testing/hex.h"
 #include "core/sharing/share_link.h"
 #include "core/sharing/testing/sharing_fixture.h"
+#include "core/sync/remote_sync_service.h"
 
 namespace brendolax::sharing {
 namespace {
@@ -163,6 +165,62 @@ TEST_F(SharesTest, AnAdHocShareOpensByLinkAndIsReceivedWithTheSameCollectionAndM
   for (size_t i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(shared.medias[i].media_id.String(), ids[i]);
     EXPECT_EQ(*crypto::Decrypt(*shared.medias[i].cry_key, opened->key), crypto::Bytes(32, 3));
+  }
+}
+
+// Collection events are not what this test looks at.
+class IgnoredCollectionEvents : public sync::CollectionObserver {
+ public:
+  void OnCollectionCreated(int64_t) override {}
+  void OnCollectionDeleted(int64_t) override {}
+  void OnCollectionUpdated(int64_t) override {}
+  void OnMediaAdded(int64_t, int64_t) override {}
+  void OnMediaRemoved(int64_t, int64_t) override {}
+};
+
+TEST_F(SharesTest, AReceivedShareIsPulledIntoTheSecondLibraryWithTheSameCollectionAndMedia) {
+  const int64_t uploaded = a_.f.Medium("901"), local = a_.f.Medium();
+  // What the first account's uploads left in the service's media stream.
+  const std::vector<std::string> ids = {"901", std::to_string(900 + local)};
+  fake_.With([&](FakeState& s) {
+    for (const std::string& id : ids) {
+      api::MediaWithKey medium;
+      medium.media.default_fields.id = *api::ID::FromString(id);
+      medium.media.default_fields.status = api::MediaStatus::kUploaded;
+      api::MediaMetaData meta;
+      meta.name = "photo-" + id + ".jpg";
+      medium.media.cry_meta = *crypto::Encrypt(*api::Codec().Encode(meta), crypto::Bytes(32, 3));
+      s.media.Put(std::move(medium), s.now);
+    }
+  });
+  ShareParameters params{.name = "Holiday",
+                         .valid_minutes = 60,
+                         .id_list = std::to_string(uploaded) + "," + std::to_string(local)};
+  auto created = a_.shares->CreateAdHocShareSync(ctx_, params);
+  ASSERT_TRUE(created) << created.error().Message();
+  ASSERT_TRUE(b_.shares->ReceiveShare(ctx_, created->link));
+
+  sync::SyncServices services{b_.client, b_.f.repo_ptr(), b_.f.logger(), nullptr, nullptr};
+  sync::RemoteSyncService pull(services);
+  pull.SetPendingShareLink(b_.pending.begin()->first, b_.pending.begin()->second);
+  IgnoredCollectionEvents events;
+  ASSERT_TRUE(pull.SyncReceivedShares(ctx_, events));
+
+  const api::ID collection =
+      fake_.With([](FakeState& s) { return s.shares.shares.begin()->second.collection_id; });
+  const auto album = b_.f.repo().FindCollectionByRemoteId(ctx_, collection.String());
+  ASSERT_TRUE(album);
+  EXPECT_EQ(album->name, "Holiday");
+  EXPECT_TRUE(album->received_share);
+  EXPECT_EQ(album->share_link, created->link);
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    const auto medium = b_.f.repo().FindMediaByRemoteId(ctx_, *api::ID::FromString(id));
+    ASSERT_TRUE(medium);
+    EXPECT_EQ(medium->key, crypto::Bytes(32, 3));
+    EXPECT_EQ(medium->file_name, "photo-" + id + ".jpg");
+    EXPECT_TRUE(medium->from_share);
+    EXPECT_TRUE(b_.f.repo().IsMediaInCollection(ctx_, album->id, medium->id));
   }
 }
 

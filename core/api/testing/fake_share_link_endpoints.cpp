@@ -116,6 +116,36 @@ FakeReply GetShare(FakeState& state, const RecordedRequest& request) {
   return JsonReply(200, WireJson(reply));
 }
 
+// The received share, and those of its media the media stream holds, come with
+// the receiver's next pull of the received-share streams.
+void AddToReceivedStreams(FakeState& state, const FakeShare& share, const Bytes& cry_key) {
+  const User owner{state.account.id, state.account.first_name, state.account.last_name};
+  ReceivedShare record;
+  record.default_fields.id = share.id;
+  record.collection_id = share.collection_id;
+  record.cry_name = state.shares.collection_names[share.collection_id];
+  record.cry_key = cry_key;
+  record.permission = share.permission == SharePermission::kUploadsAllowed
+                          ? CollectionPermission::kMembersMayAdd
+                          : CollectionPermission::kViewOnly;
+  record.is_adhoc = share.adhoc;
+  record.created_by = owner;
+  record.valid_until = share.valid_until;
+  record.collection_version = 1;
+  state.received_shares.Put(std::move(record), state.now);
+  const std::vector<MediaWithKey> media = state.media.All();
+  for (const AdHocItem& item : share.medias) {
+    for (const MediaWithKey& medium : media) {
+      if (medium.media.default_fields.id != item.media_id) continue;
+      state.received_share_media.Put({.media = medium.media,
+                                      .cry_key = item.cry_key,
+                                      .collection_id = share.collection_id,
+                                      .created_by = owner},
+                                     state.now);
+    }
+  }
+}
+
 FakeReply ReceiveShare(FakeState& state, const RecordedRequest& request) {
   auto body = DecodeBody<ReceiveShareRequest>(request);
   if (!body) return ErrorReply(400, body.error().Message());
@@ -123,6 +153,7 @@ FakeReply ReceiveShare(FakeState& state, const RecordedRequest& request) {
   auto opened = OpenWithAccessKey(state, body->id, body->access_key);
   if (auto* refused = std::get_if<FakeReply>(&opened)) return *refused;
   state.shares.received.push_back({body->id, *body->cry_key, request.Header("X-API-KEY")});
+  AddToReceivedStreams(state, *std::get<FakeShare*>(opened), *body->cry_key);
   return FakeReply{204, ""};
 }
 

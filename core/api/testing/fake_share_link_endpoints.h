@@ -1,6 +1,8 @@
 // The share-link endpoints of the stateful fake: creating collection and ad hoc shares, the
 // share's key-derivation parameters, opening a share with its access key, receiving it
-// into an account, listing, changing and deleting the shares the account created.
+// into an account, listing, changing and deleting the shares the account created. A received
+// share joins the received-share stream, and those of its media that the media stream holds
+// join the received-share media stream.
 //
 // The fake checks what the service checks: a share opens and is received only with the
 // access key it was created with and only until it expires (the fake's clock); any other
