@@ -58,9 +58,11 @@ class StatefulFake {
   }
 
  private:
-  FakeService service_;
   std::mutex mu_;
   FakeState state_;
+  // Declared last, so that it goes first: its end waits for every request still being
+  // answered, and those read the state.
+  FakeService service_;
 };
 
 }  // namespace brendolax::api::testing
