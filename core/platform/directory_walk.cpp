@@ -19,16 +19,21 @@ struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
-std::string JoinName(const std::string& folder, const std::string& name) {
-  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+// The folder's path and "/", to which each name of the folder is appended in turn: one
+// buffer for all the entries of a folder.
+std::string FolderPrefix(const std::string& folder) {
+  return folder.ends_with('/') ? folder : folder + "/";
 }
 
 // The entries are listed before any is visited, and the directory closed, so that a
 // deep tree holds one open directory at a time.
 base::Result<> WalkEntries(const std::string& folder, const std::vector<DirectoryEntry>& entries,
                            const WalkVisitor& visitor) {
+  std::string path = FolderPrefix(folder);
+  const size_t prefix = path.size();
   for (const DirectoryEntry& entry : entries) {
-    const std::string path = JoinName(folder, entry.name);
+    path.resize(prefix);
+    path += entry.name;
     if (!entry.is_directory) {
       BX_TRY(visitor.file(path, entry.status ? &*entry.status : nullptr));
       continue;
@@ -85,10 +90,15 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
             [](const Name& a, const Name& b) { return a.name < b.name; });
   std::vector<DirectoryEntry> entries;
   entries.reserve(names.size());
+  std::string entry_path = FolderPrefix(path);
+  const size_t prefix = entry_path.size();
   for (Name& name : names) {
     DirectoryEntry& entry =
         entries.emplace_back(DirectoryEntry{std::move(name.name), name.is_directory});
-    if (entry.is_directory || !examine || !examine(JoinName(path, entry.name))) continue;
+    if (entry.is_directory || !examine) continue;
+    entry_path.resize(prefix);
+    entry_path += entry.name;
+    if (!examine(entry_path)) continue;
     // An entry whose status cannot be read now is left to its visitor, which can tell
     // why.
     struct statx status;

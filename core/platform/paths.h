@@ -22,6 +22,9 @@ std::optional<std::string> RelativePath(std::string_view base, std::string_view 
 // The last element of a path, trailing separators ignored: "/" for the root, "." for
 // the empty path.
 std::string BaseName(std::string_view path);
+// What follows the last "/" of a file's path (the whole path when it holds none), as a
+// view of it: for the paths of files a walk found, which never end in "/".
+std::string_view FileNameOf(std::string_view path);
 
 // The lower-cased text after the last dot of the last element: "jpg" for IMG_0001.JPG,
 // "gz" for a.tar.gz, empty for /a/b.c/photo.

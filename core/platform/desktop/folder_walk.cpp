@@ -22,12 +22,12 @@ namespace brendolax::platform {
 
 namespace {
 
-std::string AsciiLower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `word` (in lower case), whatever the case of the text's letters.
+bool HoldsIgnoringCase(std::string_view text, std::string_view word) {
+  return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
 }
 
 // The path with every link resolved; empty when it cannot be resolved.
@@ -42,9 +42,8 @@ std::string RealPath(const std::string& path) {
 // A path that ends in a supported extension, holds no line break and no "cache" (cache
 // folders of other programs hold copies, not the user's media).
 bool IsCandidate(std::string_view path) {
-  const std::string lower = AsciiLower(path);
-  return lower.find('\n') == std::string::npos && MediaType(lower) != kMediaTypeNone &&
-         lower.find("cache") == std::string::npos;
+  return path.find('\n') == std::string_view::npos && MediaType(path) != kMediaTypeNone &&
+         !HoldsIgnoringCase(path, "cache");
 }
 
 // A status that names a regular file.
@@ -76,7 +75,7 @@ class Walk {
     }
     base::Result<std::string> absolute = AbsoluteOf(path);
     if (!absolute) return base::Errorf("resolve media path %s: %w", path, absolute.error());
-    const std::string name = BaseName(*absolute);
+    const std::string_view name = FileNameOf(*absolute);
     if (name.starts_with('.') || name.starts_with("$~")) {
       logger_.Debug("skipping hidden file " + path);
       return base::Ok();

@@ -29,7 +29,7 @@ void MarkAndFilterFilenameLivePhotos(std::vector<LocalMediaItem>& items) {
   for (size_t i = 0; i < items.size(); ++i) {
     const LocalMediaItem& item = items[i];
     if (item.Type != kMediaTypePhoto && item.Type != kMediaTypeVideo) continue;
-    const std::string name = BaseName(item.LocalReference);
+    const std::string_view name = FileNameOf(item.LocalReference);
     const std::string_view stem = NameStem(name);
     if (!TakesPart(name, stem)) continue;
     std::string key = DirectoryOf(item.LocalReference);
