@@ -52,6 +52,15 @@ const RE2& SecretPattern() {
   return re;
 }
 
+// The local media web service's token in an address, wherever the address
+// stands: after any character that cannot be part of a longer name (also ";" of
+// an escaped "&amp;", or a bracket around the address), and percent-encoded
+// inside another address.
+const RE2& TokenPattern() {
+  static const RE2 re(R"re((?i)(^|[^a-z0-9_]|%26|%3f)(token)(=|%3d)([^&#;\s"'<>()\[\]{},]+))re");
+  return re;
+}
+
 // Where a quoted text opening at `open` ends: after its closing quote, passing over
 // quotes escaped with a backslash, or at the end of the text when it is never closed.
 size_t EndOfQuoted(std::string_view text, size_t open) {
@@ -177,6 +186,7 @@ std::string SanitizeLogValue(std::string_view key, std::string_view text) {
     return std::string(kRedacted);
   }
   std::string out = SanitizeUrlFragments(key, text);
+  if (out.find_first_of("=%") != std::string::npos) out = RedactPairs(TokenPattern(), out);
   // Both pair patterns need a ":" or "=" between name and value.
   if (out.find_first_of(":=") == std::string::npos) return out;
   out = RedactPairs(HeaderPattern(), out);

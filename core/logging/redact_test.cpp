@@ -47,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"message", "verifying code=123456", "verifying code=redacted"},
         Case{"q", "qrcode=1 zipcode=2", "qrcode=1 zipcode=2"},
         Case{"path", "/api/v1/hls/rep?id=5&token=abcdef", "/api/v1/hls/rep?id=5&token=redacted"},
+        // The web service's token wherever an address with it stands.
+        Case{"note", "src=\"http://h/face?id=1&amp;token=abc\"", "src=\"http://h/face?id=1&amp;token=redacted\""},
+        Case{"note", "open (http://h/a?id=1;token=abc) now", "open (http://h/a?id=1;token=redacted) now"},
+        Case{"next", "http%3A%2F%2Fh%2Fa%3Fid%3D1%26token%3Dabc", "http%3A%2F%2Fh%2Fa%3Fid%3D1%26token%3Dredacted"},
+        Case{"note", "mytoken=1 tokens=2", "mytoken=1 tokens=2"},
         Case{"h", "cookie=a; b=c, x=1", "cookie=redacted, x=1"},
         // A quoted value ends at its real closing quote, not at an escaped one.
         Case{"body", R"({"password":"a\"b c\" d","user":"anna"})", R"({"password":redacted,"user":"anna"})"},

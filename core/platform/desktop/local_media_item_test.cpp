@@ -7,6 +7,7 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/local_media_gone.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/utils/file_times.h"
@@ -101,11 +102,15 @@ TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
   const auto gone = platform_->LocalMediaItem(missing);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().Message(), "stat " + missing + ": no such file or directory");
+  EXPECT_TRUE(gone.error().Is(ErrLocalMediaGone()));
+  // A file standing where a folder should be hides the medium just as well.
+  EXPECT_TRUE(platform_->LocalMediaItem(notes + "/x.jpg").error().Is(ErrLocalMediaGone()));
 
   const std::string pipe = folder_.Join("loose/pipe.jpg");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  EXPECT_EQ(platform_->LocalMediaItem(pipe).error().Message(),
-            "stat " + pipe + ": not a regular file");
+  const auto not_regular = platform_->LocalMediaItem(pipe);
+  EXPECT_EQ(not_regular.error().Message(), "stat " + pipe + ": not a regular file");
+  EXPECT_FALSE(not_regular.error().Is(ErrLocalMediaGone()));
 }
 
 TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {
