@@ -45,49 +45,47 @@ struct ExportServices {
   // Fails with "requires logged in account" unless an account is logged in.
   std::function<base::Result<>()> required_logged_in;
   // Pulls the service's changes once, waiting for a sync that runs.
-  std::function<base::Result<>(const base::Context &)> pull_remote_changes;
+  std::function<base::Result<>(const base::Context&)> pull_remote_changes;
   // The text of a translation key in the current language.
   std::function<std::string(std::string_view key)> translate;
   base::Logger logger;
 };
 
 class Exporter {
-public:
+ public:
   explicit Exporter(ExportServices services);
 
   // {target}/media/{service id}{extension} of the medium with local id `id`.
-  [[nodiscard]] base::Result<std::string>
-  FindExportPath(const base::Context &ctx, const std::string &target,
-                 int64_t id) const;
+  [[nodiscard]] base::Result<std::string> FindExportPath(const base::Context& ctx,
+                                                         const std::string& target,
+                                                         int64_t id) const;
   // Sidecar type 0, the video part of a live photo: {target}/media/{service
   // id}.MOV.
-  [[nodiscard]] base::Result<std::string>
-  FindSidecarExportPath(const base::Context &ctx, const std::string &target,
-                        int64_t id, int64_t type) const;
+  [[nodiscard]] base::Result<std::string> FindSidecarExportPath(const base::Context& ctx,
+                                                                const std::string& target,
+                                                                int64_t id, int64_t type) const;
 
   // Counts and bytes of what an export would download, from the metadata
   // records.
-  [[nodiscard]] base::Result<ExportRepost>
-  GetEstimatedExportSize(const base::Context &ctx) const;
+  [[nodiscard]] base::Result<ExportRepost> GetEstimatedExportSize(const base::Context& ctx) const;
 
   // ExportCtx, with no report and no error when `ctx` was cancelled.
-  [[nodiscard]] base::Result<std::optional<DownloadReport>>
-  Export(const base::Context &ctx, const std::string &target,
-         app::AsyncTaskObserver &observer) const;
-  [[nodiscard]] base::Result<DownloadReport>
-  ExportCtx(const base::Context &ctx, const std::string &target,
-            app::AsyncTaskObserver &observer) const;
+  [[nodiscard]] base::Result<std::optional<DownloadReport>> Export(
+      const base::Context& ctx, const std::string& target, app::AsyncTaskObserver& observer) const;
+  [[nodiscard]] base::Result<DownloadReport> ExportCtx(const base::Context& ctx,
+                                                       const std::string& target,
+                                                       app::AsyncTaskObserver& observer) const;
 
   // Builds the collection folders over the media folder an export wrote. The
   // observer is not told.
-  [[nodiscard]] base::Result<>
-  RestoreCollections(const base::Context &ctx, const std::string &target,
-                     app::AsyncTaskObserver &observer) const;
-  [[nodiscard]] base::Result<>
-  RestoreCollectionsCtx(const base::Context &ctx, const std::string &target,
-                        app::AsyncTaskObserver &observer) const;
+  [[nodiscard]] base::Result<> RestoreCollections(const base::Context& ctx,
+                                                  const std::string& target,
+                                                  app::AsyncTaskObserver& observer) const;
+  [[nodiscard]] base::Result<> RestoreCollectionsCtx(const base::Context& ctx,
+                                                     const std::string& target,
+                                                     app::AsyncTaskObserver& observer) const;
 
-private:
+ private:
   struct DownloadTask {
     db::Medium medium;
     std::string path;
@@ -106,33 +104,30 @@ private:
     std::vector<SidecarResult> sidecars;
   };
 
-  [[nodiscard]] base::Result<db::Medium>
-  ExportableMedium(const base::Context &ctx, int64_t id) const;
-  [[nodiscard]] base::Result<> PrepareTarget(const std::string &target) const;
+  [[nodiscard]] base::Result<db::Medium> ExportableMedium(const base::Context& ctx,
+                                                          int64_t id) const;
+  [[nodiscard]] base::Result<> PrepareTarget(const std::string& target) const;
   // Hands `on_result` one result per task on the caller's thread, as the
   // workers finish them.
-  void DownloadAll(
-      const base::Context &ctx, const std::string &target,
-      const std::vector<DownloadTask> &tasks,
-      const std::function<void(const DownloadResult &)> &on_result) const;
-  DownloadResult Download(const base::Context &ctx, const std::string &target,
-                          const DownloadTask &task) const;
-  std::vector<SidecarResult>
-  DownloadMissingSidecars(const base::Context &ctx, const std::string &target,
-                          const db::Medium &medium) const;
+  void DownloadAll(const base::Context& ctx, const std::string& target,
+                   const std::vector<DownloadTask>& tasks,
+                   const std::function<void(const DownloadResult&)>& on_result) const;
+  DownloadResult Download(const base::Context& ctx, const std::string& target,
+                          const DownloadTask& task) const;
+  std::vector<SidecarResult> DownloadMissingSidecars(const base::Context& ctx,
+                                                     const std::string& target,
+                                                     const db::Medium& medium) const;
   // Adds one result to the report; false for a cancelled one.
-  bool Record(const DownloadResult &result, DownloadReport &report) const;
+  bool Record(const DownloadResult& result, DownloadReport& report) const;
 
   // The folder of a collection's stored name, made when missing.
-  [[nodiscard]] base::Result<std::string>
-  BuildCollectionDirectory(const std::string &target,
-                           const std::string &stored_name) const;
+  [[nodiscard]] base::Result<std::string> BuildCollectionDirectory(
+      const std::string& target, const std::string& stored_name) const;
   // Links the medium and the video part of a live photo into `folder`.
-  [[nodiscard]] base::Result<>
-  LinkMedium(const std::string &target, const std::string &folder,
-             const db::GetMediaWithoutCollectionRow &row) const;
+  [[nodiscard]] base::Result<> LinkMedium(const std::string& target, const std::string& folder,
+                                          const db::GetMediaWithoutCollectionRow& row) const;
 
   ExportServices s_;
 };
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

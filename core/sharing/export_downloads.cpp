@@ -22,15 +22,12 @@ using base::Result;
 
 namespace {
 
-bool IsLivePhoto(const db::Medium &medium) {
-  return medium.type == 2 && medium.format == 0;
-}
+bool IsLivePhoto(const db::Medium& medium) { return medium.type == 2 && medium.format == 0; }
 
 // Runs `download` into the file's part path and puts the part in place; on a
 // failure nothing new is left under either name.
 template <class Download>
-Result<std::string> DownloadInPlace(const std::string &path,
-                                    Download &&download) {
+Result<std::string> DownloadInPlace(const std::string& path, Download&& download) {
   const std::string part = PartPath(path);
   if (auto written = download(part); !written) {
     ::unlink(part.c_str());
@@ -41,8 +38,9 @@ Result<std::string> DownloadInPlace(const std::string &path,
 }
 
 // Results handed from the workers to the caller's thread.
-template <class T> class ResultQueue {
-public:
+template <class T>
+class ResultQueue {
+ public:
   void Push(T value) {
     {
       std::lock_guard lock(mu_);
@@ -58,20 +56,17 @@ public:
     return value;
   }
 
-private:
+ private:
   std::mutex mu_;
   std::condition_variable ready_;
   std::deque<T> items_;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<Exporter::SidecarResult>
-Exporter::DownloadMissingSidecars(const base::Context &ctx,
-                                  const std::string &target,
-                                  const db::Medium &medium) const {
-  if (!IsLivePhoto(medium))
-    return {};
+std::vector<Exporter::SidecarResult> Exporter::DownloadMissingSidecars(
+    const base::Context& ctx, const std::string& target, const db::Medium& medium) const {
+  if (!IsLivePhoto(medium)) return {};
   SidecarResult result{.file_name = SidecarFileName(medium.file_name)};
   auto path = FindSidecarExportPath(ctx, target, medium.id, 0);
   if (!path) {
@@ -80,13 +75,11 @@ Exporter::DownloadMissingSidecars(const base::Context &ctx,
   }
   auto present = ExportFilePresent(*path);
   if (!present) {
-    result.err =
-        Errorf("could not stat sidecar export path: %w", present.error());
+    result.err = Errorf("could not stat sidecar export path: %w", present.error());
   } else if (!*present) {
     const auto progress = progress::NewNilTracker();
-    auto written = DownloadInPlace(*path, [&](const std::string &part) {
-      return sync::DownloadLivePhotoVideoSidecar(ctx, medium, *s_.client, part,
-                                                 *progress);
+    auto written = DownloadInPlace(*path, [&](const std::string& part) {
+      return sync::DownloadLivePhotoVideoSidecar(ctx, medium, *s_.client, part, *progress);
     });
     if (written) {
       result.file_path = *std::move(written);
@@ -97,11 +90,9 @@ Exporter::DownloadMissingSidecars(const base::Context &ctx,
   return {std::move(result)};
 }
 
-Exporter::DownloadResult Exporter::Download(const base::Context &ctx,
-                                            const std::string &target,
-                                            const DownloadTask &task) const {
-  DownloadResult result{.media_id = task.medium.id,
-                        .file_name = task.medium.file_name};
+Exporter::DownloadResult Exporter::Download(const base::Context& ctx, const std::string& target,
+                                            const DownloadTask& task) const {
+  DownloadResult result{.media_id = task.medium.id, .file_name = task.medium.file_name};
   if (auto ended = ctx.Err()) {
     result.err = *std::move(ended);
     return result;
@@ -115,9 +106,8 @@ Exporter::DownloadResult Exporter::Download(const base::Context &ctx,
     result.skipped = true;
   } else {
     const auto progress = progress::NewNilTracker();
-    auto written = DownloadInPlace(task.path, [&](const std::string &part) {
-      return sync::DownloadOriginalMedia(ctx, task.medium, *s_.client, part,
-                                         *progress);
+    auto written = DownloadInPlace(task.path, [&](const std::string& part) {
+      return sync::DownloadOriginalMedia(ctx, task.medium, *s_.client, part, *progress);
     });
     if (!written) {
       result.err = written.error();
@@ -129,10 +119,9 @@ Exporter::DownloadResult Exporter::Download(const base::Context &ctx,
   return result;
 }
 
-void Exporter::DownloadAll(
-    const base::Context &ctx, const std::string &target,
-    const std::vector<DownloadTask> &tasks,
-    const std::function<void(const DownloadResult &)> &on_result) const {
+void Exporter::DownloadAll(const base::Context& ctx, const std::string& target,
+                           const std::vector<DownloadTask>& tasks,
+                           const std::function<void(const DownloadResult&)>& on_result) const {
   std::atomic<size_t> next{0};
   ResultQueue<DownloadResult> results;
   {
@@ -145,9 +134,8 @@ void Exporter::DownloadAll(
         }
       });
     }
-    for (size_t handled = 0; handled < tasks.size(); ++handled)
-      on_result(results.Pop());
+    for (size_t handled = 0; handled < tasks.size(); ++handled) on_result(results.Pop());
   }
 }
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -41,10 +41,10 @@ std::string SidecarFileName(std::string_view file_name);
 // {target}/media/{remote id}{extension of the file name}, and the video part's
 // {target}/media/{remote id}.MOV; both fail for a service id that is not
 // decimal.
-[[nodiscard]] base::Result<std::string>
-ExportMediaPath(std::string_view target, std::string_view remote_id,
-                std::string_view file_name);
-[[nodiscard]] base::Result<std::string>
-ExportSidecarPath(std::string_view target, std::string_view remote_id);
+[[nodiscard]] base::Result<std::string> ExportMediaPath(std::string_view target,
+                                                        std::string_view remote_id,
+                                                        std::string_view file_name);
+[[nodiscard]] base::Result<std::string> ExportSidecarPath(std::string_view target,
+                                                          std::string_view remote_id);
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

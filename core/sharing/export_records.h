@@ -27,7 +27,7 @@ struct ExportRepost {
   int64_t videos_bytes = 0;
   int64_t live_photos_bytes = 0;
 
-  friend bool operator==(const ExportRepost &, const ExportRepost &) = default;
+  friend bool operator==(const ExportRepost&, const ExportRepost&) = default;
 };
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

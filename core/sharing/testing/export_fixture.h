@@ -26,9 +26,9 @@ namespace brendolax::sharing::testing {
 
 // Every call as a line: "total 3", "message IMG.JPG", "finished 1".
 class RecordingTaskObserver : public app::AsyncTaskObserver {
-public:
+ public:
   void SetFinished(int64_t count) override;
-  void SetMessage(const std::string &text) override;
+  void SetMessage(const std::string& text) override;
   void SetTotal(int64_t count) override;
 
   std::vector<std::string> calls;
@@ -43,29 +43,29 @@ struct Upload {
   api::MediaType type = api::MediaType::kPhoto;
   int64_t format = 0;
   api::MediaStatus status = api::MediaStatus::kUploaded;
-  std::string video; // a live photo's video part
+  std::string video;  // a live photo's video part
 };
 
 class ExportFixture {
-public:
+ public:
   ExportFixture();
 
-  const base::Context &ctx() const { return sync_.ctx(); }
-  sync::testing::SyncFixture &sync() { return sync_; }
-  api::testing::StatefulFake &fake() { return sync_.fake(); }
-  db::Repo &repo() { return sync_.repo(); }
-  Exporter &exporter() { return *exporter_; }
-  RecordingTaskObserver &observer() { return observer_; }
+  const base::Context& ctx() const { return sync_.ctx(); }
+  sync::testing::SyncFixture& sync() { return sync_; }
+  api::testing::StatefulFake& fake() { return sync_.fake(); }
+  db::Repo& repo() { return sync_.repo(); }
+  Exporter& exporter() { return *exporter_; }
+  RecordingTaskObserver& observer() { return observer_; }
   // An empty folder inside a folder of its own (root()).
-  const std::string &target() const { return target_; }
-  const std::string &root() const { return root_.path(); }
+  const std::string& target() const { return target_; }
+  const std::string& root() const { return root_.path(); }
   // Whether the export finds an account logged in.
   bool logged_in = true;
 
   // A collection of the account; its service id.
-  api::ID Album(const std::string &name);
+  api::ID Album(const std::string& name);
   // A medium served with its file; its service id. Pulled by the next export.
-  api::ID Serve(const Upload &upload);
+  api::ID Serve(const Upload& upload);
   void Member(api::ID album, api::ID medium);
   // Pulls what the fake serves, as the export does first.
   void Pull();
@@ -75,11 +75,11 @@ public:
   // Every file below `folder` by its path relative to it, each as the file of
   // the media folder it is (a hard link of): "collections/Trips/IMG.JPG" ->
   // "media/123.JPG". A file that is no media file maps to its content.
-  std::map<std::string, std::string> Tree(const std::string &folder) const;
+  std::map<std::string, std::string> Tree(const std::string& folder) const;
   // The plain files the fake serves, by their path in the media folder.
-  const std::map<std::string, std::string> &files() const { return files_; }
+  const std::map<std::string, std::string>& files() const { return files_; }
 
-private:
+ private:
   sync::testing::SyncFixture sync_;
   i18n::Translations translations_;
   base::testing::TempFolder root_;
@@ -89,4 +89,4 @@ private:
   std::map<std::string, std::string> files_;
 };
 
-} // namespace brendolax::sharing::testing
+}  // namespace brendolax::sharing::testing
