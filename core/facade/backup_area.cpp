@@ -5,8 +5,6 @@
 #include <mutex>
 #include <string>
 
-#include "core/app/grid_reload.h"
-#include "core/base/format.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::facade {
@@ -52,35 +50,80 @@ base::Result<SyncDirectoryList> BackupArea::GetMediaSourceSyncDirectories(
 base::Result<> BackupArea::SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
                                                               bool enabled) {
   core_.logger().Debug("called SetMediaSourceSyncDirectoryEnabled", "id", id, "enabled", enabled);
-  return utils::MeasureDurationE(
-      core_.logger(), "SetMediaSourceSyncDirectoryEnabled", [&]() -> base::Result<> {
-        auto folder = core_.repo()->GetSyncDirectory(ctx, id);
-        if (!folder) {
-          core_.logger().Error("Error trying to get dir", "err", folder.error());
-          return folder.error();
-        }
-        if (auto set = core_.repo()->SetSyncDirectoryEnabled(ctx, id, enabled); !set) {
-          return base::Errorf("set media source %q enabled=%t: %w", folder->directory, enabled,
-                              set.error());
-        }
-        intake_.InvalidateAllowedBuckets();
-        if (enabled) {
-          BX_TRY(intake_.RescanFolder(ctx, folder->directory));
-        } else {
-          core_.StopSync();
-          auto deleted = core_.repo()->DeleteNotImportedByCollection(ctx, folder->directory);
-          if (!deleted) {
-            core_.logger().Error(
-                "failed to delete not imported items in bucket: " + folder->directory, "err",
-                deleted.error());
-            return deleted.error();
-          }
-          core_.logger().Debug("deleted not imported items of disabled folder", "cnt", *deleted);
-        }
-        intake_.UpdateSyncViewModelFromState();
-        app::TriggerGridReload(core_);
-        return base::Ok();
-      });
+  return utils::MeasureDurationE(core_.logger(), "SetMediaSourceSyncDirectoryEnabled",
+                                 [&] { return intake_.sources().SetEnabled(ctx, id, enabled); });
+}
+
+base::Result<> BackupArea::AddLocalMediaItem(const base::Context& ctx,
+                                             const std::string& local_reference,
+                                             const std::string& date_time, int64_t media_type,
+                                             const std::string& collection) {
+  return core_.Guarded([&] {
+    return intake_.intake().AddLocalMediaItem(ctx, local_reference, date_time, media_type,
+                                              collection);
+  });
+}
+
+base::Result<> BackupArea::AddLocalMediaItemWithFileName(
+    const base::Context& ctx, const std::string& local_reference, const std::string& file_name,
+    const std::string& date_time, int64_t media_type, const std::string& collection) {
+  return core_.Guarded([&] {
+    return intake_.intake().AddLocalMediaItemWithFileName(ctx, local_reference, file_name,
+                                                          date_time, media_type, collection);
+  });
+}
+
+base::Result<> BackupArea::AddLocalMediaItemToBackup(const base::Context& ctx,
+                                                     const std::string& local_reference,
+                                                     const std::string& date_time,
+                                                     int64_t media_type,
+                                                     const std::string& collection) {
+  return core_.Guarded([&] {
+    return intake_.intake().AddLocalMediaItemToBackup(ctx, local_reference, date_time, media_type,
+                                                      collection);
+  });
+}
+
+base::Result<db::SyncFolder> BackupArea::AddSyncDirectory(const base::Context& ctx,
+                                                          const std::string& path) {
+  return intake_.folders().AddSyncDirectory(ctx, path);
+}
+
+base::Result<> BackupArea::RemoveSyncDirectory(const base::Context& ctx, const std::string& path) {
+  return intake_.folders().RemoveSyncDirectory(ctx, path);
+}
+
+base::Result<> BackupArea::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
+                                                       base::Time at) {
+  return intake_.folders().UpdateSyncDirectoryLastScan(ctx, id, at);
+}
+
+base::Result<> BackupArea::UpdateSyncDirectory(const base::Context& ctx,
+                                               const db::SyncFolder& folder) {
+  return intake_.folders().UpdateSyncDirectory(ctx, folder);
+}
+
+base::Result<std::vector<db::SyncFolder>> BackupArea::GetSyncDirectories(const base::Context& ctx) {
+  return intake_.folders().GetSyncDirectories(ctx);
+}
+
+void BackupArea::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
+  intake_.folders().DeleteSyncDirectory(ctx, id);
+}
+
+std::string BackupArea::GetFilenameByMediaId(const base::Context& ctx, int64_t id) {
+  return intake_.folders().GetFilenameByMediaId(ctx, id);
+}
+
+void BackupArea::StartFirstSync(const base::Context& ctx) {
+  core_.logger().Debug("called StartFirstSync");
+  // The first sync handles a rejected login itself, so only the crash handler's own
+  // recovery is armed.
+  core_.crash_handler().Protect([&] { intake_.first_sync().Run(ctx); });
+}
+
+void BackupArea::SetConnectionType(const std::string& type) {
+  core_.Guarded([&] { intake_.connections().SetConnectionType(type); });
 }
 
 bool BackupArea::WaitForCacheItems(const base::Context& ctx) {

@@ -5,28 +5,12 @@
 
 #include "core/app/testing/core_over_fake.h"
 #include "core/app/testing/recording_observers.h"
+#include "core/platform/desktop/desktop_platform.h"
 
 namespace brendolax::facade {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-
-class RecordingIntake final : public FolderIntake {
- public:
-  explicit RecordingIntake(app::testing::CallLog& log) : log_(log) {}
-  void InvalidateAllowedBuckets() override { log_.Add("intake", "InvalidateAllowedBuckets"); }
-  base::Result<> RescanFolder(const base::Context&, const std::string& directory) override {
-    log_.Add("intake", "RescanFolder " + directory);
-    return base::Ok();
-  }
-  void UpdateSyncViewModelFromState() override {
-    log_.Add("intake", "UpdateSyncViewModelFromState");
-  }
-
- private:
-  app::testing::CallLog& log_;
-};
+using ::testing::HasSubstr;
 
 class BackupAreaTest : public ::testing::Test {
  protected:
@@ -49,8 +33,7 @@ class BackupAreaTest : public ::testing::Test {
   const base::Context ctx_ = base::Context::Background();
   int n_ = 0;
   app::testing::CoreOverFake f_;
-  app::testing::CallLog calls_;
-  RecordingIntake intake_{calls_};
+  intake::CoreIntake intake_{f_.core(), nullptr};
   BackupArea area_{f_.core(), intake_};
 };
 
@@ -72,38 +55,60 @@ TEST_F(BackupAreaTest, QueuesMediaNotUploadedAndStopsAtTheFirstMissingId) {
   EXPECT_TRUE(area_.AddToBackupBulk(VectorIDList({})));
 }
 
-TEST_F(BackupAreaTest, AFolderSwitchedOffLosesWhatIsNotUploadedAndOnIsScannedAgain) {
+TEST_F(BackupAreaTest, AWatchedFolderIsScannedIntoTheLibraryAndSwitchedOffAndOnAgain) {
   auto none = area_.GetMediaSourceSyncDirectories(ctx_);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->Size(), 0);
 
-  const auto folder = repo().AddSyncDirectory(ctx_, "/photos", true).value();
-  const int64_t queued = Add(db::kUploadStatePending);
-  const int64_t ignored = Add(db::kUploadStateIgnored);
-  const int64_t uploaded = Add(1);
-  const int64_t elsewhere = Add(db::kUploadStatePending, "/other");
+  // The command line's part: the folder added, handed to the desktop platform with
+  // the facade's scan-time callback, and every new file of a scan taken in.
+  const std::string dir = f_.folder().path() + "/watched";
+  const std::string first = f_.folder().Write("watched/Trip/a.jpg", "a");
+  const db::SyncFolder folder = area_.AddSyncDirectory(ctx_, dir).value();
+  auto& desktop = dynamic_cast<platform::DesktopPlatform&>(f_.core().host());
+  desktop.SetDirectories({{.ID = folder.id, .Path = dir}});
+  desktop.SetDirectoryLastScan = [this](const base::Context& ctx, int64_t id, base::Time at) {
+    return area_.UpdateSyncDirectoryLastScan(ctx, id, at);
+  };
+  ASSERT_TRUE(desktop.ScanForNewItems(
+      ctx_, base::Time(), [this](const base::Context& ctx, platform::LocalMediaItem item) {
+        return area_.AddLocalMediaItem(ctx, item.LocalReference, item.DateAdded, item.Type,
+                                       item.Collection);
+      }));
+  const std::optional<db::Medium> scanned = repo().FindMediaByLocalReference(ctx_, first);
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(scanned->local_bucket, "Trip");
+  EXPECT_TRUE(area_.GetSyncDirectories(ctx_)->at(0).last_scan);
 
+  // Switched off, the folder's media not on the service go (its media carry their
+  // own folder below it as bucket, so only media filed under its path would).
+  const int64_t queued = Add(db::kUploadStatePending, dir);
+  const int64_t uploaded = Add(1, dir);
   ASSERT_TRUE(area_.SetMediaSourceSyncDirectoryEnabled(ctx_, folder.id, false));
   EXPECT_EQ(State(queued), std::nullopt);
-  EXPECT_EQ(State(ignored), std::nullopt);
   EXPECT_EQ(State(uploaded), 1);
-  EXPECT_EQ(State(elsewhere), db::kUploadStatePending);
-  EXPECT_THAT(calls_.Take(), ElementsAre("intake InvalidateAllowedBuckets",
-                                         "intake UpdateSyncViewModelFromState"));
+  EXPECT_TRUE(repo().FindMediaByLocalReference(ctx_, first));
   auto listed = area_.GetMediaSourceSyncDirectories(ctx_);
   ASSERT_TRUE(listed);
   ASSERT_EQ(listed->Size(), 1);
   EXPECT_FALSE(listed->Get(0)->enabled);
 
+  // Switched on, it is rescanned: a file added meanwhile comes in.
+  const std::string second = f_.folder().Write("watched/b.jpg", "b");
   ASSERT_TRUE(area_.SetMediaSourceSyncDirectoryEnabled(ctx_, folder.id, true));
-  EXPECT_THAT(calls_.Take(),
-              ElementsAre("intake InvalidateAllowedBuckets", "intake RescanFolder /photos",
-                          "intake UpdateSyncViewModelFromState"));
+  EXPECT_TRUE(repo().FindMediaByLocalReference(ctx_, second));
+}
+
+TEST_F(BackupAreaTest, TheConnectionIsKeptAndAnUnknownOneIsRecordedAsACrash) {
+  area_.SetConnectionType("wifi");
+  EXPECT_EQ(f_.core().last_connection_type(), "wifi");
+  area_.SetConnectionType("satellite");
+  EXPECT_EQ(f_.core().last_connection_type(), "wifi");
+  EXPECT_THAT(f_.log().Text(), HasSubstr("invalid connection type: satellite"));
 }
 
 TEST_F(BackupAreaTest, AFolderThatIsGoneChangesNothing) {
   EXPECT_FALSE(area_.SetMediaSourceSyncDirectoryEnabled(ctx_, 42, true));
-  EXPECT_THAT(calls_.Take(), IsEmpty());
   EXPECT_TRUE(area_.WaitForCacheItems(ctx_));
 }
 

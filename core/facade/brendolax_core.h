@@ -136,6 +136,29 @@ class BrendolaxCore {
   base::Result<SyncDirectoryList> GetMediaSourceSyncDirectories(const base::Context& ctx);
   base::Result<> SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
                                                     bool enabled);
+  base::Result<> AddLocalMediaItem(const base::Context& ctx, const std::string& local_reference,
+                                   const std::string& date_time, int64_t media_type,
+                                   const std::string& collection);
+  base::Result<> AddLocalMediaItemWithFileName(const base::Context& ctx,
+                                               const std::string& local_reference,
+                                               const std::string& file_name,
+                                               const std::string& date_time, int64_t media_type,
+                                               const std::string& collection);
+  base::Result<> AddLocalMediaItemToBackup(const base::Context& ctx,
+                                           const std::string& local_reference,
+                                           const std::string& date_time, int64_t media_type,
+                                           const std::string& collection);
+  base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
+  base::Result<> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
+  base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
+  base::Result<> UpdateSyncDirectory(const base::Context& ctx, const db::SyncFolder& folder);
+  base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
+  void DeleteSyncDirectory(const base::Context& ctx, int64_t id);
+  std::string GetFilenameByMediaId(const base::Context& ctx, int64_t id);
+  void StartFirstSync(const base::Context& ctx);
+  void SetConnectionType(const std::string& type);
+  // The intake the host hands its sync, settings, app and onboarding view models to.
+  intake::CoreIntake& Intake() { return areas_->intake(); }
 
  private:
   friend base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(

@@ -119,4 +119,58 @@ base::Result<> BrendolaxCore::SetMediaSourceSyncDirectoryEnabled(const base::Con
   return areas_->backup().SetMediaSourceSyncDirectoryEnabled(ctx, id, enabled);
 }
 
+base::Result<> BrendolaxCore::AddLocalMediaItem(const base::Context& ctx,
+                                                const std::string& local_reference,
+                                                const std::string& date_time, int64_t media_type,
+                                                const std::string& collection) {
+  return areas_->backup().AddLocalMediaItem(ctx, local_reference, date_time, media_type,
+                                            collection);
+}
+base::Result<> BrendolaxCore::AddLocalMediaItemWithFileName(
+    const base::Context& ctx, const std::string& local_reference, const std::string& file_name,
+    const std::string& date_time, int64_t media_type, const std::string& collection) {
+  return areas_->backup().AddLocalMediaItemWithFileName(ctx, local_reference, file_name,
+                                                        date_time, media_type, collection);
+}
+base::Result<> BrendolaxCore::AddLocalMediaItemToBackup(const base::Context& ctx,
+                                                        const std::string& local_reference,
+                                                        const std::string& date_time,
+                                                        int64_t media_type,
+                                                        const std::string& collection) {
+  return areas_->backup().AddLocalMediaItemToBackup(ctx, local_reference, date_time, media_type,
+                                                    collection);
+}
+base::Result<db::SyncFolder> BrendolaxCore::AddSyncDirectory(const base::Context& ctx,
+                                                             const std::string& path) {
+  return areas_->backup().AddSyncDirectory(ctx, path);
+}
+base::Result<> BrendolaxCore::RemoveSyncDirectory(const base::Context& ctx,
+                                                  const std::string& path) {
+  return areas_->backup().RemoveSyncDirectory(ctx, path);
+}
+base::Result<> BrendolaxCore::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
+                                                          base::Time at) {
+  return areas_->backup().UpdateSyncDirectoryLastScan(ctx, id, at);
+}
+base::Result<> BrendolaxCore::UpdateSyncDirectory(const base::Context& ctx,
+                                                  const db::SyncFolder& folder) {
+  return areas_->backup().UpdateSyncDirectory(ctx, folder);
+}
+base::Result<std::vector<db::SyncFolder>> BrendolaxCore::GetSyncDirectories(
+    const base::Context& ctx) {
+  return areas_->backup().GetSyncDirectories(ctx);
+}
+void BrendolaxCore::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
+  areas_->backup().DeleteSyncDirectory(ctx, id);
+}
+std::string BrendolaxCore::GetFilenameByMediaId(const base::Context& ctx, int64_t id) {
+  return areas_->backup().GetFilenameByMediaId(ctx, id);
+}
+void BrendolaxCore::StartFirstSync(const base::Context& ctx) {
+  areas_->backup().StartFirstSync(ctx);
+}
+void BrendolaxCore::SetConnectionType(const std::string& type) {
+  areas_->backup().SetConnectionType(type);
+}
+
 }  // namespace brendolax::facade

@@ -1,7 +1,5 @@
 #include "core/facade/facade_areas.h"
 
-#include "core/base/format.h"
-
 namespace brendolax::facade {
 
 FacadeAreas::FacadeAreas(app::Core& core)
@@ -9,11 +7,7 @@ FacadeAreas::FacadeAreas(app::Core& core)
       account_(core),
       login_(core),
       diagnostics_(core, account_),
-      backup_(core, no_intake_) {}
-
-base::Result<> FacadeAreas::NoFolderIntake::RescanFolder(const base::Context&,
-                                                         const std::string& directory) {
-  return base::Errorf("cannot scan %q: no media intake", directory);
-}
+      intake_(core, [this](const base::Context& ctx) { return preferences_.push().Push(ctx); }),
+      backup_(core, intake_) {}
 
 }  // namespace brendolax::facade

@@ -14,6 +14,7 @@
 #include "core/facade/backup_area.h"
 #include "core/facade/diagnostics_area.h"
 #include "core/facade/login_area.h"
+#include "core/intake/core_intake.h"
 
 namespace brendolax::facade {
 
@@ -26,21 +27,14 @@ class FacadeAreas {
   LoginArea& login() { return login_; }
   DiagnosticsArea& diagnostics() { return diagnostics_; }
   BackupArea& backup() { return backup_; }
+  intake::CoreIntake& intake() { return intake_; }
 
  private:
-  // Until the intake takes its place: the buckets are not cached, a scan fails.
-  class NoFolderIntake final : public FolderIntake {
-   public:
-    void InvalidateAllowedBuckets() override {}
-    base::Result<> RescanFolder(const base::Context&, const std::string& directory) override;
-    void UpdateSyncViewModelFromState() override {}
-  };
-
   app::Preferences preferences_;
   AccountArea account_;
   LoginArea login_;
   DiagnosticsArea diagnostics_;
-  NoFolderIntake no_intake_;
+  intake::CoreIntake intake_;
   BackupArea backup_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/library/parts.h"
 
+#include "core/intake/background_runs.h"
+
 namespace brendolax::library {
 
 Parts PartsOf(app::Core &core) {
@@ -12,8 +14,7 @@ Parts PartsOf(app::Core &core) {
       .api = *core.api_client(),
       .crash = core.crash_handler(),
       .logger = core.logger(),
-      .start_sync =
-          [&core] { core.task(app::Run::kSync).Start(core.background()); },
+      .start_sync = [&core] { intake::CoreBackgroundRuns(core).StartSync(); },
       .go =
           [&core](std::function<void()> f) {
             core.tasks().Go([f = std::move(f)](const base::Context &) { f(); });

@@ -36,8 +36,8 @@ struct Parts {
   std::function<void(int64_t id)> remove_from_upload_queue;
 };
 
-// The parts of the core: the sync is the core's guarded sync run under its
-// background context, threads belong to its task group, and nothing shows the
+// The parts of the core: the sync is the intake's start of the core's guarded
+// sync run, threads belong to its task group, and nothing shows the
 // upload queue until `remove_from_upload_queue` is set.
 Parts PartsOf(app::Core &core);
 

@@ -1,0 +1,71 @@
+// The intake of one core, put together: the media intake with its switches,
+// collection filter and allowed-bucket list, the upload rules, the sync-state
+// report, the stored sync folders, folder rescans and media-source switches,
+// the first sync, and the connection changes. The facade owns one; the host
+// hands it its view models through the two screen holders.
+#pragma once
+
+#include <functional>
+
+#include "core/app/core.h"
+#include "core/intake/allowed_buckets.h"
+#include "core/intake/background_runs.h"
+#include "core/intake/backup_switches.h"
+#include "core/intake/bucket_reconciliation.h"
+#include "core/intake/collection_filter.h"
+#include "core/intake/connection_changes.h"
+#include "core/intake/core_sync_steps.h"
+#include "core/intake/first_sync.h"
+#include "core/intake/folder_rescan.h"
+#include "core/intake/media_intake.h"
+#include "core/intake/media_sources.h"
+#include "core/intake/remote_sync_sequence.h"
+#include "core/intake/sync_folders.h"
+#include "core/intake/sync_screens.h"
+#include "core/intake/sync_state_report.h"
+#include "core/intake/upload_policy.h"
+
+namespace brendolax::intake {
+
+class CoreIntake {
+ public:
+  // `settings_push` sends the settings during a remote sync (none: nothing is
+  // sent). `core` must outlive the intake, and its Close must come first, so
+  // that no run or thread still uses it.
+  CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push);
+
+  SyncScreens& screens() { return screens_; }
+  FirstSyncScreens& first_sync_screens() { return first_sync_screens_; }
+  MediaIntake& intake() { return intake_; }
+  AllowedBuckets& buckets() { return buckets_; }
+  UploadPolicy& policy() { return policy_; }
+  SyncStateReport& report() { return report_; }
+  RemoteSyncSequence& remote_sync() { return remote_sync_; }
+  SyncFolders& folders() { return folders_; }
+  FolderRescan& rescan() { return rescan_; }
+  MediaSources& sources() { return sources_; }
+  FirstSync& first_sync() { return first_sync_; }
+  ConnectionChanges& connections() { return connections_; }
+  BackgroundRuns& runs() { return runs_; }
+
+ private:
+  StoredBackupSwitches switches_;
+  SyncScreens screens_;
+  FirstSyncScreens first_sync_screens_;
+  BucketReconciler reconciler_;
+  AllowedBuckets buckets_;
+  CollectionFilter filter_;
+  MediaIntake intake_;
+  UploadPolicy policy_;
+  SyncStateReport report_;
+  CoreSyncSteps steps_;
+  RemoteSyncSequence remote_sync_;
+  CoreBackgroundRuns runs_;
+  SyncFolders folders_;
+  FolderRescan rescan_;
+  MediaSources sources_;
+  FirstSync first_sync_;
+  ConnectionChanges connections_;
+};
+
+}  // namespace brendolax::intake
