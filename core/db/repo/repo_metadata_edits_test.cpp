@@ -15,6 +15,7 @@
 namespace brendolax::db {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -153,7 +154,8 @@ TEST_F(RepoMetadataEditsTest, FacesReplaceByIdOrVectorAndOnlyTheWrittenOnesTurnC
   const std::string log = f_.log().Text();
   EXPECT_THAT(log, HasSubstr("face embedding already exists in media metadata, updating..."));
   EXPECT_THAT(log, HasSubstr("128"));
-  EXPECT_THAT(log, Not(HasSubstr("0.25")));
+  // (a value, not the fraction of a time such as "50.258")
+  EXPECT_THAT(log, Not(ContainsRegex("(^|[^0-9])0\\.25")));
 }
 
 // The push reads a face, then an edit lands before its record is written: only a face
