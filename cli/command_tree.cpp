@@ -1,6 +1,6 @@
-// The command tree: every command with its help texts and flags, bound to its action.
+// The command tree: every command with its help texts and flags, bound to its
+// action.
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -22,7 +22,8 @@ enum class Needs {
   kNothing,       // builds its own application object, or none
   kApp,           // the application object
   kLogin,         // the application object and a logged-in user
-  kWithArguments  // at least one word, then the application object and a logged-in user
+  kWithArguments  // at least one word, then the application object and a
+                  // logged-in user
 };
 
 struct CommandEntry {
@@ -30,13 +31,14 @@ struct CommandEntry {
   std::string_view short_help;
   std::string_view long_help;
   Needs needs;
-  std::function<void(const Invocation&)> action;  // empty: not offered by this build
-  std::string_view parent;                        // empty: under the root
+  std::function<void(const Invocation &)> action;  // empty: not offered by this build
+  std::string_view parent;                         // empty: under the root
 };
 
-// A command whose work this build does not carry: the common frame, then a refusal, so
-// that a caller never takes a missing command for one that did its work.
-void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
+// A command whose work this build does not carry: the common frame, then a
+// refusal, so that a caller never takes a missing command for one that did its
+// work.
+void RunUnavailable(const Invocation &run, const CommandEntry &entry) {
   if (entry.needs == Needs::kWithArguments && run.args.empty()) {
     run.console.Line("usage: brendolax-cli " + std::string(entry.usage));
     return;
@@ -46,7 +48,7 @@ void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
   app->FatalError(base::Errorf("%s: not available in this build", run.command));
 }
 
-const std::vector<CommandEntry>& CommandTable() {
+const std::vector<CommandEntry> &CommandTable() {
   static const std::vector<CommandEntry> table = {
       {"login", "Log in to the server", "", Needs::kNothing, RunLogin, ""},
       {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
@@ -58,24 +60,48 @@ const std::vector<CommandEntry>& CommandTable() {
       {"logout", "Log out", "", Needs::kNothing, RunLogout, ""},
       {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, {}, ""},
       {"cluster", "run clustering of all faces", "", Needs::kNothing, RunCluster, ""},
-      {"set-flags <flag_name>=<flag_value> ...", "sets feature flags", "", Needs::kWithArguments,
-       {}, ""},
-      {"get-flags", "print values of feature flags", "", Needs::kLogin, {}, ""},
-      {"get-flag <flag_name>", "print value of given feature flags", "", Needs::kWithArguments, {},
+      {"set-flags <flag_name>=<flag_value> ...",
+       "sets feature flags",
+       "",
+       Needs::kWithArguments,
+       {},
        ""},
-      {"takeout [path to takeout]", "import media from a google takeout archive", "",
-       Needs::kLogin, {}, ""},
-      {"fetch-thumbnails <repr>", "Fetch thumbnails for all media",
-       "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, 1920le, orig",
-       Needs::kLogin, {}, ""},
+      {"get-flags", "print values of feature flags", "", Needs::kLogin, {}, ""},
+      {"get-flag <flag_name>",
+       "print value of given feature flags",
+       "",
+       Needs::kWithArguments,
+       {},
+       ""},
+      {"takeout [path to takeout]",
+       "import media from a google takeout archive",
+       "",
+       Needs::kLogin,
+       {},
+       ""},
+      {"fetch-thumbnails <repr>",
+       "Fetch thumbnails for all media",
+       "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, "
+       "1920le, orig",
+       Needs::kLogin,
+       {},
+       ""},
       {"tasks", "list or run maintenance tasks", "", Needs::kApp, {}, ""},
       {"add", "add directory to scan for new media", "", Needs::kLogin, {}, ""},
       {"rm", "remove directory to scan for new media", "", Needs::kLogin, {}, ""},
       {"add-file", "add an image/video file to brendolax", "", Needs::kLogin, {}, ""},
-      {"add-directory <path>", "Adds a directory to scan for new media", "",
-       Needs::kWithArguments, {}, "sync"},
-      {"remove-directory <path>", "Removes a directory from scan, this wont delete any media", "",
-       Needs::kWithArguments, {}, "sync"},
+      {"add-directory <path>",
+       "Adds a directory to scan for new media",
+       "",
+       Needs::kWithArguments,
+       {},
+       "sync"},
+      {"remove-directory <path>",
+       "Removes a directory from scan, this wont delete any media",
+       "",
+       Needs::kWithArguments,
+       {},
+       "sync"},
   };
   return table;
 }
@@ -84,9 +110,12 @@ std::string_view NameOf(std::string_view usage) { return usage.substr(0, usage.f
 
 class CommandTree {
  public:
-  CommandTree(Invocation& run) : run_(run), root_("brendolax-cli gives you command line access "
-                                                  "to your brendolax account",
-                                                  "brendolax-cli") {
+  CommandTree(Invocation &run)
+      : run_(run),
+        root_(
+            "brendolax-cli gives you command line access "
+            "to your brendolax account",
+            "brendolax-cli") {
     root_.footer("an end-to-end encrypted photo and video backup and sharing solution");
     root_.set_help_flag("--help", "help for brendolax-cli");
     root_.failure_message(CLI::FailureMessage::help);
@@ -99,30 +128,33 @@ class CommandTree {
     root_.add_option("--directory", run_.flags.directory, "directory for upload/download")
         ->capture_default_str();
 
-    for (const CommandEntry& entry : CommandTable()) Attach(entry);
+    for (const CommandEntry &entry : CommandTable()) Attach(entry);
     AttachHelp();
-    LocalFlag("login", [&](CLI::App& c) {
+    LocalFlag("login", [&](CLI::App &c) {
       c.add_option("--username", run_.local.username, "brendolax username");
     });
-    LocalFlag("logout",
-              [&](CLI::App& c) { c.add_flag("--delete", run_.local.delete_all, "delete all local data"); });
-    LocalFlag("index", [&](CLI::App& c) {
+    LocalFlag("logout", [&](CLI::App &c) {
+      c.add_flag("--delete", run_.local.delete_all, "delete all local data");
+    });
+    LocalFlag("index", [&](CLI::App &c) {
       c.add_flag("--reset-faces", run_.local.reset_faces, "reset face index");
     });
-    LocalFlag("cluster", [&](CLI::App& c) {
+    LocalFlag("cluster", [&](CLI::App &c) {
       c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
     });
-    // Declared so that they parse; the commands that read them are not in this build.
-    LocalFlag("export", [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
-    LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
-    LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
-    LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });
+    // Declared so that they parse; the commands that read them are not in this
+    // build.
+    LocalFlag("export",
+              [&](CLI::App &c) { c.add_option("--target", unread_, "export target directory"); });
+    LocalFlag("tasks", [&](CLI::App &c) { c.add_option("--task", unread_, "task to run"); });
+    LocalFlag("add", [&](CLI::App &c) { c.add_option("--dir", unread_, "directory to add"); });
+    LocalFlag("rm", [&](CLI::App &c) { c.add_option("--dir", unread_, "directory to remove"); });
   }
 
-  int Run(int argc, const char* const* argv) {
+  int Run(int argc, const char *const *argv) {
     try {
       root_.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
+    } catch (const CLI::ParseError &e) {
       std::ostringstream out;
       std::ostringstream err;
       const int status = root_.exit(e, out, err);
@@ -132,8 +164,8 @@ class CommandTree {
       Console::WholeLine(run_.console.err, e.what());
       return 1;
     }
-    const Attached* chosen = nullptr;
-    for (const Attached& a : attached_) {
+    const Attached *chosen = nullptr;
+    for (const Attached &a : attached_) {
       if (a.app->parsed()) chosen = &a;
     }
     try {
@@ -150,7 +182,7 @@ class CommandTree {
       } else {
         RunUnavailable(run_, *chosen->entry);
       }
-    } catch (const CommandExit& exit) {
+    } catch (const CommandExit &exit) {
       return exit.status;
     }
     return 0;
@@ -158,20 +190,22 @@ class CommandTree {
 
  private:
   struct Attached {
-    CLI::App* app;
-    const CommandEntry* entry;
+    CLI::App *app;
+    const CommandEntry *entry;
     bool help = false;
   };
 
-  void Attach(const CommandEntry& entry) {
-    CLI::App* parent = &root_;
+  void Attach(const CommandEntry &entry) {
+    CLI::App *parent = &root_;
     if (!entry.parent.empty()) parent = root_.get_subcommand(std::string(entry.parent));
     const std::string name(NameOf(entry.usage));
-    CLI::App* command = parent->add_subcommand(name, std::string(entry.short_help));
+    CLI::App *command = parent->add_subcommand(name, std::string(entry.short_help));
     command->fallthrough();
     std::string footer;  // the root's would be inherited otherwise
-    if (entry.usage.size() > name.size()) footer = "Usage: brendolax-cli " + std::string(entry.usage);
-    if (!entry.long_help.empty()) footer += (footer.empty() ? "" : "\n") + std::string(entry.long_help);
+    if (entry.usage.size() > name.size())
+      footer = "Usage: brendolax-cli " + std::string(entry.usage);
+    if (!entry.long_help.empty())
+      footer += (footer.empty() ? "" : "\n") + std::string(entry.long_help);
     command->footer(footer);
     // The words after the command reach the action unchanged.
     command->add_option("words", args_[command])->expected(0, -1);
@@ -179,41 +213,39 @@ class CommandTree {
   }
 
   void AttachHelp() {
-    static const CommandEntry help{"help [command]", "Help about any command", "", Needs::kNothing,
-                                   {}, ""};
-    CLI::App* command = root_.add_subcommand("help", std::string(help.short_help));
+    static const CommandEntry help{
+        "help [command]", "Help about any command", "", Needs::kNothing, {}, ""};
+    CLI::App *command = root_.add_subcommand("help", std::string(help.short_help));
+    command->footer("");
     command->add_option("command", args_[command])->expected(0, -1);
     attached_.push_back({command, &help, true});
   }
 
-  // The root's help, or the help of the command the words name.
+  // The root's help, or the help of the command named after "help" (the parser
+  // takes that name for a command of its own, since the root's commands are
+  // open to it).
   void PrintHelp() {
-    const CLI::App* target = &root_;
-    for (const std::string& word : run_.args) {
-      const CLI::App* next = nullptr;
-      for (const CLI::App* sub : target->get_subcommands({})) {
-        if (sub->get_name() == word) next = sub;
-      }
-      if (!next) break;
-      target = next;
+    const CLI::App *target = &root_;
+    for (const Attached &a : attached_) {
+      if (a.app->parsed() && !a.help) target = a.app;
     }
     Console::WholeLine(run_.console.out, target->help());
   }
 
-  void LocalFlag(std::string_view name, const std::function<void(CLI::App&)>& add) {
+  void LocalFlag(std::string_view name, const std::function<void(CLI::App &)> &add) {
     add(*root_.get_subcommand(std::string(name)));
   }
 
-  Invocation& run_;
+  Invocation &run_;
   CLI::App root_;
   std::vector<Attached> attached_;
-  std::map<const CLI::App*, std::vector<std::string>> args_;
+  std::map<const CLI::App *, std::vector<std::string>> args_;
   std::string unread_;
 };
 
 }  // namespace
 
-int Execute(int argc, const char* const* argv, Console console) {
+int Execute(int argc, const char *const *argv, Console console) {
   Invocation run;
   run.console = console;
   run.flags.worker = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -10,27 +10,37 @@ namespace {
 
 std::string_view AppStatePrefix(int64_t state) {
   switch (state) {
-    case -4: return "🔄 processing: ";
-    case -3: return "⬆️ uploading: ";
-    case 1: return "⬆️ uploaded: ";
-    default: return "";
+    case -4:
+      return "🔄 processing: ";
+    case -3:
+      return "⬆️ uploading: ";
+    case 1:
+      return "⬆️ uploaded: ";
+    default:
+      return "";
   }
 }
 
 std::string_view CommandStatePrefix(int64_t state) {
   switch (state) {
-    case 1: return "✅ uploaded: ";
-    case -5: return "❌ failed: ";
-    case -4: return "⚙️ processing: ";
-    case -3: return "⏫ uploading: ";
-    default: return "";
+    case 1:
+      return "✅ uploaded: ";
+    case -5:
+      return "❌ failed: ";
+    case -4:
+      return "⚙️ processing: ";
+    case -3:
+      return "⏫ uploading: ";
+    default:
+      return "";
   }
 }
 
 }  // namespace
 
 void AppMediaObserver::MediaStateUpdated(int64_t id, int64_t state) {
-  // Read for every state, as a shell's display would, even when nothing is printed.
+  // Read for every state, as a shell's display would, even when nothing is
+  // printed.
   const std::optional<std::string> name = steps_.MediaName(id);
   const std::string_view prefix = AppStatePrefix(state);
   // A medium that is gone by now has no name worth a line.
@@ -45,7 +55,7 @@ void CliGridObserver::MediaStateUpdated(int64_t id, int64_t state) {
   console_.Line(std::string(prefix) + url);
 }
 
-void CliIndexObserver::IndexStateChanged(const app::IndexState& state) {
+void CliIndexObserver::IndexStateChanged(const app::IndexState &state) {
   console_.Line("Index state changed:  " + state.state + " " + std::to_string(state.pending));
 }
 
@@ -55,7 +65,7 @@ void TerminalProgressBar::SetFinished(int64_t finished) {
   Print();
 }
 
-void TerminalProgressBar::SetMessage(const std::string& message) {
+void TerminalProgressBar::SetMessage(const std::string &message) {
   if (quiet_) return;
   message_ = message;
   Print();

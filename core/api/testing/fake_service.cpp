@@ -355,7 +355,9 @@ FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
     impl_->port = server.bind_to_any_port("127.0.0.1");
     if (impl_->port <= 0) base::StopProgram("the fake service found no free port");
   } else {
-    if (!server.bind_to_port("127.0.0.1", port)) base::StopProgram("the fake service cannot listen at its port");
+    if (!server.bind_to_port("127.0.0.1", port)) {
+      base::StopProgram("the fake service cannot listen at its port");
+    }
     impl_->port = port;
   }
   // Tests open many connections at once.
