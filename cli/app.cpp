@@ -8,7 +8,7 @@
 
 namespace brendolax::cli {
 
-std::unique_ptr<App> App::New(const Invocation &run) {
+std::unique_ptr<App> App::New(const Invocation& run) {
   auto leveler = logging::NewDefaultLeveler(LogLevelFromFlag(run.flags.loglevel));
   const base::Logger logger(
       logging::NewCleanTextHandler(base::FdLineWriter(run.console.out), leveler));
@@ -19,15 +19,15 @@ std::unique_ptr<App> App::New(const Invocation &run) {
   try {
     app->platform_ = platform::NewDesktopPlatform("cli", run.flags.directory, logger, true);
     opened = app->Open(leveler, logger);
-  } catch (const base::Stop &stop) {
+  } catch (const base::Stop& stop) {
     opened = base::Error(stop.what());
   }
   if (!opened) app->FatalError(opened.error());
   return app;
 }
 
-base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler> &leveler,
-                         const base::Logger &logger) {
+base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
+                         const base::Logger& logger) {
   auto ocr = ml::NewDesktopOcrRunner(logger);
   if (ocr) {
     platform_->OcrRunner = std::move(*ocr);
@@ -47,7 +47,7 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler> &leveler
   if (!core_->IsLoggedIn()) {
     if (auto set = core_->SetEnvironment(run_.flags.environment); !set) return set.error();
   }
-  platform_->SetDirectoryLastScan = [steps = steps_.get()](const base::Context &ctx, int64_t id,
+  platform_->SetDirectoryLastScan = [steps = steps_.get()](const base::Context& ctx, int64_t id,
                                                            base::Time at) {
     return steps->UpdateSyncDirectoryLastScan(ctx, id, at);
   };
@@ -61,7 +61,7 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler> &leveler
 
   if (auto folders = steps_->GetSyncDirectories(ctx_)) {
     std::vector<platform::SyncDirectory> directories;
-    for (const db::SyncFolder &folder : *folders) {
+    for (const db::SyncFolder& folder : *folders) {
       directories.push_back({folder.id, folder.directory, folder.last_scan});
     }
     platform_->SetDirectories(std::move(directories));
@@ -83,7 +83,7 @@ void App::Info(std::string_view text) const {
   if (!IsQuiet()) run_.console.Line(text);
 }
 
-void App::FatalError(const base::Error &err) {
+void App::FatalError(const base::Error& err) {
   (void)Close();
   Error(err.Message());
   throw CommandExit{1};

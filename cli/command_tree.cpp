@@ -31,14 +31,14 @@ struct CommandEntry {
   std::string_view short_help;
   std::string_view long_help;
   Needs needs;
-  std::function<void(const Invocation &)> action;  // empty: not offered by this build
-  std::string_view parent;                         // empty: under the root
+  std::function<void(const Invocation&)> action;  // empty: not offered by this build
+  std::string_view parent;                        // empty: under the root
 };
 
 // A command whose work this build does not carry: the common frame, then a
 // refusal, so that a caller never takes a missing command for one that did its
 // work.
-void RunUnavailable(const Invocation &run, const CommandEntry &entry) {
+void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
   if (entry.needs == Needs::kWithArguments && run.args.empty()) {
     run.console.Line("usage: brendolax-cli " + std::string(entry.usage));
     return;
@@ -48,7 +48,7 @@ void RunUnavailable(const Invocation &run, const CommandEntry &entry) {
   app->FatalError(base::Errorf("%s: not available in this build", run.command));
 }
 
-const std::vector<CommandEntry> &CommandTable() {
+const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
       {"login", "Log in to the server", "", Needs::kNothing, RunLogin, ""},
       {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
@@ -110,7 +110,7 @@ std::string_view NameOf(std::string_view usage) { return usage.substr(0, usage.f
 
 class CommandTree {
  public:
-  CommandTree(Invocation &run)
+  CommandTree(Invocation& run)
       : run_(run),
         root_(
             "brendolax-cli gives you command line access "
@@ -128,33 +128,33 @@ class CommandTree {
     root_.add_option("--directory", run_.flags.directory, "directory for upload/download")
         ->capture_default_str();
 
-    for (const CommandEntry &entry : CommandTable()) Attach(entry);
+    for (const CommandEntry& entry : CommandTable()) Attach(entry);
     AttachHelp();
-    LocalFlag("login", [&](CLI::App &c) {
+    LocalFlag("login", [&](CLI::App& c) {
       c.add_option("--username", run_.local.username, "brendolax username");
     });
-    LocalFlag("logout", [&](CLI::App &c) {
+    LocalFlag("logout", [&](CLI::App& c) {
       c.add_flag("--delete", run_.local.delete_all, "delete all local data");
     });
-    LocalFlag("index", [&](CLI::App &c) {
+    LocalFlag("index", [&](CLI::App& c) {
       c.add_flag("--reset-faces", run_.local.reset_faces, "reset face index");
     });
-    LocalFlag("cluster", [&](CLI::App &c) {
+    LocalFlag("cluster", [&](CLI::App& c) {
       c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
     });
     // Declared so that they parse; the commands that read them are not in this
     // build.
     LocalFlag("export",
-              [&](CLI::App &c) { c.add_option("--target", unread_, "export target directory"); });
-    LocalFlag("tasks", [&](CLI::App &c) { c.add_option("--task", unread_, "task to run"); });
-    LocalFlag("add", [&](CLI::App &c) { c.add_option("--dir", unread_, "directory to add"); });
-    LocalFlag("rm", [&](CLI::App &c) { c.add_option("--dir", unread_, "directory to remove"); });
+              [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
+    LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
+    LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
+    LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });
   }
 
-  int Run(int argc, const char *const *argv) {
+  int Run(int argc, const char* const* argv) {
     try {
       root_.parse(argc, argv);
-    } catch (const CLI::ParseError &e) {
+    } catch (const CLI::ParseError& e) {
       std::ostringstream out;
       std::ostringstream err;
       const int status = root_.exit(e, out, err);
@@ -164,8 +164,8 @@ class CommandTree {
       Console::WholeLine(run_.console.err, e.what());
       return 1;
     }
-    const Attached *chosen = nullptr;
-    for (const Attached &a : attached_) {
+    const Attached* chosen = nullptr;
+    for (const Attached& a : attached_) {
       if (a.app->parsed()) chosen = &a;
     }
     try {
@@ -182,7 +182,7 @@ class CommandTree {
       } else {
         RunUnavailable(run_, *chosen->entry);
       }
-    } catch (const CommandExit &exit) {
+    } catch (const CommandExit& exit) {
       return exit.status;
     }
     return 0;
@@ -190,16 +190,16 @@ class CommandTree {
 
  private:
   struct Attached {
-    CLI::App *app;
-    const CommandEntry *entry;
+    CLI::App* app;
+    const CommandEntry* entry;
     bool help = false;
   };
 
-  void Attach(const CommandEntry &entry) {
-    CLI::App *parent = &root_;
+  void Attach(const CommandEntry& entry) {
+    CLI::App* parent = &root_;
     if (!entry.parent.empty()) parent = root_.get_subcommand(std::string(entry.parent));
     const std::string name(NameOf(entry.usage));
-    CLI::App *command = parent->add_subcommand(name, std::string(entry.short_help));
+    CLI::App* command = parent->add_subcommand(name, std::string(entry.short_help));
     command->fallthrough();
     std::string footer;  // the root's would be inherited otherwise
     if (entry.usage.size() > name.size())
@@ -215,7 +215,7 @@ class CommandTree {
   void AttachHelp() {
     static const CommandEntry help{
         "help [command]", "Help about any command", "", Needs::kNothing, {}, ""};
-    CLI::App *command = root_.add_subcommand("help", std::string(help.short_help));
+    CLI::App* command = root_.add_subcommand("help", std::string(help.short_help));
     command->footer("");
     command->add_option("command", args_[command])->expected(0, -1);
     attached_.push_back({command, &help, true});
@@ -225,27 +225,27 @@ class CommandTree {
   // takes that name for a command of its own, since the root's commands are
   // open to it).
   void PrintHelp() {
-    const CLI::App *target = &root_;
-    for (const Attached &a : attached_) {
+    const CLI::App* target = &root_;
+    for (const Attached& a : attached_) {
       if (a.app->parsed() && !a.help) target = a.app;
     }
     Console::WholeLine(run_.console.out, target->help());
   }
 
-  void LocalFlag(std::string_view name, const std::function<void(CLI::App &)> &add) {
+  void LocalFlag(std::string_view name, const std::function<void(CLI::App&)>& add) {
     add(*root_.get_subcommand(std::string(name)));
   }
 
-  Invocation &run_;
+  Invocation& run_;
   CLI::App root_;
   std::vector<Attached> attached_;
-  std::map<const CLI::App *, std::vector<std::string>> args_;
+  std::map<const CLI::App*, std::vector<std::string>> args_;
   std::string unread_;
 };
 
 }  // namespace
 
-int Execute(int argc, const char *const *argv, Console console) {
+int Execute(int argc, const char* const* argv, Console console) {
   Invocation run;
   run.console = console;
   run.flags.worker = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -32,8 +32,8 @@ std::string Drain(int fd) {
 
 Outcome ExecuteArgs(std::vector<std::string> args) {
   args.insert(args.begin(), "brendolax-cli");
-  std::vector<const char *> argv;
-  for (const std::string &a : args) argv.push_back(a.c_str());
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
   int out[2];
   int err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {-1, "", ""};
@@ -51,7 +51,7 @@ TEST(CommandTree, WithoutArgumentsPrintsTheHelp) {
 }
 
 TEST(CommandTree, HelpOfACommandShowsItsLongText) {
-  for (const std::vector<std::string> &args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"help", "fetch-thumbnails"},
         std::vector<std::string>{"fetch-thumbnails", "--help"}}) {
     const Outcome o = ExecuteArgs(args);
@@ -66,7 +66,7 @@ TEST(CommandTree, ParseErrorsEndWithTheirTextAndOpenNothing) {
   const std::string dir = folder.Join("data");
   const struct {
     std::vector<std::string> args;
-    const char *error;
+    const char* error;
   } cases[] = {
       {{"frobnicate"}, "frobnicate"},
       {{"sync", "--frob"}, "--frob"},
@@ -74,7 +74,7 @@ TEST(CommandTree, ParseErrorsEndWithTheirTextAndOpenNothing) {
       {{"login", "--username"}, "--username"},
       {{"logout", "-q"}, "-q"},
   };
-  for (const auto &c : cases) {
+  for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.begin(), {"--directory", dir});
     const Outcome o = ExecuteArgs(args);
@@ -87,7 +87,7 @@ TEST(CommandTree, ParseErrorsEndWithTheirTextAndOpenNothing) {
 TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
   base::testing::TempFolder folder;
   const std::string dir = folder.Join("data");
-  for (const std::vector<std::string> &args :
+  for (const std::vector<std::string>& args :
        {std::vector<std::string>{"set-flags"}, std::vector<std::string>{"get-flag"},
         std::vector<std::string>{"sync", "add-directory"}}) {
     std::vector<std::string> full = args;

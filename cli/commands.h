@@ -6,14 +6,14 @@
 
 namespace brendolax::cli {
 
-void RunLogin(const Invocation &run);
-void RunLogout(const Invocation &run);
-void RunSync(const Invocation &run);
-void RunIndex(const Invocation &run);
-void RunCluster(const Invocation &run);
+void RunLogin(const Invocation& run);
+void RunLogout(const Invocation& run);
+void RunSync(const Invocation& run);
+void RunIndex(const Invocation& run);
+void RunCluster(const Invocation& run);
 
 // Parses the process's arguments and runs the command they name; the exit
 // status.
-int Execute(int argc, const char *const *argv, Console console = {});
+int Execute(int argc, const char* const* argv, Console console = {});
 
 }  // namespace brendolax::cli

@@ -12,7 +12,7 @@ void Console::WholeLine(int fd, std::string_view text) {
   line.reserve(text.size() + 1);
   line.append(text);
   line.push_back('\n');
-  const char *p = line.data();
+  const char* p = line.data();
   size_t left = line.size();
   // One write carries the line; the loop only resumes an interrupted or short
   // one.

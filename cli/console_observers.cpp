@@ -55,7 +55,7 @@ void CliGridObserver::MediaStateUpdated(int64_t id, int64_t state) {
   console_.Line(std::string(prefix) + url);
 }
 
-void CliIndexObserver::IndexStateChanged(const app::IndexState &state) {
+void CliIndexObserver::IndexStateChanged(const app::IndexState& state) {
   console_.Line("Index state changed:  " + state.state + " " + std::to_string(state.pending));
 }
 
@@ -65,7 +65,7 @@ void TerminalProgressBar::SetFinished(int64_t finished) {
   Print();
 }
 
-void TerminalProgressBar::SetMessage(const std::string &message) {
+void TerminalProgressBar::SetMessage(const std::string& message) {
   if (quiet_) return;
   message_ = message;
   Print();

@@ -21,11 +21,11 @@ namespace brendolax::cli {
 class MediaStateObserver : public app::GridObserver {
  public:
   std::string Identifier() const override { return ""; }
-  void MediaAdded(const app::SharedMediaItem &) override {}
+  void MediaAdded(const app::SharedMediaItem&) override {}
   void MediaHideChanged(int64_t, bool) override {}
   void MediaLikeChanged(int64_t, bool) override {}
   void MediaRemoved(int64_t) override {}
-  void MediaThumbUpdated(int64_t, const std::string &) override {}
+  void MediaThumbUpdated(int64_t, const std::string&) override {}
   void ReloadGrid() override {}
 };
 
@@ -33,12 +33,12 @@ class MediaStateObserver : public app::GridObserver {
 // quiet.
 class AppMediaObserver final : public MediaStateObserver {
  public:
-  AppMediaObserver(CoreSteps &steps, Console console, bool quiet)
+  AppMediaObserver(CoreSteps& steps, Console console, bool quiet)
       : steps_(steps), console_(console), quiet_(quiet) {}
   void MediaStateUpdated(int64_t id, int64_t state) override;
 
  private:
-  CoreSteps &steps_;
+  CoreSteps& steps_;
   Console console_;
   bool quiet_;
 };
@@ -47,11 +47,11 @@ class AppMediaObserver final : public MediaStateObserver {
 // shown.
 class CliGridObserver final : public MediaStateObserver {
  public:
-  CliGridObserver(CoreSteps &steps, Console console) : steps_(steps), console_(console) {}
+  CliGridObserver(CoreSteps& steps, Console console) : steps_(steps), console_(console) {}
   void MediaStateUpdated(int64_t id, int64_t state) override;
 
  private:
-  CoreSteps &steps_;
+  CoreSteps& steps_;
   Console console_;
 };
 
@@ -59,7 +59,7 @@ class CliIndexObserver final : public app::IndexObserver {
  public:
   explicit CliIndexObserver(Console console) : console_(console) {}
   std::string Identifier() const override { return "cli-index-observer"; }
-  void IndexStateChanged(const app::IndexState &state) override;
+  void IndexStateChanged(const app::IndexState& state) override;
 
  private:
   Console console_;
@@ -71,7 +71,7 @@ class TerminalProgressBar final : public app::AsyncTaskObserver {
   TerminalProgressBar(Console console, std::string action, bool quiet)
       : console_(console), action_(std::move(action)), quiet_(quiet) {}
   void SetFinished(int64_t finished) override;
-  void SetMessage(const std::string &message) override;
+  void SetMessage(const std::string& message) override;
   void SetTotal(int64_t total) override;
   void Close() {}
 

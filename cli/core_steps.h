@@ -25,22 +25,22 @@ inline constexpr std::string_view kNoMediaIntake = "no media intake";
 
 class CoreSteps {
  public:
-  explicit CoreSteps(facade::BrendolaxCore &facade) : core_(facade.core()) {}
+  explicit CoreSteps(facade::BrendolaxCore& facade) : core_(facade.core()) {}
 
   // A new enabled folder with status "NEW"; a folder already registered fails.
-  base::Result<db::SyncFolder> AddSyncDirectory(const base::Context &ctx, const std::string &path);
+  base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
   // Whether the path is a watched folder already.
-  bool HasSyncDirectory(const base::Context &ctx, const std::string &path);
-  base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context &ctx);
-  base::Result<> UpdateSyncDirectoryLastScan(const base::Context &ctx, int64_t id, base::Time at);
+  bool HasSyncDirectory(const base::Context& ctx, const std::string& path);
+  base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
+  base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
   // Only the remembered type changes; the runs it would start are not wired
   // yet.
-  void SetConnectionType(const std::string &type);
+  void SetConnectionType(const std::string& type);
 
-  base::Result<> ResetUploadErrors(const base::Context &ctx);
-  base::Result<> AddLocalMediaItem(const base::Context &ctx, const std::string &local_reference,
-                                   const std::string &date_time, int64_t media_type,
-                                   const std::string &collection);
+  base::Result<> ResetUploadErrors(const base::Context& ctx);
+  base::Result<> AddLocalMediaItem(const base::Context& ctx, const std::string& local_reference,
+                                   const std::string& date_time, int64_t media_type,
+                                   const std::string& collection);
   void StartSync();
   void WaitForSync();
   void StartUploads();
@@ -48,12 +48,12 @@ class CoreSteps {
 
   void RegisterIndexObserver(std::shared_ptr<app::IndexObserver> observer);
   // Cancels the index run, then clears every face embedding.
-  base::Result<> ResetFaceIndex(const base::Context &ctx);
-  void StartIndex(const base::Context &ctx);
+  base::Result<> ResetFaceIndex(const base::Context& ctx);
+  void StartIndex(const base::Context& ctx);
   void WaitForIndex();
   // Rebuilds every cluster with `reset`, else places the faces not yet
   // clustered.
-  base::Result<> ClusterFaces(const base::Context &ctx, bool reset);
+  base::Result<> ClusterFaces(const base::Context& ctx, bool reset);
 
   // The medium's file name; nothing when there is no such medium.
   std::optional<std::string> MediaName(int64_t id);
@@ -62,7 +62,7 @@ class CoreSteps {
   std::string LargeMediaUrl(int64_t id);
 
  private:
-  app::Core &core_;
+  app::Core& core_;
 };
 
 }  // namespace brendolax::cli

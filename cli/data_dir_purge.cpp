@@ -15,7 +15,7 @@ namespace {
 
 // Removes the entry itself; a link goes as a link, a missing entry is no
 // failure.
-base::Result<> RemoveEntry(const fs::path &path) {
+base::Result<> RemoveEntry(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
   if (ec) return base::Errorf("failed to remove %s: %s", path.string(), ec.message());
@@ -24,7 +24,7 @@ base::Result<> RemoveEntry(const fs::path &path) {
 
 // Removes the folder and what is below it without following a link anywhere; a
 // link in place of the folder goes as a link.
-base::Result<> RemoveTree(const fs::path &path) {
+base::Result<> RemoveTree(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || status.type() == fs::file_type::not_found) return {};
@@ -36,7 +36,7 @@ base::Result<> RemoveTree(const fs::path &path) {
 }
 
 // Removes an empty real folder; true when it went or was not there.
-bool RemoveIfEmpty(const fs::path &path) {
+bool RemoveIfEmpty(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || status.type() == fs::file_type::not_found) return true;
@@ -47,14 +47,14 @@ bool RemoveIfEmpty(const fs::path &path) {
 
 }  // namespace
 
-base::Result<PurgeReport> PurgeDataDirectory(const std::string &data_dir) {
+base::Result<PurgeReport> PurgeDataDirectory(const std::string& data_dir) {
   const fs::path dir(data_dir);
   const fs::path database(db::DefaultDatabase(data_dir));
   std::error_code ec;
   if (fs::symlink_status(database, ec).type() != fs::file_type::regular) {
     return base::Errorf("refusing to purge %s: no brendolax database in it", data_dir);
   }
-  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     BX_TRY(RemoveEntry(database.string() + suffix));
   }
   BX_TRY(RemoveTree(dir / "cache"));

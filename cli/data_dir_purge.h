@@ -18,6 +18,6 @@ struct PurgeReport {
 };
 
 // Refuses a directory without a database: it was never a data directory.
-base::Result<PurgeReport> PurgeDataDirectory(const std::string &data_dir);
+base::Result<PurgeReport> PurgeDataDirectory(const std::string& data_dir);
 
 }  // namespace brendolax::cli

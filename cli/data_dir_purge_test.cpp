@@ -17,7 +17,7 @@ class PurgeDataDirectoryTest : public ::testing::Test {
  protected:
   std::string Dir() const { return folder_.Join("data"); }
   void MakeLibrary() const {
-    for (const char *name : {"data.sqlite", "data.sqlite-wal", "data.sqlite-shm",
+    for (const char* name : {"data.sqlite", "data.sqlite-wal", "data.sqlite-shm",
                              "cache/150sq/1.jpg", "cache/orig/2"}) {
       folder_.Write(std::string("data/") + name, "x");
     }

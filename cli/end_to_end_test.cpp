@@ -34,8 +34,8 @@ class EndToEnd : public ::testing::Test {
   }
 
   // The form typed through a pseudo-terminal; the program's output after it.
-  CliResult Login(const std::string &code = "", const std::string &email = "") const {
-    const auto &account = api::testing::TestAccount::Primary();
+  CliResult Login(const std::string& code = "", const std::string& email = "") const {
+    const auto& account = api::testing::TestAccount::Primary();
     CliResult result;
     exec::Cmd cmd("python3",
                   {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
@@ -92,7 +92,7 @@ TEST_F(EndToEnd, LoginFailuresAndCancel) {
 
 TEST_F(EndToEnd, TheProgramsFilesAreOnlyTheUsers) {
   ASSERT_EQ(Login().status, 0);
-  for (const auto &[path, entry] : testing::TreeOf(Dir())) {
+  for (const auto& [path, entry] : testing::TreeOf(Dir())) {
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << path << " is open to others";
@@ -116,28 +116,30 @@ TEST_F(EndToEnd, EveryCommandThatNeedsALoginSaysSoAndLeavesOnlyAMigratedLibrary)
                                                           {"get-flag", "a"},
                                                           {"sync", "add-directory", "/x"},
                                                           {"sync", "remove-directory", "/x"}};
-  for (const auto &command : commands) {
+  for (const auto& command : commands) {
     SCOPED_TRACE(command.front());
     const CliResult result = Cli(command);
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("❌ you must be logged in, please use brendolax login\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("Starting")));
     std::vector<std::string> entries;
-    for (const auto &entry : fs::directory_iterator(Dir())) {
+    for (const auto& entry : fs::directory_iterator(Dir())) {
       entries.push_back(entry.path().filename().string());
     }
     std::sort(entries.begin(), entries.end());
     EXPECT_THAT(entries, ::testing::IsSubsetOf(
                              {"cache", "data.sqlite", "data.sqlite-shm", "data.sqlite-wal"}));
-    EXPECT_EQ(RunCli({"sync", "--directory", Dir()}).status,
-              1);  // opens: it is migrated
   }
+  // What was left opens again without a migration: the first line already is the refusal.
+  const CliResult reopened = Cli({"sync"});
+  EXPECT_EQ(reopened.err.rfind("❌ you must be logged in", 0), 0u) << reopened.err;
+  EXPECT_EQ(reopened.out.find("no such table"), std::string::npos) << reopened.out;
 }
 
 TEST_F(EndToEnd, AParseErrorChangesNothingOnDisk) {
   ASSERT_EQ(Login().status, 0);
   const auto before = testing::TreeOf(Dir());
-  for (const std::vector<std::string> &args :
+  for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"frobnicate"},
                                              {"sync", "--frob"},
                                              {"logout", "--worker", "many"},
@@ -178,7 +180,7 @@ TEST_F(EndToEnd, LogoutDeleteRemovesOnlyTheProgramsEntries) {
 TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
   ASSERT_EQ(Login().status, 0);
   const std::string library = Dir() + "/library";
-  for (const auto &[name, width] : {std::pair{"wide", "64"}, std::pair{"narrow", "24"}}) {
+  for (const auto& [name, width] : {std::pair{"wide", "64"}, std::pair{"narrow", "24"}}) {
     exec::Cmd vips("vips", {"vips", "black", library + "/" + name + ".jpg", width, "48"});
     ASSERT_TRUE(vips.Run());
   }

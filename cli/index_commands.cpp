@@ -9,10 +9,10 @@
 
 namespace brendolax::cli {
 
-void RunIndex(const Invocation &run) {
+void RunIndex(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps &steps = app->Steps();
+  CoreSteps& steps = app->Steps();
   steps.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
   if (run.local.reset_faces) {
     app->Out().Line("Resetting face index...");
@@ -31,10 +31,10 @@ void RunIndex(const Invocation &run) {
   app->Out().Line("Finished indexing ^°^");
 }
 
-void RunCluster(const Invocation &run) {
+void RunCluster(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps &steps = app->Steps();
+  CoreSteps& steps = app->Steps();
   steps.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
   base::CancellableContext ctx = base::WithCancel(app->Context());
   if (auto clustered = steps.ClusterFaces(ctx.ctx, run.local.reset); !clustered) {

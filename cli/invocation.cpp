@@ -11,7 +11,7 @@ namespace brendolax::cli {
 
 base::Level LogLevelFromFlag(std::string_view text) {
   std::string lower(text);
-  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower == "debug") return base::kLevelDebug;
   if (lower == "info") return base::kLevelInfo;
   if (lower == "warn") return base::kLevelWarn;
@@ -26,10 +26,10 @@ std::string DefaultDataDirectory(std::string_view home) {
 }
 
 std::string HomeFolder() {
-  if (const char *home = std::getenv("HOME"); home && *home) return home;
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
   std::vector<char> buffer(16384);
   passwd entry{};
-  passwd *found = nullptr;
+  passwd* found = nullptr;
   if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
       found->pw_dir && *found->pw_dir) {
     return found->pw_dir;

@@ -7,14 +7,14 @@ namespace {
 
 TEST(LogLevelFromFlag, NamesAreReadInAnyCaseAndEverythingElseIsError) {
   const struct {
-    const char *flag;
+    const char* flag;
     base::Level level;
   } cases[] = {
       {"debug", base::kLevelDebug}, {"DEBUG", base::kLevelDebug},   {"Info", base::kLevelInfo},
       {"warn", base::kLevelWarn},   {"warning", base::kLevelError}, {"trace", base::kLevelError},
       {"", base::kLevelError},      {"ERROR", base::kLevelError},
   };
-  for (const auto &c : cases) EXPECT_EQ(LogLevelFromFlag(c.flag), c.level) << c.flag;
+  for (const auto& c : cases) EXPECT_EQ(LogLevelFromFlag(c.flag), c.level) << c.flag;
 }
 
 TEST(DefaultDataDirectory, IsBelowTheHomeFolderOrRelativeWithoutOne) {

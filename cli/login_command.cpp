@@ -15,7 +15,7 @@ namespace {
 
 // The library folder as a watched folder; already watched (a login after a
 // plain logout keeps the registration) counts as done.
-base::Result<> RegisterLibraryFolder(App &app, const std::string &library) {
+base::Result<> RegisterLibraryFolder(App& app, const std::string& library) {
   std::error_code ec;
   std::filesystem::create_directories(library, ec);
   if (ec) return base::Errorf("failed to create library directory %s: %s", library, ec.message());
@@ -29,9 +29,9 @@ base::Result<> RegisterLibraryFolder(App &app, const std::string &library) {
 
 }  // namespace
 
-void RunLogin(const Invocation &run) {
+void RunLogin(const Invocation& run) {
   auto app = App::New(run);
-  facade::BrendolaxCore &core = app->Core();
+  facade::BrendolaxCore& core = app->Core();
   if (core.IsLoggedIn()) {
     const auto account = core.AccountInfo().value_or(facade::AccountInfo{});
     app->InfoF("Hi %s, you already logged in with email %s\n", account.first_name, account.email);
@@ -43,7 +43,7 @@ void RunLogin(const Invocation &run) {
   if (!typed) app->FatalError(typed.error());
   if (!*typed) return;  // Cancel
 
-  const LoginFields &fields = **typed;
+  const LoginFields& fields = **typed;
   if (auto login = core.LoginTOTP(fields.email, fields.password, fields.code); !login) {
     app->FatalError(base::Errorf("invalid e-mail or password: %w", login.error()));
   }

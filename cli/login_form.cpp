@@ -18,7 +18,7 @@ constexpr short kPairGreen = 1;
 constexpr short kPairField = 2;
 constexpr short kPairButton = 3;
 
-constexpr std::array<const char *, 4> kLogo = {
+constexpr std::array<const char*, 4> kLogo = {
     "  _                     _       _",
     " | |__  _ __ ___ _ __  __| | ___ | | __ ___  __",
     " | '_ \\| '__/ _ \\ '_ \\/ _` |/ _ \\| |/ _` \\ \\/ /",
@@ -26,7 +26,7 @@ constexpr std::array<const char *, 4> kLogo = {
 };
 
 struct FieldSpec {
-  const char *label;
+  const char* label;
   int width;
   bool masked;
 };
@@ -35,7 +35,7 @@ constexpr std::array<FieldSpec, 3> kFields = {{
     {"Password", 30, true},
     {"2FA Code", 6, false},
 }};
-constexpr std::array<const char *, 2> kButtons = {"Login", "Cancel"};
+constexpr std::array<const char*, 2> kButtons = {"Login", "Cancel"};
 constexpr int kLabelWidth = 10;
 constexpr int kFormHeight = 9;  // border, three fields with gaps, buttons
 
@@ -55,16 +55,16 @@ class Screen {
   bool ok() const { return term_ != nullptr; }
 
  private:
-  SCREEN *term_ = nullptr;
+  SCREEN* term_ = nullptr;
 };
 
-void CenterText(WINDOW *win, int row, int width, const std::string &text) {
+void CenterText(WINDOW* win, int row, int width, const std::string& text) {
   const int col = std::max(0, (width - static_cast<int>(text.size())) / 2);
   mvwaddnstr(win, row, col, text.c_str(), width);
 }
 
 // Removes the last UTF-8 character.
-void PopCharacter(std::string &text) {
+void PopCharacter(std::string& text) {
   while (!text.empty()) {
     const unsigned char c = static_cast<unsigned char>(text.back());
     text.pop_back();
@@ -72,7 +72,7 @@ void PopCharacter(std::string &text) {
   }
 }
 
-void AppendWide(std::string &text, wint_t ch) {
+void AppendWide(std::string& text, wint_t ch) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(ch), &state);
@@ -81,7 +81,7 @@ void AppendWide(std::string &text, wint_t ch) {
 
 class LoginScreen {
  public:
-  LoginScreen(const std::string &email, const std::string &footer) : footer_(footer) {
+  LoginScreen(const std::string& email, const std::string& footer) : footer_(footer) {
     texts_[0] = email;
   }
   ~LoginScreen() { TearDown(); }
@@ -183,11 +183,11 @@ class LoginScreen {
       free_form(form_);
       form_ = nullptr;
     }
-    for (FIELD *&f : fields_) {
+    for (FIELD*& f : fields_) {
       if (f) free_field(f);
       f = nullptr;
     }
-    for (WINDOW **w : {&form_sub_, &form_win_, &banner_, &bottom_}) {
+    for (WINDOW** w : {&form_sub_, &form_win_, &banner_, &bottom_}) {
       if (*w) delwin(*w);
       *w = nullptr;
     }
@@ -205,7 +205,7 @@ class LoginScreen {
     banner_ = newwin(10, middle_cols, 0, 20 < cols ? 20 : 0);
     wattron(banner_, COLOR_PAIR(kPairGreen));
     int line = std::max(0, 10 - static_cast<int>(kLogo.size()) - 3);
-    for (const char *row : kLogo) CenterText(banner_, line++, middle_cols, row);
+    for (const char* row : kLogo) CenterText(banner_, line++, middle_cols, row);
     CenterText(banner_, line + 2, middle_cols, " brendolax");
     wattroff(banner_, COLOR_PAIR(kPairGreen));
     wrefresh(banner_);
@@ -260,8 +260,8 @@ class LoginScreen {
   std::wstring Shown(int i) const {
     std::wstring out;
     std::mbstate_t state{};
-    const char *p = texts_[i].c_str();
-    const char *end = p + texts_[i].size();
+    const char* p = texts_[i].c_str();
+    const char* end = p + texts_[i].size();
     while (p < end) {
       wchar_t c;
       const size_t n = std::mbrtowc(&c, p, end - p, &state);
@@ -283,12 +283,12 @@ class LoginScreen {
 
   std::string footer_;
   std::array<std::string, 3> texts_;
-  std::array<FIELD *, 4> fields_{};
-  FORM *form_ = nullptr;
-  WINDOW *form_win_ = nullptr;
-  WINDOW *form_sub_ = nullptr;
-  WINDOW *banner_ = nullptr;
-  WINDOW *bottom_ = nullptr;
+  std::array<FIELD*, 4> fields_{};
+  FORM* form_ = nullptr;
+  WINDOW* form_win_ = nullptr;
+  WINDOW* form_sub_ = nullptr;
+  WINDOW* banner_ = nullptr;
+  WINDOW* bottom_ = nullptr;
   int focus_ = 0;
   int button_row_ = 0;
   std::array<int, 2> button_col_{};
@@ -297,8 +297,8 @@ class LoginScreen {
 
 }  // namespace
 
-base::Result<std::optional<LoginFields>> RunLoginForm(const std::string &initial_email,
-                                                      const std::string &footer) {
+base::Result<std::optional<LoginFields>> RunLoginForm(const std::string& initial_email,
+                                                      const std::string& footer) {
   Screen screen;
   if (!screen.ok()) return base::Error("cannot show the login form: no terminal");
   cbreak();

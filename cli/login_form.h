@@ -18,8 +18,8 @@ struct LoginFields {
 
 // The texts as typed when Login was pressed, nothing after Cancel; an error
 // when the terminal cannot be taken over (no terminal attached).
-base::Result<std::optional<LoginFields>> RunLoginForm(const std::string &initial_email,
-                                                      const std::string &footer);
+base::Result<std::optional<LoginFields>> RunLoginForm(const std::string& initial_email,
+                                                      const std::string& footer);
 
 // The form stands beside two empty side columns from this terminal width on.
 inline constexpr int kSideColumnsFromWidth = 100;

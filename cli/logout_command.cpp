@@ -6,7 +6,7 @@
 
 namespace brendolax::cli {
 
-void RunLogout(const Invocation &run) {
+void RunLogout(const Invocation& run) {
   auto app = App::New(run);
   if (app->Core().IsLoggedIn()) {
     if (auto out = app->Core().Logout(); !out) app->FatalError(out.error());
@@ -22,7 +22,7 @@ void RunLogout(const Invocation &run) {
   if (auto closed = app->Close(); !closed) app->FatalError(closed.error());
   auto purged = PurgeDataDirectory(app->DataDir());
   if (!purged) app->FatalError(purged.error());
-  for (const std::string &kept : purged->kept) {
+  for (const std::string& kept : purged->kept) {
     app->Info("kept " + kept + ": it still holds files");
   }
 }

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "core/utils/build_info.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   brendolax::utils::BuildInfo info = brendolax::utils::GetBuildInfo();
   info.version = BX_VERSION;

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kCursorSetting = "localMediaCursor";
 
 // The start of the last scan without errors; the zero time when there is none.
-base::Time ReadCursor(App &app) {
+base::Time ReadCursor(App& app) {
   const std::string text = app.Core().GetSetting(kCursorSetting);
   if (text.empty()) return base::Time{};
   auto parsed = base::Time::ParseRFC3339(text);
@@ -26,11 +26,11 @@ base::Time ReadCursor(App &app) {
   return *parsed;
 }
 
-std::string CursorText(const base::Time &t) { return t.UTC().FormatRFC3339(); }
+std::string CursorText(const base::Time& t) { return t.UTC().FormatRFC3339(); }
 
 }  // namespace
 
-void RunSync(const Invocation &run) {
+void RunSync(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
   app->Core().Settings().SetBackupMode("all");
@@ -45,10 +45,10 @@ void RunSync(const Invocation &run) {
   app->Info("Last successful scan: " + CursorText(cursor));
   const base::Time started = base::Time::Now().UTC();
 
-  CoreSteps &steps = app->Steps();
+  CoreSteps& steps = app->Steps();
   auto scanned = app->Platform().ScanForNewItems(
       app->Context(), cursor,
-      [&steps](const base::Context &ctx, const platform::LocalMediaItem &item) -> base::Result<> {
+      [&steps](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
         base::CancellableContext one = base::WithCancel(ctx);
         auto added = steps.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded,
                                              item.Type, item.Collection);

@@ -11,7 +11,7 @@ namespace brendolax::cli::testing {
 
 namespace fs = std::filesystem;
 
-CliResult RunCli(const std::vector<std::string> &args) {
+CliResult RunCli(const std::vector<std::string>& args) {
   CliResult result;
   std::vector<std::string> argv = {BX_CLI_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -23,7 +23,7 @@ CliResult RunCli(const std::vector<std::string> &args) {
   return result;
 }
 
-std::map<std::string, std::string> TreeOf(const std::string &root) {
+std::map<std::string, std::string> TreeOf(const std::string& root) {
   std::map<std::string, std::string> tree;
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(root, ec))) return tree;
@@ -52,7 +52,7 @@ LocalFakeService::~LocalFakeService() {
   (void)cmd_.Wait();
 }
 
-std::string LocalFakeService::Ask(const std::string &line) {
+std::string LocalFakeService::Ask(const std::string& line) {
   if (!in_->Write(line + "\n")) return "";
   return ReadLine();
 }

@@ -18,11 +18,11 @@ struct CliResult {
 };
 
 // Runs brendolax-cli with `args` and no input.
-CliResult RunCli(const std::vector<std::string> &args);
+CliResult RunCli(const std::vector<std::string>& args);
 
 // Every entry below `root` with its kind, size and permission bits, to see that
 // a run changed nothing; links are listed, not followed.
-std::map<std::string, std::string> TreeOf(const std::string &root);
+std::map<std::string, std::string> TreeOf(const std::string& root);
 
 // The runner of the fake; ends with this object.
 class LocalFakeService {
@@ -30,7 +30,7 @@ class LocalFakeService {
   LocalFakeService();
   ~LocalFakeService();
   // Sends one line and gives the runner's answer.
-  std::string Ask(const std::string &line);
+  std::string Ask(const std::string& line);
 
  private:
   std::string ReadLine();

@@ -28,8 +28,8 @@ constexpr int kLocalPort = 8383;
 
 // The original of a medium as stored: the whole file, or a video's chunks in
 // order.
-std::optional<std::string> OpenOriginal(FakeState &s, int64_t id, const crypto::Bytes &key) {
-  const auto open = [&](const std::string &object) -> std::optional<std::string> {
+std::optional<std::string> OpenOriginal(FakeState& s, int64_t id, const crypto::Bytes& key) {
+  const auto open = [&](const std::string& object) -> std::optional<std::string> {
     auto it = s.storage.objects.find(object);
     if (it == s.storage.objects.end() || !it->second.body) return std::nullopt;
     auto plain = crypto::Decrypt(crypto::AsBytes(*it->second.body), key);
@@ -47,15 +47,15 @@ std::optional<std::string> OpenOriginal(FakeState &s, int64_t id, const crypto::
   return joined;
 }
 
-std::string CountOriginals(FakeState &s, const std::string &folder) {
+std::string CountOriginals(FakeState& s, const std::string& folder) {
   std::set<std::string> originals;
-  for (const auto &[id, medium] : s.creations.media) {
+  for (const auto& [id, medium] : s.creations.media) {
     if (!medium.confirmed) continue;
     if (auto original = OpenOriginal(s, id, medium.medium_key)) originals.insert(*original);
   }
   int files = 0;
   int opened = 0;
-  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     ++files;
     std::ifstream in(entry.path(), std::ios::binary);
@@ -74,18 +74,18 @@ int main() {
   while (std::getline(std::cin, line)) {
     if (line.starts_with("second-factor ")) {
       const std::string code = line.substr(14);
-      fake.With([&](FakeState &s) { s.login.second_factor = code; });
+      fake.With([&](FakeState& s) { s.login.second_factor = code; });
       std::cout << "ok" << std::endl;
     } else if (line == "stored") {
-      const size_t n = fake.With([](FakeState &s) {
+      const size_t n = fake.With([](FakeState& s) {
         size_t count = 0;
-        for (const auto &[key, object] : s.storage.objects) count += object.body.has_value();
+        for (const auto& [key, object] : s.storage.objects) count += object.body.has_value();
         return count;
       });
       std::cout << "stored " << n << std::endl;
     } else if (line.starts_with("originals ")) {
       const std::string folder = line.substr(10);
-      std::cout << fake.With([&](FakeState &s) { return CountOriginals(s, folder); }) << std::endl;
+      std::cout << fake.With([&](FakeState& s) { return CountOriginals(s, folder); }) << std::endl;
     } else {
       std::cout << "unknown " << line << std::endl;
     }
