@@ -42,8 +42,8 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
   core_ = std::move(*core);
   steps_ = std::make_unique<CoreSteps>(*core_);
 
-  // While somebody is logged in the stored environment stays: the stored key
-  // belongs to its service.
+  // While somebody is logged in the stored environment stays: the stored key belongs to its
+  // service.
   if (!core_->IsLoggedIn()) {
     if (auto set = core_->SetEnvironment(run_.flags.environment); !set) return set.error();
   }

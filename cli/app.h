@@ -1,6 +1,6 @@
-// The application object: one per command run. It turns the persistent flags
-// into the process's logger, the desktop platform and the facade, and gives the
-// commands their output operations. Destroying it closes the facade.
+// The application object: one per command run. It turns the persistent flags into the process's
+// logger, the desktop platform and the facade, and gives the commands their output operations.
+// Destroying it closes the facade.
 #pragma once
 
 #include <memory>
@@ -23,9 +23,8 @@ inline constexpr std::string_view kLoginRequired =
 
 class App {
  public:
-  // Builds the logger, the platform and the facade over the data directory.
-  // When one of them cannot be built, the error is printed and CommandExit{1}
-  // thrown.
+  // Builds the logger, the platform and the facade over the data directory. When one of them cannot
+  // be built, the error is printed and CommandExit{1} thrown.
   static std::unique_ptr<App> New(const Invocation& run);
   ~App();
   App(const App&) = delete;
@@ -43,8 +42,7 @@ class App {
   void ErrorF(LiteralFormat format, const Args&... args) const {
     Error(base::Sprintf(format.text, args...));
   }
-  // Closes the facade, prints the error as Error does and ends the run with
-  // status 1.
+  // Closes the facade, prints the error as Error does and ends the run with status 1.
   [[noreturn]] void FatalError(const base::Error& err);
   bool IsQuiet() const { return run_.flags.quiet; }
   // A fatal error pointing to login while nobody is logged in.
@@ -64,8 +62,7 @@ class App {
 
  private:
   explicit App(const Invocation& run) : run_(run) {}
-  // The steps of New after the platform: the facade and what it is told at
-  // start.
+  // The steps of New after the platform: the facade and what it is told at start.
   base::Result<> Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
                       const base::Logger& logger);
 

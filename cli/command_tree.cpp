@@ -1,5 +1,4 @@
-// The command tree: every command with its help texts and flags, bound to its
-// action.
+// The command tree: every command with its help texts and flags, bound to its action.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <functional>
@@ -35,9 +34,8 @@ struct CommandEntry {
   std::string_view parent;                        // empty: under the root
 };
 
-// A command whose work this build does not carry: the common frame, then a
-// refusal, so that a caller never takes a missing command for one that did its
-// work.
+// A command whose work this build does not carry: the common frame, then a refusal, so that a
+// caller never takes a missing command for one that did its work.
 void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
   if (entry.needs == Needs::kWithArguments && run.args.empty()) {
     run.console.Line("usage: brendolax-cli " + std::string(entry.usage));
@@ -81,8 +79,7 @@ const std::vector<CommandEntry>& CommandTable() {
        ""},
       {"fetch-thumbnails <repr>",
        "Fetch thumbnails for all media",
-       "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, "
-       "1920le, orig",
+       "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, 1920le, orig",
        Needs::kLogin,
        {},
        ""},
@@ -110,12 +107,10 @@ std::string_view NameOf(std::string_view usage) { return usage.substr(0, usage.f
 
 class CommandTree {
  public:
-  CommandTree(Invocation& run)
+  explicit CommandTree(Invocation& run)
       : run_(run),
-        root_(
-            "brendolax-cli gives you command line access "
-            "to your brendolax account",
-            "brendolax-cli") {
+        root_("brendolax-cli gives you command line access to your brendolax account",
+              "brendolax-cli") {
     root_.footer("an end-to-end encrypted photo and video backup and sharing solution");
     root_.set_help_flag("--help", "help for brendolax-cli");
     root_.failure_message(CLI::FailureMessage::help);
@@ -142,8 +137,7 @@ class CommandTree {
     LocalFlag("cluster", [&](CLI::App& c) {
       c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
     });
-    // Declared so that they parse; the commands that read them are not in this
-    // build.
+    // Declared so that they parse; the commands that read them are not in this build.
     LocalFlag("export",
               [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
     LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
@@ -221,9 +215,8 @@ class CommandTree {
     attached_.push_back({command, &help, true});
   }
 
-  // The root's help, or the help of the command named after "help" (the parser
-  // takes that name for a command of its own, since the root's commands are
-  // open to it).
+  // The root's help, or the help of the command named after "help" (the parser takes that name for
+  // a command of its own, since the root's commands are open to it).
   void PrintHelp() {
     const CLI::App* target = &root_;
     for (const Attached& a : attached_) {

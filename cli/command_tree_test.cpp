@@ -1,5 +1,5 @@
-// The parser's side of the program, run in-process: what it accepts and what it
-// refuses before any library is opened.
+// The parser's side of the program, run in-process: what it accepts and what it refuses before any
+// library is opened.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -14,8 +14,7 @@ void Console::WholeLine(int fd, std::string_view text) {
   line.push_back('\n');
   const char* p = line.data();
   size_t left = line.size();
-  // One write carries the line; the loop only resumes an interrupted or short
-  // one.
+  // One write carries the line; the loop only resumes an interrupted or short one.
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;

@@ -39,8 +39,7 @@ std::string_view CommandStatePrefix(int64_t state) {
 }  // namespace
 
 void AppMediaObserver::MediaStateUpdated(int64_t id, int64_t state) {
-  // Read for every state, as a shell's display would, even when nothing is
-  // printed.
+  // Read for every state, as a shell's display would, even when nothing is printed.
   const std::optional<std::string> name = steps_.MediaName(id);
   const std::string_view prefix = AppStatePrefix(state);
   // A medium that is gone by now has no name worth a line.

@@ -1,8 +1,7 @@
-// How the core's progress reaches the terminal: the media lines of the
-// application object and of a command that follows uploads, the index lines,
-// and the progress display of a long task. None holds a lock or state that
-// changes after it is made, except the progress display, which one thread feeds
-// at a time.
+// How the core's progress reaches the terminal: the media lines of the application object and of a
+// command that follows uploads, the index lines, and the progress display of a long task. None
+// holds a lock or state that changes after it is made, except the progress display, which one
+// thread feeds at a time.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +15,8 @@
 
 namespace brendolax::cli {
 
-// A grid observer that cares only about upload states; the hub keeps it under
-// the empty name, so a later one replaces an earlier one.
+// A grid observer that cares only about upload states; the hub keeps it under the empty name, so a
+// later one replaces an earlier one.
 class MediaStateObserver : public app::GridObserver {
  public:
   std::string Identifier() const override { return ""; }
@@ -29,8 +28,7 @@ class MediaStateObserver : public app::GridObserver {
   void ReloadGrid() override {}
 };
 
-// The application object's lines: the medium's name, silenced by the flag
-// quiet.
+// The application object's lines: the medium's name, silenced by the flag quiet.
 class AppMediaObserver final : public MediaStateObserver {
  public:
   AppMediaObserver(CoreSteps& steps, Console console, bool quiet)
@@ -43,8 +41,7 @@ class AppMediaObserver final : public MediaStateObserver {
   bool quiet_;
 };
 
-// The lines of a command that follows its uploads: the medium's address, always
-// shown.
+// The lines of a command that follows its uploads: the medium's address, always shown.
 class CliGridObserver final : public MediaStateObserver {
  public:
   CliGridObserver(CoreSteps& steps, Console console) : steps_(steps), console_(console) {}

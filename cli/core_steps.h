@@ -1,9 +1,7 @@
-// The library steps the commands take that the facade does not offer as
-// operations of its own yet: the watched folders, the intake of one file, the
-// background runs and their waits, the face index and the display of one
-// medium. Each is taken over the facade's shared core the way the facade's
-// areas take them, so that a command reads the same whichever side carries the
-// step.
+// The library steps the commands take that the facade does not offer as operations of its own yet:
+// the watched folders, the intake of one file, the background runs and their waits, the face index
+// and the display of one medium. Each is taken over the facade's shared core the way the facade's
+// areas take them, so that a command reads the same whichever side carries the step.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +31,7 @@ class CoreSteps {
   bool HasSyncDirectory(const base::Context& ctx, const std::string& path);
   base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
   base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
-  // Only the remembered type changes; the runs it would start are not wired
-  // yet.
+  // Only the remembered type changes; the runs it would start are not wired yet.
   void SetConnectionType(const std::string& type);
 
   base::Result<> ResetUploadErrors(const base::Context& ctx);
@@ -51,14 +48,13 @@ class CoreSteps {
   base::Result<> ResetFaceIndex(const base::Context& ctx);
   void StartIndex(const base::Context& ctx);
   void WaitForIndex();
-  // Rebuilds every cluster with `reset`, else places the faces not yet
-  // clustered.
+  // Rebuilds every cluster with `reset`, else places the faces not yet clustered.
   base::Result<> ClusterFaces(const base::Context& ctx, bool reset);
 
   // The medium's file name; nothing when there is no such medium.
   std::optional<std::string> MediaName(int64_t id);
-  // Where the medium's large form is read from: its local file; empty when it
-  // has none or there is no such medium.
+  // Where the medium's large form is read from: its local file; empty when it has none or there is
+  // no such medium.
   std::string LargeMediaUrl(int64_t id);
 
  private:

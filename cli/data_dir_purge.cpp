@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Removes the entry itself; a link goes as a link, a missing entry is no
-// failure.
+// Removes the entry itself; a link goes as a link, a missing entry is no failure.
 base::Result<> RemoveEntry(const fs::path& path) {
   std::error_code ec;
   fs::remove(path, ec);
@@ -22,8 +21,8 @@ base::Result<> RemoveEntry(const fs::path& path) {
   return {};
 }
 
-// Removes the folder and what is below it without following a link anywhere; a
-// link in place of the folder goes as a link.
+// Removes the folder and what is below it without following a link anywhere; a link in place of the
+// folder goes as a link.
 base::Result<> RemoveTree(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);

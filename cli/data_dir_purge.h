@@ -1,8 +1,7 @@
-// Removing the program's own files from a data directory: the database with its
-// journal files and the cache folder, then the library folder and the directory
-// itself only when nothing else is left in them. Links are removed as links,
-// never followed, so a data directory that names a folder of the user's removes
-// none of the user's files.
+// Removing the program's own files from a data directory: the database with its journal files and
+// the cache folder, then the library folder and the directory itself only when nothing else is left
+// in them. Links are removed as links, never followed, so a data directory that names a folder of
+// the user's removes none of the user's files.
 #pragma once
 
 #include <string>

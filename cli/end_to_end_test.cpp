@@ -1,5 +1,4 @@
-// brendolax-cli run as a process against the fake of the service at the LOCAL
-// address.
+// brendolax-cli run as a process against the fake of the service at the LOCAL address.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

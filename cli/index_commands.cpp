@@ -1,5 +1,5 @@
-// index and cluster: the search indexer and the face clustering, each awaited,
-// with a line per index state.
+// index and cluster: the search indexer and the face clustering, each awaited, with a line per
+// index state.
 #include <chrono>
 #include <thread>
 
@@ -24,8 +24,7 @@ void RunIndex(const Invocation& run) {
   app->Out().Line("Starting indexing ^°^");
   base::CancellableContext ctx = base::WithCancel(app->Context());
   steps.StartIndex(ctx.ctx);
-  // The run counts from StartIndex on; the pause lets its first states come in
-  // order.
+  // The run counts from StartIndex on; the pause lets its first states come in order.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   steps.WaitForIndex();
   app->Out().Line("Finished indexing ^°^");

@@ -1,5 +1,5 @@
-// One run of the program: the persistent flags and the command's own flags as
-// parsed, the words left for the action, and where the run writes.
+// One run of the program: the persistent flags and the command's own flags as parsed, the words
+// left for the action, and where the run writes.
 #pragma once
 
 #include <string>
@@ -35,22 +35,19 @@ struct Invocation {
   Console console;
 };
 
-// Thrown by an action that ends the run with a status of its own (a fatal
-// error); the entry turns it into the exit status once every owner below has
-// cleaned up.
+// Thrown by an action that ends the run with a status of its own (a fatal error); the entry turns
+// it into the exit status once every owner below has cleaned up.
 struct CommandExit {
   int status;
 };
 
-// "debug", "info" and "warn" (any case) select their levels; anything else
-// ERROR.
+// "debug", "info" and "warn" (any case) select their levels; anything else ERROR.
 base::Level LogLevelFromFlag(std::string_view text);
 
-// The home folder joined with "brendolax"; the relative "brendolax" when there
-// is no home folder (`home` empty).
+// The home folder joined with "brendolax"; the relative "brendolax" when there is no home folder
+// (`home` empty).
 std::string DefaultDataDirectory(std::string_view home);
-// The home folder from HOME, else from the password database; empty when
-// neither says.
+// The home folder from HOME, else from the password database; empty when neither says.
 std::string HomeFolder();
 
 }  // namespace brendolax::cli

@@ -1,5 +1,4 @@
-// login: the form, the login at the service, and the library folder as a
-// watched folder.
+// login: the form, the login at the service, and the library folder as a watched folder.
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -13,8 +12,8 @@ namespace brendolax::cli {
 
 namespace {
 
-// The library folder as a watched folder; already watched (a login after a
-// plain logout keeps the registration) counts as done.
+// The library folder as a watched folder; already watched (a login after a plain logout keeps the
+// registration) counts as done.
 base::Result<> RegisterLibraryFolder(App& app, const std::string& library) {
   std::error_code ec;
   std::filesystem::create_directories(library, ec);

@@ -39,8 +39,7 @@ constexpr std::array<const char*, 2> kButtons = {"Login", "Cancel"};
 constexpr int kLabelWidth = 10;
 constexpr int kFormHeight = 9;  // border, three fields with gaps, buttons
 
-// Owns the screen while the form runs; gives the terminal back on every way
-// out.
+// Owns the screen while the form runs; gives the terminal back on every way out.
 class Screen {
  public:
   Screen() {
@@ -309,8 +308,7 @@ base::Result<std::optional<LoginFields>> RunLoginForm(const std::string& initial
     start_color();
     use_default_colors();
     init_pair(kPairGreen, kGreen, -1);
-    // Grey where the terminal has sixteen colours; the default background
-    // elsewhere.
+    // Grey where the terminal has sixteen colours; the default background elsewhere.
     init_pair(kPairField, -1, COLORS >= 16 ? kGrey : -1);
     init_pair(kPairButton, -1, kGreen);
   }

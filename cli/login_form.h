@@ -1,6 +1,6 @@
-// The full-screen login form of the terminal: e-mail, password (shown as "*")
-// and second-factor code, with the buttons Login and Cancel, under a banner and
-// above a line of build information. The terminal is restored on every way out.
+// The full-screen login form of the terminal: e-mail, password (shown as "*") and second-factor
+// code, with the buttons Login and Cancel, under a banner and above a line of build information.
+// The terminal is restored on every way out.
 #pragma once
 
 #include <optional>
@@ -16,8 +16,8 @@ struct LoginFields {
   std::string code;
 };
 
-// The texts as typed when Login was pressed, nothing after Cancel; an error
-// when the terminal cannot be taken over (no terminal attached).
+// The texts as typed when Login was pressed, nothing after Cancel; an error when the terminal
+// cannot be taken over (no terminal attached).
 base::Result<std::optional<LoginFields>> RunLoginForm(const std::string& initial_email,
                                                       const std::string& footer);
 

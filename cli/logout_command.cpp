@@ -1,5 +1,5 @@
-// logout: the session ended and the library cleared, with --delete also the
-// program's files removed from the data directory.
+// logout: the session ended and the library cleared, with --delete also the program's files removed
+// from the data directory.
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/data_dir_purge.h"

@@ -1,5 +1,5 @@
-// sync: new files of the watched folders into the library, then the service's
-// sync and the uploads, each awaited, with a line per upload state.
+// sync: new files of the watched folders into the library, then the service's sync and the uploads,
+// each awaited, with a line per upload state.
 #include <chrono>
 #include <thread>
 

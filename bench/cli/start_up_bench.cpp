@@ -1,6 +1,6 @@
-// How long brendolax-cli takes to come up on a library that is already migrated: the
-// command tasks, whose run opens the library, the platform and the facade and closes
-// them again, against sqlite3 answering one query on the same database file.
+// How long brendolax-cli takes to come up on a library that is already migrated: the command tasks,
+// whose run opens the library, the platform and the facade and closes them again, against sqlite3
+// answering one query on the same database file.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-// brendolax-cli run as a process by the tests, and the fake of the service
-// beside it as a process of its own at the LOCAL environment's address.
+// brendolax-cli run as a process by the tests, and the fake of the service beside it as a process
+// of its own at the LOCAL environment's address.
 #pragma once
 
 #include <map>
@@ -20,8 +20,8 @@ struct CliResult {
 // Runs brendolax-cli with `args` and no input.
 CliResult RunCli(const std::vector<std::string>& args);
 
-// Every entry below `root` with its kind, size and permission bits, to see that
-// a run changed nothing; links are listed, not followed.
+// Every entry below `root` with its kind, size and permission bits, to see that a run changed
+// nothing; links are listed, not followed.
 std::map<std::string, std::string> TreeOf(const std::string& root);
 
 // The runner of the fake; ends with this object.

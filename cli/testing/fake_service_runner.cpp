@@ -26,8 +26,7 @@ namespace crypto = brendolax::crypto;
 
 constexpr int kLocalPort = 8383;
 
-// The original of a medium as stored: the whole file, or a video's chunks in
-// order.
+// The original of a medium as stored: the whole file, or a video's chunks in order.
 std::optional<std::string> OpenOriginal(FakeState& s, int64_t id, const crypto::Bytes& key) {
   const auto open = [&](const std::string& object) -> std::optional<std::string> {
     auto it = s.storage.objects.find(object);
