@@ -1,7 +1,13 @@
 // The command-line client's entry.
-#include <cstdio>
+#include <clocale>
 
-int main() {
-  std::printf("brendolax-cli %s\n", BX_VERSION);
-  return 0;
+#include "cli/commands.h"
+#include "core/utils/build_info.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  brendolax::utils::BuildInfo info = brendolax::utils::GetBuildInfo();
+  info.version = BX_VERSION;
+  brendolax::utils::SetBuildInfo(info);
+  return brendolax::cli::Execute(argc, argv);
 }

@@ -335,7 +335,7 @@ struct FakeService::Impl {
   }
 };
 
-FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
+FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
   for (const DefaultEndpoint& e : DefaultEndpoints()) {
     impl_->standing[RouteKey(e.method, e.path)] = FakeReply{e.status, std::string(e.body)};
   }
@@ -351,8 +351,15 @@ FakeService::FakeService() : impl_(std::make_unique<Impl>()) {
   server.Put(".*", httplib::Server::Handler(handle));
   server.Patch(".*", httplib::Server::Handler(handle));
   server.Delete(".*", httplib::Server::Handler(handle));
-  impl_->port = server.bind_to_any_port("127.0.0.1");
-  if (impl_->port <= 0) base::StopProgram("the fake service found no free port");
+  if (port == 0) {
+    impl_->port = server.bind_to_any_port("127.0.0.1");
+    if (impl_->port <= 0) base::StopProgram("the fake service found no free port");
+  } else {
+    if (!server.bind_to_port("127.0.0.1", port)) {
+      base::StopProgram("the fake service cannot listen at its port");
+    }
+    impl_->port = port;
+  }
   // Tests open many connections at once.
   utils::WidenListenBacklog(impl_->port);
   impl_->thread = std::thread([&server] { server.listen_after_bind(); });

@@ -66,8 +66,9 @@ class FakeService {
  public:
   using Handler = std::function<FakeReply(const RecordedRequest&)>;
 
-  // Listens at once; stops (and closes every connection) when destroyed.
-  FakeService();
+  // Listens at once, at `port` on 127.0.0.1 or at a free one when it is 0; stops (and
+  // closes every connection) when destroyed.
+  explicit FakeService(int port = 0);
   ~FakeService();
   FakeService(const FakeService&) = delete;
   FakeService& operator=(const FakeService&) = delete;

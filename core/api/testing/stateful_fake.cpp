@@ -12,7 +12,7 @@
 
 namespace brendolax::api::testing {
 
-StatefulFake::StatefulFake() {
+StatefulFake::StatefulFake(int port) : service_(port) {
   // First, so that a module owning the shared DELETE route of leaving shares takes it.
   InstallShareLinkEndpoints(*this);  // declared through fake_state.h
   InstallMediaEndpoints(*this);

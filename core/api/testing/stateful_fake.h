@@ -34,8 +34,8 @@ class StatefulFake {
  public:
   using Handler = std::function<FakeReply(FakeState&, const RecordedRequest&)>;
 
-  // Listens at once with every module installed.
-  StatefulFake();
+  // Listens at once with every module installed, at `port` (0: a free one).
+  explicit StatefulFake(int port = 0);
   StatefulFake(const StatefulFake&) = delete;
   StatefulFake& operator=(const StatefulFake&) = delete;
 

@@ -1,0 +1,96 @@
+#include "cli/app.h"
+
+#include "cli/console_observers.h"
+#include "core/base/stop.h"
+#include "core/base/text_handler.h"
+#include "core/logging/clean_text_handler.h"
+#include "core/ml/ocr/desktop_ocr_runner.h"
+
+namespace brendolax::cli {
+
+std::unique_ptr<App> App::New(const Invocation& run) {
+  auto leveler = logging::NewDefaultLeveler(LogLevelFromFlag(run.flags.loglevel));
+  const base::Logger logger(
+      logging::NewCleanTextHandler(base::FdLineWriter(run.console.out), leveler));
+  base::SetDefaultLogger(logger);
+
+  std::unique_ptr<App> app(new App(run));
+  base::Result<> opened;
+  try {
+    app->platform_ = platform::NewDesktopPlatform("cli", run.flags.directory, logger, true);
+    opened = app->Open(leveler, logger);
+  } catch (const base::Stop& stop) {
+    opened = base::Error(stop.what());
+  }
+  if (!opened) app->FatalError(opened.error());
+  return app;
+}
+
+base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
+                         const base::Logger& logger) {
+  auto ocr = ml::NewDesktopOcrRunner(logger);
+  if (ocr) {
+    platform_->OcrRunner = std::move(*ocr);
+  } else if (ocr.error().Message() != "not available") {
+    logger.Error("Could not create OCR runner", "err", ocr.error().Message());
+  }
+
+  auto core = facade::NewBrendolaxCore(
+      platform_,
+      app::CoreOptions{.logger = logger, .leveler = leveler, .probe_text_recognition = false});
+  if (!core) return core.error();
+  core_ = std::move(*core);
+  steps_ = std::make_unique<CoreSteps>(*core_);
+
+  // While somebody is logged in the stored environment stays: the stored key belongs to its
+  // service.
+  if (!core_->IsLoggedIn()) {
+    if (auto set = core_->SetEnvironment(run_.flags.environment); !set) return set.error();
+  }
+  platform_->SetDirectoryLastScan = [steps = steps_.get()](const base::Context& ctx, int64_t id,
+                                                           base::Time at) {
+    return steps->UpdateSyncDirectoryLastScan(ctx, id, at);
+  };
+  platform_->WorkerCount = run_.flags.worker;
+
+  {
+    base::CancellableContext probe = base::WithCancel(ctx_);
+    if (core_->ServerInfo(probe.ctx).online) steps_->SetConnectionType("wifi");
+    probe.cancel();
+  }
+
+  if (auto folders = steps_->GetSyncDirectories(ctx_)) {
+    std::vector<platform::SyncDirectory> directories;
+    for (const db::SyncFolder& folder : *folders) {
+      directories.push_back({folder.id, folder.directory, folder.last_scan});
+    }
+    platform_->SetDirectories(std::move(directories));
+  }
+
+  return core_->RegisterGridObserver(
+      std::make_shared<AppMediaObserver>(*steps_, run_.console, run_.flags.quiet));
+}
+
+App::~App() { (void)Close(); }
+
+base::Result<> App::Close() {
+  if (!core_) return {};
+  auto closed = core_->Close();
+  return closed;
+}
+
+void App::Info(std::string_view text) const {
+  if (!IsQuiet()) run_.console.Line(text);
+}
+
+void App::FatalError(const base::Error& err) {
+  (void)Close();
+  Error(err.Message());
+  throw CommandExit{1};
+}
+
+void App::RequireLoggedIn() {
+  if (!core_->IsLoggedIn()) FatalError(base::Error(std::string(kLoginRequired)));
+}
+
+}  // namespace brendolax::cli

@@ -1,0 +1,76 @@
+// The application object: one per command run. It turns the persistent flags into the process's
+// logger, the desktop platform and the facade, and gives the commands their output operations.
+// Destroying it closes the facade.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "cli/console.h"
+#include "cli/core_steps.h"
+#include "cli/invocation.h"
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/base/format.h"
+#include "core/facade/brendolax_core.h"
+#include "core/platform/desktop/desktop_platform.h"
+
+namespace brendolax::cli {
+
+inline constexpr std::string_view kLoginRequired =
+    "you must be logged in, please use brendolax login";
+
+class App {
+ public:
+  // Builds the logger, the platform and the facade over the data directory. When one of them cannot
+  // be built, the error is printed and CommandExit{1} thrown.
+  static std::unique_ptr<App> New(const Invocation& run);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Unless quiet: the text and a line break on standard output.
+  void Info(std::string_view text) const;
+  template <class... Args>
+  void InfoF(LiteralFormat format, const Args&... args) const {
+    Info(base::Sprintf(format.text, args...));
+  }
+  // Whatever quiet says: "❌ ", the text and a line break on standard error.
+  void Error(std::string_view text) const { run_.console.ErrorLine(text); }
+  template <class... Args>
+  void ErrorF(LiteralFormat format, const Args&... args) const {
+    Error(base::Sprintf(format.text, args...));
+  }
+  // Closes the facade, prints the error as Error does and ends the run with status 1.
+  [[noreturn]] void FatalError(const base::Error& err);
+  bool IsQuiet() const { return run_.flags.quiet; }
+  // A fatal error pointing to login while nobody is logged in.
+  void RequireLoggedIn();
+  // The command's token: nothing cancels it.
+  const base::Context& Context() const { return ctx_; }
+
+  facade::BrendolaxCore& Core() { return *core_; }
+  CoreSteps& Steps() { return *steps_; }
+  platform::DesktopPlatform& Platform() { return *platform_; }
+  const std::string& DataDir() const { return run_.flags.directory; }
+  const Invocation& Run() const { return run_; }
+  const Console& Out() const { return run_.console; }
+
+  // Closes the facade now; later calls and the destructor do nothing.
+  base::Result<> Close();
+
+ private:
+  explicit App(const Invocation& run) : run_(run) {}
+  // The steps of New after the platform: the facade and what it is told at start.
+  base::Result<> Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
+                      const base::Logger& logger);
+
+  const Invocation& run_;
+  base::Context ctx_ = base::Context::Background();
+  std::shared_ptr<platform::DesktopPlatform> platform_;
+  std::unique_ptr<facade::BrendolaxCore> core_;
+  std::unique_ptr<CoreSteps> steps_;
+};
+
+}  // namespace brendolax::cli

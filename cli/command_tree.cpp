@@ -1,0 +1,250 @@
+// The command tree: every command with its help texts and flags, bound to its action.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+
+namespace brendolax::cli {
+
+namespace {
+
+// What an action asks of the run before it does its work.
+enum class Needs {
+  kNothing,       // builds its own application object, or none
+  kApp,           // the application object
+  kLogin,         // the application object and a logged-in user
+  kWithArguments  // at least one word, then the application object and a
+                  // logged-in user
+};
+
+struct CommandEntry {
+  std::string_view usage;  // the name, then what help shows after it
+  std::string_view short_help;
+  std::string_view long_help;
+  Needs needs;
+  std::function<void(const Invocation&)> action;  // empty: not offered by this build
+  std::string_view parent;                        // empty: under the root
+};
+
+// A command whose work this build does not carry: the common frame, then a refusal, so that a
+// caller never takes a missing command for one that did its work.
+void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
+  if (entry.needs == Needs::kWithArguments && run.args.empty()) {
+    run.console.Line("usage: brendolax-cli " + std::string(entry.usage));
+    return;
+  }
+  auto app = App::New(run);
+  if (entry.needs != Needs::kApp) app->RequireLoggedIn();
+  app->FatalError(base::Errorf("%s: not available in this build", run.command));
+}
+
+const std::vector<CommandEntry>& CommandTable() {
+  static const std::vector<CommandEntry> table = {
+      {"login", "Log in to the server", "", Needs::kNothing, RunLogin, ""},
+      {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
+      {"index", "run indexing of all media", "", Needs::kNothing, RunIndex, ""},
+      {"export", "export all photos and videos from brendolax server", "", Needs::kLogin, {}, ""},
+      {"trash-all", "puts all media items in the trash", "", Needs::kLogin, {}, ""},
+      {"trash-empty", "permanently deletes all items in the trash", "", Needs::kLogin, {}, ""},
+      {"status", "Print client and server status information", "", Needs::kApp, {}, ""},
+      {"logout", "Log out", "", Needs::kNothing, RunLogout, ""},
+      {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, {}, ""},
+      {"cluster", "run clustering of all faces", "", Needs::kNothing, RunCluster, ""},
+      {"set-flags <flag_name>=<flag_value> ...",
+       "sets feature flags",
+       "",
+       Needs::kWithArguments,
+       {},
+       ""},
+      {"get-flags", "print values of feature flags", "", Needs::kLogin, {}, ""},
+      {"get-flag <flag_name>",
+       "print value of given feature flags",
+       "",
+       Needs::kWithArguments,
+       {},
+       ""},
+      {"takeout [path to takeout]",
+       "import media from a google takeout archive",
+       "",
+       Needs::kLogin,
+       {},
+       ""},
+      {"fetch-thumbnails <repr>",
+       "Fetch thumbnails for all media",
+       "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, 1920le, orig",
+       Needs::kLogin,
+       {},
+       ""},
+      {"tasks", "list or run maintenance tasks", "", Needs::kApp, {}, ""},
+      {"add", "add directory to scan for new media", "", Needs::kLogin, {}, ""},
+      {"rm", "remove directory to scan for new media", "", Needs::kLogin, {}, ""},
+      {"add-file", "add an image/video file to brendolax", "", Needs::kLogin, {}, ""},
+      {"add-directory <path>",
+       "Adds a directory to scan for new media",
+       "",
+       Needs::kWithArguments,
+       {},
+       "sync"},
+      {"remove-directory <path>",
+       "Removes a directory from scan, this wont delete any media",
+       "",
+       Needs::kWithArguments,
+       {},
+       "sync"},
+  };
+  return table;
+}
+
+std::string_view NameOf(std::string_view usage) { return usage.substr(0, usage.find(' ')); }
+
+class CommandTree {
+ public:
+  explicit CommandTree(Invocation& run)
+      : run_(run),
+        root_("brendolax-cli gives you command line access to your brendolax account",
+              "brendolax-cli") {
+    root_.footer("an end-to-end encrypted photo and video backup and sharing solution");
+    root_.set_help_flag("--help", "help for brendolax-cli");
+    root_.failure_message(CLI::FailureMessage::help);
+    root_.fallthrough();
+    root_.add_option("--loglevel", run_.flags.loglevel, "log level")->capture_default_str();
+    root_.add_option("--environment", run_.flags.environment, "server used to connect to")
+        ->capture_default_str();
+    root_.add_flag("--quiet", run_.flags.quiet, "quiet output");
+    root_.add_option("--worker", run_.flags.worker, "parallel workers")->capture_default_str();
+    root_.add_option("--directory", run_.flags.directory, "directory for upload/download")
+        ->capture_default_str();
+
+    for (const CommandEntry& entry : CommandTable()) Attach(entry);
+    AttachHelp();
+    LocalFlag("login", [&](CLI::App& c) {
+      c.add_option("--username", run_.local.username, "brendolax username");
+    });
+    LocalFlag("logout", [&](CLI::App& c) {
+      c.add_flag("--delete", run_.local.delete_all, "delete all local data");
+    });
+    LocalFlag("index", [&](CLI::App& c) {
+      c.add_flag("--reset-faces", run_.local.reset_faces, "reset face index");
+    });
+    LocalFlag("cluster", [&](CLI::App& c) {
+      c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
+    });
+    // Declared so that they parse; the commands that read them are not in this build.
+    LocalFlag("export",
+              [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
+    LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
+    LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
+    LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });
+  }
+
+  int Run(int argc, const char* const* argv) {
+    try {
+      root_.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+      std::ostringstream out;
+      std::ostringstream err;
+      const int status = root_.exit(e, out, err);
+      if (!out.str().empty()) Console::WholeLine(run_.console.out, out.str());
+      if (status == 0) return 0;  // the help flag
+      if (!err.str().empty()) Console::WholeLine(run_.console.err, err.str());
+      Console::WholeLine(run_.console.err, e.what());
+      return 1;
+    }
+    const Attached* chosen = nullptr;
+    for (const Attached& a : attached_) {
+      if (a.app->parsed()) chosen = &a;
+    }
+    try {
+      if (!chosen) {
+        Console::WholeLine(run_.console.out, root_.help());
+        return 0;
+      }
+      run_.command = std::string(NameOf(chosen->entry->usage));
+      run_.args = args_[chosen->app];
+      if (chosen->entry->action) {
+        chosen->entry->action(run_);
+      } else if (chosen->help) {
+        PrintHelp();
+      } else {
+        RunUnavailable(run_, *chosen->entry);
+      }
+    } catch (const CommandExit& exit) {
+      return exit.status;
+    }
+    return 0;
+  }
+
+ private:
+  struct Attached {
+    CLI::App* app;
+    const CommandEntry* entry;
+    bool help = false;
+  };
+
+  void Attach(const CommandEntry& entry) {
+    CLI::App* parent = &root_;
+    if (!entry.parent.empty()) parent = root_.get_subcommand(std::string(entry.parent));
+    const std::string name(NameOf(entry.usage));
+    CLI::App* command = parent->add_subcommand(name, std::string(entry.short_help));
+    command->fallthrough();
+    std::string footer;  // the root's would be inherited otherwise
+    if (entry.usage.size() > name.size())
+      footer = "Usage: brendolax-cli " + std::string(entry.usage);
+    if (!entry.long_help.empty())
+      footer += (footer.empty() ? "" : "\n") + std::string(entry.long_help);
+    command->footer(footer);
+    // The words after the command reach the action unchanged.
+    command->add_option("words", args_[command])->expected(0, -1);
+    attached_.push_back({command, &entry});
+  }
+
+  void AttachHelp() {
+    static const CommandEntry help{
+        "help [command]", "Help about any command", "", Needs::kNothing, {}, ""};
+    CLI::App* command = root_.add_subcommand("help", std::string(help.short_help));
+    command->footer("");
+    command->add_option("command", args_[command])->expected(0, -1);
+    attached_.push_back({command, &help, true});
+  }
+
+  // The root's help, or the help of the command named after "help" (the parser takes that name for
+  // a command of its own, since the root's commands are open to it).
+  void PrintHelp() {
+    const CLI::App* target = &root_;
+    for (const Attached& a : attached_) {
+      if (a.app->parsed() && !a.help) target = a.app;
+    }
+    Console::WholeLine(run_.console.out, target->help());
+  }
+
+  void LocalFlag(std::string_view name, const std::function<void(CLI::App&)>& add) {
+    add(*root_.get_subcommand(std::string(name)));
+  }
+
+  Invocation& run_;
+  CLI::App root_;
+  std::vector<Attached> attached_;
+  std::map<const CLI::App*, std::vector<std::string>> args_;
+  std::string unread_;
+};
+
+}  // namespace
+
+int Execute(int argc, const char* const* argv, Console console) {
+  Invocation run;
+  run.console = console;
+  run.flags.worker = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run.flags.directory = DefaultDataDirectory(HomeFolder());
+  CommandTree tree(run);
+  return tree.Run(argc, argv);
+}
+
+}  // namespace brendolax::cli

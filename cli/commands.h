@@ -1,0 +1,18 @@
+// The actions of the commands. Each takes the run as parsed and either returns (status 0) or throws
+// CommandExit with its status.
+#pragma once
+
+#include "cli/invocation.h"
+
+namespace brendolax::cli {
+
+void RunLogin(const Invocation& run);
+void RunLogout(const Invocation& run);
+void RunSync(const Invocation& run);
+void RunIndex(const Invocation& run);
+void RunCluster(const Invocation& run);
+
+// Parses the process's arguments and runs the command they name; the exit status.
+int Execute(int argc, const char* const* argv, Console console = {});
+
+}  // namespace brendolax::cli

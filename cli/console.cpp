@@ -1,0 +1,33 @@
+#include "cli/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace brendolax::cli {
+
+void Console::WholeLine(int fd, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  line.append(text);
+  line.push_back('\n');
+  const char* p = line.data();
+  size_t left = line.size();
+  // One write carries the line; the loop only resumes an interrupted or short one.
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void Console::ErrorLine(std::string_view text) const {
+  std::string line = "❌ ";
+  line.append(text);
+  WholeLine(err, line);
+}
+
+}  // namespace brendolax::cli

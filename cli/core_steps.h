@@ -1,0 +1,64 @@
+// The library steps the commands take that the facade does not offer as operations of its own yet:
+// the watched folders, the intake of one file, the background runs and their waits, the face index
+// and the display of one medium. Each is taken over the facade's shared core the way the facade's
+// areas take them, so that a command reads the same whichever side carries the step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/core.h"
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/base/time.h"
+#include "core/db/queries/records.h"
+#include "core/facade/brendolax_core.h"
+
+namespace brendolax::cli {
+
+// The error of AddLocalMediaItem while no intake is wired into the facade.
+inline constexpr std::string_view kNoMediaIntake = "no media intake";
+
+class CoreSteps {
+ public:
+  explicit CoreSteps(facade::BrendolaxCore& facade) : core_(facade.core()) {}
+
+  // A new enabled folder with status "NEW"; a folder already registered fails.
+  base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
+  // Whether the path is a watched folder already.
+  bool HasSyncDirectory(const base::Context& ctx, const std::string& path);
+  base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
+  base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
+  // Only the remembered type changes; the runs it would start are not wired yet.
+  void SetConnectionType(const std::string& type);
+
+  base::Result<> ResetUploadErrors(const base::Context& ctx);
+  base::Result<> AddLocalMediaItem(const base::Context& ctx, const std::string& local_reference,
+                                   const std::string& date_time, int64_t media_type,
+                                   const std::string& collection);
+  void StartSync();
+  void WaitForSync();
+  void StartUploads();
+  void WaitForUploads();
+
+  void RegisterIndexObserver(std::shared_ptr<app::IndexObserver> observer);
+  // Cancels the index run, then clears every face embedding.
+  base::Result<> ResetFaceIndex(const base::Context& ctx);
+  void StartIndex(const base::Context& ctx);
+  void WaitForIndex();
+  // Rebuilds every cluster with `reset`, else places the faces not yet clustered.
+  base::Result<> ClusterFaces(const base::Context& ctx, bool reset);
+
+  // The medium's file name; nothing when there is no such medium.
+  std::optional<std::string> MediaName(int64_t id);
+  // Where the medium's large form is read from: its local file; empty when it has none or there is
+  // no such medium.
+  std::string LargeMediaUrl(int64_t id);
+
+ private:
+  app::Core& core_;
+};
+
+}  // namespace brendolax::cli

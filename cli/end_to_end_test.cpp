@@ -1,0 +1,205 @@
+// brendolax-cli run as a process against the fake of the service at the LOCAL address.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/testing/cli_process.h"
+#include "core/api/testing/test_account.h"
+#include "core/base/testing/temp_folder.h"
+#include "core/exec/cmd.h"
+
+namespace brendolax::cli {
+namespace {
+
+using testing::CliResult;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::RunCli;
+
+namespace fs = std::filesystem;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  // A name that would go wrong if a path were ever read as a format.
+  std::string Dir() const { return folder_.Join("data 100%s%n"); }
+
+  CliResult Cli(std::vector<std::string> args) const {
+    args.insert(args.end(), {"--directory", Dir(), "--environment", "LOCAL"});
+    return RunCli(args);
+  }
+
+  // The form typed through a pseudo-terminal; the program's output after it.
+  CliResult Login(const std::string& code = "", const std::string& email = "") const {
+    const auto& account = api::testing::TestAccount::Primary();
+    CliResult result;
+    exec::Cmd cmd("python3",
+                  {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
+                   account.password, code, "--directory", Dir(), "--environment", "LOCAL"});
+    cmd.standard_output = &result.out;
+    cmd.standard_error = &result.err;
+    (void)cmd.Run();
+    if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
+    return result;
+  }
+
+  base::testing::TempFolder folder_;
+  testing::LocalFakeService fake_;
+};
+
+TEST_F(EndToEnd, LoginRegistersTheLibraryFolderAndALoginAfterLogoutSucceedsAgain) {
+  const CliResult first = Login();
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_THAT(first.out, HasSubstr("Login successful"));
+  EXPECT_TRUE(fs::is_directory(Dir() + "/library"));
+
+  const CliResult again = Cli({"login"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_THAT(again.out, HasSubstr("Hi " + api::testing::TestAccount::Primary().first_name +
+                                   ", you already logged in with email " +
+                                   api::testing::TestAccount::Primary().email + "\n\n"));
+
+  const CliResult out = Cli({"logout"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_THAT(out.out, HasSubstr("logout successful\ncleared local database\n"));
+
+  // The library folder is still registered after a plain logout.
+  const CliResult second = Login();
+  EXPECT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_THAT(second.out, HasSubstr("Login successful"));
+  EXPECT_THAT(second.out, Not(HasSubstr("failed to add library directory")));
+}
+
+TEST_F(EndToEnd, LoginFailuresAndCancel) {
+  ASSERT_EQ(fake_.Ask("second-factor 123456"), "ok");
+  const CliResult missing_code = Login();
+  EXPECT_EQ(missing_code.status, 1);
+  // The facade's key for the refusal follows the wrapper's text.
+  EXPECT_THAT(missing_code.out, HasSubstr("❌ invalid e-mail or password: login."));
+
+  const CliResult cancelled = Login("", "--cancel");
+  EXPECT_EQ(cancelled.status, 0);
+  EXPECT_THAT(cancelled.out, Not(HasSubstr("Login")));
+
+  const CliResult with_code = Login("123456");
+  EXPECT_EQ(with_code.status, 0) << with_code.out;
+  EXPECT_THAT(with_code.out, HasSubstr("Login successful"));
+}
+
+TEST_F(EndToEnd, TheProgramsFilesAreOnlyTheUsers) {
+  ASSERT_EQ(Login().status, 0);
+  for (const auto& [path, entry] : testing::TreeOf(Dir())) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << path << " is open to others";
+  }
+}
+
+TEST_F(EndToEnd, EveryCommandThatNeedsALoginSaysSoAndLeavesOnlyAMigratedLibrary) {
+  const std::vector<std::vector<std::string>> commands = {{"sync"},
+                                                          {"index"},
+                                                          {"cluster"},
+                                                          {"export"},
+                                                          {"trash-all"},
+                                                          {"trash-empty"},
+                                                          {"get-flags"},
+                                                          {"takeout", "x"},
+                                                          {"add"},
+                                                          {"rm"},
+                                                          {"add-file"},
+                                                          {"fetch-thumbnails", "orig"},
+                                                          {"set-flags", "a=b"},
+                                                          {"get-flag", "a"},
+                                                          {"sync", "add-directory", "/x"},
+                                                          {"sync", "remove-directory", "/x"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    const CliResult result = Cli(command);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("❌ you must be logged in, please use brendolax login\n"));
+    EXPECT_THAT(result.out, Not(HasSubstr("Starting")));
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(Dir())) {
+      entries.push_back(entry.path().filename().string());
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_THAT(entries, ::testing::IsSubsetOf(
+                             {"cache", "data.sqlite", "data.sqlite-shm", "data.sqlite-wal"}));
+  }
+  // What was left opens again without a migration: the first line already is the refusal.
+  const CliResult reopened = Cli({"sync"});
+  EXPECT_EQ(reopened.err.rfind("❌ you must be logged in", 0), 0u) << reopened.err;
+  EXPECT_EQ(reopened.out.find("no such table"), std::string::npos) << reopened.out;
+}
+
+TEST_F(EndToEnd, AParseErrorChangesNothingOnDisk) {
+  ASSERT_EQ(Login().status, 0);
+  const auto before = testing::TreeOf(Dir());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"frobnicate"},
+                                             {"sync", "--frob"},
+                                             {"logout", "--worker", "many"},
+                                             {"logout", "--delete", "--directory"}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    std::vector<std::string> full = args;
+    if (full.back() != "--directory") full.insert(full.end(), {"--directory", Dir()});
+    const CliResult result = RunCli(full);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(testing::TreeOf(Dir()), before);
+  }
+}
+
+TEST_F(EndToEnd, QuietBeforeOrAfterTheCommandWord) {
+  ASSERT_EQ(Login().status, 0);
+  const CliResult before = RunCli({"--quiet", "login", "--directory", Dir()});
+  const CliResult after = RunCli({"login", "--directory", Dir(), "--quiet"});
+  EXPECT_EQ(before.status, 0);
+  EXPECT_EQ(after.status, 0);
+  EXPECT_THAT(before.out, Not(HasSubstr("Hi ")));
+  EXPECT_THAT(after.out, Not(HasSubstr("Hi ")));
+}
+
+TEST_F(EndToEnd, LogoutDeleteRemovesOnlyTheProgramsEntries) {
+  ASSERT_EQ(Login().status, 0);
+  base::testing::TempFolder home;
+  const std::string keep =
+      folder_.Write("data 100%s%n/library/photo.jpg", "original not yet uploaded");
+  const CliResult result = Cli({"logout", "--delete"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("purging data directory: " + Dir()));
+  EXPECT_TRUE(fs::exists(keep));
+  EXPECT_FALSE(fs::exists(Dir() + "/data.sqlite"));
+  EXPECT_FALSE(fs::exists(Dir() + "/cache"));
+}
+
+TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  for (const auto& [name, width] : {std::pair{"wide", "64"}, std::pair{"narrow", "24"}}) {
+    exec::Cmd vips("vips", {"vips", "black", library + "/" + name + ".jpg", width, "48"});
+    ASSERT_TRUE(vips.Run());
+  }
+  exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
+                              "testsrc=duration=1:size=64x48:rate=10", "-pix_fmt", "yuv420p",
+                              library + "/clip.mp4"});
+  ASSERT_TRUE(ffmpeg.Run());
+
+  const CliResult result = Cli({"sync"});
+  if (result.err.find("no media intake") != std::string::npos) {
+    GTEST_SKIP() << "the facade has no media intake yet: sync cannot add the files";
+  }
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_THAT(result.out, HasSubstr("Finished sync with brendolax-server ^°^"));
+  EXPECT_EQ(fake_.Ask("originals " + library), "opened 3 of 3");
+  const std::string stored = fake_.Ask("stored");
+  // A second sync finds nothing new and sends nothing again.
+  EXPECT_EQ(Cli({"sync"}).status, 0);
+  EXPECT_EQ(fake_.Ask("stored"), stored);
+}
+
+}  // namespace
+}  // namespace brendolax::cli

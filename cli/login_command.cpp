@@ -1,0 +1,57 @@
+// login: the form, the login at the service, and the library folder as a watched folder.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "cli/login_form.h"
+#include "core/utils/build_info.h"
+
+namespace brendolax::cli {
+
+namespace {
+
+// The library folder as a watched folder; already watched (a login after a plain logout keeps the
+// registration) counts as done.
+base::Result<> RegisterLibraryFolder(App& app, const std::string& library) {
+  std::error_code ec;
+  std::filesystem::create_directories(library, ec);
+  if (ec) return base::Errorf("failed to create library directory %s: %s", library, ec.message());
+  ::chmod(library.c_str(), 0700);
+  if (app.Steps().HasSyncDirectory(app.Context(), library)) return {};
+  if (auto added = app.Steps().AddSyncDirectory(app.Context(), library); !added) {
+    return base::Errorf("failed to add library directory: %w", added.error());
+  }
+  return {};
+}
+
+}  // namespace
+
+void RunLogin(const Invocation& run) {
+  auto app = App::New(run);
+  facade::BrendolaxCore& core = app->Core();
+  if (core.IsLoggedIn()) {
+    const auto account = core.AccountInfo().value_or(facade::AccountInfo{});
+    app->InfoF("Hi %s, you already logged in with email %s\n", account.first_name, account.email);
+    return;
+  }
+
+  auto typed =
+      RunLoginForm(run.local.username, "brendolax-cli " + utils::CurrentBuildInfo().String());
+  if (!typed) app->FatalError(typed.error());
+  if (!*typed) return;  // Cancel
+
+  const LoginFields& fields = **typed;
+  if (auto login = core.LoginTOTP(fields.email, fields.password, fields.code); !login) {
+    app->FatalError(base::Errorf("invalid e-mail or password: %w", login.error()));
+  }
+  app->Out().Line("Login successful");
+
+  const std::string library = (std::filesystem::path(app->DataDir()) / "library").string();
+  if (auto registered = RegisterLibraryFolder(*app, library); !registered) {
+    app->FatalError(registered.error());
+  }
+}
+
+}  // namespace brendolax::cli

@@ -1,0 +1,30 @@
+// logout: the session ended and the library cleared, with --delete also the program's files removed
+// from the data directory.
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "cli/data_dir_purge.h"
+
+namespace brendolax::cli {
+
+void RunLogout(const Invocation& run) {
+  auto app = App::New(run);
+  if (app->Core().IsLoggedIn()) {
+    if (auto out = app->Core().Logout(); !out) app->FatalError(out.error());
+    app->Info("logout successful");
+  }
+  if (!run.local.delete_all) {
+    app->Info("cleared local database");
+    if (auto closed = app->Close(); !closed) app->FatalError(closed.error());
+    return;
+  }
+
+  app->Info("purging data directory: " + app->DataDir());
+  if (auto closed = app->Close(); !closed) app->FatalError(closed.error());
+  auto purged = PurgeDataDirectory(app->DataDir());
+  if (!purged) app->FatalError(purged.error());
+  for (const std::string& kept : purged->kept) {
+    app->Info("kept " + kept + ": it still holds files");
+  }
+}
+
+}  // namespace brendolax::cli

@@ -1,0 +1,78 @@
+// sync: new files of the watched folders into the library, then the service's sync and the uploads,
+// each awaited, with a line per upload state.
+#include <chrono>
+#include <thread>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "cli/console_observers.h"
+#include "core/app/settings.h"
+
+namespace brendolax::cli {
+
+namespace {
+
+constexpr std::string_view kCursorSetting = "localMediaCursor";
+
+// The start of the last scan without errors; the zero time when there is none.
+base::Time ReadCursor(App& app) {
+  const std::string text = app.Core().GetSetting(kCursorSetting);
+  if (text.empty()) return base::Time{};
+  auto parsed = base::Time::ParseRFC3339(text);
+  if (!parsed) {
+    app.Error(parsed.error().Message());
+    return base::Time{};
+  }
+  return *parsed;
+}
+
+std::string CursorText(const base::Time& t) { return t.UTC().FormatRFC3339(); }
+
+}  // namespace
+
+void RunSync(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  app->Core().Settings().SetBackupMode("all");
+  app->Out().Line("Starting sync with brendolax-server ^°^");
+  if (auto reset = app->Steps().ResetUploadErrors(app->Context()); !reset) {
+    app->Error(reset.error().Message());
+  }
+  (void)app->Core().RegisterGridObserver(
+      std::make_shared<CliGridObserver>(app->Steps(), app->Out()));
+
+  const base::Time cursor = ReadCursor(*app);
+  app->Info("Last successful scan: " + CursorText(cursor));
+  const base::Time started = base::Time::Now().UTC();
+
+  CoreSteps& steps = app->Steps();
+  auto scanned = app->Platform().ScanForNewItems(
+      app->Context(), cursor,
+      [&steps](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
+        base::CancellableContext one = base::WithCancel(ctx);
+        auto added = steps.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded,
+                                             item.Type, item.Collection);
+        one.cancel();
+        return added;
+      });
+  if (!scanned) {
+    app->Error(scanned.error().Message());
+    app->Out().Line("Skipping update of localMediaCursor due to errors during scan/import");
+  } else if (auto stored = app->Core().SetSetting(kCursorSetting, CursorText(started)); !stored) {
+    app->Error(stored.error().Message());
+  }
+
+  steps.StartSync();
+  // A run the connection change started counts as the one to wait for.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  steps.WaitForSync();
+  steps.StartUploads();
+  steps.WaitForUploads();
+  app->Out().Line("Finished sync with brendolax-server ^°^");
+  if (!scanned) {
+    (void)app->Close();
+    throw CommandExit{1};
+  }
+}
+
+}  // namespace brendolax::cli

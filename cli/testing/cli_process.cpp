@@ -1,0 +1,74 @@
+#include "cli/testing/cli_process.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/base/format.h"
+#include "core/base/stop.h"
+
+namespace brendolax::cli::testing {
+
+namespace fs = std::filesystem;
+
+CliResult RunCli(const std::vector<std::string>& args) {
+  CliResult result;
+  std::vector<std::string> argv = {BX_CLI_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  exec::Cmd cmd(BX_CLI_BINARY, argv);
+  cmd.standard_output = &result.out;
+  cmd.standard_error = &result.err;
+  (void)cmd.Run();
+  if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
+  return result;
+}
+
+std::map<std::string, std::string> TreeOf(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(root, ec))) return tree;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    tree[it->path().string()] =
+        base::Sprintf("%o %d", static_cast<int>(st.st_mode),
+                      static_cast<int64_t>(S_ISDIR(st.st_mode) ? 0 : st.st_size));
+  }
+  return tree;
+}
+
+LocalFakeService::LocalFakeService() : cmd_(BX_FAKE_SERVICE, {BX_FAKE_SERVICE}) {
+  auto in = cmd_.StdinPipe();
+  auto out = cmd_.StdoutPipe();
+  if (!in || !out || !cmd_.Start()) base::StopProgram("the fake service did not start");
+  in_ = *in;
+  out_ = *out;
+  if (ReadLine() != "listening") base::StopProgram("the fake service did not listen");
+}
+
+LocalFakeService::~LocalFakeService() {
+  in_->Close();
+  (void)cmd_.Wait();
+}
+
+std::string LocalFakeService::Ask(const std::string& line) {
+  if (!in_->Write(line + "\n")) return "";
+  return ReadLine();
+}
+
+std::string LocalFakeService::ReadLine() {
+  for (;;) {
+    if (const size_t end = buffered_.find('\n'); end != std::string::npos) {
+      std::string line = buffered_.substr(0, end);
+      buffered_.erase(0, end + 1);
+      return line;
+    }
+    char chunk[256];
+    auto n = out_->Read(chunk);
+    if (!n || *n == 0) return "";
+    buffered_.append(chunk, *n);
+  }
+}
+
+}  // namespace brendolax::cli::testing
