@@ -36,7 +36,8 @@ class EndToEnd : public ::testing::Test {
   CliResult Login(const std::string& code = "", const std::string& email = "") const {
     const auto& account = api::testing::TestAccount::Primary();
     CliResult result;
-    exec::Cmd cmd("python3",
+    // The system interpreter, whose pexpect module the set-up installs.
+    exec::Cmd cmd("/usr/bin/python3",
                   {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
                    account.password, code, "--directory", Dir(), "--environment", "LOCAL"});
     cmd.standard_output = &result.out;
