@@ -35,7 +35,9 @@ class UploadQueueObserver final : public upload::UploadObserver {
   std::shared_ptr<screens::UploadViewModel> queue_;
 };
 
-bool HasReference(const db::Medium& m) { return m.local_reference && !m.local_reference->empty(); }
+bool HasLocalReference(const db::Medium& m) {
+  return m.local_reference && !m.local_reference->empty();
+}
 
 }  // namespace
 
@@ -53,7 +55,7 @@ base::Result<> MediumUpload::ProcessUploadItem(const base::Context& ctx, int64_t
 base::Result<> MediumUpload::Upload(const base::Context& ctx, const db::Medium& m,
                                     const std::vector<std::string>& allowed,
                                     std::string_view backup_mode) {
-  if (!HasReference(m)) return base::Errorf("upload item %d has no local reference", m.id);
+  if (!HasLocalReference(m)) return base::Errorf("upload item %d has no local reference", m.id);
   const std::string& reference = *m.local_reference;
   p_.logger.Info("Processing upload item: " + reference);
   p_.logger.Debug("processing needs import", "id", m.id, "file", reference);
@@ -129,7 +131,7 @@ base::Result<> MediumUpload::ImportAndSend(const base::Context& ctx, const db::M
   }
   db::Medium r = std::move(*imported);
   if (r.state != db::kUploadStatePending) return base::Ok();
-  if (!HasReference(r)) {
+  if (!HasLocalReference(r)) {
     return base::Errorf("upload item %d has no local reference after import", r.id);
   }
 

@@ -12,23 +12,23 @@ namespace brendolax::intake {
 namespace {
 
 // The pass order by media type: photos, live and motion photos, videos.
-constexpr int64_t kPassOrder[] = {0, 2, 1};
-constexpr int64_t kVideo = 1;
+constexpr int64_t kUploadPassOrder[] = {0, 2, 1};
+constexpr int64_t kVideoType = 1;
 
 // Runs its function when the scope ends, whichever way.
 template <class F>
-class AtExit {
+class RunExitStep {
  public:
-  explicit AtExit(F f) : f_(std::move(f)) {}
-  ~AtExit() { f_(); }
-  AtExit(const AtExit&) = delete;
-  AtExit& operator=(const AtExit&) = delete;
+  explicit RunExitStep(F f) : f_(std::move(f)) {}
+  ~RunExitStep() { f_(); }
+  RunExitStep(const RunExitStep&) = delete;
+  RunExitStep& operator=(const RunExitStep&) = delete;
 
  private:
   F f_;
 };
 
-bool IsCancellation(const base::Error& err) { return err.Is(base::ErrCanceled()); }
+bool IsRunCancellation(const base::Error& err) { return err.Is(base::ErrCanceled()); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ struct UploadRun::Pass {
 };
 
 void UploadRun::ProcessUploadItems(const base::Context& ctx) {
-  AtExit recover([this] {
+  RunExitStep recover([this] {
     if (p_.after_run) p_.after_run();
   });
   const std::string mode = p_.mode.Current();
@@ -54,17 +54,17 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
 
   const auto queue = p_.upload_screens.upload();
   if (queue) queue->SetRunning(true);
-  AtExit queue_end([&] {
+  RunExitStep queue_end([&] {
     if (!queue) return;
     queue->SetRunning(false);
     if (!ctx.Done()) queue->SetFinished();
   });
-  AtExit mode_end([this] { p_.mode.Set(kDefaultUploads); });
+  RunExitStep mode_end([this] { p_.mode.Set(kDefaultUploads); });
   if (auto sync = p_.sync_screens.sync()) sync->SetLastError(std::nullopt);
 
   // Several transfers at once inside one medium: only for fast runs.
   if (fast) p_.uploads.SetUploadConcurrencyOverride(workers);
-  AtExit concurrency_end([&] {
+  RunExitStep concurrency_end([&] {
     if (fast) p_.uploads.ClearUploadConcurrencyOverride();
   });
 
@@ -73,12 +73,12 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
   });
   const auto app = p_.upload_screens.app();
   if (app) app->SetWakeLockActive(true);
-  AtExit wake_lock_end([&] {
+  RunExitStep wake_lock_end([&] {
     if (app) app->SetWakeLockActive(false);
   });
   if (!reset) {
     OnSyncError(reset.error());
-    if (!IsCancellation(reset.error()))
+    if (!IsRunCancellation(reset.error()))
       p_.logger.Error("failed to reset upload error counts", "err", reset.error());
   }
 
@@ -120,14 +120,14 @@ bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_vie
   if (auto settings = p_.sync_screens.settings()) settings->SetPendingUploads(*count);
 
   bool first_page = true;
-  for (int64_t type : kPassOrder) {
+  for (int64_t type : kUploadPassOrder) {
     int64_t cursor = 0;
     while (!ctx.Done() && !pass.quota_stop->load()) {
       base::Result<Page> page = ProcessUploadItems(ctx, type, cursor, first_page, pass);
       first_page = false;
       if (!page) {
         OnSyncError(page.error());
-        if (!IsCancellation(page.error()))
+        if (!IsRunCancellation(page.error()))
           p_.logger.Error("failed to process local media items", "err", page.error());
         break;
       }
@@ -172,7 +172,7 @@ base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context&
       continue;
     }
     // A refusal means that the run's context has ended: the loop stops above.
-    if (row.type == kVideo) {
+    if (row.type == kVideoType) {
       (void)pass.pool->SubmitVideo(std::move(task));
     } else {
       (void)pass.pool->SubmitPhoto(std::move(task));
@@ -222,7 +222,7 @@ void UploadRun::ItemFailed(const base::Context& ctx, const db::Medium& row,
   if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
   if (auto counted = p_.repo->IncrementUploadError(ctx, row.id, err.Message()); !counted) {
     OnSyncError(counted.error());
-    if (!IsCancellation(counted.error()))
+    if (!IsRunCancellation(counted.error()))
       p_.logger.Error("failed to increment upload error", "id", row.id, "err", counted.error());
   }
 }
