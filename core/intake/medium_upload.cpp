@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/format.h"
-#include "core/utils/path_error.h"
+#include "core/platform/local_media_gone.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::intake {
@@ -85,7 +85,7 @@ base::Result<std::optional<platform::LocalMediaItem>> MediumUpload::LookUp(const
                  *m.local_reference, "err", item.error(), "nil_item", false);
   // Only a file that is gone leaves the library: an unreadable or unmounted one
   // comes back, and its row must still be there when it does.
-  if (!utils::IsNotFound(item.error())) return item.error();
+  if (!item.error().Is(platform::ErrLocalMediaGone())) return item.error();
   BX_TRY(Remove(ctx, m));
   return std::optional<platform::LocalMediaItem>();
 }

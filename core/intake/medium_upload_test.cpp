@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "core/intake/testing/upload_run_fixture.h"
+#include "core/platform/local_media_gone.h"
 #include "core/upload/upload_errors.h"
 #include "core/utils/path_error.h"
 
@@ -59,26 +61,41 @@ TEST_F(MediumUploadTest, AQueuedPhotoIsUploadedIndexedAndShownThroughItsStates) 
 // the row and fails, so that the run counts it and the file is offered again.
 TEST_F(MediumUploadTest, AFailedLookupRemovesTheRowOnlyWhenTheFileIsGone) {
   struct Case {
-    int err;
+    std::string name;
+    std::function<base::Error(const std::string&)> failure;
     bool removed;
   };
-  for (const Case c : {Case{ENOENT, true}, Case{ENOTDIR, true}, Case{EACCES, false},
-                       Case{EIO, false}, Case{ENODEV, false}}) {
-    const int64_t id = f_.WaitingPhoto("e" + std::to_string(c.err) + ".jpg");
-    f_.host().FailWith(utils::PathError("stat", f_.Row(id).local_reference.value(), c.err));
+  const auto errno_failure = [](int err) {
+    return [err](const std::string& path) { return utils::PathError("stat", path, err); };
+  };
+  const Case cases[] = {
+      {"gone",
+       [](const std::string& path) {
+         return base::Error::Wrap("stat " + path + ": no such file or directory",
+                                  platform::ErrLocalMediaGone());
+       },
+       true},
+      {"refused", errno_failure(EACCES), false},
+      {"failing", errno_failure(EIO), false},
+      {"unmounted", errno_failure(ENODEV), false},
+      {"not found as text only", errno_failure(ENOENT), false},
+  };
+  for (const Case& c : cases) {
+    const int64_t id = f_.WaitingPhoto(c.name + ".jpg");
+    f_.host().FailWith(c.failure(f_.Row(id).local_reference.value()));
     base::Result<> uploaded = Upload(id);
     f_.host().FailWith(std::nullopt);
 
-    EXPECT_EQ(uploaded.has_value(), c.removed) << c.err;
-    EXPECT_EQ(f_.Exists(id), !c.removed) << c.err;
+    EXPECT_EQ(uploaded.has_value(), c.removed) << c.name;
+    EXPECT_EQ(f_.Exists(id), !c.removed) << c.name;
     const std::string removed = "grid MediaRemoved " + std::to_string(id);
     if (c.removed) {
-      EXPECT_THAT(f_.calls().Take(), Contains(removed)) << c.err;
+      EXPECT_THAT(f_.calls().Take(), Contains(removed)) << c.name;
     } else {
-      EXPECT_THAT(f_.calls().Take(), Not(Contains(removed))) << c.err;
+      EXPECT_THAT(f_.calls().Take(), Not(Contains(removed))) << c.name;
     }
     auto warned = f_.log().Find("local media lookup failed before import");
-    ASSERT_TRUE(warned) << c.err;
+    ASSERT_TRUE(warned) << c.name;
     EXPECT_EQ(warned->Attr("id"), std::to_string(id));
     f_.log().Clear();
   }

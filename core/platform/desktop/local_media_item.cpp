@@ -7,6 +7,7 @@
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/list_text.h"
+#include "core/platform/local_media_gone.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/zip_path.h"
@@ -25,7 +26,14 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
   if (IsZipMemberPath(reference)) return item;
 
   struct stat st {};
-  if (stat(reference.c_str(), &st) != 0) return utils::PathError("stat", reference, errno);
+  if (stat(reference.c_str(), &st) != 0) {
+    const int err = errno;
+    base::Error failure = utils::PathError("stat", reference, err);
+    if (err == ENOENT || err == ENOTDIR) {
+      return base::Error::Wrap(failure.Message(), ErrLocalMediaGone());
+    }
+    return failure;
+  }
   // A pipe named like a photo would block whoever reads it.
   if (!S_ISREG(st.st_mode)) return base::Errorf("stat %s: not a regular file", reference);
 
