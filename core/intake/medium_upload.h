@@ -1,0 +1,93 @@
+// The upload of one queued medium: the bucket rule, the import, the upload and
+// the indexing, with the states -4, -3, -2 and 1 reported to the upload queue
+// and the hub on the way.
+//
+// A medium whose file has gone, or whose bucket is no longer allowed, leaves
+// the library here (reported as removed); one that duplicates another is merged
+// by the import. Neither is a failure. Any other failure, the host's included,
+// is returned so that the run can count it against the medium.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app/observer_hub.h"
+#include "core/base/context.h"
+#include "core/base/error.h"
+#include "core/base/log.h"
+#include "core/db/repo/repo.h"
+#include "core/intake/allowed_buckets.h"
+#include "core/intake/upload_screens.h"
+#include "core/platform/platform.h"
+#include "core/platform/provider/provider.h"
+#include "core/upload/upload_service.h"
+
+namespace brendolax::intake {
+
+// What an upload run hands each medium to; the run's tests replace it.
+class MediumUploader {
+ public:
+  virtual ~MediumUploader() = default;
+  // No error: uploaded, or ended without an upload (removed, merged, no longer
+  // queued).
+  virtual base::Result<> Upload(const base::Context& ctx, const db::Medium& medium,
+                                const std::vector<std::string>& allowed_buckets,
+                                std::string_view backup_mode) = 0;
+};
+
+class MediumUpload final : public MediumUploader {
+ public:
+  using Indexer = std::function<base::Result<>(const base::Context&, const db::Medium&)>;
+
+  struct Parts {
+    std::shared_ptr<db::Repo> repo;
+    platform::Platform& host;
+    // "iOS" keeps every album's media: its albums are not where media live.
+    std::string platform_name;
+    upload::UploadService& uploads;
+    app::ObserverHub& hub;
+    const UploadScreens& screens;
+    // Releases the representations made for an upload; may be null.
+    std::shared_ptr<platform::Provider> provider;
+    // Indexes an uploaded medium at once; may be empty.
+    Indexer index;
+    base::Logger logger;
+  };
+
+  // Every reference must outlive the upload.
+  explicit MediumUpload(Parts parts) : p_(std::move(parts)) {}
+
+  base::Result<> Upload(const base::Context& ctx, const db::Medium& medium,
+                        const std::vector<std::string>& allowed_buckets,
+                        std::string_view backup_mode) override;
+
+  // One medium by id, outside any run: neither listed in the upload queue nor
+  // counted against when it fails. "media not found: %d" without a row.
+  base::Result<> ProcessUploadItem(const base::Context& ctx, int64_t id, AllowedBuckets& buckets);
+
+ private:
+  // The host's item for the reference; nothing (and the row removed) when the
+  // file has gone.
+  base::Result<std::optional<platform::LocalMediaItem>> LookUp(const base::Context& ctx,
+                                                               const db::Medium& medium,
+                                                               std::string_view when);
+  bool BucketAllowed(const platform::LocalMediaItem& item,
+                     const std::vector<std::string>& allowed) const;
+  base::Result<> RemoveForBucket(const base::Context& ctx, const db::Medium& medium,
+                                 const platform::LocalMediaItem& item);
+  base::Result<> Remove(const base::Context& ctx, const db::Medium& medium);
+  // From the import on, with the source open.
+  base::Result<> ImportAndSend(const base::Context& ctx, const db::Medium& medium,
+                               const std::vector<std::string>& allowed,
+                               std::string_view backup_mode, upload::UploadSource& source);
+  base::Result<> Send(const base::Context& ctx, db::Medium& medium, upload::UploadSource& source);
+  void CleanupUploadRepresentations(const db::Medium& medium);
+  void SetItemState(int64_t id, int64_t state);
+
+  Parts p_;
+};
+
+}  // namespace brendolax::intake

@@ -1,0 +1,238 @@
+#include "core/intake/upload_run.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/app/feature_flags.h"
+#include "core/upload/upload_errors.h"
+#include "core/utils/timing.h"
+
+namespace brendolax::intake {
+
+namespace {
+
+// The pass order by media type: photos, live and motion photos, videos.
+constexpr int64_t kUploadPassOrder[] = {0, 2, 1};
+constexpr int64_t kVideoType = 1;
+
+// Runs its function when the scope ends, whichever way.
+template <class F>
+class RunExitStep {
+ public:
+  explicit RunExitStep(F f) : f_(std::move(f)) {}
+  ~RunExitStep() { f_(); }
+  RunExitStep(const RunExitStep&) = delete;
+  RunExitStep& operator=(const RunExitStep&) = delete;
+
+ private:
+  F f_;
+};
+
+bool IsRunCancellation(const base::Error& err) { return err.Is(base::ErrCanceled()); }
+
+}  // namespace
+
+int RunWorkerCount(int workers) { return std::max(workers, 2); }
+
+int VideoSlots(int workers) { return workers > 4 ? 2 : 1; }
+
+// What the pages of one run share: the pool (none when items run inline) and
+// the quota stop, which any item sets and the submitting thread reads.
+struct UploadRun::Pass {
+  worker::WorkerPool* pool = nullptr;
+  std::shared_ptr<std::atomic<bool>> quota_stop = std::make_shared<std::atomic<bool>>(false);
+};
+
+void UploadRun::ProcessUploadItems(const base::Context& ctx) {
+  RunExitStep recover([this] {
+    if (p_.after_run) p_.after_run();
+  });
+  const std::string mode = p_.mode.Current();
+  const bool fast = mode == kFastUploads;
+  const int workers = RunWorkerCount(fast ? static_cast<int>(std::thread::hardware_concurrency())
+                                          : p_.worker_count);
+
+  const auto queue = p_.upload_screens.upload();
+  if (queue) queue->SetRunning(true);
+  RunExitStep queue_end([&] {
+    if (!queue) return;
+    queue->SetRunning(false);
+    if (!ctx.Done()) queue->SetFinished();
+  });
+  RunExitStep mode_end([this] { p_.mode.Set(kDefaultUploads); });
+  if (auto sync = p_.sync_screens.sync()) sync->SetLastError(std::nullopt);
+
+  // Several transfers at once inside one medium: only for fast runs.
+  if (fast) p_.uploads.SetUploadConcurrencyOverride(workers);
+  RunExitStep concurrency_end([&] {
+    if (fast) p_.uploads.ClearUploadConcurrencyOverride();
+  });
+
+  base::Result<> reset = utils::MeasureDurationE(p_.logger, "ResetUploadErrorCounts", [this] {
+    return p_.repo->ResetUploadErrors(base::Context::Background());
+  });
+  const auto app = p_.upload_screens.app();
+  if (app) app->SetWakeLockActive(true);
+  RunExitStep wake_lock_end([&] {
+    if (app) app->SetWakeLockActive(false);
+  });
+  if (!reset) {
+    OnSyncError(reset.error());
+    if (!IsRunCancellation(reset.error()))
+      p_.logger.Error("failed to reset upload error counts", "err", reset.error());
+  }
+
+  if (!p_.policy.ShouldUpload()) return;
+  if (!SubmitAll(ctx, workers, mode)) return;
+
+  if (p_.policy.ShouldSyncRemote()) {
+    p_.sequence.Run(ctx, nullptr, false);
+  } else {
+    p_.logger.Info("skipping remote sync", "ShouldSyncRemote", false);
+  }
+  p_.report.UpdateSyncViewModelFromState();
+}
+
+bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_view mode) {
+  auto count = p_.repo->CountUnfinishedItems(ctx, kUploadErrorLimit);
+  if (!count) {
+    OnSyncError(count.error());
+    p_.logger.Error("could not count unfinished items", "err", count.error());
+    return false;
+  }
+
+  Pass pass;
+  std::unique_ptr<worker::WorkerPool> pool;
+  if (!app::FeatureFlags(p_.repo).IsFeatureEnabled("disable_parallel_processing")) {
+    pool = worker::NewWorkerPoolWithLimits(ctx, workers, VideoSlots(workers), kUploadSlots);
+    pool->Start();
+    pass.pool = pool.get();
+    p_.logger.Info("Creating unified worker pool for batched upload", "workers", workers,
+                   "maxVideoWorkers", VideoSlots(workers), "maxGlobalWorkers", kUploadSlots, "mode",
+                   mode);
+  }
+
+  if (auto queue = p_.upload_screens.upload()) queue->SetTotalItems(*count);
+  if (auto sync = p_.sync_screens.sync()) {
+    sync->SetUploadProgress(*count);
+    sync->SetSyncPhase("upload");
+  }
+  if (auto settings = p_.sync_screens.settings()) settings->SetPendingUploads(*count);
+
+  bool first_page = true;
+  for (int64_t type : kUploadPassOrder) {
+    int64_t cursor = 0;
+    while (!ctx.Done() && !pass.quota_stop->load()) {
+      base::Result<Page> page = ProcessUploadItems(ctx, type, cursor, first_page, pass);
+      first_page = false;
+      if (!page) {
+        OnSyncError(page.error());
+        if (!IsRunCancellation(page.error()))
+          p_.logger.Error("failed to process local media items", "err", page.error());
+        break;
+      }
+      if (page->fetched == 0) break;
+      cursor = page->last_submitted;
+    }
+  }
+
+  if (pool) {
+    p_.logger.Info("Waiting for all batches to complete");
+    pool->Wait();
+  }
+  return true;
+}
+
+base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context& ctx, int64_t type,
+                                                            int64_t cursor, bool first_page,
+                                                            Pass& pass) {
+  const std::string backup_mode = p_.repo->GetBackupMode(ctx);
+  const std::vector<std::string> allowed = BX_TRY(p_.buckets.Get());
+  const std::vector<db::Medium> rows =
+      BX_TRY(p_.repo->GetUnfinishedItems(ctx, type, cursor, kUploadPageSize, kUploadErrorLimit));
+  Page page{.fetched = static_cast<int64_t>(rows.size()), .last_submitted = cursor};
+  if (rows.empty()) return page;
+  if (first_page) {
+    if (auto sync = p_.sync_screens.sync()) sync->SetSyncPhase("upload");
+  }
+
+  for (const db::Medium& row : rows) {
+    if (ctx.Done()) {
+      p_.logger.Debug("processUploadItems cancelled");
+      break;
+    }
+    if (pass.quota_stop->load()) break;
+    page.last_submitted = row.id;
+    auto task = [this, row, allowed, backup_mode,
+                 stop = pass.quota_stop](const base::Context& task_ctx) {
+      ProcessItem(task_ctx, row, allowed, backup_mode, *stop);
+    };
+    if (!pass.pool) {
+      task(ctx);
+      continue;
+    }
+    // A refusal means that the run's context has ended: the loop stops above.
+    if (row.type == kVideoType) {
+      (void)pass.pool->SubmitVideo(std::move(task));
+    } else {
+      (void)pass.pool->SubmitPhoto(std::move(task));
+    }
+  }
+  return page;
+}
+
+void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
+                            const std::vector<std::string>& allowed, const std::string& backup_mode,
+                            std::atomic<bool>& quota_stop) {
+  // A hard failure inside one medium ends only that medium.
+  p_.crash.Protect([&] {
+    if (auto queue = p_.upload_screens.upload()) {
+      queue->AddItem(row.id, row.type, screens::kUploadPending, row.file_name,
+                     row.local_reference.value_or(""), row.local_size.value_or(0));
+    }
+    base::Result<> uploaded = p_.uploader.Upload(ctx, row, allowed, backup_mode);
+    if (uploaded) {
+      ReportPending();
+      return;
+    }
+    const base::Error& err = uploaded.error();
+    if (err.Is(upload::ErrStorageQuotaExceeded())) {
+      OnSyncError(err);
+      if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
+      quota_stop.store(true);
+      p_.logger.Warn("storage quota exceeded, stopping upload", "id", row.id, "file",
+                     row.file_name);
+      p_.hub.Error(row.id, err);
+      return;
+    }
+    // A stopped run's failures say nothing about the medium, whatever their
+    // text: the transfer or the statement that the stop broke off.
+    if (upload::CountsAgainstMedium(ctx, err)) ItemFailed(ctx, row, err);
+    ReportPending();
+  });
+}
+
+void UploadRun::ItemFailed(const base::Context& ctx, const db::Medium& row,
+                           const base::Error& err) {
+  p_.logger.Error("failed to process upload item", "local reference",
+                  row.local_reference.value_or(""), "err", err);
+  p_.hub.Error(row.id, err);
+  OnSyncError(err);
+  p_.hub.MediaStateUpdated(row.id, screens::kUploadPending);
+  if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
+  if (auto counted = p_.repo->IncrementUploadError(ctx, row.id, err.Message()); !counted) {
+    OnSyncError(counted.error());
+    if (!IsRunCancellation(counted.error()))
+      p_.logger.Error("failed to increment upload error", "id", row.id, "err", counted.error());
+  }
+}
+
+void UploadRun::ReportPending() {
+  const auto queue = p_.upload_screens.upload();
+  if (!queue) return;
+  const int64_t pending = queue->Render().pending_items();
+  if (auto sync = p_.sync_screens.sync()) sync->SetUploadProgress(pending);
+  if (auto settings = p_.sync_screens.settings()) settings->SetPendingUploads(pending);
+}
+
+}  // namespace brendolax::intake
