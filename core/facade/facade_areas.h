@@ -1,9 +1,10 @@
-// The areas that carry the facade's public operations over one core: the preferences
-// (settings, flags, push), the account and information operations, the logins, the
-// diagnostics and the backup steps. The facade owns one and forwards to it.
+// The areas that carry the facade's public operations over one core: the
+// preferences (settings, flags, push), the account and information operations,
+// the logins, the diagnostics and the backup steps. The facade owns one and
+// forwards to it.
 //
-// Made once the core is built; it must be destroyed only after the core's Close, which
-// joins every thread the areas started.
+// Made once the core is built; it must be destroyed only after the core's
+// Close, which joins every thread the areas started.
 #pragma once
 
 #include <memory>
@@ -14,25 +15,29 @@
 #include "core/facade/backup_area.h"
 #include "core/facade/diagnostics_area.h"
 #include "core/facade/login_area.h"
+#include "core/facade/share_area.h"
 
 namespace brendolax::facade {
 
 class FacadeAreas {
- public:
-  explicit FacadeAreas(app::Core& core);
+public:
+  explicit FacadeAreas(app::Core &core);
 
-  app::Preferences& preferences() { return preferences_; }
-  AccountArea& account() { return account_; }
-  LoginArea& login() { return login_; }
-  DiagnosticsArea& diagnostics() { return diagnostics_; }
-  BackupArea& backup() { return backup_; }
+  app::Preferences &preferences() { return preferences_; }
+  AccountArea &account() { return account_; }
+  LoginArea &login() { return login_; }
+  DiagnosticsArea &diagnostics() { return diagnostics_; }
+  BackupArea &backup() { return backup_; }
+  ShareArea &share() { return share_; }
+  FolderIntake &folder_intake() { return no_intake_; }
 
- private:
+private:
   // Until the intake takes its place: the buckets are not cached, a scan fails.
   class NoFolderIntake final : public FolderIntake {
-   public:
+  public:
     void InvalidateAllowedBuckets() override {}
-    base::Result<> RescanFolder(const base::Context&, const std::string& directory) override;
+    base::Result<> RescanFolder(const base::Context &,
+                                const std::string &directory) override;
     void UpdateSyncViewModelFromState() override {}
   };
 
@@ -42,6 +47,7 @@ class FacadeAreas {
   DiagnosticsArea diagnostics_;
   NoFolderIntake no_intake_;
   BackupArea backup_;
+  ShareArea share_;
 };
 
-}  // namespace brendolax::facade
+} // namespace brendolax::facade
