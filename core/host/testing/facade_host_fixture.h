@@ -76,7 +76,19 @@ public:
     return repo().GetSetting(base::Context::Background(), key);
   }
 
-  facade::BrendolaxCore &facade() { return *facade_; }
+  // A medium found on the device and not uploaded yet; type 0 is a photo, 1 a video.
+  int64_t Medium(std::string local_reference, int64_t type = 0,
+                 std::optional<base::Time> ts = std::nullopt) {
+    auto m = repo().InsertNotImported(base::Context::Background(),
+                                      {.local_reference = local_reference,
+                                       .file_name = local_reference + ".jpg",
+                                       .ts = ts,
+                                       .type = type});
+    if (!m) ADD_FAILURE() << m.error().Message();
+    return m ? m->id : 0;
+  }
+
+  facade::BrendolaxCore& facade() { return *facade_; }
   db::Repo &repo() { return *facade_->core().repo(); }
   ViewModels &host() { return views_->GetViewModels(); }
   const ViewModelSet &models() { return host().models(); }
