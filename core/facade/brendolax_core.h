@@ -34,21 +34,20 @@
 namespace brendolax::facade {
 
 // The error of the development resets outside the local environment.
-inline constexpr std::string_view kLocalTestingOnly =
-    "this call is for local testing only";
+inline constexpr std::string_view kLocalTestingOnly = "this call is for local testing only";
 
 // What RecordCrash logs at: eight above ERROR, so that no level filter drops
 // it.
 inline constexpr base::Level kLevelCrash = base::kLevelError + 8;
 
 class BrendolaxCore {
-public:
-  ~BrendolaxCore(); // Close
-  BrendolaxCore(const BrendolaxCore &) = delete;
-  BrendolaxCore &operator=(const BrendolaxCore &) = delete;
+ public:
+  ~BrendolaxCore();  // Close
+  BrendolaxCore(const BrendolaxCore&) = delete;
+  BrendolaxCore& operator=(const BrendolaxCore&) = delete;
 
   // The shared core the areas work over.
-  app::Core &core() const { return *core_; }
+  app::Core& core() const { return *core_; }
 
   // Ends the web service (at most 10 s), the cache worker, every run and every
   // thread of the areas, the log file and the library; returns the library's
@@ -61,10 +60,10 @@ public:
   base::Result<> Logout();
   // For the local development server only: the service's account reset, then
   // the local one.
-  base::Result<> ResetAccount(const base::Context &ctx);
+  base::Result<> ResetAccount(const base::Context& ctx);
   // For the local development server only: empties the library of everything
   // synchronised, the watched folders included; the login stays.
-  base::Result<> ResetAccountLocally(const base::Context &ctx);
+  base::Result<> ResetAccountLocally(const base::Context& ctx);
   bool IsLoggedIn();
 
   // The service rejected the stored key (called on the request's thread).
@@ -75,8 +74,7 @@ public:
   }
 
   // A crash the shell caught: recorded as an event and sent; never fails.
-  base::Result<> ReportCrash(std::string_view message,
-                             std::string_view stack_trace);
+  base::Result<> ReportCrash(std::string_view message, std::string_view stack_trace);
   // A line the shell wants kept: logged at kLevelCrash, then the log file is
   // closed so the line reaches the disk (the next line opens it again).
   void RecordCrash(std::string_view message);
@@ -88,17 +86,16 @@ public:
   // Cancels the pending login request, when there is one.
   void CancelActiveLogin();
 
-  // ---- The areas' operations (forwarded in brendolax_core_operations.cpp)
-  // ----
+  // ---- The areas' operations (forwarded in brendolax_core_operations.cpp) ----
 
   // The JPEG of a QR code of `text`, timed as "GenerateQrCode".
   base::Result<std::vector<uint8_t>> GenerateQrCode(std::string_view text);
   // Asked for while nobody is logged in, it is logged at ERROR and still given.
-  app::Settings &Settings();
-  app::FeatureFlags &FeatureFlags();
-  app::Preferences &Preferences() { return areas_->preferences(); }
+  app::Settings& Settings();
+  app::FeatureFlags& FeatureFlags();
+  app::Preferences& Preferences() { return areas_->preferences(); }
 
-  facade::ServerInfo ServerInfo(const base::Context &ctx);
+  facade::ServerInfo ServerInfo(const base::Context& ctx);
   std::optional<facade::AccountInfo> AccountInfo();
   std::optional<facade::StorageInfo> StorageInfo();
   std::optional<facade::MediaInfo> MediaInfo();
@@ -117,28 +114,21 @@ public:
   std::string GetUserId();
   bool TracingEnabled() const { return true; }
 
-  base::Result<> Login(const std::string &email, const std::string &password);
-  base::Result<> LoginTOTP(const std::string &email,
-                           const std::string &password,
-                           const std::string &code);
-  base::Result<> LoginWithContext(const base::Context &ctx,
-                                  const std::string &email,
-                                  const std::string &password,
-                                  const std::string &code);
-  void LoginAsync(const base::Context &ctx, const std::string &email,
-                  const std::string &password,
+  base::Result<> Login(const std::string& email, const std::string& password);
+  base::Result<> LoginTOTP(const std::string& email, const std::string& password,
+                           const std::string& code);
+  base::Result<> LoginWithContext(const base::Context& ctx, const std::string& email,
+                                  const std::string& password, const std::string& code);
+  void LoginAsync(const base::Context& ctx, const std::string& email, const std::string& password,
                   std::shared_ptr<LoginCallback> callback);
-  void LoginWithTOTPAsync(const base::Context &ctx, const std::string &email,
-                          const std::string &password, const std::string &code,
+  void LoginWithTOTPAsync(const base::Context& ctx, const std::string& email,
+                          const std::string& password, const std::string& code,
                           std::shared_ptr<LoginCallback> callback);
 
-  base::Result<> RegisterDesktopSyncObserver(
-      std::shared_ptr<app::DesktopSyncObserver> observer);
-  base::Result<>
-  UnregisterDesktopSyncObserver(const app::DesktopSyncObserver &observer);
-  base::Result<>
-  RegisterGridObserver(std::shared_ptr<app::GridObserver> observer);
-  base::Result<> UnregisterGridObserver(const app::GridObserver &observer);
+  base::Result<> RegisterDesktopSyncObserver(std::shared_ptr<app::DesktopSyncObserver> observer);
+  base::Result<> UnregisterDesktopSyncObserver(const app::DesktopSyncObserver& observer);
+  base::Result<> RegisterGridObserver(std::shared_ptr<app::GridObserver> observer);
+  base::Result<> UnregisterGridObserver(const app::GridObserver& observer);
   base::Result<LogList> GetLogs(base::Level min_level);
   base::Result<> ClearLogs();
   void InsertLog(base::Level level, std::string_view message);
@@ -146,61 +136,52 @@ public:
   std::vector<KeyValue> CoreStateListe();
 
   base::Result<> AddToBackup(int64_t id);
-  base::Result<> AddToBackupBulk(const IDList &ids);
-  base::Result<SyncDirectoryList>
-  GetMediaSourceSyncDirectories(const base::Context &ctx);
-  base::Result<> SetMediaSourceSyncDirectoryEnabled(const base::Context &ctx,
-                                                    int64_t id, bool enabled);
+  base::Result<> AddToBackupBulk(const IDList& ids);
+  base::Result<SyncDirectoryList> GetMediaSourceSyncDirectories(const base::Context& ctx);
+  base::Result<> SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
+                                                    bool enabled);
 
   // ---- What the screens' delegates use (brendolax_core_screens.cpp) ----
 
-  base::Result<sharing::Share> OpenShare(const base::Context &ctx,
-                                         const std::string &link);
-  base::Result<> ReceiveShare(const base::Context &ctx,
-                              const std::string &link);
-  base::Result<sharing::ShareResult>
-  CreateAdHocShareSync(const base::Context &ctx,
-                       sharing::ShareParameters &params);
-  base::Result<sharing::ShareResult>
-  CreateCollectionShareSync(const base::Context &ctx,
-                            sharing::ShareCollectionParameters &params);
+  base::Result<sharing::Share> OpenShare(const base::Context& ctx, const std::string& link);
+  base::Result<> ReceiveShare(const base::Context& ctx, const std::string& link);
+  base::Result<sharing::ShareResult> CreateAdHocShareSync(const base::Context& ctx,
+                                                          sharing::ShareParameters& params);
+  base::Result<sharing::ShareResult> CreateCollectionShareSync(
+      const base::Context& ctx, sharing::ShareCollectionParameters& params);
   // Pulls the received shares now, the hub told of the collections they bring.
-  base::Result<> SyncReceivedShares(const base::Context &ctx);
+  base::Result<> SyncReceivedShares(const base::Context& ctx);
   // Fails until a source is set.
-  base::Result<ShareableFile> GetShareableFile(int64_t media_id,
-                                               std::string_view representation);
+  base::Result<ShareableFile> GetShareableFile(int64_t media_id, std::string_view representation);
   void SetShareableFileSource(ShareableFileSource source);
-  // How a share uploads a medium the service lacks; until set, such a share
-  // fails.
+  // How a share uploads a medium the service lacks; until set, such a share fails.
   void SetMediumUploader(ShareArea::MediumUploader uploader);
-  // "wifi", "cellular" or "offline", as the host reports it.
+  // "wifi", "cellular" or "offline", as the shell reports it; remembered only, until the
+  // intake decides from it which runs start or stop.
   void SetConnectionType(std::string_view type);
   void StartSync();
-  // The first synchronisation after a login, on the caller's thread; onboarding
-  // then counts as done.
-  void RunInitialSync(const base::Context &ctx);
+  // The first synchronisation after a login, on the caller's thread; onboarding then
+  // counts as done.
+  void RunInitialSync(const base::Context& ctx);
   void InvalidateAllowedBuckets();
-  base::Result<> RescanFolder(const base::Context &ctx,
-                              const std::string &directory);
+  base::Result<> RescanFolder(const base::Context& ctx, const std::string& directory);
   void RequestCache(int64_t media_id, std::string representation);
-  // The settings screen (and the sync screen's connection type) from the
-  // account now.
-  void RefreshSettingsViewModel(screens::SettingsViewModel *settings,
-                                screens::SyncViewModel *sync);
+  // The settings screen (and the sync screen's connection type) from the account now.
+  void RefreshSettingsViewModel(screens::SettingsViewModel* settings, screens::SyncViewModel* sync);
 
-private:
-  friend base::Result<std::unique_ptr<BrendolaxCore>>
-      NewBrendolaxCore(std::shared_ptr<platform::Platform>, app::CoreOptions);
+ private:
+  friend base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(
+      std::shared_ptr<platform::Platform>, app::CoreOptions);
   explicit BrendolaxCore(std::unique_ptr<app::Core> core)
       : core_(std::move(core)), areas_(std::make_unique<FacadeAreas>(*core_)) {}
 
   // The stored environment is "LOCAL", else kLocalTestingOnly.
-  base::Result<> RequireLocalEnvironment(const base::Context &ctx) const;
+  base::Result<> RequireLocalEnvironment(const base::Context& ctx) const;
 
   std::unique_ptr<app::Core> core_;
   // Destroyed before the core, after its Close has joined the areas' threads.
   std::unique_ptr<FacadeAreas> areas_;
-  std::mutex login_mu_; // guards login_
+  std::mutex login_mu_;  // guards login_
   std::optional<base::CancellableContext> login_;
 };
 
@@ -208,8 +189,7 @@ private:
 // absent, the core makes its own) and the facade over it. A component that
 // cannot be built ends the construction with its error; what was built is
 // closed again.
-base::Result<std::unique_ptr<BrendolaxCore>>
-NewBrendolaxCore(std::shared_ptr<platform::Platform> host,
-                 app::CoreOptions options = {});
+base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(
+    std::shared_ptr<platform::Platform> host, app::CoreOptions options = {});
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade

@@ -4,29 +4,26 @@
 
 namespace brendolax::facade {
 
-base::Result<sharing::Share> BrendolaxCore::OpenShare(const base::Context &ctx,
-                                                      const std::string &link) {
+base::Result<sharing::Share> BrendolaxCore::OpenShare(const base::Context& ctx,
+                                                      const std::string& link) {
   return areas_->share().shares().OpenShare(ctx, link);
 }
-base::Result<> BrendolaxCore::ReceiveShare(const base::Context &ctx,
-                                           const std::string &link) {
+base::Result<> BrendolaxCore::ReceiveShare(const base::Context& ctx, const std::string& link) {
   return areas_->share().shares().ReceiveShare(ctx, link);
 }
-base::Result<sharing::ShareResult>
-BrendolaxCore::CreateAdHocShareSync(const base::Context &ctx,
-                                    sharing::ShareParameters &params) {
+base::Result<sharing::ShareResult> BrendolaxCore::CreateAdHocShareSync(
+    const base::Context& ctx, sharing::ShareParameters& params) {
   return areas_->share().shares().CreateAdHocShareSync(ctx, params);
 }
 base::Result<sharing::ShareResult> BrendolaxCore::CreateCollectionShareSync(
-    const base::Context &ctx, sharing::ShareCollectionParameters &params) {
+    const base::Context& ctx, sharing::ShareCollectionParameters& params) {
   return areas_->share().shares().CreateCollectionShareSync(ctx, params);
 }
-base::Result<> BrendolaxCore::SyncReceivedShares(const base::Context &ctx) {
+base::Result<> BrendolaxCore::SyncReceivedShares(const base::Context& ctx) {
   return areas_->share().SyncReceivedShares(ctx);
 }
-base::Result<ShareableFile>
-BrendolaxCore::GetShareableFile(int64_t media_id,
-                                std::string_view representation) {
+base::Result<ShareableFile> BrendolaxCore::GetShareableFile(int64_t media_id,
+                                                            std::string_view representation) {
   return areas_->share().GetShareableFile(media_id, representation);
 }
 void BrendolaxCore::SetShareableFileSource(ShareableFileSource source) {
@@ -43,9 +40,9 @@ void BrendolaxCore::SetConnectionType(std::string_view type) {
 
 void BrendolaxCore::StartSync() { areas_->preferences().StartSync(); }
 
-void BrendolaxCore::RunInitialSync(const base::Context &ctx) {
+void BrendolaxCore::RunInitialSync(const base::Context& ctx) {
   core_->logger().Debug("called RunInitialSync");
-  utils::ReentrantGuard &sync = core_->task(app::Run::kSync);
+  utils::ReentrantGuard& sync = core_->task(app::Run::kSync);
   sync.Start(ctx);
   sync.Wait();
   areas_->preferences().settings().SetSyncOnboardingDone(true);
@@ -54,8 +51,7 @@ void BrendolaxCore::RunInitialSync(const base::Context &ctx) {
 void BrendolaxCore::InvalidateAllowedBuckets() {
   areas_->folder_intake().InvalidateAllowedBuckets();
 }
-base::Result<> BrendolaxCore::RescanFolder(const base::Context &ctx,
-                                           const std::string &directory) {
+base::Result<> BrendolaxCore::RescanFolder(const base::Context& ctx, const std::string& directory) {
   return areas_->folder_intake().RescanFolder(ctx, directory);
 }
 
@@ -63,9 +59,9 @@ void BrendolaxCore::RequestCache(int64_t media_id, std::string representation) {
   core_->RequestCache(media_id, std::move(representation));
 }
 
-void BrendolaxCore::RefreshSettingsViewModel(
-    screens::SettingsViewModel *settings, screens::SyncViewModel *sync) {
+void BrendolaxCore::RefreshSettingsViewModel(screens::SettingsViewModel* settings,
+                                             screens::SyncViewModel* sync) {
   facade::RefreshSettingsViewModel(*core_, areas_->account(), settings, sync);
 }
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade

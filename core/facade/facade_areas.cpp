@@ -4,14 +4,17 @@
 
 namespace brendolax::facade {
 
-FacadeAreas::FacadeAreas(app::Core &core)
-    : preferences_(core), account_(core), login_(core),
-      diagnostics_(core, account_), backup_(core, no_intake_), share_(core) {}
+FacadeAreas::FacadeAreas(app::Core& core)
+    : preferences_(core),
+      account_(core),
+      login_(core),
+      diagnostics_(core, account_),
+      backup_(core, no_intake_),
+      share_(core) {}
 
-base::Result<>
-FacadeAreas::NoFolderIntake::RescanFolder(const base::Context &,
-                                          const std::string &directory) {
+base::Result<> FacadeAreas::NoFolderIntake::RescanFolder(const base::Context&,
+                                                         const std::string& directory) {
   return base::Errorf("cannot scan %q: no media intake", directory);
 }
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade

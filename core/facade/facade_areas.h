@@ -1,10 +1,9 @@
-// The areas that carry the facade's public operations over one core: the
-// preferences (settings, flags, push), the account and information operations,
-// the logins, the diagnostics and the backup steps. The facade owns one and
-// forwards to it.
+// The areas that carry the facade's public operations over one core: the preferences
+// (settings, flags, push), the account and information operations, the logins, the
+// diagnostics and the backup steps. The facade owns one and forwards to it.
 //
-// Made once the core is built; it must be destroyed only after the core's
-// Close, which joins every thread the areas started.
+// Made once the core is built; it must be destroyed only after the core's Close, which
+// joins every thread the areas started.
 #pragma once
 
 #include <memory>
@@ -20,24 +19,23 @@
 namespace brendolax::facade {
 
 class FacadeAreas {
-public:
-  explicit FacadeAreas(app::Core &core);
+ public:
+  explicit FacadeAreas(app::Core& core);
 
-  app::Preferences &preferences() { return preferences_; }
-  AccountArea &account() { return account_; }
-  LoginArea &login() { return login_; }
-  DiagnosticsArea &diagnostics() { return diagnostics_; }
-  BackupArea &backup() { return backup_; }
-  ShareArea &share() { return share_; }
-  FolderIntake &folder_intake() { return no_intake_; }
+  app::Preferences& preferences() { return preferences_; }
+  AccountArea& account() { return account_; }
+  LoginArea& login() { return login_; }
+  DiagnosticsArea& diagnostics() { return diagnostics_; }
+  BackupArea& backup() { return backup_; }
+  ShareArea& share() { return share_; }
+  FolderIntake& folder_intake() { return no_intake_; }
 
-private:
+ private:
   // Until the intake takes its place: the buckets are not cached, a scan fails.
   class NoFolderIntake final : public FolderIntake {
-  public:
+   public:
     void InvalidateAllowedBuckets() override {}
-    base::Result<> RescanFolder(const base::Context &,
-                                const std::string &directory) override;
+    base::Result<> RescanFolder(const base::Context&, const std::string& directory) override;
     void UpdateSyncViewModelFromState() override {}
   };
 
@@ -50,4 +48,4 @@ private:
   ShareArea share_;
 };
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade

@@ -21,36 +21,34 @@
 namespace brendolax::facade {
 
 // Finds or makes the file of a medium's representation for a share sheet.
-using ShareableFileSource = std::function<base::Result<ShareableFile>(
-    int64_t media_id, std::string_view representation)>;
+using ShareableFileSource =
+    std::function<base::Result<ShareableFile>(int64_t media_id, std::string_view representation)>;
 
 class ShareArea {
-public:
-  using MediumUploader =
-      std::function<base::Result<>(const base::Context &, int64_t media_id)>;
+ public:
+  using MediumUploader = std::function<base::Result<>(const base::Context&, int64_t media_id)>;
 
-  explicit ShareArea(app::Core &core);
+  explicit ShareArea(app::Core& core);
 
-  const sharing::Shares &shares() const { return shares_; }
+  const sharing::Shares& shares() const { return shares_; }
   // Both received-share streams, the hub told of every collection they bring.
-  base::Result<> SyncReceivedShares(const base::Context &ctx);
+  base::Result<> SyncReceivedShares(const base::Context& ctx);
 
-  base::Result<ShareableFile> GetShareableFile(int64_t media_id,
-                                               std::string_view representation);
+  base::Result<ShareableFile> GetShareableFile(int64_t media_id, std::string_view representation);
   void SetShareableFileSource(ShareableFileSource source);
   void SetMediumUploader(MediumUploader uploader);
 
-private:
+ private:
   class HubCollections;
 
-  base::Result<> UploadMedium(const base::Context &ctx, int64_t media_id);
+  base::Result<> UploadMedium(const base::Context& ctx, int64_t media_id);
 
-  app::Core &core_;
+  app::Core& core_;
   std::shared_ptr<HubCollections> hub_collections_;
-  std::mutex mu_; // guards the two seams
+  std::mutex mu_;  // guards the two seams
   ShareableFileSource file_source_;
   MediumUploader uploader_;
   const sharing::Shares shares_;
 };
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade

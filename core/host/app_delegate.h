@@ -15,24 +15,28 @@
 
 namespace brendolax::host {
 
+// The grid route a widget's query stands for: "/maingrid/liked", "/maingrid/on_this_day",
+// or "/maingrid" for every other query.
+std::string_view WidgetMediaRoute(std::string_view query);
+
 class CoreAppDelegate final : public screens::AppDelegate {
-public:
+ public:
   // All three must outlive the delegate; `threads` is closed before the view
   // models go.
-  CoreAppDelegate(facade::BrendolaxCore &core, const ViewModelSet &models,
-                  utils::TaskGroup &threads)
+  CoreAppDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+                  utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
   void AppResumed() override {}
   void AppSuspended() override {}
   void NetworkChanged(::NetworkConnectivity connectivity) override;
-  void OpenShare(const std::string &url) override;
-  void OpenWidgetMedia(const std::string &query, int64_t media_id) override;
+  void OpenShare(const std::string& url) override;
+  void OpenWidgetMedia(const std::string& query, int64_t media_id) override;
 
-private:
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
-  utils::TaskGroup &threads_;
+ private:
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
+  utils::TaskGroup& threads_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

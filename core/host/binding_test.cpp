@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 
 // The smallest view model: its state is whatever the test sets.
 class FakeLoginViewModel {
-public:
+ public:
   int64_t SetHandler(viewmodels::ViewModel<LoginState>::Handler h) {
     return vm_.SetHandler(std::move(h));
   }
@@ -29,27 +29,25 @@ public:
     vm_.NotifyChange(std::move(lock));
   }
 
-private:
+ private:
   LoginState state_;
   viewmodels::ViewModel<LoginState> vm_{[this] { return state_; }};
 };
 
 class BindingTest : public ::testing::Test {
-protected:
+ protected:
   ViewModelBinding Bind() {
     return NewEventBinding<LoginEvent>(
         "login", log_.logger(), vm_,
-        [this](const base::Context &, LoginEvent event) -> base::Result<> {
+        [this](const base::Context&, LoginEvent event) -> base::Result<> {
           ++handled_;
-          if (event.textinput().value() == "fail")
-            return base::Error("view model says no");
+          if (event.textinput().value() == "fail") return base::Error("view model says no");
           return base::Ok();
         });
   }
 
   base::LogCapture log_;
-  std::shared_ptr<FakeLoginViewModel> vm_ =
-      std::make_shared<FakeLoginViewModel>();
+  std::shared_ptr<FakeLoginViewModel> vm_ = std::make_shared<FakeLoginViewModel>();
   int handled_ = 0;
 };
 
@@ -58,8 +56,7 @@ TEST_F(BindingTest, EventsAreDecodedLoggedRedactedAndHandled) {
   LoginEvent event;
   event.mutable_textinput()->set_field("password");
   event.mutable_textinput()->set_value("fail");
-  const base::Result<> result =
-      binding.handle_event(base::Context(), event.SerializeAsString());
+  const base::Result<> result = binding.handle_event(base::Context(), event.SerializeAsString());
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().Message(), "view model says no");
   EXPECT_EQ(handled_, 1);
@@ -70,8 +67,7 @@ TEST_F(BindingTest, AnEndedContextAnswersBeforeAnythingIsDecoded) {
   ViewModelBinding binding = Bind();
   base::CancellableContext ctx = base::WithCancel(base::Context());
   ctx.cancel();
-  const base::Result<> result =
-      binding.handle_event(ctx.ctx, "\xff not an event");
+  const base::Result<> result = binding.handle_event(ctx.ctx, "\xff not an event");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().Message(), "context canceled");
   EXPECT_EQ(handled_, 0);
@@ -86,12 +82,11 @@ TEST_F(BindingTest, StateOnlyBindingsRefuseEveryEvent) {
   EXPECT_EQ(log_.Text(), "");
 }
 
-// A state the shell cannot decode is never sent: the handler gets empty bytes,
-// as it does for a state that holds only defaults.
+// A state the shell cannot decode is never sent: the handler gets empty bytes, as it does
+// for a state that holds only defaults.
 TEST_F(BindingTest, UnencodableAndDefaultStatesReachTheHandlerAsEmptyBytes) {
   ViewModelBinding binding = Bind();
-  const auto handler =
-      std::make_shared<testing::RecordingHandler<LoginState>>();
+  const auto handler = std::make_shared<testing::RecordingHandler<LoginState>>();
   EXPECT_EQ(binding.bind_handler(handler), viewmodels::kFirstHandlerId);
 
   LoginState bad;
@@ -106,9 +101,8 @@ TEST_F(BindingTest, UnencodableAndDefaultStatesReachTheHandlerAsEmptyBytes) {
   EXPECT_EQ(handler->Bytes()[0], "");
   EXPECT_EQ(handler->Bytes()[1], "");
   EXPECT_EQ(handler->Bytes()[2], good.SerializeAsString());
-  EXPECT_THAT(
-      log_.Text(),
-      HasSubstr("failed to marshal viewmodel message\" name=login kind=state"));
+  EXPECT_THAT(log_.Text(),
+              HasSubstr("failed to marshal viewmodel message\" name=login kind=state"));
   EXPECT_EQ(binding.get_current_state(), good.SerializeAsString());
 
   EXPECT_TRUE(binding.unset_handler(viewmodels::kFirstHandlerId));
@@ -116,5 +110,5 @@ TEST_F(BindingTest, UnencodableAndDefaultStatesReachTheHandlerAsEmptyBytes) {
   EXPECT_EQ(handler->Bytes().size(), 3u);
 }
 
-} // namespace
-} // namespace brendolax::host
+}  // namespace
+}  // namespace brendolax::host

@@ -5,13 +5,11 @@
 
 namespace brendolax::host {
 
-base::Result<std::unique_ptr<CoreViewModels>>
-CoreViewModels::Open(facade::BrendolaxCore &core) {
-  app::Core &c = core.core();
+base::Result<std::unique_ptr<CoreViewModels>> CoreViewModels::Open(facade::BrendolaxCore& core) {
+  app::Core& c = core.core();
   std::unique_ptr<CoreViewModels> opened(new CoreViewModels(core));
-  opened->host_ =
-      BX_TRY(BuildViewModels(c.logger(), utils::CurrentBuildInfo().version,
-                             c.platform_name(), *c.repo(), c.translations()));
+  opened->host_ = BX_TRY(BuildViewModels(c.logger(), utils::CurrentBuildInfo().version,
+                                         c.platform_name(), *c.repo(), c.translations()));
   InstallDelegates(core, opened->host_->models(), opened->delegate_threads_);
   return opened;
 }
@@ -19,14 +17,13 @@ CoreViewModels::Open(facade::BrendolaxCore &core) {
 CoreViewModels::~CoreViewModels() { Close(); }
 
 void CoreViewModels::RefreshSettingsViewModel() {
-  const ViewModelSet &m = host_->models();
+  const ViewModelSet& m = host_->models();
   core_.RefreshSettingsViewModel(m.settings.get(), m.sync.get());
 }
 
 void CoreViewModels::Close() {
-  if (host_)
-    host_->Close();
+  if (host_) host_->Close();
   delegate_threads_.Close();
 }
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -17,26 +17,25 @@
 namespace brendolax::host {
 
 class CoreViewModels {
-public:
+ public:
   // Fails when the view models cannot be built. `core` must outlive the result.
-  static base::Result<std::unique_ptr<CoreViewModels>>
-  Open(facade::BrendolaxCore &core);
+  static base::Result<std::unique_ptr<CoreViewModels>> Open(facade::BrendolaxCore& core);
   ~CoreViewModels();
-  CoreViewModels(const CoreViewModels &) = delete;
-  CoreViewModels &operator=(const CoreViewModels &) = delete;
+  CoreViewModels(const CoreViewModels&) = delete;
+  CoreViewModels& operator=(const CoreViewModels&) = delete;
 
-  ViewModels &GetViewModels() { return *host_; }
+  ViewModels& GetViewModels() { return *host_; }
   // The settings screen from the account now, and the sync screen's connection
   // type.
   void RefreshSettingsViewModel();
   void Close();
 
-private:
-  explicit CoreViewModels(facade::BrendolaxCore &core) : core_(core) {}
+ private:
+  explicit CoreViewModels(facade::BrendolaxCore& core) : core_(core) {}
 
-  facade::BrendolaxCore &core_;
+  facade::BrendolaxCore& core_;
   utils::TaskGroup delegate_threads_;
   std::unique_ptr<ViewModels> host_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -20,25 +20,22 @@ TEST(LogTextTest, LoginSecretsReadRedactedOnlyInTheCopy) {
   const std::string text = ViewModelMessageString(state);
   EXPECT_THAT(text, HasSubstr(R"(email: "a@b.c")"));
   EXPECT_THAT(text, HasSubstr(R"(password: "redacted")"));
-  EXPECT_THAT(text, Not(HasSubstr("twoFactorCode"))); // empty stays empty
+  EXPECT_THAT(text, Not(HasSubstr("twoFactorCode")));  // empty stays empty
   EXPECT_EQ(state.password(), "hunter2");
 
   struct Case {
-    const char *field;
-    const char *value;
-    const char *shown;
+    const char* field;
+    const char* value;
+    const char* shown;
   };
-  for (const Case &c :
-       {Case{"email", "a@b.c", "a@b.c"},
-        Case{"password", "hunter2", "redacted"},
-        Case{"2fa_code", "123456", "redacted"}, Case{"password", "", ""},
-        Case{"Password", "hunter2", "hunter2"}}) {
+  for (const Case& c : {Case{"email", "a@b.c", "a@b.c"}, Case{"password", "hunter2", "redacted"},
+                        Case{"2fa_code", "123456", "redacted"}, Case{"password", "", ""},
+                        Case{"Password", "hunter2", "hunter2"}}) {
     LoginEvent event;
     event.mutable_textinput()->set_field(c.field);
     event.mutable_textinput()->set_value(c.value);
     const std::string shown = ViewModelMessageString(event);
-    EXPECT_EQ(shown.find("redacted") != std::string::npos,
-              std::string(c.shown) == "redacted")
+    EXPECT_EQ(shown.find("redacted") != std::string::npos, std::string(c.shown) == "redacted")
         << c.field << "=" << c.value << ": " << shown;
     EXPECT_THAT(shown, HasSubstr(c.shown)) << c.field;
   }
@@ -57,27 +54,20 @@ TEST(LogTextTest, ShareLinkAndQrCodeReadRedactedOnceMade) {
   EXPECT_THAT(text, Not(HasSubstr("secret")));
   EXPECT_THAT(text, Not(HasSubstr("12345")));
   EXPECT_THAT(text, Not(HasSubstr("\\377")));
-  EXPECT_THAT(
-      text,
-      HasSubstr(
-          R"(link: "redacted" link_display: "redacted" qr_code: "redacted")"));
+  EXPECT_THAT(text, HasSubstr(R"(link: "redacted" link_display: "redacted" qr_code: "redacted")"));
 }
 
 TEST(LogTextTest, GridSnapshotIsSummarised) {
   EXPECT_EQ(ViewModelMessageString(GridViewSnapshot()),
-            "visibleRange:{start:0 end:0} columnCount:0 entries:0 firstEntry:0 "
-            "lastEntry:0 "
-            "totalCount:0 showScrollbar:false scrollbarPreviewLabel:\"\" "
-            "scrollbarPreviewIndex:0 "
-            "pendingScrollIndex:0 pendingScrollSeq:0 selectedCount:0 "
-            "viewerOpen:false");
+            "visibleRange:{start:0 end:0} columnCount:0 entries:0 firstEntry:0 lastEntry:0 "
+            "totalCount:0 showScrollbar:false scrollbarPreviewLabel:\"\" scrollbarPreviewIndex:0 "
+            "pendingScrollIndex:0 pendingScrollSeq:0 selectedCount:0 viewerOpen:false");
 
   GridViewSnapshot s;
   s.mutable_visiblerange()->set_start(40);
   s.mutable_visiblerange()->set_end(79);
   s.set_columncount(4);
-  for (int64_t index : {30, 31, 90})
-    s.add_entries()->set_index(index);
+  for (int64_t index : {30, 31, 90}) s.add_entries()->set_index(index);
   s.set_totalcount(12345);
   s.set_showscrollbar(true);
   s.set_scrollbarpreviewlabel("M\xc3\xa4rz \"21\"\n");
@@ -86,14 +76,12 @@ TEST(LogTextTest, GridSnapshotIsSummarised) {
   s.set_pendingscrollseq(3);
   s.set_selectedcount(2);
   s.mutable_viewer()->mutable_currentpage()->set_mediaid(880001);
-  EXPECT_EQ(GridViewSnapshotString(s),
-            "visibleRange:{start:40 end:79} columnCount:4 entries:3 "
-            "firstEntry:30 lastEntry:90 "
-            "totalCount:12345 showScrollbar:true "
-            "scrollbarPreviewLabel:\"M\xc3\xa4rz \\\"21\\\"\\n\" "
-            "scrollbarPreviewIndex:41 pendingScrollIndex:7 pendingScrollSeq:3 "
-            "selectedCount:2 "
-            "viewerOpen:true");
+  EXPECT_EQ(
+      GridViewSnapshotString(s),
+      "visibleRange:{start:40 end:79} columnCount:4 entries:3 firstEntry:30 lastEntry:90 "
+      "totalCount:12345 showScrollbar:true scrollbarPreviewLabel:\"M\xc3\xa4rz \\\"21\\\"\\n\" "
+      "scrollbarPreviewIndex:41 pendingScrollIndex:7 pendingScrollSeq:3 selectedCount:2 "
+      "viewerOpen:true");
 
   s.mutable_viewer()->mutable_currentpage()->set_mediaid(0);
   EXPECT_THAT(GridViewSnapshotString(s), HasSubstr("viewerOpen:false"));
@@ -113,9 +101,8 @@ TEST(LogTextTest, AttributeIsRenderedOnlyForAWrittenLine) {
   capture.logger().Debug("skipped", "state", MessageLogText{state});
   capture.logger().Info("written", "state", MessageLogText{state});
   ASSERT_EQ(capture.Lines().size(), 1u);
-  EXPECT_THAT(capture.Lines()[0],
-              HasSubstr(R"(state="initialRoute: \"/login\"")"));
+  EXPECT_THAT(capture.Lines()[0], HasSubstr(R"(state="initialRoute: \"/login\"")"));
 }
 
-} // namespace
-} // namespace brendolax::host
+}  // namespace
+}  // namespace brendolax::host

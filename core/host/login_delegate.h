@@ -15,25 +15,25 @@
 namespace brendolax::host {
 
 class CoreLoginDelegate final : public screens::LoginDelegate {
-public:
-  CoreLoginDelegate(facade::BrendolaxCore &core, const ViewModelSet &models,
-                    utils::TaskGroup &threads)
+ public:
+  CoreLoginDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+                    utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
   void CancelLoginRequested() override { core_.CancelActiveLogin(); }
   // A refused change is logged; the screen keeps its environment and links.
-  void EnvironmentChanged(const std::string &environment) override;
-  void LoginRequested(const std::string &email, const std::string &password,
-                      const std::string &two_factor_code) override;
+  void EnvironmentChanged(const std::string& environment) override;
+  void LoginRequested(const std::string& email, const std::string& password,
+                      const std::string& two_factor_code) override;
 
-private:
-  void RunLogin(const base::Context &ctx, const std::string &email,
-                const std::string &password, const std::string &code);
-  void ShowLoginFailure(const base::Error &error, const std::string &code);
+ private:
+  void RunLogin(const base::Context& ctx, const std::string& email, const std::string& password,
+                const std::string& code);
+  void ShowLoginFailure(const base::Error& error, const std::string& code);
 
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
-  utils::TaskGroup &threads_;
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
+  utils::TaskGroup& threads_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

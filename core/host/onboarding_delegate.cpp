@@ -3,10 +3,8 @@
 namespace brendolax::host {
 
 std::string CoreOnboardingDelegate::GetGrantedMediaPermission() {
-  auto *android =
-      dynamic_cast<platform::AndroidPlatform *>(&core_.core().host());
-  if (!android)
-    return "noAccess";
+  auto* android = dynamic_cast<platform::AndroidPlatform*>(&core_.core().host());
+  if (!android) return "noAccess";
   base::Result<std::string> permission = android->GetMediaPermission();
   return permission ? *permission : "noAccess";
 }
@@ -16,4 +14,4 @@ void CoreOnboardingDelegate::SetBackupMode(bool automatic) {
   models_.settings->SetAutomaticBackup(automatic);
 }
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

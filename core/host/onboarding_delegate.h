@@ -12,9 +12,8 @@
 namespace brendolax::host {
 
 class CoreOnboardingDelegate final : public screens::OnboardingDelegate {
-public:
-  CoreOnboardingDelegate(facade::BrendolaxCore &core,
-                         const ViewModelSet &models)
+ public:
+  CoreOnboardingDelegate(facade::BrendolaxCore& core, const ViewModelSet& models)
       : core_(core), models_(models) {}
 
   // "noAccess" unless an Android platform answers without error.
@@ -22,9 +21,9 @@ public:
   void SetBackupMode(bool automatic) override;
   void StartSync() override { core_.RunInitialSync(core_.core().background()); }
 
-private:
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
+ private:
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -17,26 +17,25 @@
 namespace brendolax::host {
 
 class CoreReceiveShareDelegate final : public screens::ReceiveShareDelegate {
-public:
-  CoreReceiveShareDelegate(facade::BrendolaxCore &core,
-                           const ViewModelSet &models,
-                           utils::TaskGroup &threads)
+ public:
+  CoreReceiveShareDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+                           utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
-  void AcceptRequested(const std::string &url) override;
+  void AcceptRequested(const std::string& url) override;
   void CancelRequested() override { models_.app->ClearReceiveShareUrl(); }
-  void LoadRequested(const std::string &url) override;
+  void LoadRequested(const std::string& url) override;
 
-private:
-  void Load(const base::Context &ctx, const std::string &url);
-  void Accept(const base::Context &ctx, const std::string &url);
+ private:
+  void Load(const base::Context& ctx, const std::string& url);
+  void Accept(const base::Context& ctx, const std::string& url);
   // The album of the collection, the pending link forgotten.
   void OpenAlbum(int64_t collection_id);
   void ShowError(std::string_view key);
 
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
-  utils::TaskGroup &threads_;
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
+  utils::TaskGroup& threads_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -55,7 +55,6 @@ class ReceiveShareDelegateTest : public ::testing::Test {
  protected:
   ReceiveShareDelegateTest() {
     f_.StoreAccount();
-    f_.facade().SetConnectionType("wifi");
     f_.Open();
     delegate_ = std::make_unique<CoreReceiveShareDelegate>(f_.facade(), f_.models(), threads_);
   }
@@ -84,12 +83,11 @@ class ReceiveShareDelegateTest : public ::testing::Test {
   std::unique_ptr<CoreReceiveShareDelegate> delegate_;
 };
 
-TEST_F(ReceiveShareDelegateTest, ABadLinkOrAnOfflineDeviceEndsInTheirErrorTexts) {
+TEST_F(ReceiveShareDelegateTest, ABadLinkEndsInItsErrorTexts) {
   EXPECT_EQ(Load("https://share.example.org/s/123").errormessage(),
             "This share link is invalid or has expired.");
-  f_.facade().SetConnectionType("offline");
-  EXPECT_EQ(Accept("https://share.example.org/s/123#pw").errormessage(),
-            "You appear to be offline. Please check your connection.");
+  EXPECT_EQ(Accept("https://share.example.org/s/123").errormessage(),
+            "Something went wrong accepting the share. Please try again.");
 }
 
 TEST_F(ReceiveShareDelegateTest, LoadingWhileLoggedOutAsksForALoginAndSendsNothing) {

@@ -15,35 +15,34 @@
 namespace brendolax::host {
 
 // The toggle of the backup notifications; construction reads it back.
-inline constexpr std::string_view kBackupNotificationSetting =
-    "notification.backup";
+inline constexpr std::string_view kBackupNotificationSetting = "notification.backup";
 
 class CoreSettingsDelegate final : public screens::SettingsDelegate {
-public:
-  CoreSettingsDelegate(facade::BrendolaxCore &core, const ViewModelSet &models)
+ public:
+  CoreSettingsDelegate(facade::BrendolaxCore& core, const ViewModelSet& models)
       : core_(core), models_(models) {}
 
   void AutomaticBackupChanged(bool automatic) override;
   void CellularBackupChanged(bool allowed) override;
   // "get sync directory %q: %w", "set sync directory %q enabled=%t: %w", or the
   // rescan's own error.
-  base::Result<> FolderChanged(const std::string &path, bool enabled) override;
+  base::Result<> FolderChanged(const std::string& path, bool enabled) override;
   // A broken list of redemptions is logged and gives fewer invitees.
   std::optional<screens::InviteCodeData> GetInviteCode() override;
-  std::string GetInviteQRCode(const std::string &url) override;
+  std::string GetInviteQRCode(const std::string& url) override;
   // Ends on the login screen, also when the logout failed.
   void LogoutRequested() override;
-  void NotificationTimeChanged(const std::string &time) override;
+  void NotificationTimeChanged(const std::string& time) override;
   // Keys are compared exactly; unknown ones change nothing.
-  void SettingChanged(const std::string &id, bool value) override;
+  void SettingChanged(const std::string& id, bool value) override;
   void SyncOnboardingDoneChanged(bool done) override;
 
-private:
-  db::Repo &repo() const { return *core_.core().repo(); }
-  const base::Logger &logger() const { return core_.core().logger(); }
+ private:
+  db::Repo& repo() const { return *core_.core().repo(); }
+  const base::Logger& logger() const { return core_.core().logger(); }
 
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -13,20 +13,18 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class SettingsDelegateTest : public ::testing::Test {
-protected:
+ protected:
   SettingsDelegateTest() {
     f_.StoreAccount();
     f_.Open();
-    delegate_ =
-        std::make_unique<CoreSettingsDelegate>(f_.facade(), f_.models());
+    delegate_ = std::make_unique<CoreSettingsDelegate>(f_.facade(), f_.models());
   }
 
-  CoreSettingsDelegate &delegate() { return *delegate_; }
+  CoreSettingsDelegate& delegate() { return *delegate_; }
 
   int LogLines(std::string_view text) const {
     int n = 0;
-    for (const std::string &line : f_.log().Lines())
-      n += line.find(text) != std::string::npos;
+    for (const std::string& line : f_.log().Lines()) n += line.find(text) != std::string::npos;
     return n;
   }
 
@@ -36,72 +34,50 @@ protected:
 
 TEST_F(SettingsDelegateTest, TogglesAreStoredUnderTheirExactKeys) {
   struct Case {
-    std::function<void(CoreSettingsDelegate &)> change;
+    std::function<void(CoreSettingsDelegate&)> change;
     std::string key;
     std::optional<std::string> stored;
   };
   const std::vector<Case> cases = {
-      {[](auto &d) { d.AutomaticBackupChanged(true); }, "backupMode", "all"},
-      {[](auto &d) { d.AutomaticBackupChanged(false); }, "backupMode",
-       "manual"},
-      {[](auto &d) { d.CellularBackupChanged(true); }, "backupCellular",
-       "true"},
-      {[](auto &d) { d.SettingChanged("showMap", true); }, "showMap", "true"},
-      {[](auto &d) { d.SettingChanged("backupVideos", false); }, "backupVideos",
-       "false"},
-      {[](auto &d) { d.SettingChanged("backupCamera", true); }, "backupCamera",
-       "true"},
+      {[](auto& d) { d.AutomaticBackupChanged(true); }, "backupMode", "all"},
+      {[](auto& d) { d.AutomaticBackupChanged(false); }, "backupMode", "manual"},
+      {[](auto& d) { d.CellularBackupChanged(true); }, "backupCellular", "true"},
+      {[](auto& d) { d.SettingChanged("showMap", true); }, "showMap", "true"},
+      {[](auto& d) { d.SettingChanged("backupVideos", false); }, "backupVideos", "false"},
+      {[](auto& d) { d.SettingChanged("backupCamera", true); }, "backupCamera", "true"},
       // Kept across restarts: construction reads it back.
-      {[](auto &d) { d.SettingChanged("notification.backup", true); },
-       "notification.backup", "true"},
-      {[](auto &d) { d.SyncOnboardingDoneChanged(true); }, "syncOnboardingDone",
+      {[](auto& d) { d.SettingChanged("notification.backup", true); }, "notification.backup",
        "true"},
-      {[](auto &d) { d.NotificationTimeChanged("08:30"); },
-       "notification.onThisDay", "08:30"},
+      {[](auto& d) { d.SyncOnboardingDoneChanged(true); }, "syncOnboardingDone", "true"},
+      {[](auto& d) { d.NotificationTimeChanged("08:30"); }, "notification.onThisDay", "08:30"},
       // Keys are compared exactly.
-      {[](auto &d) { d.SettingChanged("ShowMap", false); }, "ShowMap",
-       std::nullopt},
+      {[](auto& d) { d.SettingChanged("ShowMap", false); }, "ShowMap", std::nullopt},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     c.change(delegate());
     EXPECT_EQ(f_.Stored(c.key), c.stored) << c.key;
   }
-  EXPECT_TRUE(f_.Open()
-                  .GetViewModels()
-                  .models()
-                  .settings->Render()
-                  .backupnotifications()
-                  .value());
+  EXPECT_TRUE(f_.Open().GetViewModels().models().settings->Render().backupnotifications().value());
 }
 
-TEST_F(SettingsDelegateTest,
-       AFolderIsReadStoredAndRescannedOnlyWhenSwitchedOn) {
+TEST_F(SettingsDelegateTest, AFolderIsReadStoredAndRescannedOnlyWhenSwitchedOn) {
   const base::Result<> unknown = delegate().FolderChanged("/no/such", true);
   ASSERT_FALSE(unknown);
-  EXPECT_THAT(unknown.error().Message(),
-              HasSubstr("get sync directory \"/no/such\": "));
+  EXPECT_THAT(unknown.error().Message(), HasSubstr("get sync directory \"/no/such\": "));
 
-  ASSERT_TRUE(
-      f_.repo().AddSyncDirectory(base::Context::Background(), "/photos", true));
+  ASSERT_TRUE(f_.repo().AddSyncDirectory(base::Context::Background(), "/photos", true));
   EXPECT_TRUE(delegate().FolderChanged("/photos", false));
-  EXPECT_FALSE(
-      f_.repo()
-          .GetSyncDirectoryByName(base::Context::Background(), "/photos")
-          ->enabled);
+  EXPECT_FALSE(f_.repo().GetSyncDirectoryByName(base::Context::Background(), "/photos")->enabled);
 
   // Switched on, it is scanned at once, and the scan's error comes back
   // unchanged.
   const base::Result<> on = delegate().FolderChanged("/photos", true);
-  EXPECT_TRUE(
-      f_.repo()
-          .GetSyncDirectoryByName(base::Context::Background(), "/photos")
-          ->enabled);
+  EXPECT_TRUE(f_.repo().GetSyncDirectoryByName(base::Context::Background(), "/photos")->enabled);
   ASSERT_FALSE(on);
   EXPECT_EQ(on.error().Message(), "cannot scan \"/photos\": no media intake");
 }
 
-TEST_F(SettingsDelegateTest,
-       TheInviteCodeNeedsCodeAndAddressAndReadsWhatItCan) {
+TEST_F(SettingsDelegateTest, TheInviteCodeNeedsCodeAndAddressAndReadsWhatItCan) {
   f_.Store("referralCode", "ABC123");
   f_.Store("referralShareUrl", "");
   EXPECT_FALSE(delegate().GetInviteCode());
@@ -128,7 +104,7 @@ TEST_F(SettingsDelegateTest,
   EXPECT_EQ(code->invitees[0].status, "rewarded");
   EXPECT_EQ(code->invitees[0].date, "2024-03-05");
   EXPECT_EQ(code->invitees[1].name, "Ana");
-  EXPECT_EQ(code->invitees[1].date, "2024-03-05"); // in its own offset, not UTC
+  EXPECT_EQ(code->invitees[1].date, "2024-03-05");  // in its own offset, not UTC
 
   f_.Store("referralRedemptions", "not json");
   code = delegate().GetInviteCode();
@@ -138,10 +114,8 @@ TEST_F(SettingsDelegateTest,
   EXPECT_EQ(LogLines("failed to decode referral redemptions"), 1);
 }
 
-TEST_F(SettingsDelegateTest,
-       AnInviteQRCodeTooLongForAnySymbolIsEmptyAndLogged) {
-  EXPECT_FALSE(
-      delegate().GetInviteQRCode("https://invite.example.org/ABC123").empty());
+TEST_F(SettingsDelegateTest, AnInviteQRCodeTooLongForAnySymbolIsEmptyAndLogged) {
+  EXPECT_FALSE(delegate().GetInviteQRCode("https://invite.example.org/ABC123").empty());
   EXPECT_TRUE(delegate().GetInviteQRCode(std::string(8000, 'x')).empty());
   EXPECT_EQ(LogLines("failed to generate invite QR code"), 1);
 }
@@ -155,5 +129,5 @@ TEST_F(SettingsDelegateTest, LogoutEndsOnTheLoginScreenWithTheBackStackReset) {
   EXPECT_TRUE(app.pendingnavigation().reset_back_stack());
 }
 
-} // namespace
-} // namespace brendolax::host
+}  // namespace
+}  // namespace brendolax::host

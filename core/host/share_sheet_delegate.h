@@ -20,40 +20,37 @@
 namespace brendolax::host {
 
 // "3,12": decimal ids joined by commas; empty for no ids.
-std::string IdsToString(const std::vector<int64_t> &ids);
+std::string IdsToString(const std::vector<int64_t>& ids);
 
 class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
-public:
-  CoreShareSheetDelegate(facade::BrendolaxCore &core,
-                         const ViewModelSet &models, utils::TaskGroup &threads)
+ public:
+  CoreShareSheetDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+                         utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
   // Finishes the files still handed out.
   ~CoreShareSheetDelegate() override;
 
   // The request's collection and meta flag are not used.
-  void CreateAdHocShare(
-      const screens::ShareBottomSheetCreateRequest &request) override;
+  void CreateAdHocShare(const screens::ShareBottomSheetCreateRequest& request) override;
   // The request's name, media and meta flag are not used.
-  void CreateCollectionShare(
-      const screens::ShareBottomSheetCreateRequest &request) override;
+  void CreateCollectionShare(const screens::ShareBottomSheetCreateRequest& request) override;
   // The first failure returns unchanged, with what was prepared before it
   // finished.
-  base::Result<std::vector<screens::ShareBottomSheetNativeFileData>>
-  PrepareNativeShare(
-      const std::vector<int64_t> &ids, const std::string &representation,
-      const std::function<void(int64_t done)> &progress) override;
+  base::Result<std::vector<screens::ShareBottomSheetNativeFileData>> PrepareNativeShare(
+      const std::vector<int64_t>& ids, const std::string& representation,
+      const std::function<void(int64_t done)>& progress) override;
 
-private:
+ private:
   using Files = std::vector<facade::ShareableFile>;
 
-  void Report(const base::Result<sharing::ShareResult> &result);
-  static void FinishAll(Files &files);
+  void Report(const base::Result<sharing::ShareResult>& result);
+  static void FinishAll(Files& files);
 
-  facade::BrendolaxCore &core_;
-  const ViewModelSet &models_;
-  utils::TaskGroup &threads_;
+  facade::BrendolaxCore& core_;
+  const ViewModelSet& models_;
+  utils::TaskGroup& threads_;
   std::mutex mu_;
-  Files handed_out_; // guarded by mu_: the last preparation's files
+  Files handed_out_;  // guarded by mu_: the last preparation's files
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

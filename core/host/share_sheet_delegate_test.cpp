@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 TEST(IdsToStringTest, JoinsDecimalIdsWithCommas) {
@@ -85,17 +86,15 @@ TEST_F(ShareSheetDelegateTest, CopiesStayUntilTheNextPreparationOrTheDelegateGoe
   EXPECT_FALSE(Exists((*second)[0].path));
 }
 
-TEST_F(ShareSheetDelegateTest, AnOfflineShareShowsTheFacadesErrorTextUnchanged) {
-  for (const bool collection : {false, true}) {
-    const screens::ShareBottomSheetCreateRequest request{
-        .selected_ids = {3, 12}, .collection_id = 5, .name = "Trip", .valid_minutes = 60};
-    collection ? delegate_->CreateCollectionShare(request) : delegate_->CreateAdHocShare(request);
-    WaitForSheet([](const auto& s) { return s.error_message() == "common.offline"; });
-  }
+TEST_F(ShareSheetDelegateTest, ACollectionShareShowsTheFacadesErrorTextUnchanged) {
+  delegate_->CreateCollectionShare(
+      {.selected_ids = {3, 12}, .collection_id = 999, .name = "Trip", .valid_minutes = 60});
+  const ShareBottomSheetState state =
+      WaitForSheet([](const auto& s) { return !s.error_message().empty(); });
+  EXPECT_THAT(state.error_message(), HasSubstr("999"));
 }
 
 TEST_F(ShareSheetDelegateTest, AShareOfMediaUploadsTheFirstMissingOneAndShowsItsFailure) {
-  f_.facade().SetConnectionType("wifi");
   std::vector<int64_t> uploads;
   f_.facade().SetMediumUploader([&](const base::Context&, int64_t id) -> base::Result<> {
     uploads.push_back(id);
@@ -103,15 +102,14 @@ TEST_F(ShareSheetDelegateTest, AShareOfMediaUploadsTheFirstMissingOneAndShowsIts
   });
   const int64_t a = f_.Medium("a"), b = f_.Medium("b");
   delegate_->CreateAdHocShare({.selected_ids = {a, b}, .name = "Trip", .valid_minutes = 60});
-  const ShareBottomSheetState state = WaitForSheet(
-      [](const auto& s) { return !s.error_message().empty(); });
-  EXPECT_EQ(state.error_message(), "failed to upload media " + std::to_string(a) +
-                                       " before sharing: storage refused");
+  const ShareBottomSheetState state =
+      WaitForSheet([](const auto& s) { return !s.error_message().empty(); });
+  EXPECT_EQ(state.error_message(),
+            "failed to upload media " + std::to_string(a) + " before sharing: storage refused");
   EXPECT_THAT(uploads, ElementsAre(a));
 }
 
 TEST_F(ShareSheetDelegateTest, AFailureOnTheSharesThreadIsCaughtAndTheNextShareStillRuns) {
-  f_.facade().SetConnectionType("wifi");
   std::atomic<int> calls = 0;
   f_.facade().SetMediumUploader([&](const base::Context&, int64_t) -> base::Result<> {
     ++calls;
@@ -121,9 +119,10 @@ TEST_F(ShareSheetDelegateTest, AFailureOnTheSharesThreadIsCaughtAndTheNextShareS
   delegate_->CreateAdHocShare({.selected_ids = {a}, .valid_minutes = 60});
   threads_.Wait();
   EXPECT_EQ(calls, 1);
-  f_.facade().SetConnectionType("offline");
+  f_.facade().SetMediumUploader(
+      [](const base::Context&, int64_t) -> base::Result<> { return base::Error("refused"); });
   delegate_->CreateAdHocShare({.selected_ids = {a}, .valid_minutes = 60});
-  WaitForSheet([](const auto& s) { return s.error_message() == "common.offline"; });
+  WaitForSheet([](const auto& s) { return s.error_message().ends_with("refused"); });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The sixteen view models that shells reach through the host, as the core
-// builds them. The facade keeps using them directly (to refresh the settings
-// screen, to report sync phases); those changes reach the shells through the
-// same handlers.
+// The sixteen view models that shells reach through the host, as the core builds them.
+// The facade keeps using them directly (to refresh the settings screen, to report sync
+// phases); those changes reach the shells through the same handlers.
 #pragma once
 
 #include <memory>
@@ -25,8 +24,8 @@
 
 namespace brendolax::host {
 
-// Members are destroyed in the reverse order: the view models that hold the app
-// shell go before it, and the viewer before the grid that backs it.
+// Members are destroyed in the reverse order: the view models that hold the app shell go
+// before it, and the viewer before the grid that backs it.
 struct ViewModelSet {
   std::shared_ptr<screens::AppViewModel> app;
   std::shared_ptr<screens::SyncViewModel> sync;
@@ -44,8 +43,7 @@ struct ViewModelSet {
   std::shared_ptr<viewmodels::ViewerViewModel> viewer;
   std::shared_ptr<screens::WidgetViewModel> widget;
   std::shared_ptr<screens::SearchCategoriesViewModel> search_categories;
-  std::shared_ptr<screens::SearchCategoryDetailViewModel>
-      search_category_detail;
+  std::shared_ptr<screens::SearchCategoryDetailViewModel> search_category_detail;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

@@ -1,22 +1,20 @@
-// The view-model host: the door through which a graphical shell uses the core's
-// view models. The shell names one of the sixteen view models and gets an
-// instance id for it (counted from 1, never handed out twice; 0 for a name
-// without a view model), sends events to the instance as encoded messages and
-// receives the view model's states through its CallbackHandler, until it
-// releases the instance.
+// The view-model host: the door through which a graphical shell uses the core's view
+// models. The shell names one of the sixteen view models and gets an instance id for it
+// (counted from 1, never handed out twice; 0 for a name without a view model), sends
+// events to the instance as encoded messages and receives the view model's states
+// through its CallbackHandler, until it releases the instance.
 //
-// Every instance of a name drives the one view model of that name. Each
-// instance has its own context, which ends at its release (or at Close) and
-// stops the work its events started. The names "sync" and "upload" accept no
-// events; events of "receive_share", "share_bottom_sheet", "create_album",
-// "album", "search_categories", "search_category_detail" and "grid" are handled
-// on a thread of the host's each, the others on the caller's thread.
+// Every instance of a name drives the one view model of that name. Each instance has its
+// own context, which ends at its release (or at Close) and stops the work its events
+// started. The names "sync" and "upload" accept no events; events of "receive_share",
+// "share_bottom_sheet", "create_album", "album", "search_categories",
+// "search_category_detail" and "grid" are handled on a thread of the host's each, the
+// others on the caller's thread.
 //
-// Every operation may be called from any thread. The host's lock guards only
-// its table of instances and is never held while a view model, a binding or a
-// handler runs. A failure that stops an operation is caught and logged; the
-// operation then returns its empty result (an operation that returns an error
-// says that it stopped).
+// Every operation may be called from any thread. The host's lock guards only its table of
+// instances and is never held while a view model, a binding or a handler runs. A failure
+// that stops an operation is caught and logged; the operation then returns its empty
+// result (an operation that returns an error says that it stopped).
 #pragma once
 
 #include <cstdint>
@@ -38,57 +36,55 @@
 namespace brendolax::host {
 
 class ViewModels {
-public:
+ public:
   // Pushes no state and starts no thread.
   ViewModels(base::Logger logger, ViewModelSet models);
   // Closes the host.
   ~ViewModels();
-  ViewModels(const ViewModels &) = delete;
-  ViewModels &operator=(const ViewModels &) = delete;
+  ViewModels(const ViewModels&) = delete;
+  ViewModels& operator=(const ViewModels&) = delete;
 
-  const ViewModelSet &models() const { return models_; }
+  const ViewModelSet& models() const { return models_; }
 
-  // Passes a non-empty route to the grid or the search bar, then, when a
-  // handler is given, prepares the view model and binds the handler. No state
-  // is pushed: the shell asks for the first one.
+  // Passes a non-empty route to the grid or the search bar, then, when a handler is
+  // given, prepares the view model and binds the handler. No state is pushed: the shell
+  // asks for the first one.
   int64_t AcquireViewModel(std::string_view name, std::string_view route,
                            std::shared_ptr<CallbackHandler> handler);
-  // Ends the instance's context, runs the view model's release step and then
-  // unbinds the handler, so that a state the release step pushes still reaches
-  // it. An id not held does nothing.
+  // Ends the instance's context, runs the view model's release step and then unbinds the
+  // handler, so that a state the release step pushes still reaches it. An id not held
+  // does nothing.
   void ReleaseViewModel(int64_t id);
   base::Result<> SendEventByID(int64_t id, std::string_view event);
   // Empty for an id not held.
   std::string GetCurrentStateByID(int64_t id);
 
-  // By name, without an instance: events carry a context that ends only at
-  // Close, and a handler stays bound until it is unset by name.
+  // By name, without an instance: events carry a context that ends only at Close, and a
+  // handler stays bound until it is unset by name.
   base::Result<> SendEvent(std::string_view name, std::string_view event);
   std::string GetCurrentState(std::string_view name);
-  int64_t SetHandler(std::string_view name,
-                     std::shared_ptr<CallbackHandler> handler);
+  int64_t SetHandler(std::string_view name, std::shared_ptr<CallbackHandler> handler);
   bool UnsetHandler(std::string_view name, int64_t handler_id);
 
   // The shell's own folder scan and pull-to-refresh.
   void SetLocalScanInProgress(bool in_progress);
   void SetGridRefreshing(bool refreshing);
 
-  // Ends every instance's context and waits for the events being handled on the
-  // host's threads; later events are refused with the ended context's error.
-  // Not from a CallbackHandler, which may run on one of those threads.
+  // Ends every instance's context and waits for the events being handled on the host's
+  // threads; later events are refused with the ended context's error. Not from a
+  // CallbackHandler, which may run on one of those threads.
   void Close();
 
-private:
+ private:
   struct Instance;
   using Bindings = std::map<std::string, ViewModelBinding, std::less<>>;
 
   Bindings BuildBindings();
-  const ViewModelBinding *FindBinding(std::string_view name) const;
+  const ViewModelBinding* FindBinding(std::string_view name) const;
   std::shared_ptr<Instance> FindInstance(int64_t id);
-  int64_t BindHandler(std::string_view name, const ViewModelBinding &binding,
+  int64_t BindHandler(std::string_view name, const ViewModelBinding& binding,
                       std::shared_ptr<CallbackHandler> handler) const;
-  bool UnbindHandler(std::string_view name, const ViewModelBinding &binding,
-                     int64_t id) const;
+  bool UnbindHandler(std::string_view name, const ViewModelBinding& binding, int64_t id) const;
 
   const base::Logger logger_;
   const ViewModelSet models_;
@@ -103,4 +99,4 @@ private:
   std::map<int64_t, std::shared_ptr<Instance>> instances_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host

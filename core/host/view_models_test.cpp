@@ -26,29 +26,28 @@ using ::testing::Not;
 using testing::RecordingHandler;
 using testing::Wire;
 
-template <class State> std::shared_ptr<RecordingHandler<State>> Recorder() {
+template <class State>
+std::shared_ptr<RecordingHandler<State>> Recorder() {
   return std::make_shared<RecordingHandler<State>>();
 }
 
-LoginEvent Typed(const std::string &field, const std::string &value) {
+LoginEvent Typed(const std::string& field, const std::string& value) {
   LoginEvent event;
   event.mutable_textinput()->set_field(field);
   event.mutable_textinput()->set_value(value);
   return event;
 }
 
-size_t Occurrences(const std::string &text, const std::string &part) {
+size_t Occurrences(const std::string& text, const std::string& part) {
   size_t n = 0;
-  for (size_t pos = text.find(part); pos != std::string::npos;
-       pos = text.find(part, pos + 1))
-    ++n;
+  for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
   return n;
 }
 
 class HostTest : public ::testing::Test {
-protected:
+ protected:
   HostTest() { f_.Build(); }
-  ViewModels &host() { return f_.host(); }
+  ViewModels& host() { return f_.host(); }
   std::string Log() const { return f_.log().Text(); }
 
   testing::HostFixture f_;
@@ -62,7 +61,7 @@ TEST_F(HostTest, InstanceIdsCountFromOneAndAreNeverHandedOutTwice) {
   EXPECT_EQ(host().AcquireViewModel("login", "", nullptr), 2);
 
   host().ReleaseViewModel(2);
-  host().ReleaseViewModel(2); // nothing left to release
+  host().ReleaseViewModel(2);  // nothing left to release
   EXPECT_EQ(host().AcquireViewModel("login", "", nullptr), 3);
   EXPECT_EQ(Occurrences(Log(), "ReleaseViewModel"), 1u);
 
@@ -81,44 +80,36 @@ TEST_F(HostTest, ConcurrentAcquisitionsGetDistinctIds) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kEach; ++i) {
-        const int64_t id = host().AcquireViewModel(
-            "sync", "", Recorder<dto::SyncStateSnapshot>());
+        const int64_t id = host().AcquireViewModel("sync", "", Recorder<dto::SyncStateSnapshot>());
         ids[t].push_back(id);
-        if (i % 2 == 0)
-          host().ReleaseViewModel(id);
+        if (i % 2 == 0) host().ReleaseViewModel(id);
       }
     });
   }
   // A state published meanwhile reaches whichever handlers are bound.
-  for (int i = 0; i < 20; ++i)
-    host().SetLocalScanInProgress(i % 2 == 0);
-  for (std::thread &thread : threads)
-    thread.join();
+  for (int i = 0; i < 20; ++i) host().SetLocalScanInProgress(i % 2 == 0);
+  for (std::thread& thread : threads) thread.join();
 
   std::set<int64_t> all;
-  for (const auto &list : ids)
-    all.insert(list.begin(), list.end());
+  for (const auto& list : ids) all.insert(list.begin(), list.end());
   EXPECT_EQ(all.size(), size_t{kThreads * kEach});
   EXPECT_EQ(*all.begin(), 1);
   EXPECT_EQ(*all.rbegin(), kThreads * kEach);
 }
 
-// States reach the shell encoded, on the thread of the change; the log shows
-// the form with its secrets redacted.
+// States reach the shell encoded, on the thread of the change; the log shows the form
+// with its secrets redacted.
 TEST_F(HostTest, CallerThreadEventsPushTheirStateBeforeTheCallReturns) {
   const auto handler = Recorder<LoginState>();
   const int64_t id = host().AcquireViewModel("login", "", handler);
   EXPECT_EQ(handler->Count(), 0u) << "binding pushes nothing";
 
-  ASSERT_TRUE(
-      host().SendEventByID(id, Wire(Typed("email", "a@b.c"))).has_value());
-  ASSERT_TRUE(
-      host().SendEventByID(id, Wire(Typed("password", "hunter2"))).has_value());
+  ASSERT_TRUE(host().SendEventByID(id, Wire(Typed("email", "a@b.c"))).has_value());
+  ASSERT_TRUE(host().SendEventByID(id, Wire(Typed("password", "hunter2"))).has_value());
   ASSERT_EQ(handler->Count(), 2u);
   EXPECT_EQ(handler->Last().email(), "a@b.c");
   EXPECT_EQ(handler->Last().password(), "hunter2");
-  for (std::thread::id thread : handler->Threads())
-    EXPECT_EQ(thread, std::this_thread::get_id());
+  for (std::thread::id thread : handler->Threads()) EXPECT_EQ(thread, std::this_thread::get_id());
 
   LoginState current;
   ASSERT_TRUE(current.ParseFromString(host().GetCurrentStateByID(id)));
@@ -132,8 +123,7 @@ TEST_F(HostTest, CallerThreadEventsPushTheirStateBeforeTheCallReturns) {
 // The onboarding reset runs each time a handler is bound, before it is bound.
 TEST_F(HostTest, PreparationRunsOnlyWhenAHandlerIsBound) {
   const auto first = Recorder<OnboardingState>();
-  EXPECT_GE(host().SetHandler("onboarding", first),
-            viewmodels::kFirstHandlerId);
+  EXPECT_GE(host().SetHandler("onboarding", first), viewmodels::kFirstHandlerId);
   EXPECT_EQ(first->Count(), 0u);
 
   const int64_t bare = host().AcquireViewModel("onboarding", "", nullptr);
@@ -147,14 +137,10 @@ TEST_F(HostTest, PreparationRunsOnlyWhenAHandlerIsBound) {
   host().ReleaseViewModel(bare);
   EXPECT_THAT(Log(), Not(HasSubstr("UnsetHandler result")));
   host().ReleaseViewModel(bound);
-  EXPECT_THAT(
-      Log(),
-      HasSubstr(
-          "UnsetHandler result\" name=onboarding handlerID=102 unset=true"));
+  EXPECT_THAT(Log(), HasSubstr("UnsetHandler result\" name=onboarding handlerID=102 unset=true"));
 }
 
-// Stopping the indexer publishes a state, which the released instance still
-// receives.
+// Stopping the indexer publishes a state, which the released instance still receives.
 TEST_F(HostTest, ReleaseStepPublishesToTheReleasedInstanceBeforeItIsUnbound) {
   const auto handler = Recorder<SearchCategoriesState>();
   const int64_t id = host().AcquireViewModel("search_categories", "", handler);
@@ -168,32 +154,27 @@ TEST_F(HostTest, ThreadedNamesReturnBeforeTheViewModelHandlesTheEvent) {
   auto delegate = std::make_shared<screens::testing::FakeAlbumDelegate>();
   f_.models().album->SetDelegate(delegate);
   viewmodels::testing::Gate gate("LoadPath");
-  delegate->hook = [&gate](const std::string &call) { (void)gate(call); };
+  delegate->hook = [&gate](const std::string& call) { (void)gate(call); };
   const auto handler = Recorder<AlbumState>();
   const int64_t id = host().AcquireViewModel("album", "", handler);
 
   AlbumEvent refresh;
   refresh.set_refresh(true);
   ASSERT_TRUE(host().SendEventByID(id, Wire(refresh)).has_value());
-  gate.WaitUntilHeld(); // the load waits on another thread while the call has
-                        // returned
+  gate.WaitUntilHeld();  // the load waits on another thread while the call has returned
   gate.Release();
-  ASSERT_TRUE(
-      handler->WaitFor([](const AlbumState &s) { return !s.is_loading(); }));
-  for (std::thread::id thread : handler->Threads())
-    EXPECT_NE(thread, std::this_thread::get_id());
+  ASSERT_TRUE(handler->WaitFor([](const AlbumState& s) { return !s.is_loading(); }));
+  for (std::thread::id thread : handler->Threads()) EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 TEST_F(HostTest, RefusedAndUndecodableEventsAnswerTheCaller) {
   const int64_t grid = host().AcquireViewModel("grid", "", nullptr);
   const base::Result<> bad = host().SendEventByID(grid, "\xff\xff\xff");
   ASSERT_FALSE(bad.has_value());
-  EXPECT_THAT(bad.error().Message(),
-              HasSubstr("failed to decode GridViewEvent"));
-  EXPECT_THAT(Log(),
-              HasSubstr("failed to unmarshal viewmodel event\" name=grid"));
+  EXPECT_THAT(bad.error().Message(), HasSubstr("failed to decode GridViewEvent"));
+  EXPECT_THAT(Log(), HasSubstr("failed to unmarshal viewmodel event\" name=grid"));
 
-  for (const char *name : {"sync", "upload"}) {
+  for (const char* name : {"sync", "upload"}) {
     const base::Result<> refused = host().SendEvent(name, "\xff");
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().Message(),
@@ -209,7 +190,7 @@ TEST_F(HostTest, RefusedAndUndecodableEventsAnswerTheCaller) {
 }
 
 TEST_F(HostTest, EmptyEventsAreValid) {
-  for (const char *name : {"app", "settings", "widget", "login"}) {
+  for (const char* name : {"app", "settings", "widget", "login"}) {
     EXPECT_TRUE(host().SendEvent(name, "").has_value()) << name;
   }
 }
@@ -218,8 +199,7 @@ TEST_F(HostTest, NavigationRouteOfTheAppReachesTheGrid) {
   AppEvent event;
   event.set_navigationroute("/maingrid/liked");
   ASSERT_TRUE(host().SendEvent("app", Wire(event)).has_value());
-  EXPECT_EQ(f_.models().grid->Render().context().query(),
-            "builtin:query_liked");
+  EXPECT_EQ(f_.models().grid->Render().context().query(), "builtin:query_liked");
 
   f_.Build("desktop");
   EXPECT_TRUE(host().SendEvent("app", Wire(event)).has_value());
@@ -228,13 +208,11 @@ TEST_F(HostTest, NavigationRouteOfTheAppReachesTheGrid) {
 TEST_F(HostTest, AcquisitionPassesTheRouteToGridAndSearchBar) {
   const auto grid = Recorder<GridViewSnapshot>();
   const int64_t id = host().AcquireViewModel("grid", "/maingrid/hidden", grid);
-  EXPECT_EQ(f_.models().grid->Render().context().query(),
-            "builtin:query_hidden");
+  EXPECT_EQ(f_.models().grid->Render().context().query(), "builtin:query_hidden");
   GridViewEvent columns;
   columns.set_setcolumncount(2);
   ASSERT_TRUE(host().SendEventByID(id, Wire(columns)).has_value());
-  ASSERT_TRUE(grid->WaitFor(
-      [](const GridViewSnapshot &s) { return s.columncount() == 2; }));
+  ASSERT_TRUE(grid->WaitFor([](const GridViewSnapshot& s) { return s.columncount() == 2; }));
   // The grid's log line is its summary, not every entry.
   EXPECT_THAT(Log(), HasSubstr("name=grid state=\"visibleRange:{start:"));
 
@@ -257,8 +235,7 @@ TEST_F(HostTest, WidgetRefreshRunsOnTheCallerThreadAndShowsItsFailure) {
   ASSERT_GE(handler->Count(), 1u);
   EXPECT_FALSE(handler->Last().loading());
   EXPECT_EQ(handler->Last().error_message(), "widget delegate unavailable");
-  for (std::thread::id thread : handler->Threads())
-    EXPECT_EQ(thread, std::this_thread::get_id());
+  for (std::thread::id thread : handler->Threads()) EXPECT_EQ(thread, std::this_thread::get_id());
 }
 
 TEST_F(HostTest, SettingsReturnTheErrorOfAFolderToggle) {
@@ -286,17 +263,13 @@ TEST_F(HostTest, LocalScanSetsTheSyncPhaseOnTheCallingThread) {
 }
 
 class StoppingHandler : public CallbackHandler {
-public:
-  void Handle(const std::string &) override {
-    base::StopProgram("shell broke its promise");
-  }
+ public:
+  void Handle(const std::string&) override { base::StopProgram("shell broke its promise"); }
 };
 
 TEST_F(HostTest, AStopInsideAnOperationIsCaughtAndReported) {
-  const int64_t id =
-      host().AcquireViewModel("login", "", std::make_shared<StoppingHandler>());
-  const base::Result<> sent =
-      host().SendEventByID(id, Wire(Typed("email", "a@b.c")));
+  const int64_t id = host().AcquireViewModel("login", "", std::make_shared<StoppingHandler>());
+  const base::Result<> sent = host().SendEventByID(id, Wire(Typed("email", "a@b.c")));
   ASSERT_FALSE(sent.has_value());
   EXPECT_THAT(sent.error().Message(), HasSubstr("shell broke its promise"));
   EXPECT_EQ(host().AcquireViewModel("login", "", nullptr), id + 1);
@@ -310,5 +283,5 @@ TEST_F(HostTest, ClosedHostRefusesEvents) {
   EXPECT_EQ(sent.error().Message(), "context canceled");
 }
 
-} // namespace
-} // namespace brendolax::host
+}  // namespace
+}  // namespace brendolax::host

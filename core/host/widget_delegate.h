@@ -17,8 +17,8 @@ namespace brendolax::host {
 inline constexpr std::string_view kWidgetImageRepresentation = "1920le";
 
 class CoreWidgetDelegate final : public screens::WidgetDelegate {
-public:
-  explicit CoreWidgetDelegate(facade::BrendolaxCore &core) : core_(core) {}
+ public:
+  explicit CoreWidgetDelegate(facade::BrendolaxCore& core) : core_(core) {}
 
   // Requests nothing.
   std::string GetMediaURL(int64_t id) override;
@@ -26,12 +26,12 @@ public:
   bool IsLoggedIn() override;
   // An entry without image asks the cache for it, so that the widget hears when
   // it comes.
-  base::Result<std::vector<screens::WidgetMediaData>>
-  LoadRandomMedia(const base::Context &ctx, const std::string &query,
-                  int count) override;
+  base::Result<std::vector<screens::WidgetMediaData>> LoadRandomMedia(const base::Context& ctx,
+                                                                      const std::string& query,
+                                                                      int count) override;
 
-private:
-  facade::BrendolaxCore &core_;
+ private:
+  facade::BrendolaxCore& core_;
 };
 
-} // namespace brendolax::host
+}  // namespace brendolax::host
