@@ -25,7 +25,11 @@
 #include "core/base/log.h"
 #include "core/facade/facade_areas.h"
 #include "core/facade/list_records.h"
+#include "core/facade/share_area.h"
 #include "core/platform/platform.h"
+#include "core/sharing/share_records.h"
+#include "core/viewmodels/screens/settings_view_model.h"
+#include "core/viewmodels/screens/sync_view_model.h"
 
 namespace brendolax::facade {
 
@@ -159,6 +163,28 @@ class BrendolaxCore {
   void SetConnectionType(const std::string& type);
   // The intake the host hands its sync, settings, app and onboarding view models to.
   intake::CoreIntake& Intake() { return areas_->intake(); }
+
+  // ---- What the screens' delegates use (brendolax_core_screens.cpp) ----
+
+  base::Result<sharing::Share> OpenShare(const base::Context& ctx, const std::string& link);
+  base::Result<> ReceiveShare(const base::Context& ctx, const std::string& link);
+  base::Result<sharing::ShareResult> CreateAdHocShareSync(const base::Context& ctx,
+                                                          sharing::ShareParameters& params);
+  base::Result<sharing::ShareResult> CreateCollectionShareSync(
+      const base::Context& ctx, sharing::ShareCollectionParameters& params);
+  // Pulls the received shares now, the hub told of the collections they bring.
+  base::Result<> SyncReceivedShares(const base::Context& ctx);
+  // Fails until a source is set.
+  base::Result<ShareableFile> GetShareableFile(int64_t media_id, std::string_view representation);
+  void SetShareableFileSource(ShareableFileSource source);
+  // How a share uploads a medium the service lacks; until set, such a share fails.
+  void SetMediumUploader(ShareArea::MediumUploader uploader);
+  void StartSync();
+  void InvalidateAllowedBuckets();
+  base::Result<> RescanFolder(const base::Context& ctx, const std::string& directory);
+  void RequestCache(int64_t media_id, std::string representation);
+  // The settings screen (and the sync screen's connection type) from the account now.
+  void RefreshSettingsViewModel(screens::SettingsViewModel* settings, screens::SyncViewModel* sync);
 
  private:
   friend base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(

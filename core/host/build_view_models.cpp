@@ -5,6 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/host/app_delegate.h"
+#include "core/host/login_delegate.h"
+#include "core/host/onboarding_delegate.h"
+#include "core/host/receive_share_delegate.h"
+#include "core/host/settings_delegate.h"
+#include "core/host/share_sheet_delegate.h"
+#include "core/host/widget_delegate.h"
 #include "core/viewmodels/grid/repo_grid_repository.h"
 #include "core/viewmodels/screens/translate.h"
 
@@ -125,6 +132,19 @@ base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
   m.search_categories = std::make_shared<screens::SearchCategoriesViewModel>(*m.app);
   m.search_category_detail = std::make_shared<screens::SearchCategoryDetailViewModel>(*m.app);
   return std::make_unique<ViewModels>(std::move(logger), std::move(m));
+}
+
+void InstallDelegates(facade::BrendolaxCore& core, const ViewModelSet& models,
+                      utils::TaskGroup& threads) {
+  models.app->SetDelegate(std::make_shared<CoreAppDelegate>(core, models, threads));
+  models.widget->SetDelegate(std::make_shared<CoreWidgetDelegate>(core));
+  models.settings->SetDelegate(std::make_shared<CoreSettingsDelegate>(core, models));
+  models.login->SetDelegate(std::make_shared<CoreLoginDelegate>(core, models, threads));
+  models.onboarding->SetDelegate(std::make_shared<CoreOnboardingDelegate>(core, models));
+  models.receive_share->SetDelegate(
+      std::make_shared<CoreReceiveShareDelegate>(core, models, threads));
+  models.share_bottom_sheet->SetDelegate(
+      std::make_shared<CoreShareSheetDelegate>(core, models, threads));
 }
 
 }  // namespace brendolax::host

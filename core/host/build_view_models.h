@@ -10,8 +10,10 @@
 #include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/db/repo/repo.h"
+#include "core/facade/brendolax_core.h"
 #include "core/host/view_models.h"
 #include "core/i18n/translations.h"
+#include "core/utils/task_group.h"
 
 namespace brendolax::host {
 
@@ -25,5 +27,10 @@ base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
                                                           std::string_view platform_name,
                                                           db::Repo& repo,
                                                           const i18n::Translations& translations);
+
+// Gives each view model its delegate over the facade. `threads` carries the work the
+// delegates start; it must be closed after the host and before the view models go.
+void InstallDelegates(facade::BrendolaxCore& core, const ViewModelSet& models,
+                      utils::TaskGroup& threads);
 
 }  // namespace brendolax::host

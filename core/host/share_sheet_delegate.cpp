@@ -1,0 +1,88 @@
+#include "core/host/share_sheet_delegate.h"
+
+#include <utility>
+
+namespace brendolax::host {
+
+std::string IdsToString(const std::vector<int64_t>& ids) {
+  std::string text;
+  for (const int64_t id : ids) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(id);
+  }
+  return text;
+}
+
+CoreShareSheetDelegate::~CoreShareSheetDelegate() { FinishAll(handed_out_); }
+
+void CoreShareSheetDelegate::CreateAdHocShare(
+    const screens::ShareBottomSheetCreateRequest& request) {
+  sharing::ShareParameters params{
+      .name = request.name,
+      .valid_minutes = request.valid_minutes,
+      .id_list = IdsToString(request.selected_ids),
+      .allow_uploads = request.allow_uploads,
+  };
+  threads_.Go([this, params = std::move(params)](const base::Context& ctx) mutable {
+    Report(core_.CreateAdHocShareSync(ctx, params));
+  });
+}
+
+void CoreShareSheetDelegate::CreateCollectionShare(
+    const screens::ShareBottomSheetCreateRequest& request) {
+  sharing::ShareCollectionParameters params{
+      .valid_minutes = request.valid_minutes,
+      .collection_id = request.collection_id,
+      .allow_uploads = request.allow_uploads,
+  };
+  threads_.Go([this, params](const base::Context& ctx) mutable {
+    Report(core_.CreateCollectionShareSync(ctx, params));
+  });
+}
+
+void CoreShareSheetDelegate::Report(const base::Result<sharing::ShareResult>& result) {
+  if (!result) {
+    models_.share_bottom_sheet->SetError(result.error().Message());
+    return;
+  }
+  models_.share_bottom_sheet->SetResult(
+      result->link, result->link_display,
+      std::string(result->qr_code.begin(), result->qr_code.end()));
+}
+
+base::Result<std::vector<screens::ShareBottomSheetNativeFileData>>
+CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
+                                           const std::string& representation,
+                                           const std::function<void(int64_t done)>& progress) {
+  // A new preparation means the sheet has sent the earlier files.
+  Files earlier;
+  {
+    std::lock_guard lock(mu_);
+    earlier = std::exchange(handed_out_, {});
+  }
+  FinishAll(earlier);
+
+  Files prepared;
+  std::vector<screens::ShareBottomSheetNativeFileData> data;
+  for (const int64_t id : ids) {
+    base::Result<facade::ShareableFile> file = core_.GetShareableFile(id, representation);
+    if (!file) {
+      FinishAll(prepared);
+      return file.error();
+    }
+    data.push_back({.path = file->path, .size = file->size});
+    prepared.push_back(*std::move(file));
+    if (progress) progress(static_cast<int64_t>(prepared.size()));
+  }
+  std::lock_guard lock(mu_);
+  FinishAll(handed_out_);  // a preparation that ran alongside this one
+  handed_out_ = std::move(prepared);
+  return data;
+}
+
+void CoreShareSheetDelegate::FinishAll(Files& files) {
+  for (const facade::ShareableFile& file : files) file.Finish();
+  files.clear();
+}
+
+}  // namespace brendolax::host
