@@ -9,7 +9,9 @@ FacadeAreas::FacadeAreas(app::Core& core)
       account_(core),
       login_(core),
       diagnostics_(core, account_),
-      backup_(core, no_intake_) {}
+      backup_(core, no_intake_),
+      library_(core),
+      collections_(core) {}
 
 base::Result<> FacadeAreas::NoFolderIntake::RescanFolder(const base::Context&,
                                                          const std::string& directory) {

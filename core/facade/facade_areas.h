@@ -12,7 +12,9 @@
 #include "core/app/preferences.h"
 #include "core/facade/account_area.h"
 #include "core/facade/backup_area.h"
+#include "core/facade/collections_area.h"
 #include "core/facade/diagnostics_area.h"
+#include "core/facade/library_area.h"
 #include "core/facade/login_area.h"
 
 namespace brendolax::facade {
@@ -26,6 +28,8 @@ class FacadeAreas {
   LoginArea& login() { return login_; }
   DiagnosticsArea& diagnostics() { return diagnostics_; }
   BackupArea& backup() { return backup_; }
+  LibraryArea& library() { return library_; }
+  CollectionsArea& collections() { return collections_; }
 
  private:
   // Until the intake takes its place: the buckets are not cached, a scan fails.
@@ -42,6 +46,8 @@ class FacadeAreas {
   DiagnosticsArea diagnostics_;
   NoFolderIntake no_intake_;
   BackupArea backup_;
+  LibraryArea library_;
+  CollectionsArea collections_;
 };
 
 }  // namespace brendolax::facade
