@@ -11,11 +11,11 @@
 namespace brendolax::host {
 namespace {
 
-constexpr std::string_view kFolderSeparator = "|||";
+constexpr std::string_view kAlbumPathSeparator = "|||";
 
 // A whole decimal number, an optional sign included; nothing for any other
 // text.
-std::optional<int64_t> ParseDecimal(std::string_view text) {
+std::optional<int64_t> ParseStoredDecimal(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   int64_t value = 0;
   const auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -23,7 +23,7 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
   return value;
 }
 
-bool StartsWithPath(const screens::AlbumFolderPath &path, const screens::AlbumFolderPath &prefix) {
+bool PathStartsWith(const screens::AlbumFolderPath &path, const screens::AlbumFolderPath &prefix) {
   return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
 }
 
@@ -32,7 +32,7 @@ bool StartsWithPath(const screens::AlbumFolderPath &path, const screens::AlbumFo
 std::string FolderPathText(const screens::AlbumFolderPath &path) {
   std::string text;
   for (size_t i = 0; i < path.size(); ++i) {
-    if (i > 0) text += kFolderSeparator;
+    if (i > 0) text += kAlbumPathSeparator;
     text += path[i];
   }
   return text;
@@ -49,7 +49,7 @@ int AlbumDelegate::GetCollectionViewColumnCount() {
   if (text.empty() || text == "DEFAULT") return 1;
   if (text == "TWO") return 2;
   if (text == "THREE") return 3;
-  const std::optional<int64_t> count = ParseDecimal(text);
+  const std::optional<int64_t> count = ParseStoredDecimal(text);
   if (!count || *count <= 0) return 1;
   return static_cast<int>(std::min<int64_t>(*count, 4));
 }
@@ -57,7 +57,7 @@ int AlbumDelegate::GetCollectionViewColumnCount() {
 screens::AlbumViewOrder AlbumDelegate::GetCollectionViewSort() {
   const base::Context &ctx = base::Context::Background();
   const std::optional<int64_t> sort =
-      ParseDecimal(core_->repo().GetSetting(ctx, kCollectionViewSortKey).value_or(""));
+      ParseStoredDecimal(core_->repo().GetSetting(ctx, kCollectionViewSortKey).value_or(""));
   screens::AlbumViewOrder order;
   if (sort && *sort >= 0 && *sort <= 3) order.sort = static_cast<::AlbumSort>(*sort);
   order.invert = core_->repo().GetSetting(ctx, kCollectionViewSortInvertKey) == "true";
@@ -82,7 +82,7 @@ base::Result<> AlbumDelegate::MoveFolder(const screens::AlbumFolderPath &source,
   screens::AlbumFolderPath target = destination;
   target.push_back(source.back());
   // Where it is already, or into itself or below itself.
-  if (StartsWithPath(target, source)) return base::Ok();
+  if (PathStartsWith(target, source)) return base::Ok();
   return core_->MoveFolder(FolderPathText(source), FolderPathText(target));
 }
 

@@ -3,7 +3,7 @@
 namespace brendolax::host {
 namespace {
 
-base::Context Ctx() { return base::Context::Background(); }
+base::Context DelegateContext() { return base::Context::Background(); }
 
 // The cache worker's name of a representation the screens ask for by its
 // display name.
@@ -40,55 +40,55 @@ void FacadeDelegateCore::StartGridRemoteSync() {
 
 base::Result<sharing::Collection> FacadeDelegateCore::CreateCollection(
     const std::string &full_name) {
-  return collections().CreateCollection(Ctx(), full_name);
+  return collections().CreateCollection(DelegateContext(), full_name);
 }
 
 base::Result<> FacadeDelegateCore::DeleteCollection(int64_t id) {
-  return collections().DeleteCollection(Ctx(), id);
+  return collections().DeleteCollection(DelegateContext(), id);
 }
 
 base::Result<> FacadeDelegateCore::SetCollectionTitle(int64_t id, const std::string &title) {
-  return collections().SetCollectionTitle(Ctx(), id, title);
+  return collections().SetCollectionTitle(DelegateContext(), id, title);
 }
 
 base::Result<> FacadeDelegateCore::SetCollectionCover(int64_t id, int64_t media_id) {
-  return collections().SetCollectionCover(Ctx(), id, media_id);
+  return collections().SetCollectionCover(DelegateContext(), id, media_id);
 }
 
 base::Result<> FacadeDelegateCore::AddToCollection(int64_t id, MediaIdSpan ids) {
-  return collections().AddToCollection(Ctx(), id, ids);
+  return collections().AddToCollection(DelegateContext(), id, ids);
 }
 
 base::Result<> FacadeDelegateCore::RemoveFromCollection(int64_t id, MediaIdSpan ids) {
-  return collections().RemoveFromCollection(Ctx(), id, ids);
+  return collections().RemoveFromCollection(DelegateContext(), id, ids);
 }
 
 base::Result<sharing::FolderTreeItemList> FacadeDelegateCore::GetCollectionsAtPath(
     const std::string &path) {
-  return folders().GetCollectionsAtPath(Ctx(), path);
+  return folders().GetCollectionsAtPath(DelegateContext(), path);
 }
 
 base::Result<> FacadeDelegateCore::CreateFolder(const std::string &parent,
                                                 const std::string &name) {
-  BX_TRY(folders().CreateFolder(Ctx(), parent, name));
+  BX_TRY(folders().CreateFolder(DelegateContext(), parent, name));
   return base::Ok();
 }
 
 base::Result<> FacadeDelegateCore::DeleteFolder(const std::string &path) {
-  return folders().DeleteFolder(Ctx(), path);
+  return folders().DeleteFolder(DelegateContext(), path);
 }
 
 base::Result<> FacadeDelegateCore::RenameFolder(const std::string &path, const std::string &name) {
-  return folders().RenameFolder(Ctx(), path, name);
+  return folders().RenameFolder(DelegateContext(), path, name);
 }
 
 base::Result<> FacadeDelegateCore::MoveFolder(const std::string &path,
                                               const std::string &new_path) {
-  return folders().MoveFolder(Ctx(), path, new_path);
+  return folders().MoveFolder(DelegateContext(), path, new_path);
 }
 
 base::Result<> FacadeDelegateCore::MoveCollection(int64_t id, const std::string &path) {
-  return folders().MoveCollection(Ctx(), id, path);
+  return folders().MoveCollection(DelegateContext(), id, path);
 }
 
 }  // namespace brendolax::host

@@ -6,11 +6,11 @@
 namespace brendolax::host {
 namespace {
 
-constexpr int64_t kPhoto = 0;
-constexpr int64_t kVideo = 1;
-constexpr int64_t kLivePhoto = 2;
+constexpr int64_t kViewerPhoto = 0;
+constexpr int64_t kViewerVideo = 1;
+constexpr int64_t kViewerLivePhoto = 2;
 
-bool IsPicture(int64_t type) { return type == kPhoto || type == kLivePhoto; }
+bool IsViewerPicture(int64_t type) { return type == kViewerPhoto || type == kViewerLivePhoto; }
 
 // First and last name joined by one blank, without white space around.
 std::string FullUserName(const db::User &user) {
@@ -115,15 +115,15 @@ std::vector<viewmodels::ViewerLabelData> GridDelegate::GetViewerLabels(int64_t i
 viewmodels::ViewerPageSource GridDelegate::GetViewerPageSource(int64_t id) {
   const std::optional<db::Medium> row =
       core_->repo().FindMediaById(base::Context::Background(), id);
-  if (!row) return {.media_type = kPhoto, .loading = true};
+  if (!row) return {.media_type = kViewerPhoto, .loading = true};
   viewmodels::ViewerPageSource page{.media_type = row->type};
   if (const std::optional<app::MediaItem> item = core_->GetItem(id)) page.duration = item->duration;
   // Asked for every type, before the type is looked at.
   const std::string local = core_->ReceiveLocalUrl(*row);
-  if (IsPicture(row->type)) {
+  if (IsViewerPicture(row->type)) {
     page.media_locator = local.empty() ? CachedRepresentation("1920le", id) : local;
     page.loading = page.media_locator.empty();
-  } else if (row->type == kVideo) {
+  } else if (row->type == kViewerVideo) {
     page.media_locator = local.empty() ? core_->GetVideoUrl(id) : local;
     page.loading = page.media_locator.empty();
   }
@@ -136,7 +136,7 @@ void GridDelegate::PrefetchViewerMedia(int64_t id) {
   const base::Context &ctx = base::Context::Background();
   const std::optional<db::Medium> row = core_->repo().FindMediaById(ctx, id);
   // Videos stream; only pictures are prefetched.
-  if (!row || !IsPicture(row->type)) return;
+  if (!row || !IsViewerPicture(row->type)) return;
   base::Result<std::string> local = core_->ReceiveLocalUrlAndClearStaleReference(ctx, *row);
   if (!local) {
     core_->logger().Error("failed to clear stale local reference before viewer prefetch", "id", id,
