@@ -48,6 +48,8 @@ class BrendolaxCore {
 
   // The shared core the areas work over.
   app::Core& core() const { return *core_; }
+  // The areas, for the host's delegates.
+  FacadeAreas& areas() const { return *areas_; }
 
   // Ends the web service (at most 10 s), the cache worker, every run and every
   // thread of the areas, the log file and the library; returns the library's

@@ -9,6 +9,8 @@ FacadeAreas::FacadeAreas(app::Core& core)
       diagnostics_(core, account_),
       intake_(core, [this](const base::Context& ctx) { return preferences_.push().Push(ctx); }),
       backup_(core, intake_),
-      share_(core) {}
+      share_(core),
+      library_(core),
+      collections_(core) {}
 
 }  // namespace brendolax::facade

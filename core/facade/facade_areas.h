@@ -12,7 +12,9 @@
 #include "core/app/preferences.h"
 #include "core/facade/account_area.h"
 #include "core/facade/backup_area.h"
+#include "core/facade/collections_area.h"
 #include "core/facade/diagnostics_area.h"
+#include "core/facade/library_area.h"
 #include "core/facade/login_area.h"
 #include "core/intake/core_intake.h"
 #include "core/facade/share_area.h"
@@ -30,6 +32,8 @@ class FacadeAreas {
   BackupArea& backup() { return backup_; }
   intake::CoreIntake& intake() { return intake_; }
   ShareArea& share() { return share_; }
+  LibraryArea& library() { return library_; }
+  CollectionsArea& collections() { return collections_; }
 
  private:
   app::Preferences preferences_;
@@ -39,6 +43,8 @@ class FacadeAreas {
   intake::CoreIntake intake_;
   BackupArea backup_;
   ShareArea share_;
+  LibraryArea library_;
+  CollectionsArea collections_;
 };
 
 }  // namespace brendolax::facade

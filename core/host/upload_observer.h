@@ -1,0 +1,37 @@
+// The observer of one medium's upload that also keeps the upload queue's screen
+// current: the confirming step and the byte progress, which only the upload
+// service knows, reach the queue's item before the inner observer hears of
+// them. Every report is passed on unchanged; nothing is filtered or delayed
+// here (the queue throttles its own states).
+#pragma once
+
+#include <memory>
+
+#include "core/upload/upload_observer.h"
+#include "core/viewmodels/screens/upload_view_model.h"
+
+namespace brendolax::host {
+
+// The state the queue's item shows while the service confirms the upload.
+inline constexpr int64_t kUploadConfirmingState = -2;
+
+class UploadViewModelObserver final : public upload::UploadObserver {
+ public:
+  // Either may be absent; then that step is left out.
+  UploadViewModelObserver(std::shared_ptr<upload::UploadObserver> inner,
+                          std::shared_ptr<screens::UploadViewModel> queue)
+      : inner_(std::move(inner)), queue_(std::move(queue)) {}
+
+  void Confirming(int64_t media_id) override;
+  void Error(int64_t media_id, const base::Error &error) override;
+  void Processing(int64_t media_id) override;
+  void UploadProgress(int64_t media_id, int64_t uploaded_bytes, int64_t total_bytes) override;
+  void Uploaded(int64_t media_id) override;
+  void Uploading(int64_t media_id) override;
+
+ private:
+  const std::shared_ptr<upload::UploadObserver> inner_;
+  const std::shared_ptr<screens::UploadViewModel> queue_;
+};
+
+}  // namespace brendolax::host
