@@ -33,6 +33,7 @@ void RecordingUploadObserver::Add(std::string_view call, int64_t id, std::string
 }
 
 void StubSidecar::Apply(const platform::LocalMediaItem& item, api::MediaMetaData& record) {
+  std::lock_guard lock(mu_);
   seen.push_back(item.LocalReference);
   if (description) record.description = description;
   if (time) record.timestamp = *time;

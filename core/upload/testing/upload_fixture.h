@@ -50,7 +50,12 @@ class StubSidecar : public MetadataSidecar {
   std::optional<std::string> description;
   std::optional<base::Time> time;
   void Apply(const platform::LocalMediaItem& item, api::MediaMetaData& record) override;
-  std::vector<std::string> seen;  // the references it was asked about
+  // The references it was asked about; read once the uploads are done (parallel uploads
+  // ask at the same time).
+  std::vector<std::string> seen;
+
+ private:
+  std::mutex mu_;
 };
 
 class UploadFixture {
