@@ -8,6 +8,7 @@ FacadeAreas::FacadeAreas(app::Core& core)
       login_(core),
       diagnostics_(core, account_),
       intake_(core, [this](const base::Context& ctx) { return preferences_.push().Push(ctx); }),
-      backup_(core, intake_) {}
+      backup_(core, intake_),
+      maintenance_(core) {}
 
 }  // namespace brendolax::facade

@@ -14,6 +14,7 @@
 #include "core/facade/backup_area.h"
 #include "core/facade/diagnostics_area.h"
 #include "core/facade/login_area.h"
+#include "core/facade/maintenance_area.h"
 #include "core/intake/core_intake.h"
 
 namespace brendolax::facade {
@@ -28,6 +29,7 @@ class FacadeAreas {
   DiagnosticsArea& diagnostics() { return diagnostics_; }
   BackupArea& backup() { return backup_; }
   intake::CoreIntake& intake() { return intake_; }
+  MaintenanceArea& maintenance() { return maintenance_; }
 
  private:
   app::Preferences preferences_;
@@ -36,6 +38,7 @@ class FacadeAreas {
   DiagnosticsArea diagnostics_;
   intake::CoreIntake intake_;
   BackupArea backup_;
+  MaintenanceArea maintenance_;
 };
 
 }  // namespace brendolax::facade
