@@ -8,28 +8,12 @@
 #include "core/base/format.h"
 #include "core/cache/key.h"
 #include "core/library/testing/media_fixture.h"
+#include "core/sharing/testing/task_progress.h"
 
 namespace brendolax::sharing {
 namespace {
 
 using ::testing::ElementsAre;
-
-class BulkProgress final : public app::AsyncTaskObserver {
-public:
-  void SetFinished(int64_t count) override {
-    calls.push_back(base::Sprintf("finished %d", count));
-  }
-  void SetMessage(const std::string &text) override {
-    calls.push_back("message " + text);
-  }
-  void SetTotal(int64_t count) override {
-    calls.push_back(base::Sprintf("total %d", count));
-    if (on_total)
-      on_total();
-  }
-  std::vector<std::string> calls;
-  std::function<void()> on_total;
-};
 
 class BulkDownloadTest : public ::testing::Test {
 protected:
@@ -41,7 +25,7 @@ protected:
   bool Cached(const cache::Key &key) { return f_.cache().Has(key); }
 
   library::testing::MediaFixture f_;
-  BulkProgress progress_;
+  testing::TaskProgress progress_;
 };
 
 TEST_F(BulkDownloadTest, RefusesBeforeReadingTheLibrary) {

@@ -9,6 +9,7 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/cache/key.h"
 #include "core/library/testing/media_fixture.h"
+#include "core/sharing/testing/task_progress.h"
 
 namespace brendolax::sharing {
 namespace {
@@ -17,20 +18,6 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
-
-class TaskProgress final : public app::AsyncTaskObserver {
-public:
-  void SetFinished(int64_t count) override {
-    calls.push_back(base::Sprintf("finished %d", count));
-  }
-  void SetMessage(const std::string &text) override {
-    calls.push_back("message " + text);
-  }
-  void SetTotal(int64_t count) override {
-    calls.push_back(base::Sprintf("total %d", count));
-  }
-  std::vector<std::string> calls;
-};
 
 size_t CrashEventCount(const std::string &dir) {
   size_t n = 0;
@@ -70,7 +57,7 @@ protected:
   base::testing::TempFolder cache_dir_;
   std::unique_ptr<crash::CrashHandler> crash_;
   MaintenanceServices services_;
-  TaskProgress progress_;
+  testing::TaskProgress progress_;
   std::vector<std::string> steps_;
 };
 
