@@ -11,6 +11,7 @@ FacadeAreas::FacadeAreas(app::Core& core)
       backup_(core, intake_),
       share_(core),
       library_(core),
-      collections_(core) {}
+      collections_(core),
+      maintenance_(core) {}
 
 }  // namespace brendolax::facade

@@ -16,6 +16,7 @@
 #include "core/facade/diagnostics_area.h"
 #include "core/facade/library_area.h"
 #include "core/facade/login_area.h"
+#include "core/facade/maintenance_area.h"
 #include "core/intake/core_intake.h"
 #include "core/facade/share_area.h"
 
@@ -34,6 +35,7 @@ class FacadeAreas {
   ShareArea& share() { return share_; }
   LibraryArea& library() { return library_; }
   CollectionsArea& collections() { return collections_; }
+  MaintenanceArea& maintenance() { return maintenance_; }
 
  private:
   app::Preferences preferences_;
@@ -45,6 +47,7 @@ class FacadeAreas {
   ShareArea share_;
   LibraryArea library_;
   CollectionsArea collections_;
+  MaintenanceArea maintenance_;
 };
 
 }  // namespace brendolax::facade

@@ -11,7 +11,7 @@ TEST(ShareLinkTest, SplitsIdentifierAndPassword) {
     int64_t id;
     std::string password;
   };
-  for (const Case& c : std::vector<Case>{
+  for (const Case &c : std::vector<Case>{
            {"https://h.example/s/42#abc", 42, "abc"},
            {"https://h.example/42#abc", 42, "abc"},
            {"https://h.example/s/abc#pw", 0, "pw"},
@@ -32,9 +32,11 @@ TEST(ShareLinkTest, RefusesLinksWithoutPathOrPassword) {
     std::string link;
     std::string error;
   };
-  for (const Case& c : std::vector<Case>{
-           {"https://h.example#pw", "invalid URL structure, could not find shareId"},
-           {"https://h.example?x=1#pw", "invalid URL structure, could not find shareId"},
+  for (const Case &c : std::vector<Case>{
+           {"https://h.example#pw",
+            "invalid URL structure, could not find shareId"},
+           {"https://h.example?x=1#pw",
+            "invalid URL structure, could not find shareId"},
            {"https://h.example/s/42", "password not found in URL"},
            {"https://h.example/s/42#", "password not found in URL"},
        }) {
@@ -43,7 +45,8 @@ TEST(ShareLinkTest, RefusesLinksWithoutPathOrPassword) {
     ASSERT_FALSE(parts);
     EXPECT_EQ(parts.error().Message(), c.error);
   }
-  // The parser's own error, without the link (and so without its password) in it.
+  // The parser's own error, without the link (and so without its password) in
+  // it.
   auto bad = ExtractURLParts("https://exa mple/s/1#secret");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().Message().find("secret"), std::string::npos);
@@ -58,5 +61,5 @@ TEST(ShareLinkTest, MakesTheLinkAndItsDisplayForm) {
   EXPECT_FALSE(MakeShareLink("not a link", "pw"));
 }
 
-}  // namespace
-}  // namespace brendolax::sharing
+} // namespace
+} // namespace brendolax::sharing
