@@ -2,12 +2,13 @@
 // the bulk download of one representation of every medium, and files for the
 // system share sheet. Every operation runs under the core's crash recovery.
 //
-// Index control, face clustering and search samples are not wired here yet:
-// their tasks fail with "task not available" until the services are filled in
-// Services().
+// It also owns what the cache worker and the index task run on: the core's one
+// cache supplier, the index control installed as the index task, and the search
+// samples that the grid observer invalidates.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,9 @@
 #include "core/base/error.h"
 #include "core/library/cache_requests.h"
 #include "core/library/deduplication.h"
+#include "core/library/index_control.h"
 #include "core/library/media_actions.h"
+#include "core/library/search_sample_caches.h"
 #include "core/sharing/bulk_download.h"
 #include "core/sharing/maintenance.h"
 #include "core/sharing/shareable_file.h"
@@ -25,8 +28,9 @@
 namespace brendolax::facade {
 
 class MaintenanceArea {
-public:
+ public:
   explicit MaintenanceArea(app::Core &core);
+  ~MaintenanceArea();
 
   std::string TaskNames() { return maintenance_.TaskNames(); }
   // With the shell's context as the cancellation token.
@@ -36,10 +40,12 @@ public:
                             app::AsyncTaskObserver &observer);
   base::Result<> CacheAllReps(const base::Context &ctx, std::string_view rep,
                               app::AsyncTaskObserver &observer);
-  base::Result<sharing::ShareableFile> GetShareableFile(int64_t media_id,
-                                                        std::string_view rep);
+  base::Result<sharing::ShareableFile> GetShareableFile(int64_t media_id, std::string_view rep);
+  // The host hands the search screens over once it built them.
+  library::SearchSampleCaches &search_samples() { return samples_; }
+  library::IndexControl &index() { return index_; }
 
-private:
+ private:
   sharing::MaintenanceServices Services();
 
   app::Core &core_;
@@ -48,9 +54,12 @@ private:
   library::CacheRequests requests_;
   library::MediaActions actions_;
   library::Deduplication deduplication_;
+  library::SearchSampleCaches samples_;
+  library::IndexControl index_;
+  std::shared_ptr<library::SearchSampleCacheObserver> samples_observer_;
   sharing::Maintenance maintenance_;
   sharing::BulkDownload bulk_;
   sharing::ShareableFiles files_;
 };
 
-} // namespace brendolax::facade
+}  // namespace brendolax::facade
