@@ -1,6 +1,7 @@
 #include "core/host/core_view_models.h"
 
 #include "core/host/build_view_models.h"
+#include "core/host/library_delegates.h"
 #include "core/utils/build_info.h"
 
 namespace brendolax::host {
@@ -10,7 +11,14 @@ base::Result<std::unique_ptr<CoreViewModels>> CoreViewModels::Open(facade::Brend
   std::unique_ptr<CoreViewModels> opened(new CoreViewModels(core));
   opened->host_ = BX_TRY(BuildViewModels(c.logger(), utils::CurrentBuildInfo().version,
                                          c.platform_name(), *c.repo(), c.translations()));
-  InstallDelegates(core, opened->host_->models(), opened->delegate_threads_);
+  const ViewModelSet& m = opened->host_->models();
+  InstallDelegates(core, m, opened->delegate_threads_);
+  InstallLibraryDelegates(m, core);
+  // The core's runs report to the screens the host built.
+  core.Intake().screens().Set(m.sync, m.settings);
+  core.Intake().first_sync_screens().Set(m.app, m.onboarding);
+  core.areas().maintenance().search_samples().SetViewModels(m.search_categories,
+                                                            m.search_category_detail);
   return opened;
 }
 
