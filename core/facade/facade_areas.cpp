@@ -12,6 +12,18 @@ FacadeAreas::FacadeAreas(app::Core& core)
       share_(core),
       library_(core),
       collections_(core),
-      maintenance_(core) {}
+      maintenance_(core),
+      exporter_(sharing::ExportServices{
+          .repo = core.repo(),
+          .client = core.api_client(),
+          .required_logged_in = [&core] { return core.RequireLoggedIn(); },
+          .pull_remote_changes = [this](const base::Context& ctx) {
+            return intake_.steps().SyncRemoteChanges(ctx, nullptr);
+          },
+          .translate = [&core](std::string_view key) {
+            return core.translations().GetTranslation(key);
+          },
+          .logger = core.logger(),
+      }) {}
 
 }  // namespace brendolax::facade

@@ -18,6 +18,7 @@
 #include "core/facade/login_area.h"
 #include "core/facade/maintenance_area.h"
 #include "core/intake/core_intake.h"
+#include "core/sharing/export.h"
 #include "core/facade/share_area.h"
 
 namespace brendolax::facade {
@@ -36,6 +37,7 @@ class FacadeAreas {
   LibraryArea& library() { return library_; }
   CollectionsArea& collections() { return collections_; }
   MaintenanceArea& maintenance() { return maintenance_; }
+  sharing::Exporter& exporter() { return exporter_; }
 
  private:
   app::Preferences preferences_;
@@ -48,6 +50,7 @@ class FacadeAreas {
   LibraryArea library_;
   CollectionsArea collections_;
   MaintenanceArea maintenance_;
+  sharing::Exporter exporter_;
 };
 
 }  // namespace brendolax::facade

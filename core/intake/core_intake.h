@@ -41,6 +41,7 @@ class CoreIntake {
   UploadPolicy& policy() { return policy_; }
   SyncStateReport& report() { return report_; }
   RemoteSyncSequence& remote_sync() { return remote_sync_; }
+  CoreSyncSteps& steps() { return steps_; }
   SyncFolders& folders() { return folders_; }
   FolderRescan& rescan() { return rescan_; }
   MediaSources& sources() { return sources_; }
