@@ -1,8 +1,8 @@
 // What the library screens' delegates ask of the core, answered by one facade
 // and its areas. The details panel, the host's local addresses, video
-// addresses, the search categories and persons, and the maintenance tasks are
-// not offered by the facade yet: until they are, details and addresses come
-// back empty and the rest fail with kNotAvailable.
+// addresses, the search categories and persons are not offered by the facade
+// yet: until they are, details and addresses come back empty and the rest fail
+// with kNotAvailable.
 #pragma once
 
 #include <string_view>
@@ -99,9 +99,9 @@ class FacadeDelegateCore final : public DelegateCore {
   base::Result<> RenamePerson(const base::Context &, int64_t, const std::string &) override {
     return base::Error(std::string(kNotAvailable));
   }
-  base::Result<> RunTask(const base::Context &, std::string_view,
-                         app::AsyncTaskObserver &) override {
-    return base::Error(std::string(kNotAvailable));
+  base::Result<> RunTask(const base::Context &ctx, std::string_view name,
+                         app::AsyncTaskObserver &observer) override {
+    return facade_.areas().maintenance().RunTask(ctx, name, observer);
   }
 
  private:
