@@ -42,7 +42,13 @@ DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directo
       tools_(logger_, cache_directory_) {
   MakeOrStop(data_directory_);
   MakeOrStop(cache_directory_);
-  resizer_ = NewDesktopResizer(base::Context::Background(), logger_, *this);
+}
+
+Resizer& DesktopPlatform::resizer() {
+  std::call_once(resizer_once_, [this] {
+    resizer_ = NewDesktopResizer(base::Context::Background(), logger_, *this);
+  });
+  return *resizer_;
 }
 
 std::shared_ptr<DesktopPlatform> NewDesktopPlatform(const std::string& device_id,

@@ -171,6 +171,10 @@ class DesktopPlatform final : public Platform,
   mutable std::mutex directories_mu_;
   std::vector<SyncDirectory> directories_;
   DesktopTools tools_;
+  // Made at the first resize: asking vipsthumbnail what it reads takes two runs of it,
+  // which a command that resizes nothing should not wait for.
+  Resizer& resizer();
+  std::once_flag resizer_once_;
   std::unique_ptr<Resizer> resizer_;
 };
 

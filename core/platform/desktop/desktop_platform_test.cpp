@@ -93,8 +93,9 @@ TEST(NewDesktopPlatform, MakesPrivateFoldersAndNamesTheHost) {
   EXPECT_EQ(cli->DeviceID().value(), "cli");
   EXPECT_GE(cli->GetWorkerCount().value(), 2);
   EXPECT_TRUE(cli->Directories().empty());
-  // The resizer's probe logs through the platform's logger.
-  EXPECT_NE(log.Text().find("logger=desktop"), std::string::npos);
+  // Making the platform runs no tool: vipsthumbnail is asked what it reads at the first
+  // resize.
+  EXPECT_EQ(log.Text().find("vipsthumbnail"), std::string::npos);
 
   EXPECT_EQ(NewDesktopPlatform("id", data, log.logger(), false)->Name().value(), "desktop");
 }

@@ -35,11 +35,10 @@ AsyncDataTaskPtr DesktopPlatform::RunOnnxModel(const std::string& model_name,
 base::Result<AsyncTaskPtr> DesktopPlatform::ScaleMediaAll(const std::string& reference,
                                                           const ResizeSettingList& settings) {
   logger_.Debug("Scaling media", "uri", reference, "settings", settings.String());
-  // The task keeps its own copy of the list and a reference to the resizer, which lives
-  // as long as the platform.
+  // The task keeps its own copy of the list; the resizer lives as long as the platform.
   return std::make_unique<ToolTask>(
-      [resizer = resizer_.get(), reference, settings](const base::Context& ctx) {
-        base::Result<> done = resizer->ResizeAll(ctx, reference, settings);
+      [this, reference, settings](const base::Context& ctx) {
+        base::Result<> done = resizer().ResizeAll(ctx, reference, settings);
         return ToolTask::Outcome{done ? "ok" : "error", std::move(done)};
       });
 }
