@@ -7,12 +7,7 @@ namespace brendolax::cli {
 
 base::Result<db::SyncFolder> CoreSteps::AddSyncDirectory(const base::Context& ctx,
                                                          const std::string& path) {
-  auto added = core_.repo()->AddSyncDirectory(ctx, path, true);
-  if (!added) {
-    core_.logger().Error("Error trying to add new directory", "err", added.error().Message(),
-                         "path", path);
-  }
-  return added;
+  return facade_.AddSyncDirectory(ctx, path);
 }
 
 bool CoreSteps::HasSyncDirectory(const base::Context& ctx, const std::string& path) {
@@ -20,36 +15,29 @@ bool CoreSteps::HasSyncDirectory(const base::Context& ctx, const std::string& pa
 }
 
 base::Result<std::vector<db::SyncFolder>> CoreSteps::GetSyncDirectories(const base::Context& ctx) {
-  auto folders = core_.repo()->GetSyncDirectories(ctx);
-  if (!folders)
-    core_.logger().Error("Error retrieving the synced dirs", "err", folders.error().Message());
-  return folders;
+  return facade_.GetSyncDirectories(ctx);
 }
 
 base::Result<> CoreSteps::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
                                                       base::Time at) {
-  auto stored = core_.repo()->SetSyncDirectoryLastScan(ctx, id, at);
-  if (!stored)
-    core_.logger().Error("Error trying to update last scan", "err", stored.error().Message());
-  return stored;
+  return facade_.UpdateSyncDirectoryLastScan(ctx, id, at);
 }
 
-void CoreSteps::SetConnectionType(const std::string& type) { core_.set_last_connection_type(type); }
+void CoreSteps::SetConnectionType(const std::string& type) { facade_.SetConnectionType(type); }
 
-base::Result<> CoreSteps::ResetUploadErrors(const base::Context& ctx) {
-  return core_.repo()->ResetUploadErrors(ctx);
+base::Result<> CoreSteps::ResetUploadErrors() { return facade_.ResetUploadErrors(); }
+
+base::Result<> CoreSteps::AddLocalMediaItem(const base::Context& ctx,
+                                            const std::string& local_reference,
+                                            const std::string& date_time, int64_t media_type,
+                                            const std::string& collection) {
+  return facade_.AddLocalMediaItem(ctx, local_reference, date_time, media_type, collection);
 }
 
-base::Result<> CoreSteps::AddLocalMediaItem(const base::Context&,
-                                            const std::string& local_reference, const std::string&,
-                                            int64_t, const std::string&) {
-  return base::Errorf("cannot add %q: %s", local_reference, kNoMediaIntake);
-}
-
-void CoreSteps::StartSync() { core_.task(app::Run::kSync).Start(core_.background()); }
-void CoreSteps::WaitForSync() { core_.task(app::Run::kSync).Wait(); }
-void CoreSteps::StartUploads() { core_.task(app::Run::kUpload).Start(core_.background()); }
-void CoreSteps::WaitForUploads() { core_.task(app::Run::kUpload).Wait(); }
+void CoreSteps::StartSync() { facade_.StartSync(); }
+void CoreSteps::WaitForSync() { facade_.WaitForSync(); }
+void CoreSteps::StartUploads() { facade_.StartUploads(); }
+void CoreSteps::WaitForUploads() { facade_.WaitForUploads(); }
 
 void CoreSteps::RegisterIndexObserver(std::shared_ptr<app::IndexObserver> observer) {
   core_.hub().RegisterIndexObserver(std::move(observer));

@@ -1,7 +1,7 @@
-// The library steps the commands take that the facade does not offer as operations of its own yet:
-// the watched folders, the intake of one file, the background runs and their waits, the face index
-// and the display of one medium. Each is taken over the facade's shared core the way the facade's
-// areas take them, so that a command reads the same whichever side carries the step.
+// The library steps the commands take, in one place: the watched folders, the intake of one file
+// and the background runs with their waits are the facade's operations; the face index and the
+// display of one medium, which the facade does not offer yet, are taken over its shared core the
+// way the facade's areas take them, so that a command reads the same whichever side carries them.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,9 @@
 
 namespace brendolax::cli {
 
-// The error of AddLocalMediaItem while no intake is wired into the facade.
-inline constexpr std::string_view kNoMediaIntake = "no media intake";
-
 class CoreSteps {
  public:
-  explicit CoreSteps(facade::BrendolaxCore& facade) : core_(facade.core()) {}
+  explicit CoreSteps(facade::BrendolaxCore& facade) : facade_(facade), core_(facade.core()) {}
 
   // A new enabled folder with status "NEW"; a folder already registered fails.
   base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
@@ -31,10 +28,10 @@ class CoreSteps {
   bool HasSyncDirectory(const base::Context& ctx, const std::string& path);
   base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
   base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
-  // Only the remembered type changes; the runs it would start are not wired yet.
+  // A connection that comes back while media wait starts a sync, then the uploads.
   void SetConnectionType(const std::string& type);
 
-  base::Result<> ResetUploadErrors(const base::Context& ctx);
+  base::Result<> ResetUploadErrors();
   base::Result<> AddLocalMediaItem(const base::Context& ctx, const std::string& local_reference,
                                    const std::string& date_time, int64_t media_type,
                                    const std::string& collection);
@@ -58,6 +55,7 @@ class CoreSteps {
   std::string LargeMediaUrl(int64_t id);
 
  private:
+  facade::BrendolaxCore& facade_;
   app::Core& core_;
 };
 

@@ -190,12 +190,9 @@ TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
   ASSERT_TRUE(ffmpeg.Run());
 
   const CliResult result = Cli({"sync"});
-  if (result.err.find("no media intake") != std::string::npos) {
-    GTEST_SKIP() << "the facade has no media intake yet: sync cannot add the files";
-  }
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("Finished sync with brendolax-server ^°^"));
-  EXPECT_EQ(fake_.Ask("originals " + library), "opened 3 of 3");
+  EXPECT_EQ(fake_.Ask("originals " + library), "opened 3 of 3") << result.out;
   const std::string stored = fake_.Ask("stored");
   // A second sync finds nothing new and sends nothing again.
   EXPECT_EQ(Cli({"sync"}).status, 0);

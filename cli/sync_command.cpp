@@ -35,7 +35,7 @@ void RunSync(const Invocation& run) {
   app->RequireLoggedIn();
   app->Core().Settings().SetBackupMode("all");
   app->Out().Line("Starting sync with brendolax-server ^°^");
-  if (auto reset = app->Steps().ResetUploadErrors(app->Context()); !reset) {
+  if (auto reset = app->Steps().ResetUploadErrors(); !reset) {
     app->Error(reset.error().Message());
   }
   (void)app->Core().RegisterGridObserver(

@@ -163,6 +163,13 @@ class BrendolaxCore {
   std::string GetFilenameByMediaId(const base::Context& ctx, int64_t id);
   void StartFirstSync(const base::Context& ctx);
   void SetConnectionType(const std::string& type);
+  // The sync and upload runs as the command line drives them; each start is ignored while its
+  // run is active, each wait returns at once when none is.
+  void WaitForSync();
+  void StartUploads();
+  void StopUploads();
+  void WaitForUploads();
+  base::Result<> ResetUploadErrors();
   // The intake the host hands its sync, settings, app and onboarding view models to.
   intake::CoreIntake& Intake() { return areas_->intake(); }
 

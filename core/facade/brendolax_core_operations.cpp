@@ -172,5 +172,20 @@ void BrendolaxCore::StartFirstSync(const base::Context& ctx) {
 void BrendolaxCore::SetConnectionType(const std::string& type) {
   areas_->backup().SetConnectionType(type);
 }
+void BrendolaxCore::WaitForSync() {
+  core_->Guarded([&] { Intake().sync().WaitForSync(); });
+}
+void BrendolaxCore::StartUploads() {
+  core_->Guarded([&] { Intake().uploads().StartUploads(); });
+}
+void BrendolaxCore::StopUploads() {
+  core_->Guarded([&] { Intake().uploads().StopUploads(); });
+}
+void BrendolaxCore::WaitForUploads() {
+  core_->Guarded([&] { Intake().uploads().WaitForUploads(); });
+}
+base::Result<> BrendolaxCore::ResetUploadErrors() {
+  return core_->Guarded([&] { return Intake().uploads().ResetUploadErrors(); });
+}
 
 }  // namespace brendolax::facade

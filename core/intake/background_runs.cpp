@@ -17,7 +17,10 @@ void CoreBackgroundRuns::StartSync() {
   core_.task(Run::kSync).Start(core_.background());
 }
 
-void CoreBackgroundRuns::StartUploads() { core_.task(Run::kUpload).Start(core_.background()); }
+void CoreBackgroundRuns::StartUploads() {
+  if (uploads_) return uploads_->StartUploads();
+  core_.task(Run::kUpload).Start(core_.background());
+}
 void CoreBackgroundRuns::WaitForSync() { core_.task(Run::kSync).Wait(); }
 void CoreBackgroundRuns::ReloadGrid() { app::TriggerGridReload(core_); }
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/app/core.h"
+#include "core/intake/upload_tasks.h"
 
 namespace brendolax::intake {
 
@@ -33,8 +34,11 @@ class BackgroundRuns {
 
 class CoreBackgroundRuns final : public BackgroundRuns {
  public:
-  // `core` must outlive the runs.
-  explicit CoreBackgroundRuns(app::Core& core) : core_(core) {}
+  // `core` (and `uploads`) must outlive the runs. Uploads start through
+  // `uploads`, which sets the run's mode and logs the start; without it, the
+  // core's upload guard starts as it is.
+  explicit CoreBackgroundRuns(app::Core& core, UploadTasks* uploads = nullptr)
+      : core_(core), uploads_(uploads) {}
 
   bool SyncRunning() override;
   bool UploadRunning() override;
@@ -49,6 +53,7 @@ class CoreBackgroundRuns final : public BackgroundRuns {
 
  private:
   app::Core& core_;
+  UploadTasks* uploads_;
 };
 
 }  // namespace brendolax::intake

@@ -18,7 +18,63 @@ CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push)
           core.hub(), screens_, core.logger()),
       steps_(core, std::move(settings_push), {}),
       remote_sync_(steps_, screens_, core.logger()),
-      runs_(core),
+      medium_upload_(MediumUpload::Parts{
+          .repo = core.repo(),
+          .host = core.host(),
+          .platform_name = core.platform_name(),
+          .uploads = core.uploads(),
+          .hub = core.hub(),
+          .screens = upload_screens_,
+          .provider = core.media_provider(),
+          .index =
+              [&core](const base::Context& ctx, const db::Medium& m) {
+                return core.search_service().IndexMediaItem(ctx, m);
+              },
+          .logger = core.logger(),
+      }),
+      upload_run_(UploadRun::Parts{
+          .repo = core.repo(),
+          .uploader = medium_upload_,
+          .policy = policy_,
+          .buckets = buckets_,
+          .sequence = remote_sync_,
+          .report = report_,
+          .hub = core.hub(),
+          .sync_screens = screens_,
+          .upload_screens = upload_screens_,
+          .uploads = core.uploads(),
+          .crash = core.crash_handler(),
+          .mode = mode_,
+          .worker_count = core.worker_count(),
+          .after_run = [&core] { core.HandleSessionInvalidation(); },
+          .logger = core.logger(),
+      }),
+      uploads_(UploadTasks::Parts{
+          .guard = core.task(app::Run::kUpload),
+          .mode = mode_,
+          .background = core.background(),
+          .threads = core.tasks(),
+          .repo = core.repo(),
+          .hub = core.hub(),
+          .logger = core.logger(),
+      }),
+      sync_(SyncTasks::Parts{
+          .sync = core.task(app::Run::kSync),
+          .grid_sync = core.task(app::Run::kGridRemoteSync),
+          .upload = core.task(app::Run::kUpload),
+          .background = core.background(),
+          .repo = core.repo(),
+          .policy = policy_,
+          .sequence = remote_sync_,
+          .report = report_,
+          .reconciler = reconciler_,
+          .screens = screens_,
+          .uploads = uploads_,
+          .platform_name = core.platform_name(),
+          .after_grid_sync = [&core] { core.HandleSessionInvalidation(); },
+          .logger = core.logger(),
+      }),
+      runs_(core, &uploads_),
       folders_(core.repo(), core.logger()),
       rescan_(core.host(), intake_),
       sources_(core.repo(), buckets_, rescan_, runs_, report_, core.logger()),
@@ -36,6 +92,12 @@ CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push)
           .logger = core.logger(),
       }),
       connections_(policy_, runs_, screens_, core.repo(), core.logger(),
-                   [&core](const std::string& type) { core.set_last_connection_type(type); }) {}
+                   [&core](const std::string& type) { core.set_last_connection_type(type); }) {
+  core.SetRunFunction(app::Run::kSync, [this](const base::Context& ctx) { sync_.RunSync(ctx); });
+  core.SetRunFunction(app::Run::kGridRemoteSync,
+                      [this](const base::Context& ctx) { sync_.RunGridRemoteSync(ctx); });
+  core.SetRunFunction(app::Run::kUpload,
+                      [this](const base::Context& ctx) { upload_run_.ProcessUploadItems(ctx); });
+}
 
 }  // namespace brendolax::intake

@@ -1,8 +1,9 @@
 // The intake of one core, put together: the media intake with its switches,
 // collection filter and allowed-bucket list, the upload rules, the sync-state
 // report, the stored sync folders, folder rescans and media-source switches,
-// the first sync, and the connection changes. The facade owns one; the host
-// hands it its view models through the two screen holders.
+// the first sync, the connection changes, and the sync and upload runs, whose
+// bodies it sets on the core's guards. The facade owns one; the host hands it
+// its view models through the screen holders.
 #pragma once
 
 #include <functional>
@@ -19,11 +20,16 @@
 #include "core/intake/folder_rescan.h"
 #include "core/intake/media_intake.h"
 #include "core/intake/media_sources.h"
+#include "core/intake/medium_upload.h"
 #include "core/intake/remote_sync_sequence.h"
 #include "core/intake/sync_folders.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_state_report.h"
+#include "core/intake/sync_tasks.h"
 #include "core/intake/upload_policy.h"
+#include "core/intake/upload_run.h"
+#include "core/intake/upload_screens.h"
+#include "core/intake/upload_tasks.h"
 
 namespace brendolax::intake {
 
@@ -31,11 +37,13 @@ class CoreIntake {
  public:
   // `settings_push` sends the settings during a remote sync (none: nothing is
   // sent). `core` must outlive the intake, and its Close must come first, so
-  // that no run or thread still uses it.
+  // that no run or thread still uses it: the core's sync, grid-sync and upload
+  // runs execute the intake's bodies from here on.
   CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push);
 
   SyncScreens& screens() { return screens_; }
   FirstSyncScreens& first_sync_screens() { return first_sync_screens_; }
+  UploadScreens& upload_screens() { return upload_screens_; }
   MediaIntake& intake() { return intake_; }
   AllowedBuckets& buckets() { return buckets_; }
   UploadPolicy& policy() { return policy_; }
@@ -48,11 +56,15 @@ class CoreIntake {
   FirstSync& first_sync() { return first_sync_; }
   ConnectionChanges& connections() { return connections_; }
   BackgroundRuns& runs() { return runs_; }
+  MediumUpload& medium_upload() { return medium_upload_; }
+  UploadTasks& uploads() { return uploads_; }
+  SyncTasks& sync() { return sync_; }
 
  private:
   StoredBackupSwitches switches_;
   SyncScreens screens_;
   FirstSyncScreens first_sync_screens_;
+  UploadScreens upload_screens_;
   BucketReconciler reconciler_;
   AllowedBuckets buckets_;
   CollectionFilter filter_;
@@ -61,6 +73,11 @@ class CoreIntake {
   SyncStateReport report_;
   CoreSyncSteps steps_;
   RemoteSyncSequence remote_sync_;
+  UploadMode mode_;
+  MediumUpload medium_upload_;
+  UploadRun upload_run_;
+  UploadTasks uploads_;
+  SyncTasks sync_;
   CoreBackgroundRuns runs_;
   SyncFolders folders_;
   FolderRescan rescan_;

@@ -2,6 +2,7 @@
 // check must also work with the real programs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vips/vips8>
 
 #include "core/base/testing/log_capture.h"
@@ -66,6 +67,15 @@ TEST_F(RealToolsTest, VipsthumbnailCropsAJpegToWebp) {
   ASSERT_TRUE(VIPSResize(base::Context::Background(), jpeg, 50, 50, true, target, 85));
   EXPECT_EQ(ImageSize(target), (Size{50, 50}));
   EXPECT_EQ(base::testing::ReadFile(target).substr(8, 4), "WEBP");
+}
+
+TEST_F(RealToolsTest, VipsthumbnailWritesToAPathWithPercentSigns) {
+  const std::string jpeg = folder_.Join("in.jpg");
+  ASSERT_TRUE(testing::MakeJpeg(jpeg, 120, 80));
+  const std::string target = folder_.Join("data 100%s%n/c/000042.webp");
+  ASSERT_TRUE(VIPSResize(base::Context::Background(), jpeg, 60, 40, false, target, 85));
+  EXPECT_EQ(ImageSize(target), (Size{60, 40}));
+  EXPECT_FALSE(std::filesystem::exists(folder_.Join("data 100in%n")));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "core/platform/tools/vips.h"
 
+#include <stdlib.h>
+
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "core/base/format.h"
@@ -27,6 +31,52 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFormatLi
     {"WebP load/save with libwebp: true", "webp"},
     {"TIFF load/save with libtiff-4: true", "tiff"},
 }};
+
+// vipsthumbnail reads its output path as a pattern in which "%s" stands for the input's name, so a
+// path with a '%' in it is rendered in a private folder of the system's temporary one and moved
+// onto that path afterwards.
+class VipsOutput {
+ public:
+  explicit VipsOutput(std::string path) : path_(std::move(path)) {}
+  ~VipsOutput() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  VipsOutput(const VipsOutput&) = delete;
+  VipsOutput& operator=(const VipsOutput&) = delete;
+
+  // The path to hand the tool.
+  base::Result<std::string> ToolPath() {
+    if (path_.find('%') == std::string::npos) return path_;
+    std::error_code err;
+    std::string pattern = (std::filesystem::temp_directory_path(err) / "bx-vips-XXXXXX").string();
+    if (err || pattern.find('%') != std::string::npos)
+      return base::Errorf("no temporary folder fit for the resize of %s", path_);
+    if (mkdtemp(pattern.data()) == nullptr)
+      return base::Errorf("failed to create a temporary folder for the resize of %s", path_);
+    folder_ = pattern;
+    return folder_ + "/out" + std::filesystem::path(path_).extension().string();
+  }
+
+  // Moves what the tool wrote in the private folder onto the path.
+  base::Result<> Finish(const std::string& tool_path) {
+    if (folder_.empty()) return base::Ok();
+    std::error_code err;
+    std::filesystem::rename(tool_path, path_, err);
+    if (err == std::errc::cross_device_link) {
+      err.clear();
+      std::filesystem::copy_file(tool_path, path_,
+                                 std::filesystem::copy_options::overwrite_existing, err);
+    }
+    if (err)
+      return base::Errorf("failed to move the resized image to %s: %s", path_, err.message());
+    return base::Ok();
+  }
+
+ private:
+  std::string path_;
+  std::string folder_;
+};
 
 }  // namespace
 
@@ -64,12 +114,14 @@ base::Result<> VIPSResize(const base::Context& ctx, const std::string& source, i
                         made.error());
   }
   ToolOutputs outputs;
-  const std::string written = outputs.Add(output);
+  VipsOutput written(outputs.Add(output));
+  const std::string tool_output = BX_TRY(written.ToolPath());
   std::vector<std::string> args = {input};
   if (crop) args.insert(args.end(), {"--smartcrop", "attention"});
-  args.insert(args.end(),
-              {"-s", FormatSize(width, height), "-o", base::Sprintf("%s[Q=%d]", written, quality)});
+  args.insert(args.end(), {"-s", FormatSize(width, height), "-o",
+                           base::Sprintf("%s[Q=%d]", tool_output, quality)});
   base::Result<> done = CallVips(ctx, kVips, args).error;
+  if (done) done = written.Finish(tool_output);
   if (done) done = outputs.Commit();
   if (!done)
     return base::Errorf("could not resize with vipsthumbnail %s: %w", source, done.error());
