@@ -17,6 +17,7 @@ base::Result<std::unique_ptr<CoreViewModels>> CoreViewModels::Open(facade::Brend
   // The core's runs report to the screens the host built.
   core.Intake().screens().Set(m.sync, m.settings);
   core.Intake().first_sync_screens().Set(m.app, m.onboarding);
+  core.Intake().upload_screens().Set(m.upload, m.app);
   core.areas().maintenance().search_samples().SetViewModels(m.search_categories,
                                                             m.search_category_detail);
   return opened;
