@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/testing/cli_process.h"
 #include "core/api/testing/test_account.h"
+#include "core/base/context.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/exec/cmd.h"
 
@@ -177,9 +180,8 @@ TEST_F(EndToEnd, LogoutDeleteRemovesOnlyTheProgramsEntries) {
   EXPECT_FALSE(fs::exists(Dir() + "/cache"));
 }
 
-TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
-  ASSERT_EQ(Login().status, 0);
-  const std::string library = Dir() + "/library";
+// Two photos made with vips and a video made with ffmpeg in the library folder.
+void MakeMedia(const std::string& library) {
   for (const auto& [name, width] : {std::pair{"wide", "64"}, std::pair{"narrow", "24"}}) {
     exec::Cmd vips("vips", {"vips", "black", library + "/" + name + ".jpg", width, "48"});
     ASSERT_TRUE(vips.Run());
@@ -188,6 +190,12 @@ TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
                               "testsrc=duration=1:size=64x48:rate=10", "-pix_fmt", "yuv420p",
                               library + "/clip.mp4"});
   ASSERT_TRUE(ffmpeg.Run());
+}
+
+TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
 
   const CliResult result = Cli({"sync"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -197,6 +205,34 @@ TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
   // A second sync finds nothing new and sends nothing again.
   EXPECT_EQ(Cli({"sync"}).status, 0);
   EXPECT_EQ(fake_.Ask("stored"), stored);
+}
+
+// A sync killed once its first medium reached the service, then run again: every file
+// is on the service once.
+TEST_F(EndToEnd, ASyncKilledMidwayAndRunAgainUploadsEveryFileOnce) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
+
+  std::vector<std::string> argv = {BX_CLI_BINARY, "sync", "--directory", Dir(), "--environment",
+                                   "LOCAL"};
+  std::string out, err;
+  exec::Cmd sync(BX_CLI_BINARY, argv);
+  sync.standard_output = &out;
+  sync.standard_error = &err;
+  ASSERT_TRUE(sync.Start());
+  base::CancellableContext run = base::WithCancel(base::Context::Background());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (fake_.Ask("confirmed") == "confirmed 0" && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.cancel();  // kills the program wherever it is
+  (void)sync.Wait(run.ctx);
+
+  const CliResult again = Cli({"sync"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fake_.Ask("originals " + library), "opened 3 of 3");
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 3");
 }
 
 }  // namespace

@@ -82,6 +82,13 @@ int main() {
         return count;
       });
       std::cout << "stored " << n << std::endl;
+    } else if (line == "confirmed") {
+      const size_t n = fake.With([](FakeState& s) {
+        size_t count = 0;
+        for (const auto& [id, medium] : s.creations.media) count += medium.confirmed.has_value();
+        return count;
+      });
+      std::cout << "confirmed " << n << std::endl;
     } else if (line.starts_with("originals ")) {
       const std::string folder = line.substr(10);
       std::cout << fake.With([&](FakeState& s) { return CountOriginals(s, folder); }) << std::endl;
