@@ -51,11 +51,11 @@ base::Result<platform::AsyncTaskPtr> DesktopOcrRunner::RunOcr(const std::string&
 }
 
 base::Result<std::unique_ptr<platform::OcrRunner>> NewDesktopOcrRunner(base::Logger logger) {
-  auto engine = TextEngine::New();
-  if (!engine) return ErrOcrNotAvailable();
+  // Loading the languages takes about half a second: the first task loads an engine, and
+  // a program that recognises nothing never does.
+  if (!TextEngine::LanguagesInstalled()) return ErrOcrNotAvailable();
   // Enough idle engines for a pass that recognises on every core.
   auto engines = std::make_shared<EnginePool>(std::max(1u, std::thread::hardware_concurrency()));
-  engines->Give(std::move(*engine));
   return std::make_unique<DesktopOcrRunner>(std::move(engines), std::move(logger));
 }
 

@@ -34,8 +34,8 @@ class DesktopOcrRunner final : public platform::OcrRunner {
   base::Logger logger_;
 };
 
-// A runner when an engine loads with both languages, else ErrOcrNotAvailable. The
-// engine loaded for the test serves the first task.
+// A runner when both languages are installed, else ErrOcrNotAvailable. Engines load as
+// tasks need them (a task whose engine cannot load fails).
 base::Result<std::unique_ptr<platform::OcrRunner>> NewDesktopOcrRunner(
     base::Logger logger = base::DefaultLogger());
 

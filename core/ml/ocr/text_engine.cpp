@@ -5,7 +5,10 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include "core/base/format.h"
 #include "core/platform/tools/output_text.h"
@@ -13,6 +16,9 @@
 namespace brendolax::ml {
 
 namespace {
+
+// Where the system's engine finds its language data when TESSDATA_PREFIX is not set.
+constexpr const char* kSystemTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 // The engine writes its diagnostics to standard error; they are global settings, set
 // once before the first engine loads.
@@ -44,6 +50,22 @@ base::Result<std::unique_ptr<TextEngine>> TextEngine::New() {
     return base::Errorf("failed to load the text-recognition languages %s", kOcrLanguages);
   }
   return std::unique_ptr<TextEngine>(new TextEngine(std::move(api)));
+}
+
+bool TextEngine::LanguagesInstalled() {
+  const char* prefix = std::getenv("TESSDATA_PREFIX");
+  const std::string folder = prefix && *prefix ? prefix : kSystemTessdata;
+  std::string_view languages = kOcrLanguages;
+  while (!languages.empty()) {
+    const size_t plus = languages.find('+');
+    const std::string_view language = languages.substr(0, plus);
+    std::error_code error;
+    const std::filesystem::path data =
+        std::filesystem::path(folder) / (std::string(language) + ".traineddata");
+    if (!std::filesystem::is_regular_file(data, error)) return false;
+    languages.remove_prefix(plus == std::string_view::npos ? languages.size() : plus + 1);
+  }
+  return true;
 }
 
 base::Result<std::vector<std::string>> TextEngine::RecognizeLines(const base::Context& ctx,

@@ -24,6 +24,9 @@ class TextEngine {
   // Fails when the engine or one of its languages cannot be loaded. The engine's own
   // messages are discarded.
   static base::Result<std::unique_ptr<TextEngine>> New();
+  // Whether the data of every language is installed where the engine looks for it
+  // (TESSDATA_PREFIX, else the system's folder): a check without loading them.
+  static bool LanguagesInstalled();
   ~TextEngine();
   TextEngine(const TextEngine&) = delete;
   TextEngine& operator=(const TextEngine&) = delete;
