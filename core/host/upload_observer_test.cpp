@@ -28,7 +28,8 @@ class RecordingObserver final : public upload::UploadObserver {
 
  private:
   void Add(std::string_view what, int64_t id) {
-    const UploadItem& item = queue_->Render().items(0);
+    // A copy: the rendered snapshot is gone at the end of the statement.
+    const UploadItem item = queue_->Render().items(0);
     reports.push_back(base::Sprintf("%s %d (queue: state %d, %d bytes)", what, id,
                                     static_cast<int>(item.state()), item.uploaded_bytes()));
   }
