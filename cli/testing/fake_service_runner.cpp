@@ -8,6 +8,7 @@
 //   folder's n files
 //                          are, byte for byte, the original of a confirmed
 //                          upload once it is opened with its medium key
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -76,17 +77,16 @@ int main() {
       fake.With([&](FakeState& s) { s.login.second_factor = code; });
       std::cout << "ok" << std::endl;
     } else if (line == "stored") {
-      const size_t n = fake.With([](FakeState& s) {
-        size_t count = 0;
-        for (const auto& [key, object] : s.storage.objects) count += object.body.has_value();
-        return count;
+      const auto n = fake.With([](FakeState& s) {
+        return std::ranges::count_if(s.storage.objects,
+                                     [](const auto& entry) { return entry.second.body.has_value(); });
       });
       std::cout << "stored " << n << std::endl;
     } else if (line == "confirmed") {
-      const size_t n = fake.With([](FakeState& s) {
-        size_t count = 0;
-        for (const auto& [id, medium] : s.creations.media) count += medium.confirmed.has_value();
-        return count;
+      const auto n = fake.With([](FakeState& s) {
+        return std::ranges::count_if(s.creations.media, [](const auto& entry) {
+          return entry.second.confirmed.has_value();
+        });
       });
       std::cout << "confirmed " << n << std::endl;
     } else if (line.starts_with("originals ")) {
