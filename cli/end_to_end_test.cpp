@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/testing/cli_process.h"
+#include "cli/testing/end_to_end.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/context.h"
 #include "core/base/testing/temp_folder.h"
@@ -25,34 +25,8 @@ using testing::RunCli;
 
 namespace fs = std::filesystem;
 
-class EndToEnd : public ::testing::Test {
- protected:
-  // A name that would go wrong if a path were ever read as a format.
-  std::string Dir() const { return folder_.Join("data 100%s%n"); }
-
-  CliResult Cli(std::vector<std::string> args) const {
-    args.insert(args.end(), {"--directory", Dir(), "--environment", "LOCAL"});
-    return RunCli(args);
-  }
-
-  // The form typed through a pseudo-terminal; the program's output after it.
-  CliResult Login(const std::string& code = "", const std::string& email = "") const {
-    const auto& account = api::testing::TestAccount::Primary();
-    CliResult result;
-    // The system interpreter, whose pexpect module the set-up installs.
-    exec::Cmd cmd("/usr/bin/python3",
-                  {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
-                   account.password, code, "--directory", Dir(), "--environment", "LOCAL"});
-    cmd.standard_output = &result.out;
-    cmd.standard_error = &result.err;
-    (void)cmd.Run();
-    if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
-    return result;
-  }
-
-  base::testing::TempFolder folder_;
-  testing::LocalFakeService fake_;
-};
+using EndToEnd = testing::EndToEndTest;
+using testing::MakeMedia;
 
 TEST_F(EndToEnd, LoginRegistersTheLibraryFolderAndALoginAfterLogoutSucceedsAgain) {
   const CliResult first = Login();
@@ -178,18 +152,6 @@ TEST_F(EndToEnd, LogoutDeleteRemovesOnlyTheProgramsEntries) {
   EXPECT_TRUE(fs::exists(keep));
   EXPECT_FALSE(fs::exists(Dir() + "/data.sqlite"));
   EXPECT_FALSE(fs::exists(Dir() + "/cache"));
-}
-
-// Two photos made with vips and a video made with ffmpeg in the library folder.
-void MakeMedia(const std::string& library) {
-  for (const auto& [name, width] : {std::pair{"wide", "64"}, std::pair{"narrow", "24"}}) {
-    exec::Cmd vips("vips", {"vips", "black", library + "/" + name + ".jpg", width, "48"});
-    ASSERT_TRUE(vips.Run());
-  }
-  exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
-                              "testsrc=duration=1:size=64x48:rate=10", "-pix_fmt", "yuv420p",
-                              library + "/clip.mp4"});
-  ASSERT_TRUE(ffmpeg.Run());
 }
 
 TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {

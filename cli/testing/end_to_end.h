@@ -1,0 +1,33 @@
+// The frame of the end-to-end tests: brendolax-cli run as a process in a fresh data folder
+// against the fake of the service at the LOCAL address.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/testing/cli_process.h"
+#include "core/base/testing/temp_folder.h"
+
+namespace brendolax::cli::testing {
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  // A name that would go wrong if a path were ever read as a format.
+  std::string Dir() const { return folder_.Join("data 100%s%n"); }
+
+  // Runs the program on this test's data folder and the LOCAL environment.
+  CliResult Cli(std::vector<std::string> args) const;
+
+  // The login form typed through a pseudo-terminal; the program's output after it.
+  CliResult Login(const std::string& code = "", const std::string& email = "") const;
+
+  base::testing::TempFolder folder_;
+  LocalFakeService fake_;
+};
+
+// Two photos made with vips and a video made with ffmpeg in `folder`.
+void MakeMedia(const std::string& folder);
+
+}  // namespace brendolax::cli::testing
