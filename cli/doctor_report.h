@@ -15,7 +15,7 @@ struct OSInfo {
   std::string os;    // the system the program is built for, "linux"
   std::string arch;  // "amd64", "arm64", …
   std::string toolchain_version;
-  int64_t cores = 0;  // the processors this process may run on
+  int64_t cores = 0;            // the processors this process may run on
   std::string product_name;     // empty when not found
   std::string product_version;  // empty when not found
   std::string kernel_version;   // or the text of the failed uname run

@@ -43,8 +43,8 @@ void RunSetFlags(const Invocation& run) {
     const size_t eq = arg.find('=');
     if (eq == std::string::npos) {
       // A bare name is refused rather than read as a request to switch the flag off.
-      out.WriteError(base::Sprintf("Invalid feature flag argument %s: want <flag_name>=<flag_value>",
-                                   arg));
+      out.WriteError(
+          base::Sprintf("Invalid feature flag argument %s: want <flag_name>=<flag_value>", arg));
       continue;
     }
     const std::string name = arg.substr(0, eq);
