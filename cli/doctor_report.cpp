@@ -8,11 +8,11 @@ namespace brendolax::cli {
 namespace {
 
 // Two blanks, then the label and its colon padded to the width of the block's labels.
-std::string Row(std::string_view label, std::string_view value) {
+std::string ReportRow(std::string_view label, std::string_view value) {
   return base::Sprintf("  %-10s%s\n", std::string(label) + ":", value);
 }
 
-std::string Joined(const std::vector<std::string>& names) {
+std::string JoinedNames(const std::vector<std::string>& names) {
   std::string joined;
   for (const std::string& name : names) {
     if (!joined.empty()) joined += ", ";
@@ -27,13 +27,13 @@ std::string ToolchainLabel() { return std::string(utils::ToolchainName()); }
 
 std::string OSInfo::String() const {
   std::string text = "🖥️  OS Information:\n";
-  text += Row("OS", os);
-  text += Row("Arch", arch);
-  text += Row(ToolchainLabel(), toolchain_version);
-  text += Row("Cores", std::to_string(cores));
-  if (!product_name.empty()) text += Row("Name", product_name);
-  if (!product_version.empty()) text += Row("Version", product_version);
-  if (!kernel_version.empty()) text += Row("Kernel", kernel_version);
+  text += ReportRow("OS", os);
+  text += ReportRow("Arch", arch);
+  text += ReportRow(ToolchainLabel(), toolchain_version);
+  text += ReportRow("Cores", std::to_string(cores));
+  if (!product_name.empty()) text += ReportRow("Name", product_name);
+  if (!product_version.empty()) text += ReportRow("Version", product_version);
+  if (!kernel_version.empty()) text += ReportRow("Kernel", kernel_version);
   return text;
 }
 
@@ -58,7 +58,7 @@ std::string ConnectivityInfo::String() const {
 std::string ToolStatus::String() const {
   if (error) return base::Sprintf("  ❌ %s: %v\n", name, *error);
   if (!supported.empty()) {
-    return base::Sprintf("  ✅ %s (%s) supported: %s\n", name, version, Joined(supported));
+    return base::Sprintf("  ✅ %s (%s) supported: %s\n", name, version, JoinedNames(supported));
   }
   return base::Sprintf("  ✅ %s (%s)\n", name, version);
 }

@@ -1,6 +1,7 @@
 // set-flags, get-flags and get-flag: the feature flags of the local library. Their lines
 // go straight to the terminal, whatever quiet says.
-#include <optional>
+#include <string>
+#include <vector>
 
 #include "cli/app.h"
 #include "cli/commands.h"
@@ -23,22 +24,32 @@ base::Result<bool> ParseFlagValue(std::string_view text) {
   return base::Errorf("invalid boolean %q", text);
 }
 
-std::string FlagLine(std::string_view name, bool enabled) {
-  return std::string(name) + "=" + (enabled ? "true" : "false");
+// Without a name nothing is opened: the hint alone, and true.
+bool HintWithoutNames(const Invocation& run) {
+  if (!run.args.empty()) return false;
+  run.console.Line(kNoFlags);
+  return true;
+}
+
+// "name=true" or "name=false" for each name, in order; names outside the list are off.
+void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  const app::FeatureFlags& flags = app->Core().FeatureFlags();
+  for (const std::string& name : names) {
+    app->Out().Line(name + "=" + (flags.IsFeatureEnabled(name) ? "true" : "false"));
+  }
 }
 
 }  // namespace
 
 void RunSetFlags(const Invocation& run) {
-  if (run.args.empty()) {
-    run.console.Line(kNoFlags);
-    return;
-  }
+  if (HintWithoutNames(run)) return;
   auto app = App::New(run);
   app->RequireLoggedIn();
   app::FeatureFlags& flags = app->Core().FeatureFlags();
   const Console& out = app->Out();
-  // The reports carry no line break of their own, as the users of this command expect.
+  // Each report is written as it stands, without a line break after it.
   for (const std::string& arg : run.args) {
     const size_t eq = arg.find('=');
     if (eq == std::string::npos) {
@@ -57,25 +68,12 @@ void RunSetFlags(const Invocation& run) {
 }
 
 void RunGetFlags(const Invocation& run) {
-  auto app = App::New(run);
-  app->RequireLoggedIn();
-  app::FeatureFlags& flags = app->Core().FeatureFlags();
-  for (std::string_view name : app::kFeatureFlags) {
-    app->Out().Line(FlagLine(name, flags.IsFeatureEnabled(name)));
-  }
+  PrintFlags(run, std::vector<std::string>(app::kFeatureFlags.begin(), app::kFeatureFlags.end()));
 }
 
 void RunGetFlag(const Invocation& run) {
-  if (run.args.empty()) {
-    run.console.Line(kNoFlags);
-    return;
-  }
-  auto app = App::New(run);
-  app->RequireLoggedIn();
-  app::FeatureFlags& flags = app->Core().FeatureFlags();
-  for (const std::string& name : run.args) {
-    app->Out().Line(FlagLine(name, flags.IsFeatureEnabled(name)));
-  }
+  if (HintWithoutNames(run)) return;
+  PrintFlags(run, run.args);
 }
 
 }  // namespace brendolax::cli

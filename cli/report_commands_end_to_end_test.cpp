@@ -29,44 +29,44 @@ namespace fs = std::filesystem;
 
 using EndToEndReports = testing::EndToEndTest;
 
-constexpr const char* kFakeAddress = "http://localhost:8383";
+constexpr const char* kLocalFakeAddress = "http://localhost:8383";
 // Nothing listens there: a probe of it is refused at once.
-constexpr const char* kClosedAddress = "http://127.0.0.1:1";
+constexpr const char* kClosedLocalAddress = "http://127.0.0.1:1";
 
 // An environment variable of this process, and so of the programs it runs, for one scope.
-class ScopedVariable {
+class ScopedEnvironmentVariable {
  public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  ScopedEnvironmentVariable(const char* name, const std::string& value) : name_(name) {
     ::setenv(name, value.c_str(), 1);
   }
-  ~ScopedVariable() { ::unsetenv(name_); }
+  ~ScopedEnvironmentVariable() { ::unsetenv(name_); }
 
  private:
   const char* name_;
 };
 
 // Runs the program and how long it took.
-struct TimedRun {
+struct TimedCliRun {
   CliResult result;
   std::chrono::steady_clock::duration took;
 };
 
 template <class F>
-TimedRun Timed(F&& run) {
+TimedCliRun TimeCliRun(F&& run) {
   const auto started = std::chrono::steady_clock::now();
   CliResult result = run();
   return {std::move(result), std::chrono::steady_clock::now() - started};
 }
 
-std::string ReadFile(const fs::path& path) {
+std::string ExportedText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::set<std::string> ContentsOf(const fs::path& folder) {
+std::set<std::string> FileContentsIn(const fs::path& folder) {
   std::set<std::string> contents;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_regular_file()) contents.insert(ReadFile(entry.path()));
+    if (entry.is_regular_file()) contents.insert(ExportedText(entry.path()));
   }
   return contents;
 }
@@ -75,12 +75,12 @@ std::set<std::string> ContentsOf(const fs::path& folder) {
 // before their table exists: the tests read the runs after it.
 TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   ASSERT_EQ(Cli({"status", "--quiet"}).status, 0);
-  const TimedRun logged_out = Timed([&] { return Cli({"status"}); });
+  const TimedCliRun logged_out = TimeCliRun([&] { return Cli({"status"}); });
   EXPECT_EQ(logged_out.result.status, 0) << logged_out.result.err;
   EXPECT_LT(logged_out.took, std::chrono::seconds(10));
   const std::string& out = logged_out.result.out;
   EXPECT_THAT(out, StartsWith(std::string("brendolax-server\t\t✅\t {\"version\":\"fake\"} - ") +
-                              kFakeAddress +
+                              kLocalFakeAddress +
                               "\n"
                               "brendolax-client\t\t✅\t os: linux, "));
   EXPECT_THAT(out, HasSubstr("\nsqlite-db: " + Dir() + "/data.sqlite\nONNX-Runtime: "));
@@ -110,11 +110,11 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_EQ(quiet.err, "");
 
   ASSERT_EQ(fake_.Ask("reply GET /api/v1/version 503"), "ok");
-  const TimedRun offline = Timed([&] { return Cli({"status"}); });
+  const TimedCliRun offline = TimeCliRun([&] { return Cli({"status"}); });
   EXPECT_EQ(offline.result.status, 0);
   EXPECT_LT(offline.took, std::chrono::seconds(10));
   EXPECT_THAT(offline.result.out, HasSubstr("brendolax-server\t\t❌\toffline ("));
-  EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + kFakeAddress + "\n"));
+  EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + kLocalFakeAddress + "\n"));
   // The account block comes from what is stored.
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
@@ -128,38 +128,38 @@ TEST_F(EndToEndReports, StatusNamesTheDatabaseOfTheDirectoryFlag) {
 }
 
 TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
-  ScopedVariable api(kApiAddressVariable, kFakeAddress);
-  ScopedVariable site(kDownloadSiteVariable, kClosedAddress);
+  ScopedEnvironmentVariable api(kApiAddressVariable, kLocalFakeAddress);
+  ScopedEnvironmentVariable site(kDownloadSiteVariable, kClosedLocalAddress);
   ASSERT_EQ(Cli({"status", "--quiet"}).status, 0);
-  const TimedRun doctor = Timed([&] { return Cli({"doctor"}); });
+  const TimedCliRun doctor = TimeCliRun([&] { return Cli({"doctor"}); });
   EXPECT_EQ(doctor.result.status, 0) << doctor.result.err;
   EXPECT_LT(doctor.took, std::chrono::seconds(10));
   const std::string& out = doctor.result.out;
   EXPECT_THAT(out, StartsWith("brendolax client version: Version: "));
   EXPECT_THAT(out, HasSubstr("\n  ⚠️  Could not check for updates: GET \"" +
-                             std::string(kClosedAddress) + "/downloads/cli/checksums.txt\""));
+                             std::string(kClosedLocalAddress) + "/downloads/cli/checksums.txt\""));
   EXPECT_THAT(out, HasSubstr("\n\n🖥️  OS Information:\n  OS:       linux\n  Arch:     "));
   EXPECT_THAT(out, HasSubstr("\n\n💾 Disk Space:\n  Total:     "));
-  EXPECT_THAT(out,
-              HasSubstr(std::string("\n\n🌐 Connectivity Check:\n  ✅ brendolax API:  Able to "
-                                    "reach ") +
-                        kFakeAddress + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
+  EXPECT_THAT(
+      out, HasSubstr(std::string("\n\n🌐 Connectivity Check:\n  ✅ brendolax API:  Able to "
+                                 "reach ") +
+                     kLocalFakeAddress + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
   EXPECT_THAT(out, EndsWith("\n\n"));
 
   // Quiet removes the version line alone; an unreachable service is one line of the report.
-  ScopedVariable closed(kApiAddressVariable, kClosedAddress);
-  const TimedRun quiet = Timed([&] { return Cli({"doctor", "--quiet"}); });
+  ScopedEnvironmentVariable closed(kApiAddressVariable, kClosedLocalAddress);
+  const TimedCliRun quiet = TimeCliRun([&] { return Cli({"doctor", "--quiet"}); });
   EXPECT_EQ(quiet.result.status, 0);
   EXPECT_LT(quiet.took, std::chrono::seconds(10));
   EXPECT_THAT(quiet.result.out, StartsWith("  ⚠️  Could not check for updates: "));
   EXPECT_THAT(quiet.result.out, HasSubstr(std::string("  ❌ brendolax API:  Unable to reach ") +
-                                          kClosedAddress + "/api/v1/version ("));
+                                          kClosedLocalAddress + "/api/v1/version ("));
 
   ASSERT_EQ(fake_.Ask("reply GET /api/v1/version 503"), "ok");
-  ScopedVariable answering(kApiAddressVariable, kFakeAddress);
+  ScopedEnvironmentVariable answering(kApiAddressVariable, kLocalFakeAddress);
   EXPECT_THAT(Cli({"doctor"}).out,
               HasSubstr(std::string("  ⚠️ brendolax API:  Received status code 503 from ") +
-                        kFakeAddress + "/api/v1/version\n"));
+                        kLocalFakeAddress + "/api/v1/version\n"));
 }
 
 TEST_F(EndToEndReports, FeatureFlagsAreSetAndRead) {
@@ -203,7 +203,8 @@ TEST_F(EndToEndReports, ExportWritesTheSyncedMediaDecrypted) {
   ASSERT_EQ(Login().status, 0);
   const std::string library = Dir() + "/library";
   ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(library));
-  ASSERT_EQ(Cli({"sync"}).status, 0);
+  const CliResult synced = Cli({"sync"});
+  ASSERT_EQ(fake_.Ask("confirmed"), "confirmed 3") << synced.out << synced.err;
   ASSERT_EQ(fake_.Ask("serve-uploads"), "serving 3");
 
   const std::string target = folder_.Join("out/nested");
@@ -212,13 +213,13 @@ TEST_F(EndToEndReports, ExportWritesTheSyncedMediaDecrypted) {
   EXPECT_EQ(exported.err, "");
   EXPECT_THAT(exported.out, HasSubstr("] ⬇️ downloading: "));
   EXPECT_THAT(exported.out, EndsWith("finished export\n"));
-  EXPECT_EQ(ContentsOf(target + "/media"), ContentsOf(library));
-  EXPECT_EQ(ContentsOf(target + "/media").size(), 3u);
+  EXPECT_EQ(FileContentsIn(target + "/media"), FileContentsIn(library));
+  EXPECT_EQ(FileContentsIn(target + "/media").size(), 3u);
 
   const CliResult quiet = Cli({"export", "--target", folder_.Join("quiet"), "--quiet"});
   EXPECT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_EQ(quiet.out, "finished export\n");
-  EXPECT_EQ(ContentsOf(folder_.Join("quiet/media")).size(), 3u);
+  EXPECT_EQ(FileContentsIn(folder_.Join("quiet/media")).size(), 3u);
 
   const CliResult no_target = Cli({"export"});
   EXPECT_EQ(no_target.status, 1);
@@ -228,7 +229,7 @@ TEST_F(EndToEndReports, ExportWritesTheSyncedMediaDecrypted) {
   const CliResult plain = Cli({"export", "--target", file});
   EXPECT_EQ(plain.status, 1);
   EXPECT_THAT(plain.err, StartsWith("❌ could not create or access target directory: "));
-  EXPECT_EQ(ReadFile(file), "not a folder");
+  EXPECT_EQ(ExportedText(file), "not a folder");
 }
 
 }  // namespace
