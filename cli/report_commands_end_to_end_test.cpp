@@ -205,6 +205,12 @@ TEST_F(EndToEndReports, ExportWritesTheSyncedMediaDecrypted) {
   ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(library));
   const CliResult synced = Cli({"sync"});
   ASSERT_EQ(fake_.Ask("confirmed"), "confirmed 3") << synced.out << synced.err;
+  // Before the service hands the files out the export fails; the command still ends normally.
+  const CliResult failed = Cli({"export", "--target", folder_.Join("failed")});
+  EXPECT_EQ(failed.status, 0);
+  EXPECT_THAT(failed.err, StartsWith("❌ "));
+  EXPECT_THAT(failed.out, EndsWith("finished export\n"));
+
   ASSERT_EQ(fake_.Ask("serve-uploads"), "serving 3");
 
   const std::string target = folder_.Join("out/nested");
