@@ -51,25 +51,26 @@ const std::vector<CommandEntry>& CommandTable() {
       {"login", "Log in to the server", "", Needs::kNothing, RunLogin, ""},
       {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
       {"index", "run indexing of all media", "", Needs::kNothing, RunIndex, ""},
-      {"export", "export all photos and videos from brendolax server", "", Needs::kLogin, {}, ""},
+      {"export", "export all photos and videos from brendolax server", "", Needs::kLogin, RunExport,
+       ""},
       {"trash-all", "puts all media items in the trash", "", Needs::kLogin, {}, ""},
       {"trash-empty", "permanently deletes all items in the trash", "", Needs::kLogin, {}, ""},
-      {"status", "Print client and server status information", "", Needs::kApp, {}, ""},
+      {"status", "Print client and server status information", "", Needs::kApp, RunStatus, ""},
       {"logout", "Log out", "", Needs::kNothing, RunLogout, ""},
-      {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, {}, ""},
+      {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, RunDoctor, ""},
       {"cluster", "run clustering of all faces", "", Needs::kNothing, RunCluster, ""},
       {"set-flags <flag_name>=<flag_value> ...",
        "sets feature flags",
        "",
        Needs::kWithArguments,
-       {},
+       RunSetFlags,
        ""},
-      {"get-flags", "print values of feature flags", "", Needs::kLogin, {}, ""},
+      {"get-flags", "print values of feature flags", "", Needs::kLogin, RunGetFlags, ""},
       {"get-flag <flag_name>",
        "print value of given feature flags",
        "",
        Needs::kWithArguments,
-       {},
+       RunGetFlag,
        ""},
       {"takeout [path to takeout]",
        "import media from a google takeout archive",
@@ -137,9 +138,10 @@ class CommandTree {
     LocalFlag("cluster", [&](CLI::App& c) {
       c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
     });
+    LocalFlag("export", [&](CLI::App& c) {
+      c.add_option("--target", run_.local.target, "export target directory");
+    });
     // Declared so that they parse; the commands that read them are not in this build.
-    LocalFlag("export",
-              [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
     LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
     LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
     LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });

@@ -87,14 +87,20 @@ TEST(CommandTree, ParseErrorsEndWithTheirTextAndOpenNothing) {
 TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
   base::testing::TempFolder folder;
   const std::string dir = folder.Join("data");
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"set-flags"}, std::vector<std::string>{"get-flag"},
-        std::vector<std::string>{"sync", "add-directory"}}) {
-    std::vector<std::string> full = args;
+  const struct {
+    std::vector<std::string> args;
+    std::string hint;
+  } cases[] = {
+      {{"set-flags"}, "Please provide feature flags\n"},
+      {{"get-flag"}, "Please provide feature flags\n"},
+      {{"sync", "add-directory"}, "usage: brendolax-cli "},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> full = c.args;
     full.insert(full.end(), {"--directory", dir});
     const Outcome o = ExecuteArgs(full);
-    EXPECT_EQ(o.status, 0) << args.back();
-    EXPECT_THAT(o.out, HasSubstr("usage: brendolax-cli "));
+    EXPECT_EQ(o.status, 0) << c.args.back();
+    EXPECT_THAT(o.out, HasSubstr(c.hint));
     EXPECT_FALSE(std::filesystem::exists(dir));
   }
 }

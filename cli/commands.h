@@ -8,6 +8,12 @@ namespace brendolax::cli {
 
 void RunLogin(const Invocation& run);
 void RunLogout(const Invocation& run);
+void RunStatus(const Invocation& run);
+void RunDoctor(const Invocation& run);
+void RunSetFlags(const Invocation& run);
+void RunGetFlags(const Invocation& run);
+void RunGetFlag(const Invocation& run);
+void RunExport(const Invocation& run);
 void RunSync(const Invocation& run);
 void RunIndex(const Invocation& run);
 void RunCluster(const Invocation& run);

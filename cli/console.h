@@ -18,6 +18,10 @@ struct Console {
   void ErrorLine(std::string_view text) const;
 
   static void WholeLine(int fd, std::string_view text);
+  // The text as it is, in one write: for output that ends its own lines, or none.
+  void Write(std::string_view text) const { WholeText(out, text); }
+  void WriteError(std::string_view text) const { WholeText(err, text); }
+  static void WholeText(int fd, std::string_view text);
 };
 
 // A printf-style format that must be a literal of the program, so that a path, a name or an error

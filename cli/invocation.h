@@ -22,6 +22,7 @@ struct GlobalFlags {
 // The flags that only some commands declare.
 struct LocalFlags {
   std::string username;      // login
+  std::string target;        // export
   bool delete_all = false;   // logout --delete
   bool reset_faces = false;  // index
   bool reset = false;        // cluster

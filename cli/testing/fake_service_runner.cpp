@@ -8,12 +8,20 @@
 //   folder's n files
 //                          are, byte for byte, the original of a confirmed
 //                          upload once it is opened with its medium key
+//   serve-uploads          the stored uploads become the media files that downloads
+//                          fetch (a video's chunks with their playlist); answers
+//                          "serving <n>" with the number of media
+//   reply <method> <path> <status>   every later request of the route gets the
+//                          status with an empty body; answers "ok"
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "core/api/testing/stateful_fake.h"
@@ -65,6 +73,33 @@ std::string CountOriginals(FakeState& s, const std::string& folder) {
   return brendolax::base::Sprintf("opened %d of %d", opened, files);
 }
 
+// Serves each stored original as the service hands it out again: a whole file at the media
+// address, a video's chunks through its playlist, in the order they were uploaded.
+int ServeUploads(FakeState& s) {
+  std::map<int64_t, std::string> playlists;
+  std::set<int64_t> media;
+  for (const auto& [object, stored] : s.storage.objects) {
+    if (!stored.body) continue;
+    const size_t slash = object.find('/');
+    const int64_t id = std::stoll(object.substr(0, slash));
+    const std::string rest = object.substr(slash + 1);
+    std::string chunk;
+    if (rest.starts_with("chunks/orig/")) {
+      chunk = rest.substr(12);
+      playlists[id] +=
+          brendolax::base::Sprintf("/api/v1/media/url?id=%d&rep=orig&chunk=%s\n", id, chunk);
+    } else if (rest != "orig") {
+      continue;
+    }
+    s.media_files.bodies[{id, "orig", chunk}] = std::make_shared<const std::string>(*stored.body);
+    media.insert(id);
+  }
+  for (const auto& [id, segments] : playlists) {
+    s.media_files.playlists[{id, "orig"}] = "#EXTM3U\n" + segments;
+  }
+  return static_cast<int>(media.size());
+}
+
 }  // namespace
 
 int main() {
@@ -89,6 +124,15 @@ int main() {
         });
       });
       std::cout << "confirmed " << n << std::endl;
+    } else if (line == "serve-uploads") {
+      std::cout << "serving " << fake.With(ServeUploads) << std::endl;
+    } else if (line.starts_with("reply ")) {
+      std::istringstream words(line.substr(6));
+      std::string method, path;
+      int status = 0;
+      words >> method >> path >> status;
+      fake.service().SetReply(method, path, {.status = status, .content_type = "text/plain"});
+      std::cout << "ok" << std::endl;
     } else if (line.starts_with("originals ")) {
       const std::string folder = line.substr(10);
       std::cout << fake.With([&](FakeState& s) { return CountOriginals(s, folder); }) << std::endl;

@@ -172,6 +172,11 @@ class BrendolaxCore {
   base::Result<> ResetUploadErrors();
   // The intake the host hands its sync, settings, app and onboarding view models to.
   intake::CoreIntake& Intake() { return areas_->intake(); }
+  // The whole library decrypted into `target` (timed as "ExportCtx"); a stop inside reaches the
+  // caller.
+  base::Result<sharing::DownloadReport> ExportCtx(const base::Context& ctx,
+                                                  const std::string& target,
+                                                  app::AsyncTaskObserver& observer);
 
   // ---- What the screens' delegates use (brendolax_core_screens.cpp) ----
 

@@ -188,4 +188,11 @@ base::Result<> BrendolaxCore::ResetUploadErrors() {
   return core_->Guarded([&] { return Intake().uploads().ResetUploadErrors(); });
 }
 
+base::Result<sharing::DownloadReport> BrendolaxCore::ExportCtx(const base::Context& ctx,
+                                                               const std::string& target,
+                                                               app::AsyncTaskObserver& observer) {
+  core_->logger().Debug("called ExportCtx");
+  return areas_->exporter().ExportCtx(ctx, target, observer);
+}
+
 }  // namespace brendolax::facade
