@@ -20,6 +20,7 @@ namespace brendolax::cli {
 namespace {
 
 using testing::CliResult;
+using testing::ScopedEnvironmentVariable;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -29,21 +30,8 @@ namespace fs = std::filesystem;
 
 using EndToEndReports = testing::EndToEndTest;
 
-constexpr const char* kLocalFakeAddress = "http://localhost:8383";
 // Nothing listens there: a probe of it is refused at once.
 constexpr const char* kClosedLocalAddress = "http://127.0.0.1:1";
-
-// An environment variable of this process, and so of the programs it runs, for one scope.
-class ScopedEnvironmentVariable {
- public:
-  ScopedEnvironmentVariable(const char* name, const std::string& value) : name_(name) {
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironmentVariable() { ::unsetenv(name_); }
-
- private:
-  const char* name_;
-};
 
 // Runs the program and how long it took.
 struct TimedCliRun {
@@ -80,7 +68,7 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_LT(logged_out.took, std::chrono::seconds(10));
   const std::string& out = logged_out.result.out;
   EXPECT_THAT(out, StartsWith(std::string("brendolax-server\t\t✅\t {\"version\":\"fake\"} - ") +
-                              kLocalFakeAddress +
+                              fake_.base_url() +
                               "\n"
                               "brendolax-client\t\t✅\t os: linux, "));
   EXPECT_THAT(out, HasSubstr("\nsqlite-db: " + Dir() + "/data.sqlite\nONNX-Runtime: "));
@@ -114,7 +102,7 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_EQ(offline.result.status, 0);
   EXPECT_LT(offline.took, std::chrono::seconds(10));
   EXPECT_THAT(offline.result.out, HasSubstr("brendolax-server\t\t❌\toffline ("));
-  EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + kLocalFakeAddress + "\n"));
+  EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + fake_.base_url() + "\n"));
   // The account block comes from what is stored.
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
@@ -128,7 +116,7 @@ TEST_F(EndToEndReports, StatusNamesTheDatabaseOfTheDirectoryFlag) {
 }
 
 TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
-  ScopedEnvironmentVariable api(kApiAddressVariable, kLocalFakeAddress);
+  ScopedEnvironmentVariable api(kApiAddressVariable, fake_.base_url());
   ScopedEnvironmentVariable site(kDownloadSiteVariable, kClosedLocalAddress);
   ASSERT_EQ(Cli({"status", "--quiet"}).status, 0);
   const TimedCliRun doctor = TimeCliRun([&] { return Cli({"doctor"}); });
@@ -143,7 +131,7 @@ TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
   EXPECT_THAT(
       out, HasSubstr(std::string("\n\n🌐 Connectivity Check:\n  ✅ brendolax API:  Able to "
                                  "reach ") +
-                     kLocalFakeAddress + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
+                     fake_.base_url() + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
   EXPECT_THAT(out, EndsWith("\n\n"));
 
   // Quiet removes the version line alone; an unreachable service is one line of the report.
@@ -156,10 +144,10 @@ TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
                                           kClosedLocalAddress + "/api/v1/version ("));
 
   ASSERT_EQ(fake_.Ask("reply GET /api/v1/version 503"), "ok");
-  ScopedEnvironmentVariable answering(kApiAddressVariable, kLocalFakeAddress);
+  ScopedEnvironmentVariable answering(kApiAddressVariable, fake_.base_url());
   EXPECT_THAT(Cli({"doctor"}).out,
               HasSubstr(std::string("  ⚠️ brendolax API:  Received status code 503 from ") +
-                        kLocalFakeAddress + "/api/v1/version\n"));
+                        fake_.base_url() + "/api/v1/version\n"));
 }
 
 TEST_F(EndToEndReports, FeatureFlagsAreSetAndRead) {

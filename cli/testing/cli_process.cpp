@@ -2,14 +2,23 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "core/api/environment.h"
 #include "core/base/format.h"
 #include "core/base/stop.h"
 
 namespace brendolax::cli::testing {
 
 namespace fs = std::filesystem;
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)
+    : name_(name) {
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { ::unsetenv(name_); }
 
 CliResult RunCli(const std::vector<std::string>& args) {
   CliResult result;
@@ -44,7 +53,10 @@ LocalFakeService::LocalFakeService() : cmd_(BX_FAKE_SERVICE, {BX_FAKE_SERVICE}) 
   if (!in || !out || !cmd_.Start()) base::StopProgram("the fake service did not start");
   in_ = *in;
   out_ = *out;
-  if (ReadLine() != "listening") base::StopProgram("the fake service did not listen");
+  const std::string listening = ReadLine();
+  if (!listening.starts_with("listening ")) base::StopProgram("the fake service did not listen");
+  base_url_ = "http://127.0.0.1:" + listening.substr(10);
+  local_address_.emplace(api::kLocalBaseUrlVariable, base_url_);
 }
 
 LocalFakeService::~LocalFakeService() {

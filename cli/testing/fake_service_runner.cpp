@@ -1,6 +1,6 @@
-// The stateful fake of the service as a program of its own, at the address of
-// the LOCAL environment, for tests that run brendolax-cli as a process. It
-// prints "listening" once it accepts connections and ends when its standard
+// The stateful fake of the service as a program of its own at a free port of
+// 127.0.0.1, for tests that run brendolax-cli as a process. It prints
+// "listening <port>" once it accepts connections and ends when its standard
 // input ends. Lines on its input:
 //   second-factor <code>   a login must carry this code from now on
 //   stored                 answers "stored <n>": the uploads whose bodies it
@@ -32,8 +32,6 @@ namespace {
 
 using brendolax::api::testing::FakeState;
 namespace crypto = brendolax::crypto;
-
-constexpr int kLocalPort = 8383;
 
 // The original of a medium as stored: the whole file, or a video's chunks in order.
 std::optional<std::string> OpenOriginal(FakeState& s, int64_t id, const crypto::Bytes& key) {
@@ -103,8 +101,8 @@ int ServeUploads(FakeState& s) {
 }  // namespace
 
 int main() {
-  brendolax::api::testing::StatefulFake fake(kLocalPort);
-  std::cout << "listening" << std::endl;
+  brendolax::api::testing::StatefulFake fake;
+  std::cout << "listening " << fake.service().port() << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.starts_with("second-factor ")) {

@@ -13,12 +13,18 @@ inline constexpr std::string_view kProdBaseUrl = BX_PROD_BASE_URL;
 inline constexpr std::string_view kTestBaseUrl = BX_TEST_BASE_URL;
 // A service run on this machine, over plain HTTP.
 inline constexpr std::string_view kLocalBaseUrl = "http://localhost:8383";
+// Names another address of this machine for the local environment, for a service
+// run at another port (the tests run one fake per test at a free port).
+inline constexpr const char* kLocalBaseUrlVariable = "BX_LOCAL_BASE_URL";
+
+// The local environment's address: the variable's value when it is set, else kLocalBaseUrl.
+std::string LocalBaseUrl();
 
 // "PROD", "TEST", "LOCAL" or "LOCALNONDOCKER" (the same address as "LOCAL"); any other
 // name stops the program with "unknown environment".
 std::string GetBaseUrlForEnv(std::string_view env);
 
-// "LOCAL" for exactly the local address, "TEST" for exactly the test address, "PROD"
+// "LOCAL" for exactly the local environment's address, "TEST" for exactly the test address, "PROD"
 // for anything else.
 std::string GetEnvForBaseUrl(std::string_view base_url);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/base/stop.h"
 
 namespace brendolax::api {
@@ -19,6 +21,16 @@ TEST(EnvironmentTest, NamesAndAddressesMapBothWays) {
   EXPECT_EQ(GetEnvForBaseUrl(kTestBaseUrl), "TEST");
   EXPECT_EQ(GetEnvForBaseUrl(GetBaseUrlForEnv("LOCALNONDOCKER")), "LOCAL");
   EXPECT_EQ(GetEnvForBaseUrl("http://127.0.0.1:9999"), "PROD");
+}
+
+TEST(EnvironmentTest, TheLocalAddressCanBeNamedByTheVariable) {
+  ::setenv(kLocalBaseUrlVariable, "http://127.0.0.1:40123", 1);
+  EXPECT_EQ(GetBaseUrlForEnv("LOCAL"), "http://127.0.0.1:40123");
+  EXPECT_EQ(GetEnvForBaseUrl("http://127.0.0.1:40123"), "LOCAL");
+  EXPECT_EQ(GetEnvForBaseUrl(kLocalBaseUrl), "PROD");
+  ::setenv(kLocalBaseUrlVariable, "", 1);  // empty counts as unset
+  EXPECT_EQ(GetBaseUrlForEnv("LOCAL"), kLocalBaseUrl);
+  ::unsetenv(kLocalBaseUrlVariable);
 }
 
 TEST(EnvironmentTest, UnknownNameStopsTheProgram) {
