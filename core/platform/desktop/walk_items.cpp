@@ -43,6 +43,7 @@ void AdviseHugePages(void* begin, size_t bytes) {
 // whole number of huge pages, less the allocator's header, so that its mapping ends on a
 // huge-page boundary; only its first huge page, which holds that header, is left to
 // small pages. All the pages the items take are filled in one call, not one fault each.
+// (A room the allocator takes from its heap gets the same advice for that part of it.)
 std::vector<LocalMediaItem> ItemsRoom(size_t count) {
   size_t capacity = count;
   constexpr size_t kAllocatorHeader = 32;
