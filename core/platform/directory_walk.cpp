@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <memory>
 
 #include "core/utils/path_error.h"
@@ -25,33 +26,19 @@ std::string FolderPrefix(const std::string& folder) {
   return folder.ends_with('/') ? folder : folder + "/";
 }
 
-// The entries are listed before any is visited, and the directory closed, so that a
-// deep tree holds one open directory at a time.
-base::Result<> WalkEntries(const std::string& folder, const std::vector<DirectoryEntry>& entries,
-                           const WalkVisitor& visitor) {
-  std::string path = FolderPrefix(folder);
-  const size_t prefix = path.size();
-  for (const DirectoryEntry& entry : entries) {
-    path.resize(prefix);
-    path += entry.name;
-    if (!entry.is_directory) {
-      BX_TRY(visitor.file(path, entry.status ? &*entry.status : nullptr));
-      continue;
-    }
-    base::Result<std::vector<DirectoryEntry>> children = ListDirectory(path, visitor.examine);
-    if (!children) {
-      visitor.failed(path, children.error());
-      continue;
-    }
-    BX_TRY(WalkEntries(path, *children, visitor));
-  }
-  return base::Ok();
-}
+// A name read from a directory: an entry with room for its status is too large to be
+// sorted about.
+struct ListedName {
+  std::string name;
+  bool is_directory;
+};
 
-}  // namespace
-
-base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
-                                                        const ExamineEntry& examine) {
+// The entries of the directory at `path` into `entries`, through `names`; both are
+// emptied first and keep the room they had.
+base::Result<> ReadDirectory(const std::string& path, const ExamineEntry& examine,
+                             std::vector<ListedName>& names, std::vector<DirectoryEntry>& entries) {
+  names.clear();
+  entries.clear();
   // O_NOFOLLOW: a directory swapped for a link after it was listed is not entered.
   const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return utils::PathError("open", path, errno);
@@ -61,12 +48,6 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
     close(fd);
     return utils::PathError("open", path, err);
   }
-  // Names first: an entry with room for its status is too large to be sorted about.
-  struct Name {
-    std::string name;
-    bool is_directory;
-  };
-  std::vector<Name> names;
   for (;;) {
     errno = 0;
     const dirent* e = readdir(dir.get());
@@ -87,12 +68,11 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
   }
   // std::string compares as unsigned bytes: the byte order of the names.
   std::sort(names.begin(), names.end(),
-            [](const Name& a, const Name& b) { return a.name < b.name; });
-  std::vector<DirectoryEntry> entries;
+            [](const ListedName& a, const ListedName& b) { return a.name < b.name; });
   entries.reserve(names.size());
   std::string entry_path = FolderPrefix(path);
   const size_t prefix = entry_path.size();
-  for (Name& name : names) {
+  for (ListedName& name : names) {
     DirectoryEntry& entry =
         entries.emplace_back(DirectoryEntry{std::move(name.name), name.is_directory});
     if (entry.is_directory || !examine) continue;
@@ -107,6 +87,61 @@ base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
       entry.status = status;
     }
   }
+  return base::Ok();
+}
+
+// The entries are listed before any is visited, and the directory closed, so that a
+// deep tree holds one open directory at a time. Each depth keeps one list of entries
+// for all its folders: a tree of many folders would otherwise take fresh memory for
+// every one of them, and on a large tree the page faults cost more than the listing.
+class TreeWalk {
+ public:
+  explicit TreeWalk(const WalkVisitor& visitor) : visitor_(visitor) {}
+
+  // The entries of `folder`, at `depth` below the root; valid until the next listing at
+  // that depth.
+  base::Result<const std::vector<DirectoryEntry>*> List(const std::string& folder, size_t depth) {
+    if (depth == levels_.size()) levels_.emplace_back();
+    std::vector<DirectoryEntry>& entries = levels_[depth];
+    BX_TRY(ReadDirectory(folder, visitor_.examine, names_, entries));
+    return &entries;
+  }
+
+  base::Result<> Visit(const std::string& folder, const std::vector<DirectoryEntry>& entries,
+                       size_t depth) {
+    std::string path = FolderPrefix(folder);
+    const size_t prefix = path.size();
+    for (const DirectoryEntry& entry : entries) {
+      path.resize(prefix);
+      path += entry.name;
+      if (!entry.is_directory) {
+        BX_TRY(visitor_.file(path, entry.status ? &*entry.status : nullptr));
+        continue;
+      }
+      base::Result<const std::vector<DirectoryEntry>*> children = List(path, depth + 1);
+      if (!children) {
+        visitor_.failed(path, children.error());
+        continue;
+      }
+      BX_TRY(Visit(path, **children, depth + 1));
+    }
+    return base::Ok();
+  }
+
+ private:
+  const WalkVisitor& visitor_;
+  // A deque: a new depth leaves the lists of the ones above where they are.
+  std::deque<std::vector<DirectoryEntry>> levels_;
+  std::vector<ListedName> names_;
+};
+
+}  // namespace
+
+base::Result<std::vector<DirectoryEntry>> ListDirectory(const std::string& path,
+                                                        const ExamineEntry& examine) {
+  std::vector<ListedName> names;
+  std::vector<DirectoryEntry> entries;
+  BX_TRY(ReadDirectory(path, examine, names, entries));
   return entries;
 }
 
@@ -118,12 +153,13 @@ base::Result<> WalkDirectory(const std::string& root, const WalkVisitor& visitor
     return error;
   }
   if (!S_ISDIR(st.st_mode)) return visitor.file(root, nullptr);
-  base::Result<std::vector<DirectoryEntry>> entries = ListDirectory(root, visitor.examine);
+  TreeWalk walk(visitor);
+  base::Result<const std::vector<DirectoryEntry>*> entries = walk.List(root, 0);
   if (!entries) {
     visitor.failed(root, entries.error());
     return entries.error();
   }
-  return WalkEntries(root, *entries, visitor);
+  return walk.Visit(root, **entries, 0);
 }
 
 }  // namespace brendolax::platform

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
-#include <numeric>
 #include <optional>
 #include <utility>
 
 #include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/live_photo_pairing.h"
+#include "core/platform/desktop/walk_items.h"
 #include "core/platform/directory_walk.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
@@ -50,13 +49,6 @@ bool IsCandidate(std::string_view path) {
 bool IsRegular(const struct statx& status) {
   return (status.stx_mask & STATX_TYPE) && S_ISREG(status.stx_mode);
 }
-
-// What the walk keeps of a file it lists: its absolute path, collection and date text.
-struct FoundFile {
-  std::string reference;
-  std::string collection;
-  std::string date_added;
-};
 
 class Walk {
  public:
@@ -112,22 +104,7 @@ class Walk {
   // offset sort by time, but for a fraction: "12:00:05.5Z" sorts before "12:00:05Z", as
   // "." comes before "Z".
   FolderWalk Take() {
-    std::vector<uint32_t> order(found_.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-      return found_[a].date_added < found_[b].date_added;
-    });
-    result_.items.reserve(order.size());
-    for (const uint32_t i : order) {
-      FoundFile& found = found_[i];
-      LocalMediaItem& item = result_.items.emplace_back();
-      item.Type = MediaType(found.reference);
-      item.Name = BaseName(found.reference);
-      item.LocalReference = std::move(found.reference);
-      item.Collection = std::move(found.collection);
-      item.DateAdded = std::move(found.date_added);
-    }
-    found_.clear();
+    result_.items = items_.TakeSortedByDate();
     return std::move(result_);
   }
 
@@ -167,10 +144,12 @@ class Walk {
   // `oldest` is the file's earliest time, when it could be read.
   void Add(const std::string& path, std::string absolute, base::Time updated,
            const base::Result<base::Time>& oldest) {
-    found_.push_back(
-        {.reference = std::move(absolute),
-         .collection = CollectionOf(path),
-         .date_added = oldest ? oldest->UTC().FormatRFC3339() : updated.Local().FormatRFC3339()});
+    LocalMediaItem& item = items_.Add();
+    item.Type = MediaType(absolute);
+    item.Name = BaseName(absolute);
+    item.LocalReference = std::move(absolute);
+    item.Collection = CollectionOf(path);
+    item.DateAdded = oldest ? oldest->UTC().FormatRFC3339() : updated.Local().FormatRFC3339();
   }
 
   // The files of one folder share their collection: it is worked out once for them.
@@ -192,12 +171,9 @@ class Walk {
   // The folder with every link resolved, against which link targets are checked.
   const std::string real_folder_;
   const base::Time since_;
-  // The files to list, in the order of the walk. A whole item is more than twice the size
-  // of each, and a tree of many files made the memory they take the walk's main cost: the
-  // items are made once the walk is sorted, each in its place.
-  std::deque<FoundFile> found_;
   // The folder of the files last listed and their collection.
   std::optional<std::pair<std::string, std::string>> collection_of_;
+  WalkItems items_;
   FolderWalk result_;
 };
 
