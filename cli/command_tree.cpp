@@ -52,8 +52,13 @@ const std::vector<CommandEntry>& CommandTable() {
       {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
       {"index", "run indexing of all media", "", Needs::kNothing, RunIndex, ""},
       {"export", "export all photos and videos from brendolax server", "", Needs::kLogin, {}, ""},
-      {"trash-all", "puts all media items in the trash", "", Needs::kLogin, {}, ""},
-      {"trash-empty", "permanently deletes all items in the trash", "", Needs::kLogin, {}, ""},
+      {"trash-all", "puts all media items in the trash", "", Needs::kLogin, RunTrashAll, ""},
+      {"trash-empty",
+       "permanently deletes all items in the trash",
+       "",
+       Needs::kLogin,
+       RunTrashEmpty,
+       ""},
       {"status", "Print client and server status information", "", Needs::kApp, {}, ""},
       {"logout", "Log out", "", Needs::kNothing, RunLogout, ""},
       {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, {}, ""},
@@ -75,29 +80,34 @@ const std::vector<CommandEntry>& CommandTable() {
        "import media from a google takeout archive",
        "",
        Needs::kLogin,
-       {},
+       RunTakeout,
        ""},
       {"fetch-thumbnails <repr>",
        "Fetch thumbnails for all media",
        "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, 1920le, orig",
        Needs::kLogin,
-       {},
+       RunFetchThumbnails,
        ""},
-      {"tasks", "list or run maintenance tasks", "", Needs::kApp, {}, ""},
-      {"add", "add directory to scan for new media", "", Needs::kLogin, {}, ""},
-      {"rm", "remove directory to scan for new media", "", Needs::kLogin, {}, ""},
-      {"add-file", "add an image/video file to brendolax", "", Needs::kLogin, {}, ""},
+      {"tasks", "list or run maintenance tasks", "", Needs::kApp, RunTasks, ""},
+      {"add", "add directory to scan for new media", "", Needs::kLogin, RunAddDirectoryFlag, ""},
+      {"rm",
+       "remove directory to scan for new media",
+       "",
+       Needs::kLogin,
+       RunRemoveDirectoryFlag,
+       ""},
+      {"add-file", "add an image/video file to brendolax", "", Needs::kLogin, RunAddFile, ""},
       {"add-directory <path>",
        "Adds a directory to scan for new media",
        "",
        Needs::kWithArguments,
-       {},
+       RunAddDirectories,
        "sync"},
       {"remove-directory <path>",
        "Removes a directory from scan, this wont delete any media",
        "",
        Needs::kWithArguments,
-       {},
+       RunRemoveDirectories,
        "sync"},
   };
   return table;
@@ -137,12 +147,15 @@ class CommandTree {
     LocalFlag("cluster", [&](CLI::App& c) {
       c.add_flag("--reset", run_.local.reset, "reset clusters and rebuild them from scratch");
     });
+    LocalFlag("tasks",
+              [&](CLI::App& c) { c.add_option("--task", run_.local.task, "task to run"); });
+    LocalFlag("add",
+              [&](CLI::App& c) { c.add_option("--dir", run_.local.dir, "directory to add"); });
+    LocalFlag("rm",
+              [&](CLI::App& c) { c.add_option("--dir", run_.local.dir, "directory to remove"); });
     // Declared so that they parse; the commands that read them are not in this build.
     LocalFlag("export",
               [&](CLI::App& c) { c.add_option("--target", unread_, "export target directory"); });
-    LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
-    LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
-    LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });
   }
 
   int Run(int argc, const char* const* argv) {

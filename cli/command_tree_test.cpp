@@ -88,14 +88,24 @@ TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
   base::testing::TempFolder folder;
   const std::string dir = folder.Join("data");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"set-flags"}, std::vector<std::string>{"get-flag"},
-        std::vector<std::string>{"sync", "add-directory"}}) {
+       {std::vector<std::string>{"set-flags"}, std::vector<std::string>{"get-flag"}}) {
     std::vector<std::string> full = args;
     full.insert(full.end(), {"--directory", dir});
     const Outcome o = ExecuteArgs(full);
     EXPECT_EQ(o.status, 0) << args.back();
     EXPECT_THAT(o.out, HasSubstr("usage: brendolax-cli "));
     EXPECT_FALSE(std::filesystem::exists(dir));
+  }
+}
+
+TEST(CommandTree, WatchedFolderCommandsWithoutAPathHintWithoutOpeningTheLibrary) {
+  base::testing::TempFolder folder;
+  const std::string dir = folder.Join("data");
+  for (const std::string command : {"add-directory", "remove-directory"}) {
+    const Outcome o = ExecuteArgs({"sync", command, "--directory", dir});
+    EXPECT_EQ(o.status, 0) << command;
+    EXPECT_EQ(o.out, "Please provide a directory path\n") << command;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << command;
   }
 }
 

@@ -12,8 +12,12 @@ void Console::WholeLine(int fd, std::string_view text) {
   line.reserve(text.size() + 1);
   line.append(text);
   line.push_back('\n');
-  const char* p = line.data();
-  size_t left = line.size();
+  WholeText(fd, line);
+}
+
+void Console::WholeText(int fd, std::string_view text) {
+  const char* p = text.data();
+  size_t left = text.size();
   // One write carries the line; the loop only resumes an interrupted or short one.
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);

@@ -18,6 +18,8 @@ struct Console {
   void ErrorLine(std::string_view text) const;
 
   static void WholeLine(int fd, std::string_view text);
+  // The text as it is, without a line break, in one write (a carriage-return progress line).
+  static void WholeText(int fd, std::string_view text);
 };
 
 // A printf-style format that must be a literal of the program, so that a path, a name or an error
