@@ -16,90 +16,42 @@ namespace brendolax::cli {
 
 namespace {
 
-// What an action asks of the run before it does its work.
-enum class Needs {
-  kNothing,       // builds its own application object, or none
-  kApp,           // the application object
-  kLogin,         // the application object and a logged-in user
-  kWithArguments  // at least one word, then the application object and a
-                  // logged-in user
-};
-
 struct CommandEntry {
   std::string_view usage;  // the name, then what help shows after it
   std::string_view short_help;
   std::string_view long_help;
-  Needs needs;
-  std::function<void(const Invocation&)> action;  // empty: not offered by this build
+  std::function<void(const Invocation&)> action;  // empty: the help command
   std::string_view parent;                        // empty: under the root
 };
 
-// A command whose work this build does not carry: the common frame, then a refusal, so that a
-// caller never takes a missing command for one that did its work.
-void RunUnavailable(const Invocation& run, const CommandEntry& entry) {
-  if (entry.needs == Needs::kWithArguments && run.args.empty()) {
-    run.console.Line("usage: brendolax-cli " + std::string(entry.usage));
-    return;
-  }
-  auto app = App::New(run);
-  if (entry.needs != Needs::kApp) app->RequireLoggedIn();
-  app->FatalError(base::Errorf("%s: not available in this build", run.command));
-}
-
 const std::vector<CommandEntry>& CommandTable() {
   static const std::vector<CommandEntry> table = {
-      {"login", "Log in to the server", "", Needs::kNothing, RunLogin, ""},
-      {"sync", "sync with brendolax server", "", Needs::kNothing, RunSync, ""},
-      {"index", "run indexing of all media", "", Needs::kNothing, RunIndex, ""},
-      {"export", "export all photos and videos from brendolax server", "", Needs::kLogin, RunExport,
+      {"login", "Log in to the server", "", RunLogin, ""},
+      {"sync", "sync with brendolax server", "", RunSync, ""},
+      {"index", "run indexing of all media", "", RunIndex, ""},
+      {"export", "export all photos and videos from brendolax server", "", RunExport, ""},
+      {"trash-all", "puts all media items in the trash", "", RunTrashAll, ""},
+      {"trash-empty", "permanently deletes all items in the trash", "", RunTrashEmpty, ""},
+      {"status", "Print client and server status information", "", RunStatus, ""},
+      {"logout", "Log out", "", RunLogout, ""},
+      {"doctor", "Run a health check on the brendolax client", "", RunDoctor, ""},
+      {"cluster", "run clustering of all faces", "", RunCluster, ""},
+      {"set-flags <flag_name>=<flag_value> ...", "sets feature flags", "", RunSetFlags, ""},
+      {"get-flags", "print values of feature flags", "", RunGetFlags, ""},
+      {"get-flag <flag_name>", "print value of given feature flags", "", RunGetFlag, ""},
+      {"takeout [path to takeout]", "import media from a google takeout archive", "", RunTakeout,
        ""},
-      {"trash-all", "puts all media items in the trash", "", Needs::kLogin, {}, ""},
-      {"trash-empty", "permanently deletes all items in the trash", "", Needs::kLogin, {}, ""},
-      {"status", "Print client and server status information", "", Needs::kApp, RunStatus, ""},
-      {"logout", "Log out", "", Needs::kNothing, RunLogout, ""},
-      {"doctor", "Run a health check on the brendolax client", "", Needs::kApp, RunDoctor, ""},
-      {"cluster", "run clustering of all faces", "", Needs::kNothing, RunCluster, ""},
-      {"set-flags <flag_name>=<flag_value> ...",
-       "sets feature flags",
-       "",
-       Needs::kWithArguments,
-       RunSetFlags,
-       ""},
-      {"get-flags", "print values of feature flags", "", Needs::kLogin, RunGetFlags, ""},
-      {"get-flag <flag_name>",
-       "print value of given feature flags",
-       "",
-       Needs::kWithArguments,
-       RunGetFlag,
-       ""},
-      {"takeout [path to takeout]",
-       "import media from a google takeout archive",
-       "",
-       Needs::kLogin,
-       {},
-       ""},
-      {"fetch-thumbnails <repr>",
-       "Fetch thumbnails for all media",
+      {"fetch-thumbnails <repr>", "Fetch thumbnails for all media",
        "Fetch thumbnails for all media, repr can be one of: 150sq, 250h, 1920le, orig",
-       Needs::kLogin,
-       {},
-       ""},
-      {"tasks", "list or run maintenance tasks", "", Needs::kApp, {}, ""},
-      {"add", "add directory to scan for new media", "", Needs::kLogin, {}, ""},
-      {"rm", "remove directory to scan for new media", "", Needs::kLogin, {}, ""},
-      {"add-file", "add an image/video file to brendolax", "", Needs::kLogin, {}, ""},
-      {"add-directory <path>",
-       "Adds a directory to scan for new media",
-       "",
-       Needs::kWithArguments,
-       {},
+       RunFetchThumbnails, ""},
+      {"tasks", "list or run maintenance tasks", "", RunTasks, ""},
+      {"add", "add directory to scan for new media", "", RunAddDirectoryFlag, ""},
+      {"rm", "remove directory to scan for new media", "", RunRemoveDirectoryFlag, ""},
+      {"add-file", "add an image/video file to brendolax", "", RunAddFile, ""},
+      {"add-directory <path>", "Adds a directory to scan for new media", "", RunAddDirectories,
        "sync"},
-      {"remove-directory <path>",
-       "Removes a directory from scan, this wont delete any media",
-       "",
-       Needs::kWithArguments,
-       {},
-       "sync"},
+      {"remove-directory <path>", "Removes a directory from scan, this wont delete any media", "",
+       RunRemoveDirectories, "sync"},
   };
   return table;
 }
@@ -141,10 +93,12 @@ class CommandTree {
     LocalFlag("export", [&](CLI::App& c) {
       c.add_option("--target", run_.local.target, "export target directory");
     });
-    // Declared so that they parse; the commands that read them are not in this build.
-    LocalFlag("tasks", [&](CLI::App& c) { c.add_option("--task", unread_, "task to run"); });
-    LocalFlag("add", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to add"); });
-    LocalFlag("rm", [&](CLI::App& c) { c.add_option("--dir", unread_, "directory to remove"); });
+    LocalFlag("tasks",
+              [&](CLI::App& c) { c.add_option("--task", run_.local.task, "task to run"); });
+    LocalFlag("add",
+              [&](CLI::App& c) { c.add_option("--dir", run_.local.dir, "directory to add"); });
+    LocalFlag("rm",
+              [&](CLI::App& c) { c.add_option("--dir", run_.local.dir, "directory to remove"); });
   }
 
   int Run(int argc, const char* const* argv) {
@@ -173,10 +127,8 @@ class CommandTree {
       run_.args = args_[chosen->app];
       if (chosen->entry->action) {
         chosen->entry->action(run_);
-      } else if (chosen->help) {
-        PrintHelp();
       } else {
-        RunUnavailable(run_, *chosen->entry);
+        PrintHelp();
       }
     } catch (const CommandExit& exit) {
       return exit.status;
@@ -209,8 +161,7 @@ class CommandTree {
   }
 
   void AttachHelp() {
-    static const CommandEntry help{
-        "help [command]", "Help about any command", "", Needs::kNothing, {}, ""};
+    static const CommandEntry help{"help [command]", "Help about any command", "", {}, ""};
     CLI::App* command = root_.add_subcommand("help", std::string(help.short_help));
     command->footer("");
     command->add_option("command", args_[command])->expected(0, -1);
@@ -235,7 +186,6 @@ class CommandTree {
   CLI::App root_;
   std::vector<Attached> attached_;
   std::map<const CLI::App*, std::vector<std::string>> args_;
-  std::string unread_;
 };
 
 }  // namespace

@@ -93,7 +93,6 @@ TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
   } cases[] = {
       {{"set-flags"}, "Please provide feature flags\n"},
       {{"get-flag"}, "Please provide feature flags\n"},
-      {{"sync", "add-directory"}, "usage: brendolax-cli "},
   };
   for (const auto& c : cases) {
     std::vector<std::string> full = c.args;
@@ -102,6 +101,17 @@ TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
     EXPECT_EQ(o.status, 0) << c.args.back();
     EXPECT_THAT(o.out, HasSubstr(c.hint));
     EXPECT_FALSE(std::filesystem::exists(dir));
+  }
+}
+
+TEST(CommandTree, WatchedFolderCommandsWithoutAPathHintWithoutOpeningTheLibrary) {
+  base::testing::TempFolder folder;
+  const std::string dir = folder.Join("data");
+  for (const std::string command : {"add-directory", "remove-directory"}) {
+    const Outcome o = ExecuteArgs({"sync", command, "--directory", dir});
+    EXPECT_EQ(o.status, 0) << command;
+    EXPECT_EQ(o.out, "Please provide a directory path\n") << command;
+    EXPECT_FALSE(std::filesystem::exists(dir)) << command;
   }
 }
 

@@ -5,6 +5,9 @@
 
 #include <string>
 
+#include "cli/takeout_importer.h"
+#include "core/takeout/testing/fake_intake.h"
+
 namespace brendolax::cli {
 namespace {
 
@@ -58,6 +61,20 @@ TEST(Console, ErrorLinesCarryTheMarkAndFormatsStayLiteral) {
   CapturedConsole out;
   out.console().ErrorLine("cannot open %s%n");
   EXPECT_EQ(out.Written(), "❌ cannot open %s%n\n");
+}
+
+TEST(ConsoleTakeoutImporter, OverwritesOneLineAtEveryTenthCountAndAtTheTotalOnly) {
+  CapturedConsole out;
+  takeout::testing::FakeIntake library;
+  ConsoleTakeoutImporter console(library, library, out.console());
+  takeout::GoogleTakeoutImporter& importer = console.importer();
+  for (int done = 0; done <= 25; ++done) importer.SetTakeoutProgress(done, 25, "Importing %s");
+  importer.SetTakeoutProgress(7, 7, "Matching");
+  importer.FailedImport("IMG_1.JPG");
+  importer.TotalImportTakeout(3);
+  EXPECT_EQ(out.Written(),
+            "\rImporting %s [0/25]\rImporting %s [10/25]\rImporting %s [20/25]"
+            "\rImporting %s [25/25]\rMatching [7/7]");
 }
 
 }  // namespace

@@ -18,6 +18,15 @@ base::Result<std::vector<db::SyncFolder>> CoreSteps::GetSyncDirectories(const ba
   return facade_.GetSyncDirectories(ctx);
 }
 
+base::Result<bool> CoreSteps::RemoveSyncDirectory(const base::Context& ctx,
+                                                  const std::string& path) {
+  return facade_.RemoveSyncDirectory(ctx, path);
+}
+
+void CoreSteps::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
+  facade_.DeleteSyncDirectory(ctx, id);
+}
+
 base::Result<> CoreSteps::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
                                                       base::Time at) {
   return facade_.UpdateSyncDirectoryLastScan(ctx, id, at);
@@ -34,10 +43,44 @@ base::Result<> CoreSteps::AddLocalMediaItem(const base::Context& ctx,
   return facade_.AddLocalMediaItem(ctx, local_reference, date_time, media_type, collection);
 }
 
+base::Result<> CoreSteps::AddLocalMediaItemWithMetaData(
+    const base::Context& ctx, const std::string& local_reference, const std::string& date_time,
+    int media_type, const std::vector<std::string>& collections,
+    const std::optional<api::MediaMetaData>& metadata, bool liked) {
+  return facade_.AddLocalMediaItemWithMetaData(ctx, local_reference, date_time, media_type,
+                                               collections, metadata, liked);
+}
+
+base::Result<> CoreSteps::InsertNewCollections(
+    const base::Context& ctx, std::span<const sharing::LocalCollectionInfo> infos) {
+  return facade_.InsertNewCollections(ctx, infos);
+}
+
 void CoreSteps::StartSync() { facade_.StartSync(); }
+void CoreSteps::StartSyncBlocking(const base::Context& ctx) { facade_.StartSyncBlocking(ctx); }
 void CoreSteps::WaitForSync() { facade_.WaitForSync(); }
 void CoreSteps::StartUploads() { facade_.StartUploads(); }
 void CoreSteps::WaitForUploads() { facade_.WaitForUploads(); }
+
+std::string CoreSteps::TaskNames() { return facade_.areas().maintenance().TaskNames(); }
+
+base::Result<> CoreSteps::RunTaskCtx(const base::Context& ctx, std::string_view name,
+                                     app::AsyncTaskObserver& observer) {
+  return facade_.areas().maintenance().RunTaskCtx(ctx, name, observer);
+}
+
+base::Result<> CoreSteps::CacheAllReps(const base::Context& ctx, std::string_view rep,
+                                       app::AsyncTaskObserver& observer) {
+  return facade_.areas().maintenance().CacheAllReps(ctx, rep, observer);
+}
+
+base::Result<int64_t> CoreSteps::TrashAll(const base::Context& ctx) {
+  return facade_.TrashAll(ctx);
+}
+
+base::Result<int64_t> CoreSteps::EmptyTrashSync(const base::Context& ctx) {
+  return facade_.EmptyTrashSync(ctx);
+}
 
 void CoreSteps::RegisterIndexObserver(std::shared_ptr<app::IndexObserver> observer) {
   core_.hub().RegisterIndexObserver(std::move(observer));

@@ -26,6 +26,8 @@ struct LocalFlags {
   bool delete_all = false;   // logout --delete
   bool reset_faces = false;  // index
   bool reset = false;        // cluster
+  std::string dir;           // add, rm
+  std::string task;          // tasks
 };
 
 struct Invocation {

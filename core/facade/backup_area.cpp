@@ -89,7 +89,8 @@ base::Result<db::SyncFolder> BackupArea::AddSyncDirectory(const base::Context& c
   return intake_.folders().AddSyncDirectory(ctx, path);
 }
 
-base::Result<> BackupArea::RemoveSyncDirectory(const base::Context& ctx, const std::string& path) {
+base::Result<bool> BackupArea::RemoveSyncDirectory(const base::Context& ctx,
+                                                   const std::string& path) {
   return intake_.folders().RemoveSyncDirectory(ctx, path);
 }
 

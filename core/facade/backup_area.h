@@ -51,7 +51,8 @@ class BackupArea {
 
   // The stored folders, as the command line and the desktop platform's scans use them.
   base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
-  base::Result<> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
+  // Whether a folder was stored under exactly this text.
+  base::Result<bool> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
   base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
   base::Result<> UpdateSyncDirectory(const base::Context& ctx, const db::SyncFolder& folder);
   base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);

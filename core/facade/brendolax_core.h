@@ -13,10 +13,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/api/media_metadata.h"
 #include "core/app/core.h"
 #include "core/app/feature_flags.h"
 #include "core/app/settings.h"
@@ -27,6 +29,7 @@
 #include "core/facade/list_records.h"
 #include "core/facade/share_area.h"
 #include "core/platform/platform.h"
+#include "core/sharing/collection_records.h"
 #include "core/sharing/share_records.h"
 #include "core/viewmodels/screens/settings_view_model.h"
 #include "core/viewmodels/screens/sync_view_model.h"
@@ -155,7 +158,8 @@ class BrendolaxCore {
                                            const std::string& date_time, int64_t media_type,
                                            const std::string& collection);
   base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
-  base::Result<> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
+  // Whether a folder was stored under exactly this text; none is no failure.
+  base::Result<bool> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
   base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
   base::Result<> UpdateSyncDirectory(const base::Context& ctx, const db::SyncFolder& folder);
   base::Result<std::vector<db::SyncFolder>> GetSyncDirectories(const base::Context& ctx);
@@ -170,6 +174,22 @@ class BrendolaxCore {
   void StopUploads();
   void WaitForUploads();
   base::Result<> ResetUploadErrors();
+  // The sync run's body on the caller's thread, whether or not a run is going.
+  void StartSyncBlocking(const base::Context& ctx);
+  // A Takeout entry into the library: its collections unfiltered, its sidecar's record kept.
+  base::Result<> AddLocalMediaItemWithMetaData(const base::Context& ctx,
+                                               const std::string& local_reference,
+                                               const std::string& date_time, int media_type,
+                                               const std::vector<std::string>& collections,
+                                               const std::optional<api::MediaMetaData>& metadata,
+                                               bool liked);
+  // A collection for every name no active collection bears yet; not timed.
+  base::Result<> InsertNewCollections(const base::Context& ctx,
+                                      std::span<const sharing::LocalCollectionInfo> infos);
+  // Every medium the service holds into its trash, or its trash emptied, page by page of the
+  // service's feed; how many media were sent, or the first failure.
+  base::Result<int64_t> TrashAll(const base::Context& ctx);
+  base::Result<int64_t> EmptyTrashSync(const base::Context& ctx);
   // The intake the host hands its sync, settings, app and onboarding view models to.
   intake::CoreIntake& Intake() { return areas_->intake(); }
   // The whole library decrypted into `target` (timed as "ExportCtx"); a stop inside reaches the

@@ -5,6 +5,16 @@
 
 namespace brendolax::facade {
 
+namespace {
+
+// How many media a bulk trash request sent, unless it failed part-way.
+base::Result<int64_t> SentOrFailure(library::BulkTrashResult result) {
+  if (!result.status) return std::move(result.status).error();
+  return result.sent;
+}
+
+}  // namespace
+
 base::Result<std::vector<uint8_t>> BrendolaxCore::GenerateQrCode(std::string_view text) {
   return app::GenerateQrCode(core_->logger(), text);
 }
@@ -144,8 +154,8 @@ base::Result<db::SyncFolder> BrendolaxCore::AddSyncDirectory(const base::Context
                                                              const std::string& path) {
   return areas_->backup().AddSyncDirectory(ctx, path);
 }
-base::Result<> BrendolaxCore::RemoveSyncDirectory(const base::Context& ctx,
-                                                  const std::string& path) {
+base::Result<bool> BrendolaxCore::RemoveSyncDirectory(const base::Context& ctx,
+                                                      const std::string& path) {
   return areas_->backup().RemoveSyncDirectory(ctx, path);
 }
 base::Result<> BrendolaxCore::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
@@ -186,6 +196,35 @@ void BrendolaxCore::WaitForUploads() {
 }
 base::Result<> BrendolaxCore::ResetUploadErrors() {
   return core_->Guarded([&] { return Intake().uploads().ResetUploadErrors(); });
+}
+void BrendolaxCore::StartSyncBlocking(const base::Context& ctx) {
+  core_->logger().Debug("called StartSyncBlocking");
+  core_->Guarded([&] { Intake().sync().StartSyncBlocking(ctx); });
+}
+base::Result<> BrendolaxCore::AddLocalMediaItemWithMetaData(
+    const base::Context& ctx, const std::string& local_reference, const std::string& date_time,
+    int media_type, const std::vector<std::string>& collections,
+    const std::optional<api::MediaMetaData>& metadata, bool liked) {
+  return core_->Guarded([&] {
+    return Intake().intake().AddLocalMediaItemWithMetaData(
+        ctx, local_reference, date_time, media_type, collections, metadata, liked);
+  });
+}
+base::Result<> BrendolaxCore::InsertNewCollections(
+    const base::Context& ctx, std::span<const sharing::LocalCollectionInfo> infos) {
+  return core_->Guarded(
+      [&] { return areas_->collections().collections().InsertNewCollections(ctx, infos); });
+}
+base::Result<int64_t> BrendolaxCore::TrashAll(const base::Context& ctx) {
+  core_->logger().Debug("called TrashAll");
+  return core_->GuardedTimed(
+      "TrashAll", [&] { return SentOrFailure(areas_->library().bulk_trash().TrashAll(ctx)); });
+}
+base::Result<int64_t> BrendolaxCore::EmptyTrashSync(const base::Context& ctx) {
+  core_->logger().Debug("called EmptyTrashSync");
+  return core_->GuardedTimed("EmptyTrashSync", [&] {
+    return SentOrFailure(areas_->library().bulk_trash().EmptyTrashSync(ctx));
+  });
 }
 
 base::Result<sharing::DownloadReport> BrendolaxCore::ExportCtx(const base::Context& ctx,

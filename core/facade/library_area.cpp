@@ -18,7 +18,8 @@ LibraryArea::LibraryArea(app::Core &core)
       actions_(parts_),
       reads_(parts_),
       edits_(parts_),
-      filters_(parts_) {}
+      filters_(parts_),
+      bulk_trash_(parts_) {}
 
 void LibraryArea::SetUploadQueueRemoval(std::function<void(int64_t id)> remove) {
   std::lock_guard lock(mu_);

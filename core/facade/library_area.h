@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/app/core.h"
+#include "core/library/bulk_trash.h"
 #include "core/library/media_actions.h"
 #include "core/library/media_reads.h"
 #include "core/library/metadata_edits.h"
@@ -24,6 +25,7 @@ class LibraryArea {
   library::MediaReads &reads() { return reads_; }
   library::MetadataEdits &edits() { return edits_; }
   library::SearchFilters &filters() { return filters_; }
+  library::BulkTrash &bulk_trash() { return bulk_trash_; }
 
   // Where a medium taken off the upload queue is taken off the screen; none
   // until set.
@@ -39,6 +41,7 @@ class LibraryArea {
   library::MediaReads reads_;
   library::MetadataEdits edits_;
   library::SearchFilters filters_;
+  library::BulkTrash bulk_trash_;
 };
 
 }  // namespace brendolax::facade

@@ -15,7 +15,8 @@ base::Result<db::SyncFolder> SyncFolders::AddSyncDirectory(const base::Context& 
   return folder;
 }
 
-base::Result<> SyncFolders::RemoveSyncDirectory(const base::Context& ctx, const std::string& path) {
+base::Result<bool> SyncFolders::RemoveSyncDirectory(const base::Context& ctx,
+                                                    const std::string& path) {
   auto removed = repo_->RemoveSyncDirectory(ctx, path);
   if (!removed) {
     logger_.Error("Error trying to remove sync directory", "err", removed.error(), "path", path);

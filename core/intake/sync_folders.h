@@ -25,7 +25,8 @@ class SyncFolders {
 
   // Enabled, status "NEW", never scanned; a path stored already fails.
   base::Result<db::SyncFolder> AddSyncDirectory(const base::Context& ctx, const std::string& path);
-  base::Result<> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
+  // Whether a folder was stored under exactly this text; none is no failure.
+  base::Result<bool> RemoveSyncDirectory(const base::Context& ctx, const std::string& path);
   base::Result<> UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id, base::Time at);
   // The counts, the last scan (left as stored when the record has none), then
   // the status; the first failure ends it.

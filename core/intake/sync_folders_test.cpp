@@ -29,8 +29,9 @@ TEST_F(SyncFoldersTest, AFolderIsAddedOnceAndRemovedByPath) {
   EXPECT_EQ(line->Attr("path"), "/photos");
   EXPECT_TRUE(line->HasAttr("err"));
 
-  ASSERT_TRUE(folders_.RemoveSyncDirectory(kFoldersCtx, "/photos"));
+  EXPECT_THAT(folders_.RemoveSyncDirectory(kFoldersCtx, "/photos"), ::testing::Optional(true));
   EXPECT_TRUE(folders_.GetSyncDirectories(kFoldersCtx)->empty());
+  EXPECT_THAT(folders_.RemoveSyncDirectory(kFoldersCtx, "/photos"), ::testing::Optional(false));
 }
 
 TEST_F(SyncFoldersTest, AnUpdateStoresCountsScanAndStatusAndKeepsAScanItLacks) {

@@ -13,7 +13,10 @@ namespace {
 StreamKey KeyOf(ID id) { return {id.Value(), 0}; }
 
 FakeReply SyncMedia(FakeState& state, const RecordedRequest& request) {
-  return PageReply(state, state.media, request, /*sorted=*/true);
+  // The trash walks ask for no order at all; the stream's own order serves them too.
+  const bool unordered =
+      request.QueryValue("sortField") == "" && request.QueryValue("sortDirection") == "";
+  return PageReply(state, state.media, request, /*sorted=*/!unordered);
 }
 
 FakeReply PushMedia(FakeState& state, const RecordedRequest& request) {
@@ -58,6 +61,28 @@ FakeReply AddDefaultKey(FakeState& state, const RecordedRequest& request) {
   return FakeReply{204, ""};
 }
 
+// The media of the request whose status is `from` (any status without one) take `to`.
+FakeReply MoveMedia(FakeState& state, const RecordedRequest& request,
+                    std::optional<MediaStatus> from, MediaStatus to) {
+  auto trash = DecodeBody<TrashMediasRequest>(request);
+  if (!trash) return ErrorReply(400, trash.error().Message());
+  for (const ID id : trash->media_ids) {
+    const auto stored = state.media.Get(KeyOf(id));
+    if (!stored || (from && stored->media.default_fields.status != *from)) continue;
+    state.media.Change(KeyOf(id), state.now,
+                       [&](MediaWithKey& m) { m.media.default_fields.status = to; });
+  }
+  return FakeReply{204, ""};
+}
+
+FakeReply TrashMedias(FakeState& state, const RecordedRequest& request) {
+  return MoveMedia(state, request, std::nullopt, MediaStatus::kTrashed);
+}
+
+FakeReply EmptyTrash(FakeState& state, const RecordedRequest& request) {
+  return MoveMedia(state, request, MediaStatus::kTrashed, MediaStatus::kDeleted);
+}
+
 }  // namespace
 
 void InstallMediaEndpoints(StatefulFake& fake) {
@@ -65,6 +90,8 @@ void InstallMediaEndpoints(StatefulFake& fake) {
   fake.Route(endpoint::kPushMediaChanges, PushMedia);
   fake.Route(endpoint::kGetAnonymousUploads, AnonymousUploads);
   fake.Route(endpoint::kAddDefaultKey, AddDefaultKey);
+  fake.Route(endpoint::kTrashMedias, TrashMedias);
+  fake.Route(endpoint::kEmptyTrash, EmptyTrash);
 }
 
 }  // namespace brendolax::api::testing

@@ -82,8 +82,18 @@ base::Result<> RepoSyncFolders::ResetSyncFoldersLastScan(const base::Context& ct
   return Write<&Db::ResetLastScan>(ctx);
 }
 
-base::Result<> RepoSyncFolders::RemoveSyncDirectory(const base::Context& ctx, std::string_view directory) {
-  return Write<&Db::DeleteSyncFolderByName>(ctx, std::string(directory));
+base::Result<bool> RepoSyncFolders::RemoveSyncDirectory(const base::Context& ctx,
+                                                        std::string_view directory) {
+  const std::string text(directory);
+  // Under the one writer lock, so that the row looked up is the row deleted.
+  auto lock = WriteLock();
+  auto stored = q_.GetSyncFolderByName(ctx, text);
+  if (!stored) {
+    if (stored.error().Is(ErrNoRows())) return false;
+    return stored.error();
+  }
+  BX_TRY(q_.DeleteSyncFolderByName(ctx, text));
+  return true;
 }
 
 base::Result<> RepoSyncFolders::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {

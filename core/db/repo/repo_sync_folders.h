@@ -36,7 +36,8 @@ class RepoSyncFolders : public virtual RepoCore {
   base::Result<> SetSyncDirectoryEnabled(const base::Context& ctx, int64_t id, bool enabled);
   // Every folder is scanned in full next time.
   base::Result<> ResetSyncFoldersLastScan(const base::Context& ctx);
-  base::Result<> RemoveSyncDirectory(const base::Context& ctx, std::string_view directory);
+  // Deletes the folder stored under exactly this text; whether there was one.
+  base::Result<bool> RemoveSyncDirectory(const base::Context& ctx, std::string_view directory);
   base::Result<> DeleteSyncDirectory(const base::Context& ctx, int64_t id);
 
  protected:

@@ -52,7 +52,6 @@ TEST_F(RepoSyncFoldersTest, UpdatesOfAMissingFolder) {
       {"counts", repo_.SetSyncDirectoryCounts(ctx_, kMissing, 1, 2, 3, 4), true},
       {"enabled", repo_.SetSyncDirectoryEnabled(ctx_, kMissing, false), false},
       {"delete", repo_.DeleteSyncDirectory(ctx_, kMissing), false},
-      {"remove", repo_.RemoveSyncDirectory(ctx_, "/never/added"), false},
   };
   for (const Case& c : cases) {
     if (c.no_row) {
@@ -89,9 +88,11 @@ TEST_F(RepoSyncFoldersTest, FoldersAreFoundAndRemovedByTheirExactText) {
     ASSERT_FALSE(found) << other;
     EXPECT_TRUE(found.error().Is(ErrNoRows()));
   }
-  ASSERT_TRUE(repo_.RemoveSyncDirectory(ctx_, "/p/photos"));
+  // Another text matches no row, says so and leaves the folder.
+  EXPECT_THAT(repo_.RemoveSyncDirectory(ctx_, "/p/photos"), ::testing::Optional(false));
   ASSERT_TRUE(repo_.GetSyncDirectoryByName(ctx_, "/p/Photos"));
-  ASSERT_TRUE(repo_.RemoveSyncDirectory(ctx_, "/p/Photos"));
+  EXPECT_THAT(repo_.RemoveSyncDirectory(ctx_, "/p/Photos"), ::testing::Optional(true));
+  EXPECT_THAT(repo_.RemoveSyncDirectory(ctx_, "/p/Photos"), ::testing::Optional(false));
   EXPECT_THAT(repo_.GetSyncDirectories(ctx_), ::testing::Optional(SizeIs(0)));
 }
 

@@ -1,0 +1,76 @@
+// fetch-thumbnails, tasks, trash-all and trash-empty: one long facade operation each, whose
+// failure is reported and ends nothing (status 0).
+#include <string>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "core/app/null_observers.h"
+
+namespace brendolax::cli {
+
+namespace {
+
+// Either the count in `format` or the failure.
+void ReportTrashCount(App& app, const base::Result<int64_t>& counted, LiteralFormat format) {
+  if (!counted) {
+    app.Error(counted.error().Message());
+    return;
+  }
+  app.Info(base::Sprintf(format.text, *counted));
+}
+
+}  // namespace
+
+void RunFetchThumbnails(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  if (run.args.empty()) {
+    app->Out().Line("Please provide a representation");
+    return;
+  }
+  base::CancellableContext ctx = base::WithCancel(app->Context());
+  app::NilTaskObserver observer;
+  if (auto cached = app->Steps().CacheAllReps(ctx.ctx, run.args.front(), observer); !cached) {
+    app->Error(cached.error().Message());
+  }
+}
+
+void RunTasks(const Invocation& run) {
+  auto app = App::New(run);
+  // Declared after the application object, so that it is cancelled before the facade closes.
+  base::CancellableContext ctx = base::WithCancel(app->Context());
+  struct CancelAtEnd {
+    base::CancellableContext& ctx;
+    ~CancelAtEnd() { ctx.cancel(); }
+  } cancel_at_end{ctx};
+
+  if (!run.local.task.empty()) {
+    app::NilTaskObserver observer;
+    if (auto ran = app->Steps().RunTaskCtx(ctx.ctx, run.local.task, observer); !ran) {
+      app->Error(ran.error().Message());
+    }
+    return;
+  }
+  const std::string names = app->Steps().TaskNames();
+  for (size_t start = 0; start <= names.size();) {
+    size_t comma = names.find(',', start);
+    if (comma == std::string::npos) comma = names.size();
+    app->Info(std::string_view(names).substr(start, comma - start));
+    start = comma + 1;
+  }
+}
+
+void RunTrashAll(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  ReportTrashCount(*app, app->Steps().TrashAll(app->Context()), "put %d items in trash");
+}
+
+void RunTrashEmpty(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  ReportTrashCount(*app, app->Steps().EmptyTrashSync(app->Context()),
+                   "removed %d items permanently");
+}
+
+}  // namespace brendolax::cli

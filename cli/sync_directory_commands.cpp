@@ -1,0 +1,156 @@
+// add, rm and the sub-commands add-directory and remove-directory of sync: the watched folders.
+// Only their rows change; media taken from a folder stay when it goes.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "core/utils/clean_path.h"
+#include "core/utils/path_error.h"
+
+namespace brendolax::cli {
+
+namespace {
+
+constexpr std::string_view kFolderPathHint = "Please provide a directory path";
+
+// The path made absolute against the working directory and cleaned.
+base::Result<std::string> AbsoluteFolderPath(const std::string& path) {
+  if (path.starts_with('/')) return utils::CleanPath(path);
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  if (!cwd) return utils::PathError("getwd", path, errno);
+  return utils::CleanPath(std::string(cwd.get()) + "/" + path);
+}
+
+// The argument made absolute; reported and none when that fails.
+std::optional<std::string> AbsoluteArgument(const App& app, const std::string& arg) {
+  auto path = AbsoluteFolderPath(arg);
+  if (!path) {
+    app.ErrorF("failed to get absolute path for %s: %v\n", arg, path.error());
+    return std::nullopt;
+  }
+  return *path;
+}
+
+base::Result<> StatOfFolderPath(const std::string& path, struct stat& st) {
+  if (::stat(path.c_str(), &st) != 0) return utils::PathError("stat", path, errno);
+  return base::Ok();
+}
+
+using OpenedWatchedFolder = std::unique_ptr<DIR, int (*)(DIR*)>;
+
+// The first entry name of an opened folder as a read of one name reports it: "EOF" for an empty
+// folder, "invalid argument" for one that could not be opened.
+base::Result<std::string> FirstEntryName(DIR* folder, const std::string& path) {
+  if (!folder) return base::Error("invalid argument");
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") return std::string(name);
+  }
+  if (errno != 0) return utils::PathError("readdirent", path, errno);
+  return base::Error("EOF");
+}
+
+}  // namespace
+
+void RunAddDirectoryFlag(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  const std::string& dir = run.local.dir;
+  if (dir.empty()) app->FatalError(base::Error("dir is required"));
+  if (!dir.starts_with('/')) app->FatalError(base::Error("dir must be an absolute path"));
+  // Only its existence matters: a plain file is taken as well.
+  struct stat st {};
+  if (auto examined = StatOfFolderPath(dir, st); !examined) {
+    app->FatalError(base::Errorf("cannot access directory: %w", examined.error()));
+  }
+  if (auto added = app->Steps().AddSyncDirectory(app->Context(), dir); !added) {
+    app->FatalError(added.error());
+  }
+  app->Info("directory added successfully: " + dir);
+}
+
+void RunRemoveDirectoryFlag(const Invocation& run) {
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  const std::string& dir = run.local.dir;
+  if (dir.empty()) app->FatalError(base::Error("dir is required"));
+  // The text as given: only a row stored under exactly this text matches.
+  auto removed = app->Steps().RemoveSyncDirectory(app->Context(), dir);
+  if (!removed) app->FatalError(removed.error());
+  app->Info((*removed ? "directory removed: " : "no directory registered as: ") + dir);
+}
+
+void RunAddDirectories(const Invocation& run) {
+  if (run.args.empty()) {
+    run.console.Line(kFolderPathHint);
+    return;
+  }
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  std::vector<OpenedWatchedFolder> opened;  // closed when the command ends
+  for (const std::string& arg : run.args) {
+    const auto path = AbsoluteArgument(*app, arg);
+    if (!path) return;
+    struct stat st {};
+    if (auto examined = StatOfFolderPath(*path, st); !examined) {
+      app->InfoF("failed to access directory %s: %v\n", *path, examined.error());
+      return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      app->InfoF("Path %s is not a directory\n", *path);
+      return;
+    }
+    DIR* folder = ::opendir(path->c_str());
+    if (!folder) {
+      app->ErrorF("directory %s is not readable: %v", *path,
+                  utils::PathError("open", *path, errno));
+    } else {
+      opened.emplace_back(folder, &::closedir);
+    }
+    // A folder that cannot be listed is still added: the scan reports it later.
+    if (auto first = FirstEntryName(folder, *path); !first) {
+      app->ErrorF("failed to read contents of directory: %v", first.error());
+    }
+    if (auto added = app->Steps().AddSyncDirectory(app->Context(), *path); !added) {
+      app->Out().Line(base::Sprintf("Failed to add directory %s: %v", *path, added.error()));
+      return;
+    }
+    app->Out().Line(base::Sprintf("Directory %s added successfully to scan", *path));
+  }
+}
+
+void RunRemoveDirectories(const Invocation& run) {
+  if (run.args.empty()) {
+    run.console.Line(kFolderPathHint);
+    return;
+  }
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  for (const std::string& arg : run.args) {
+    const auto path = AbsoluteArgument(*app, arg);
+    if (!path) return;
+    auto folders = app->Steps().GetSyncDirectories(app->Context());
+    if (!folders) {
+      app->ErrorF("failed to get sync directories: %v\n", folders.error());
+      return;
+    }
+    for (const db::SyncFolder& folder : *folders) {
+      if (folder.directory != *path) continue;
+      app->Steps().DeleteSyncDirectory(app->Context(), folder.id);
+      app->Out().Line(base::Sprintf("Directory %s removed successfully from scan", *path));
+      break;
+    }
+  }
+}
+
+}  // namespace brendolax::cli

@@ -1,0 +1,46 @@
+// takeout: a Google Takeout export into the library, its albums as collections, then a sync with
+// the service; nothing is uploaded until a later sync turns the backup on.
+#include <chrono>
+#include <thread>
+
+#include "cli/app.h"
+#include "cli/commands.h"
+#include "cli/console_observers.h"
+#include "cli/takeout_importer.h"
+#include "core/app/settings.h"
+#include "core/takeout/google_takeout.h"
+
+namespace brendolax::cli {
+
+void RunTakeout(const Invocation& run) {
+  // Before anything is opened, so that a usage error leaves the library, its backup mode and its
+  // upload states as they were.
+  if (run.args.size() != 1) {
+    run.console.ErrorLine("Please provide a path to the takeout archive");
+    throw CommandExit{1};
+  }
+  auto app = App::New(run);
+  app->RequireLoggedIn();
+  CoreSteps& steps = app->Steps();
+  app->Core().Settings().SetBackupMode("manual");
+  if (auto reset = steps.ResetUploadErrors(); !reset) app->Error(reset.error().Message());
+  (void)app->Core().RegisterGridObserver(std::make_shared<CliGridObserver>(steps, app->Out()));
+
+  app->Out().Line("Starting import from takeout");
+  TakeoutLibrary library(steps);
+  ConsoleTakeoutImporter importer(library, library, app->Out());
+  takeout::GoogleTakeout import(base::Context::Background(), base::DefaultLogger(),
+                                importer.importer());
+  if (auto processed = import.ProcessTakeout(run.args.front()); !processed) {
+    app->Out().Line("Error processing takeout: " + processed.error().Message());
+  }
+
+  app->Out().Line("Starting sync with brendolax-server ^°^");
+  steps.StartSync();
+  // A run the connection change started counts as the one to wait for.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  steps.WaitForSync();
+  app->Out().Line("Finished sync with brendolax-server ^°^");
+}
+
+}  // namespace brendolax::cli

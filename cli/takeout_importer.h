@@ -1,0 +1,68 @@
+// The application object's part in a Takeout import: each medium through the facade's import
+// intake, the albums as collections, and progress as one line on standard output that each report
+// overwrites (shown whatever the flag quiet says).
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/console.h"
+#include "cli/core_steps.h"
+#include "core/takeout/importer.h"
+#include "core/takeout/intake.h"
+#include "core/takeout/intake_importer.h"
+
+namespace brendolax::cli {
+
+// The facade as the library a Takeout import files into.
+class TakeoutLibrary final : public takeout::TakeoutMediaIntake,
+                             public takeout::TakeoutCollections {
+ public:
+  // `steps` must outlive the library.
+  explicit TakeoutLibrary(CoreSteps& steps) : steps_(steps) {}
+  base::Result<> AddLocalMediaItemWithMetaData(const base::Context& ctx,
+                                               const std::string& local_reference,
+                                               const std::string& date_time, int media_type,
+                                               const std::vector<std::string>& collections,
+                                               const std::optional<api::MediaMetaData>& metadata,
+                                               bool liked) override;
+  base::Result<> InsertNewCollections(
+      const std::vector<takeout::LocalCollectionInfo>& infos) override;
+
+ private:
+  CoreSteps& steps_;
+};
+
+// What is written to it reaches the descriptor at every flush, in one write.
+class FlushedText final : public std::stringbuf {
+ public:
+  explicit FlushedText(int fd) : fd_(fd) {}
+
+ protected:
+  int sync() override;
+
+ private:
+  int fd_;
+};
+
+class ConsoleTakeoutImporter {
+ public:
+  // The media and the collections must outlive the importer.
+  ConsoleTakeoutImporter(takeout::TakeoutMediaIntake& media,
+                         takeout::TakeoutCollections& collections, const Console& console)
+      : text_(console.out), out_(&text_), importer_(media, collections, out_) {}
+  ConsoleTakeoutImporter(const ConsoleTakeoutImporter&) = delete;
+  ConsoleTakeoutImporter& operator=(const ConsoleTakeoutImporter&) = delete;
+
+  takeout::GoogleTakeoutImporter& importer() { return importer_; }
+
+ private:
+  FlushedText text_;
+  std::ostream out_;
+  takeout::IntakeImporter importer_;
+};
+
+}  // namespace brendolax::cli
