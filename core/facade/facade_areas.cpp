@@ -10,9 +10,10 @@ FacadeAreas::FacadeAreas(app::Core& core)
       intake_(core, [this](const base::Context& ctx) { return preferences_.push().Push(ctx); }),
       backup_(core, intake_),
       share_(core),
-      library_(core),
-      collections_(core),
       maintenance_(core),
+      library_(core, maintenance_.search_samples(),
+               [this](const base::Context& ctx) { maintenance_.index().StartIndex(ctx); }),
+      collections_(core),
       exporter_(sharing::ExportServices{
           .repo = core.repo(),
           .client = core.api_client(),

@@ -47,9 +47,10 @@ class FacadeAreas {
   intake::CoreIntake intake_;
   BackupArea backup_;
   ShareArea share_;
+  // Before the library, whose person edits leave its search samples stale.
+  MaintenanceArea maintenance_;
   LibraryArea library_;
   CollectionsArea collections_;
-  MaintenanceArea maintenance_;
   sharing::Exporter exporter_;
 };
 

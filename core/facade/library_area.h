@@ -1,5 +1,6 @@
 // The library's operations on one core: the media actions, the reads, the
-// metadata edits and the search filters, over the core's parts. A medium taken
+// metadata edits, the details panel, the media addresses, the search filters
+// and categories, and the person edits, over the core's parts. A medium taken
 // off the upload queue leaves the upload screen once the host has named it.
 #pragma once
 
@@ -10,22 +11,35 @@
 #include "core/app/core.h"
 #include "core/library/bulk_trash.h"
 #include "core/library/media_actions.h"
+#include "core/library/media_addresses.h"
+#include "core/library/media_parts.h"
 #include "core/library/media_reads.h"
+#include "core/library/medium_details.h"
 #include "core/library/metadata_edits.h"
 #include "core/library/parts.h"
+#include "core/library/person_edits.h"
+#include "core/library/search_categories.h"
 #include "core/library/search_filters.h"
+#include "core/library/search_sample_caches.h"
 
 namespace brendolax::facade {
 
 class LibraryArea {
  public:
-  explicit LibraryArea(app::Core &core);
+  // `samples` are the core's one set of search sample caches and outlive the
+  // area; `start_index` starts the core's index task.
+  LibraryArea(app::Core &core, const library::SearchSampleCaches &samples,
+              library::MediumDetails::StartIndex start_index);
 
   library::MediaActions &actions() { return actions_; }
   library::MediaReads &reads() { return reads_; }
   library::MetadataEdits &edits() { return edits_; }
   library::SearchFilters &filters() { return filters_; }
   library::BulkTrash &bulk_trash() { return bulk_trash_; }
+  library::MediumDetails &details() { return details_; }
+  library::MediaAddresses &addresses() { return addresses_; }
+  library::SearchCategories &search_categories() { return search_categories_; }
+  library::PersonEdits &persons() { return persons_; }
 
   // Where a medium taken off the upload queue is taken off the screen; none
   // until set.
@@ -42,6 +56,11 @@ class LibraryArea {
   library::MetadataEdits edits_;
   library::SearchFilters filters_;
   library::BulkTrash bulk_trash_;
+  library::MediaParts media_;
+  library::MediumDetails details_;
+  library::MediaAddresses addresses_;
+  library::SearchCategories search_categories_;  // after the addresses of its faces
+  library::PersonEdits persons_;
 };
 
 }  // namespace brendolax::facade

@@ -1,8 +1,5 @@
 // What the library screens' delegates ask of the core, answered by one facade
-// and its areas. The details panel, the host's local addresses, video
-// addresses, the search categories and persons are not offered by the facade
-// yet: until they are, details and addresses come back empty and the rest fail
-// with kNotAvailable.
+// and its areas.
 #pragma once
 
 #include <string_view>
@@ -11,8 +8,6 @@
 #include "core/host/delegate_core.h"
 
 namespace brendolax::host {
-
-inline constexpr std::string_view kNotAvailable = "not available in this build";
 
 class FacadeDelegateCore final : public DelegateCore {
  public:
@@ -47,16 +42,16 @@ class FacadeDelegateCore final : public DelegateCore {
     return library().reads().GetItem(id);
   }
   bool ItemHasCollections(int64_t id) override { return library().reads().ItemHasCollections(id); }
-  std::optional<MediumDetails> GetMetaData(int64_t) override { return std::nullopt; }
+  std::optional<MediumDetails> GetMetaData(int64_t id) override;
   base::Result<std::vector<library::SearchLabel>> GetSearchLabels(int64_t id) override {
     return library().filters().GetSearchLabels(id);
   }
-  std::string ReceiveLocalUrl(const db::Medium &) override { return ""; }
-  base::Result<std::string> ReceiveLocalUrlAndClearStaleReference(const base::Context &,
-                                                                  const db::Medium &) override {
-    return std::string();
+  std::string ReceiveLocalUrl(const db::Medium &medium) override {
+    return library().addresses().ReceiveLocalUrl(medium);
   }
-  std::string GetVideoUrl(int64_t) override { return ""; }
+  base::Result<std::string> ReceiveLocalUrlAndClearStaleReference(
+      const base::Context &ctx, const db::Medium &medium) override;
+  std::string GetVideoUrl(int64_t id) override { return library().addresses().GetVideoUrl(id); }
   void RequestCache(int64_t id, std::string_view rep, bool deferred) override;
 
   std::string GetBackupMode() override { return facade_.Settings().GetBackupMode(); }
@@ -86,18 +81,15 @@ class FacadeDelegateCore final : public DelegateCore {
     return library().filters().GetSearchAutocomplete(ctx, text);
   }
   base::Result<std::vector<facade::SearchCategory>> GetSearchCategories(
-      const base::Context &) override {
-    return base::Error(std::string(kNotAvailable));
+      const base::Context &ctx) override;
+  base::Result<std::vector<facade::SearchSample>> GetSearchSamples(
+      const base::Context &ctx, std::string_view category_id) override;
+  base::Result<> MergePersons(const base::Context &ctx, MediaIdSpan person_ids) override {
+    return library().persons().Merge(ctx, person_ids);
   }
-  base::Result<std::vector<facade::SearchSample>> GetSearchSamples(const base::Context &,
-                                                                   std::string_view) override {
-    return base::Error(std::string(kNotAvailable));
-  }
-  base::Result<> MergePersons(const base::Context &, MediaIdSpan) override {
-    return base::Error(std::string(kNotAvailable));
-  }
-  base::Result<> RenamePerson(const base::Context &, int64_t, const std::string &) override {
-    return base::Error(std::string(kNotAvailable));
+  base::Result<> RenamePerson(const base::Context &ctx, int64_t person_id,
+                              const std::string &name) override {
+    return library().persons().Rename(ctx, person_id, name);
   }
   base::Result<> RunTask(const base::Context &ctx, std::string_view name,
                          app::AsyncTaskObserver &observer) override {
