@@ -1,6 +1,8 @@
 // The intake during a folder scan, against the scan's walk alone: 10,000 new files, then
 // the same 10,000 files once more (all known). Items per second of each; the ratio of
-// walk to intake is the share of a scan's time the walk takes.
+// walk to intake is the share of a scan's time the walk takes. Two ways in: the rescan
+// of a folder, which hands the host's page of items to the intake as a whole, and the
+// command line's scan, which hands over one file at a time.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -8,9 +10,12 @@
 #include <string>
 
 #include "core/base/testing/temp_folder.h"
+#include "core/intake/folder_rescan.h"
 #include "core/intake/testing/intake_fixture.h"
 #include "core/platform/directory_walk.h"
 #include "core/platform/media_type.h"
+#include "core/platform/testing/fake_host.h"
+#include "platform.pb.h"
 
 namespace brendolax::intake {
 namespace {
@@ -66,11 +71,67 @@ void Intake(testing::IntakeFixture& f) {
   });
 }
 
+// A scan runs logged in (the hub's mapping of a new medium reads the account), and with
+// no debug lines: the command line logs errors only, unless asked for more. Here the
+// intake's info line of each new medium is still written.
 std::unique_ptr<testing::IntakeFixture> Fixture() {
-  auto f = std::make_unique<testing::IntakeFixture>("cli");
+  auto f = std::make_unique<testing::IntakeFixture>("cli", base::kLevelInfo);
   f->SetSetting("backupMode", "all");
   f->SetSetting("backupCamera", "true");
+  f->LogIn();
   return f;
+}
+
+// The host's page of a rescan, as the desktop builds it from the walk.
+std::string PageOfWalk() {
+  ::platform::LocalMediaItems page;
+  Walk([&](const std::string& path, int64_t type) {
+    const std::filesystem::path p(path);
+    ::platform::LocalMediaItemData* item = page.add_items();
+    item->set_uri(path);
+    item->set_name(p.filename());
+    item->set_timestamp("2024-05-01T10:00:00Z");
+    item->add_collections(p.parent_path().filename());
+    item->set_type(static_cast<::platform::LocalMediaItemType>(type));
+  });
+  page.set_next_cursor("2024-05-02T00:00:00Z");
+  page.set_count(page.items_size());
+  return page.SerializeAsString();
+}
+
+class PageHost final : public platform::testing::FakeHost {
+ public:
+  explicit PageHost(std::string page)
+      : platform::testing::FakeHost("/tmp"), page_(std::move(page)) {}
+  base::Result<std::string> RescanFolder(const std::string&) override { return page_; }
+
+ private:
+  std::string page_;
+};
+
+void Rescan(testing::IntakeFixture& f, PageHost& host) {
+  if (!FolderRescan(host, f.intake()).Rescan(base::Context::Background(), WatchedFolder())) {
+    std::abort();
+  }
+}
+
+void BM_RescanOfNewFiles(benchmark::State& state) {
+  PageHost host(PageOfWalk());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = Fixture();
+    state.ResumeTiming();
+    Rescan(*f, host);
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void BM_RescanOfKnownFiles(benchmark::State& state) {
+  PageHost host(PageOfWalk());
+  auto f = Fixture();
+  Rescan(*f, host);
+  for (auto _ : state) Rescan(*f, host);
+  state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
 void BM_IntakeOfNewFiles(benchmark::State& state) {
@@ -91,6 +152,8 @@ void BM_IntakeOfKnownFiles(benchmark::State& state) {
 }
 
 BENCHMARK(BM_WalkAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RescanOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RescanOfKnownFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IntakeOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IntakeOfKnownFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 

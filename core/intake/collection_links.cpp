@@ -25,9 +25,11 @@ base::Result<> LinkLocalCollections(const db::IntakeLinks& links, int64_t media_
                                     const std::vector<std::string>& collections) {
   for (const std::string& name : collections) {
     if (!upload::IsFiledIntoAlbum(item_name, name)) continue;
-    auto key = crypto::RandomBytes(crypto::kKeySize);
-    if (!key) base::StopProgram(key.error().Message());
-    const db::Collection album = BX_TRY(links.FindOrCreateCollection(name, *key));
+    const db::Collection album = BX_TRY(links.FindOrCreateCollection(name, [] {
+      auto key = crypto::RandomBytes(crypto::kKeySize);
+      if (!key) base::StopProgram(key.error().Message());
+      return *std::move(key);
+    }));
     BX_TRY(AddMembership(links, album.id, media_id));
     if (!album.cover_media_id) BX_TRY(links.UpdateCoverId(media_id, album.id));
   }

@@ -1,5 +1,7 @@
 #include "core/intake/folder_rescan.h"
 
+#include <vector>
+
 #include "core/base/format.h"
 #include "core/intake/media_page.h"
 
@@ -28,11 +30,18 @@ base::Result<> FolderRescan::TakeIn(const base::Context& ctx, const std::string&
   if (!bytes) return base::Errorf("scan folder %q: %w", folder, bytes.error());
   auto page = DecodeMediaPage(*bytes);
   if (!page) return base::Errorf("decode scan for folder %q: %w", folder, page.error());
+  std::vector<IntakeRequest> requests;
+  requests.reserve(page->items_size());
   for (const ::platform::LocalMediaItemData& item : page->items()) {
-    BX_TRY(ContextError(ctx));
-    if (auto added = intake_.AddPlatformLocalMediaItem(ctx, &item); !added) {
-      return base::Errorf("import item %q from folder %q: %w", item.uri(), folder, added.error());
-    }
+    requests.push_back(BX_TRY(RequestOf(&item)));
+  }
+  // The page's items share their transactions; each one that went in stays,
+  // and the cursor moves only once all of them did.
+  MediaIntake::PageResult taken = intake_.AddAll(ctx, requests);
+  if (!taken.result) {
+    if (taken.ended) return taken.result;
+    return base::Errorf("import item %q from folder %q: %w", page->items(taken.taken).uri(), folder,
+                        taken.result.error());
   }
   BX_TRY(ContextError(ctx));
   auto* committer = dynamic_cast<platform::FolderRescanCommitter*>(&host_);

@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "core/intake/media_sources.h"
 #include "core/intake/testing/fake_background_runs.h"
 #include "core/intake/testing/intake_fixture.h"
 #include "core/intake/testing/media_pages.h"
+#include "platform.pb.h"
 
 namespace brendolax::intake {
 namespace {
@@ -90,15 +94,21 @@ TEST_F(FolderRescanTest, EveryItemGoesInAndThenTheCursorIsCommitted) {
 }
 
 TEST_F(FolderRescanTest, ACancelledRescanKeepsWhatWentInAndCommitsNothing) {
-  SetPage(testing::Uris("/p/", 4));
+  // New media are announced once their transaction committed: a page longer
+  // than one transaction is cancelled at an announcement, and the rescan stops
+  // before its next transaction.
+  constexpr int kItems = 1200;
+  SetPage(testing::Uris("/p/", kItems));
   base::CancellableContext ctx = base::WithCancel(kRescanCtx);
   f_.hub().RegisterGridObserver(std::make_shared<CancelAfter>(2, ctx.cancel, f_.calls()));
   auto cancelled = rescan_.Rescan(ctx.ctx, "/p");
   ASSERT_FALSE(cancelled);
   EXPECT_TRUE(cancelled.error().Is(base::ErrCanceled()));
-  EXPECT_TRUE(Stored("/p/0"));
-  EXPECT_TRUE(Stored("/p/1"));
-  EXPECT_FALSE(Stored("/p/2"));
+  const int64_t stored = f_.library().Count("SELECT COUNT(*) FROM media");
+  EXPECT_GE(stored, 2);
+  EXPECT_LT(stored, kItems);
+  EXPECT_TRUE(Stored("/p/" + std::to_string(stored - 1)));  // the ones before went in
+  EXPECT_FALSE(Stored("/p/" + std::to_string(stored)));
   EXPECT_THAT(host_.commits, IsEmpty());
 
   // An ended context asks the host for nothing.
@@ -145,6 +155,49 @@ TEST_F(FolderRescanTest, EachFailingStepSaysWhichAndCommitsNothingBeforeIt) {
   // The items before the failing one stay; the ones after it never came in.
   EXPECT_TRUE(Stored("/p/good"));
   EXPECT_FALSE(Stored("/p/after"));
+}
+
+TEST_F(FolderRescanTest, AnItemFailingAfterItsRowWasWrittenLeavesNothingOfItself) {
+  // The second item's row goes in, its new album is made and takes it in, then
+  // the album's cover is refused: the row, the album and the membership go with
+  // it; the first item, on the same transaction, stays with its album.
+  f_.library().Exec(
+      "CREATE TRIGGER refuse_cover BEFORE UPDATE OF cover_media_id ON collection WHEN "
+      "NEW.cover_media_id = (SELECT id FROM media WHERE local_reference = '/p/B/bad.jpg') "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ::platform::LocalMediaItems page;
+  for (const auto& [uri, album] : {std::pair{"/p/A/good.jpg", "A"}, std::pair{"/p/B/bad.jpg", "B"},
+                                   std::pair{"/p/A/after.jpg", "A"}}) {
+    ::platform::LocalMediaItemData* item = page.add_items();
+    item->set_uri(uri);
+    item->set_name(std::filesystem::path(uri).filename());
+    item->set_timestamp("2024-05-01T10:00:00Z");
+    item->add_collections(album);
+  }
+  page.set_next_cursor("2026-01-02");
+  host_.scan = page.SerializeAsString();
+
+  auto failed = rescan_.Rescan(kRescanCtx, "/p");
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().Message(),
+              HasSubstr("import item \"/p/B/bad.jpg\" from folder \"/p\""));
+  EXPECT_THAT(failed.error().Message(), HasSubstr("refused"));
+  EXPECT_TRUE(Stored("/p/A/good.jpg"));
+  EXPECT_FALSE(Stored("/p/B/bad.jpg"));
+  EXPECT_FALSE(Stored("/p/A/after.jpg"));  // the rescan ends at the failure
+  EXPECT_EQ(f_.library().Count("SELECT COUNT(*) FROM collection WHERE name = 'A' AND "
+                               "cover_media_id IS NOT NULL"),
+            1);
+  EXPECT_EQ(f_.library().Count("SELECT COUNT(*) FROM collection WHERE name = 'B'"), 0);
+  // No row without its membership, no membership without its row.
+  EXPECT_EQ(f_.library().Count("SELECT COUNT(*) FROM media WHERE id NOT IN "
+                               "(SELECT media_id FROM collection_media)"),
+            0);
+  EXPECT_EQ(f_.library().Count("SELECT COUNT(*) FROM collection_media WHERE media_id NOT IN "
+                               "(SELECT id FROM media)"),
+            0);
+  EXPECT_THAT(host_.commits, IsEmpty());
+  EXPECT_EQ(f_.calls().Take().size(), 1u);  // only the first item was announced
 }
 
 class MediaSourcesTest : public FolderRescanTest {

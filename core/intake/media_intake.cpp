@@ -9,6 +9,14 @@
 
 namespace brendolax::intake {
 
+namespace {
+
+// Items written on one transaction: enough that a commit costs little per item,
+// few enough that the repository's lock is never held for long.
+constexpr size_t kItemsPerTransaction = 500;
+
+}  // namespace
+
 // What the rule has decided about an item so far.
 struct MediaIntake::Item {
   const IntakeRequest& request;
@@ -105,11 +113,77 @@ bool MediaIntake::SkippedBySwitch(const IntakeRequest& request) {
 }
 
 base::Result<> MediaIntake::Add(const base::Context& ctx, const IntakeRequest& request) {
+  return AddAll(ctx, std::span(&request, 1)).result;
+}
+
+MediaIntake::PageResult MediaIntake::AddAll(const base::Context& ctx,
+                                            std::span<const IntakeRequest> requests) {
+  PageResult out;
+  while (out.taken < requests.size()) {
+    // Prepared outside the repository's lock: the switches and the collection
+    // filter read the library (and the filter may write it) on their own.
+    const size_t end = std::min(requests.size(), out.taken + kItemsPerTransaction);
+    std::vector<Item> items;
+    std::vector<size_t> indexes;
+    base::Result<> stopped;
+    size_t next = out.taken;
+    for (; next < end; ++next) {
+      if (std::optional<base::Error> ended = ctx.Err()) {
+        stopped = *ended;
+        out.ended = true;
+        break;
+      }
+      base::Result<std::optional<Item>> item = Prepare(ctx, requests[next]);
+      if (!item) {
+        stopped = std::move(item).error();
+        break;
+      }
+      if (*item) {
+        items.push_back(std::move(**item));
+        indexes.push_back(next);
+      }
+    }
+
+    std::vector<std::optional<db::Medium>> added(items.size());
+    bool ended_in_write = false;
+    const db::IntakeBatchResult written =
+        items.empty()
+            ? db::IntakeBatchResult{}
+            : repo_->RunIntakeBatch(ctx, items.size(), [&](size_t i, const db::IntakeTx& tx) {
+                if (std::optional<base::Error> ended = ctx.Err()) {
+                  ended_in_write = true;
+                  return base::Result<>(*ended);
+                }
+                return Write(tx, items[i], added[i]);
+              });
+    // Observers read the library: they hear of new media once the lock is free
+    // and the rows are committed.
+    for (size_t i = 0; i < written.committed; ++i) {
+      if (added[i]) Announce(items[i], *added[i]);
+    }
+    if (!written.result) {
+      out.taken = indexes[written.committed < items.size() ? written.committed : 0];
+      out.result = written.result;
+      out.ended = ended_in_write;
+      return out;
+    }
+    if (!stopped) {
+      out.taken = next;
+      out.result = std::move(stopped);
+      return out;
+    }
+    out.taken = end;
+  }
+  return out;
+}
+
+base::Result<std::optional<MediaIntake::Item>> MediaIntake::Prepare(const base::Context& ctx,
+                                                                    const IntakeRequest& request) {
   logger_.Debug("called AddLocalMediaItem", "localReference", request.local_reference, "dateTime",
                 request.date_time, "mediaType", request.media_type);
   Item item{.request = request,
             .ts = base::Time::ParseRFC3339(request.date_time).value_or(base::Time())};
-  if (SkippedBySwitch(request)) return base::Ok();
+  if (SkippedBySwitch(request)) return std::nullopt;
 
   item.collections = request.collections;
   if (!request.imported) {
@@ -119,7 +193,7 @@ base::Result<> MediaIntake::Add(const base::Context& ctx, const IntakeRequest& r
       logger_.Debug("skipping because all collections are disabled", "collections",
                     utils::Join(request.collections, ","), "localReference",
                     request.local_reference);
-      return base::Ok();
+      return std::nullopt;
     }
     item.collections = std::move(filtered.names);
     if (!item.collections.empty()) item.bucket = item.collections.front();
@@ -133,21 +207,25 @@ base::Result<> MediaIntake::Add(const base::Context& ctx, const IntakeRequest& r
     const base::Time& taken = request.metadata->timestamp;
     if (!taken.IsZero() && taken.Civil().year >= 1900) item.ts = taken;
   }
-  if (!request.imported && BX_TRY(UpdateLocalMediaLocation(ctx, item))) return base::Ok();
-  return Insert(ctx, item);
+  return item;
 }
 
-base::Result<bool> MediaIntake::UpdateLocalMediaLocation(const base::Context& ctx,
-                                                         const Item& item) {
+base::Result<> MediaIntake::Write(const db::IntakeTx& tx, const Item& item,
+                                  std::optional<db::Medium>& added) {
+  if (!item.request.imported && BX_TRY(UpdateLocalMediaLocation(tx, item))) return base::Ok();
+  return Insert(tx, item, added);
+}
+
+base::Result<bool> MediaIntake::UpdateLocalMediaLocation(const db::IntakeTx& tx, const Item& item) {
   const IntakeRequest& r = item.request;
   if (!r.local_reference.empty()) {
-    if (auto row = repo_->FindMediaByLocalReference(ctx, r.local_reference)) {
-      BX_TRY(Reconcile(ctx, row->id, item));
+    if (auto row = tx.FindMediaByLocalReference(r.local_reference)) {
+      BX_TRY(Reconcile(tx, *row, item));
       return true;
     }
   }
   if (r.file_name.empty() || item.ts.IsZero()) return false;
-  for (const db::Medium& row : repo_->FindRemoteOnlyByFileName(ctx, r.file_name)) {
+  for (const db::Medium& row : tx.FindRemoteOnlyByFileName(r.file_name)) {
     // Whole seconds as instants: the fractions and the zones of both times play
     // no part.
     if (row.type != r.media_type || !row.ts || row.ts->Unix() != item.ts.Unix()) continue;
@@ -156,62 +234,53 @@ base::Result<bool> MediaIntake::UpdateLocalMediaLocation(const base::Context& ct
         "collection",
         "localReference", r.local_reference, "fileName", r.file_name, "existingId", row.id,
         "collection", item.bucket);
-    BX_TRY(Reconcile(ctx, row.id, item));
+    BX_TRY(Reconcile(tx, row, item));
     return true;
   }
   return false;
 }
 
-base::Result<> MediaIntake::Reconcile(const base::Context& ctx, int64_t id, const Item& item) {
-  const std::optional<db::Medium> row = repo_->FindMediaById(ctx, id);
-  if (!row) return base::Errorf("media not found: %d", id);
+// `row` was read on the same transaction: no other writer can have changed it.
+base::Result<> MediaIntake::Reconcile(const db::IntakeTx& tx, const db::Medium& row,
+                                      const Item& item) {
   const std::string& reference = item.request.local_reference;
-  if (row->local_reference != reference) {
-    if (auto set = repo_->SetMediaLocalReferenceById(ctx, id, reference); !set) {
+  if (row.local_reference != reference) {
+    if (auto set = tx.SetMediaLocalReference(row.id, reference); !set) {
       return base::Errorf("failed to update local reference: %w", set.error());
     }
   }
-  if (!item.bucket.empty() && item.bucket != row->local_bucket) {
-    if (auto set = repo_->SetMediaLocalBucketById(ctx, id, item.bucket); !set) {
+  if (!item.bucket.empty() && item.bucket != row.local_bucket) {
+    if (auto set = tx.SetMediaLocalBucket(row.id, item.bucket); !set) {
       return base::Errorf("failed to update local bucket: %w", set.error());
     }
   }
-  const bool file_into_bucket = !item.bucket.empty() && row->state != db::kUploadStateIgnored;
-  if (!file_into_bucket && item.collections.empty()) return base::Ok();
-  // The bucket's album and the item's collections in one transaction: all or
-  // none.
-  return repo_->LinkMedium(
-      ctx, id, [&](const db::IntakeLinks& links, int64_t media_id) -> base::Result<> {
-        if (file_into_bucket) {
-          BX_TRY(LinkLocalCollections(links, media_id, item.request.file_name, {item.bucket}));
-        }
-        if (auto linked = LinkLocalCollections(links, media_id, item.LinkName(), item.collections);
-            !linked) {
-          return base::Errorf("associate reconciled local media with collections: %w",
-                              linked.error());
-        }
-        return base::Ok();
-      });
-}
-
-db::LinkSteps MediaIntake::LinksOf(const Item& item, bool* failed) const {
-  if (item.request.imported) {
-    return [&item, failed](const db::IntakeLinks& links, int64_t id) -> base::Result<> {
-      auto linked = LinkImportedCollections(links, id, item.request.collections);
-      *failed = !linked;
-      return linked;
-    };
+  if (!item.bucket.empty() && row.state != db::kUploadStateIgnored) {
+    BX_TRY(LinkLocalCollections(tx, row.id, item.request.file_name, {item.bucket}));
   }
-  if (item.collections.empty() || item.state == db::kUploadStateIgnored) return nullptr;
-  return [&item, failed](const db::IntakeLinks& links, int64_t id) -> base::Result<> {
-    auto linked = LinkLocalCollections(links, id, item.LinkName(), item.collections);
-    *failed = !linked;
-    if (!linked) return base::Errorf("associate local media with collections: %w", linked.error());
-    return base::Ok();
-  };
+  if (auto linked = LinkLocalCollections(tx, row.id, item.LinkName(), item.collections); !linked) {
+    return base::Errorf("associate reconciled local media with collections: %w", linked.error());
+  }
+  return base::Ok();
 }
 
-base::Result<> MediaIntake::Insert(const base::Context& ctx, const Item& item) {
+base::Result<> MediaIntake::LinkNew(const db::IntakeTx& tx, int64_t id, const Item& item) {
+  if (item.request.imported) return LinkImportedCollections(tx, id, item.request.collections);
+  if (item.collections.empty() || item.state == db::kUploadStateIgnored) return base::Ok();
+  if (auto linked = LinkLocalCollections(tx, id, item.LinkName(), item.collections); !linked) {
+    return base::Errorf("associate local media with collections: %w", linked.error());
+  }
+  return base::Ok();
+}
+
+void MediaIntake::Announce(const Item& item, const db::Medium& added) {
+  const IntakeRequest& r = item.request;
+  logger_.Info("added local item to DB", "localReference", r.local_reference, "type", r.media_type,
+               "collection", item.bucket, "ts", r.date_time, "state", item.state);
+  hub_.MediaAdded(added);
+}
+
+base::Result<> MediaIntake::Insert(const db::IntakeTx& tx, const Item& item,
+                                   std::optional<db::Medium>& added) {
   const IntakeRequest& r = item.request;
   const db::NotImportedMedium medium{.local_reference = r.local_reference,
                                      .file_name = r.file_name,
@@ -222,20 +291,14 @@ base::Result<> MediaIntake::Insert(const base::Context& ctx, const Item& item) {
                                      .hidden = r.hidden,
                                      .liked = r.liked,
                                      .meta_data = item.meta_data};
-  bool link_failed = false;
-  const db::LinkSteps links = LinksOf(item, &link_failed);
-  auto inserted = repo_->InsertNotImportedLinked(ctx, medium, links);
-  const auto described = [&](std::string_view message) {
-    logger_.Info(message, "localReference", r.local_reference, "type", r.media_type, "collection",
-                 item.bucket, "ts", r.date_time, "state", item.state);
-  };
+  auto inserted = tx.InsertNotImported(medium);
   if (inserted) {
-    described("added local item to DB");
-    hub_.MediaAdded(*inserted);
+    // A failing link undoes the row with the item's savepoint: nothing of the
+    // item stays.
+    BX_TRY(LinkNew(tx, inserted->id, item));
+    added = *std::move(inserted);
     return base::Ok();
   }
-  // The row went with its links: nothing of the item stays.
-  if (link_failed) return std::move(inserted).error();
   if (!db::IsConstraintError(inserted.error())) {
     logger_.Error("failed to insert local item in our DB", "localReference", r.local_reference,
                   "err", inserted.error());
@@ -243,17 +306,16 @@ base::Result<> MediaIntake::Insert(const base::Context& ctx, const Item& item) {
   }
   logger_.Debug("local item already exists in our DB", "localReference", r.local_reference, "err",
                 inserted.error());
-  const std::optional<db::Medium> existing =
-      repo_->FindMediaByLocalReference(ctx, r.local_reference);
+  const std::optional<db::Medium> existing = tx.FindMediaByLocalReference(r.local_reference);
   if (!existing) {
     return base::Errorf(
         "local item already exists in our DB, but cannot find "
         "by local reference %s",
         r.local_reference);
   }
-  described("found local item in our DB");
-  if (!links) return base::Ok();
-  return repo_->LinkMedium(ctx, existing->id, links);
+  logger_.Info("found local item in our DB", "localReference", r.local_reference, "type",
+               r.media_type, "collection", item.bucket, "ts", r.date_time, "state", item.state);
+  return LinkNew(tx, existing->id, item);
 }
 
 }  // namespace brendolax::intake

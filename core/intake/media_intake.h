@@ -5,14 +5,17 @@
 // a new medium that waits for upload or for the user. It is then filed into the
 // local collections of its groups, and the observer hub hears of a new medium.
 //
-// A new medium and its collection memberships are written in one transaction,
-// so a failure at any point leaves neither a medium without its memberships nor
-// the reverse. Intakes run on their callers' threads; two of the same reference
-// at once are settled by the reference's uniqueness.
+// An item's writes (the move of a known medium or the new row, and the
+// collection memberships) are one savepoint of a transaction, so a failure at
+// any point leaves neither a medium without its memberships nor the reverse.
+// The items of a page share their transactions, a few hundred items to each,
+// instead of paying a commit each. Intakes run on their callers' threads; two
+// of the same reference at once are settled by the reference's uniqueness.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,14 +74,32 @@ class MediaIntake final : public takeout::TakeoutMediaIntake {
   // The intake rule for one item.
   base::Result<> Add(const base::Context& ctx, const IntakeRequest& request);
 
+  // How far the intake of a page got.
+  struct PageResult {
+    size_t taken = 0;  // the items before this index are in the library
+    // The failure of the item at `taken`, or the context's error.
+    base::Result<> result;
+    bool ended = false;  // the context ended before the item at `taken`
+  };
+  // The rule for each item in order, stopping at the first that fails (its
+  // writes undone, the items before it kept) or once `ctx` has ended. New media
+  // are announced to the hub once their transaction has committed.
+  PageResult AddAll(const base::Context& ctx, std::span<const IntakeRequest> requests);
+
  private:
   struct Item;
+  // Steps of the rule before the library is written; nothing for a skipped item.
+  base::Result<std::optional<Item>> Prepare(const base::Context& ctx, const IntakeRequest& request);
   bool SkippedBySwitch(const IntakeRequest& request);
+  // The library's part of the rule, on the batch's transaction; `added` gets a
+  // new row.
+  base::Result<> Write(const db::IntakeTx& tx, const Item& item, std::optional<db::Medium>& added);
   // True when a stored medium was moved onto the item (and filed).
-  base::Result<bool> UpdateLocalMediaLocation(const base::Context& ctx, const Item& item);
-  base::Result<> Reconcile(const base::Context& ctx, int64_t id, const Item& item);
-  base::Result<> Insert(const base::Context& ctx, const Item& item);
-  db::LinkSteps LinksOf(const Item& item, bool* failed) const;
+  base::Result<bool> UpdateLocalMediaLocation(const db::IntakeTx& tx, const Item& item);
+  base::Result<> Reconcile(const db::IntakeTx& tx, const db::Medium& row, const Item& item);
+  base::Result<> Insert(const db::IntakeTx& tx, const Item& item, std::optional<db::Medium>& added);
+  base::Result<> LinkNew(const db::IntakeTx& tx, int64_t id, const Item& item);
+  void Announce(const Item& item, const db::Medium& added);
 
   std::shared_ptr<db::Repo> repo_;
   upload::UploadService& uploads_;

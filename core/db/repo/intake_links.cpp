@@ -22,9 +22,12 @@ base::Result<std::vector<Collection>> IntakeLinks::FindCollectionByName(
   return tx_.FindCollectionByName(ctx_, name);
 }
 
-base::Result<Collection> IntakeLinks::FindOrCreateCollection(const std::string& name,
-                                                             const Bytes& key) const {
-  return FindOrCreateCollectionTx(ctx_, tx_, name, key, now_);
+base::Result<Collection> IntakeLinks::FindOrCreateCollection(
+    const std::string& name, const std::function<Bytes()>& new_key) const {
+  if (auto kept = albums_.find(name); kept != albums_.end()) return kept->second;
+  Collection album = BX_TRY(FindOrCreateCollectionTx(ctx_, tx_, name, new_key(), now_));
+  albums_.insert_or_assign(name, album);
+  return album;
 }
 
 base::Result<> IntakeLinks::AddMediaToCollection(int64_t collection_id, int64_t media_id) const {
@@ -32,7 +35,11 @@ base::Result<> IntakeLinks::AddMediaToCollection(int64_t collection_id, int64_t 
 }
 
 base::Result<> IntakeLinks::UpdateCoverId(int64_t media_id, int64_t collection_id) const {
-  return tx_.UpdateCollectionCover(ctx_, {media_id, now_, collection_id});
+  BX_TRY(tx_.UpdateCollectionCover(ctx_, {media_id, now_, collection_id}));
+  for (auto& [name, album] : albums_) {
+    if (album.id == collection_id) album.cover_media_id = media_id;
+  }
+  return base::Ok();
 }
 
 }  // namespace brendolax::db

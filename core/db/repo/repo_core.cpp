@@ -68,8 +68,8 @@ int64_t SortKey(const std::optional<base::Time>& ts, int64_t id) {
   return capture ? utils::CalculateOrder(*capture, id) : 0;
 }
 
-base::Result<> RepoCore::StoreSortOrder(const base::Context& ctx, const Db& tx,
-                                        const std::optional<base::Time>& ts, Medium& medium) {
+base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
+                              const std::optional<base::Time>& ts, Medium& medium) {
   if (!CaptureTime(ts)) return base::Ok();
   const int64_t key = SortKey(ts, medium.id);
   BX_TRY(tx.SetSortOrder(ctx, SetSortOrderParams{key, medium.id}));

@@ -47,6 +47,10 @@ class SecretStore;
 std::optional<base::Time> CaptureTime(const std::optional<base::Time>& ts);
 // The sort key of a medium with this capture time and id; 0 (no key) without one.
 int64_t SortKey(const std::optional<base::Time>& ts, int64_t id);
+// Writes the sort key of a row just inserted, from its capture time and new id, and
+// puts it into `medium`; a medium without capture time keeps its key 0.
+base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
+                              const std::optional<base::Time>& ts, Medium& medium);
 
 class RepoCore {
  public:
@@ -81,11 +85,6 @@ class RepoCore {
   // Adds the changes `add` makes to the pending changes of the repository transaction
   // `tx` is bound to; a handle bound to no repository transaction makes them at once.
   base::Result<> Defer(const Db& tx, const std::function<void(TxEffects&)>& add);
-
-  // Writes the sort key of a row just inserted, from its capture time and new id, and
-  // puts it into `medium`; a medium without capture time keeps its key 0.
-  static base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
-                                       const std::optional<base::Time>& ts, Medium& medium);
 
   Db q_;
   RepoLock mutex_;

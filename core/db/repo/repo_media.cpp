@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "core/base/format.h"
+#include "core/base/joined_error.h"
 #include "core/db/sql/query_descriptor.h"
+#include "core/db/sql/savepoint.h"
 #include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
@@ -153,31 +155,35 @@ base::Result<> RepoMedia::DeleteMediaByRemoteId(const base::Context& ctx, std::s
 
 base::Result<Medium> RepoMedia::InsertNotImported(const base::Context& ctx,
                                                   const NotImportedMedium& medium) {
-  return InsertNotImportedLinked(ctx, medium, nullptr);
+  auto lock = WriteLock();
+  // One transaction: a row never stays behind without its sort key.
+  return TxR(
+      q_, [&](const Db& tx) { return IntakeTx(ctx, tx, clock_.Now()).InsertNotImported(medium); });
 }
 
-base::Result<Medium> RepoMedia::InsertNotImportedLinked(const base::Context& ctx,
-                                                        const NotImportedMedium& medium,
-                                                        const LinkSteps& link) {
+IntakeBatchResult RepoMedia::RunIntakeBatch(const base::Context& ctx, size_t count,
+                                            const IntakeStep& step) {
   auto lock = WriteLock();
-  // One transaction: a row never stays behind without its sort key or its links.
-  return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
-    Medium row = BX_TRY(tx.InsertNotImportedItem(
-        ctx, InsertNotImportedItemParams{medium.local_reference, std::nullopt, medium.file_name,
-                                         medium.bucket, medium.type, medium.state,
-                                         CaptureTime(medium.ts),
-                                         medium.meta_data, medium.hidden ? 1 : 0,
-                                         medium.liked ? 1 : 0}));
-    BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
-    if (link) BX_TRY(link(IntakeLinks(ctx, tx, clock_.Now()), row.id));
-    return row;
+  IntakeBatchResult out;
+  base::Result<> committed = Tx(q_, [&](const Db& tx) -> base::Result<> {
+    const IntakeTx items(ctx, tx, clock_.Now());
+    for (; out.committed < count; ++out.committed) {
+      Savepoint item = BX_TRY(Savepoint::Begin(*tx.tx()));
+      if (base::Result<> taken = step(out.committed, items); !taken) {
+        out.result = std::move(taken);
+        items.ForgetAlbums();
+        return item.Rollback();
+      }
+      BX_TRY(item.Release());
+    }
+    return base::Ok();
   });
-}
-
-base::Result<> RepoMedia::LinkMedium(const base::Context& ctx, int64_t media_id,
-                                     const LinkSteps& link) {
-  auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) { return link(IntakeLinks(ctx, tx, clock_.Now()), media_id); });
+  if (!committed) {
+    // Nothing of the batch stayed.
+    out.committed = 0;
+    out.result = base::JoinErrors(std::move(out.result), std::move(committed));
+  }
+  return out;
 }
 
 base::Result<> RepoMedia::DeleteNotImported(const base::Context& ctx,

@@ -16,25 +16,12 @@
 #include "core/base/time.h"
 #include "core/db/queries/media_lookup_queries.h"
 #include "core/db/queries/medium.h"
-#include "core/db/repo/intake_links.h"
+#include "core/db/repo/intake_tx.h"
 #include "core/db/repo/repo_core.h"
 #include "core/db/repo/repo_types.h"
 #include "core/db/sql/arg.h"
 
 namespace brendolax::db {
-
-// A medium found locally and not yet imported.
-struct NotImportedMedium {
-  std::string local_reference;
-  std::string file_name;
-  std::optional<base::Time> ts;  // capture time
-  int64_t type = 0;
-  UploadState state = kUploadStatePending;
-  std::string bucket;
-  bool hidden = false;
-  bool liked = false;
-  Bytes meta_data;
-};
 
 class RepoMedia : public virtual RepoCore {
  public:
@@ -71,13 +58,11 @@ class RepoMedia : public virtual RepoCore {
   // The row and its sort key, in one transaction; a local reference already stored
   // fails with a constraint error.
   base::Result<Medium> InsertNotImported(const base::Context& ctx, const NotImportedMedium& medium);
-  // As InsertNotImported, then `link` on the same transaction: when either fails, neither
-  // the row nor a membership stays, and the failure is returned.
-  base::Result<Medium> InsertNotImportedLinked(const base::Context& ctx,
-                                               const NotImportedMedium& medium,
-                                               const LinkSteps& link);
-  // `link` for a stored medium in one transaction: all of its memberships or none.
-  base::Result<> LinkMedium(const base::Context& ctx, int64_t media_id, const LinkSteps& link);
+  // `step` for each of `count` items in order, on one transaction under the writer
+  // lock, each inside a savepoint of its own. A failing step gives back its own
+  // writes and ends the batch; the steps before it are committed. A step that
+  // throws rolls the whole batch back.
+  IntakeBatchResult RunIntakeBatch(const base::Context& ctx, size_t count, const IntakeStep& step);
   // Only rows not imported yet; stops at the first failure, keeping what it deleted.
   base::Result<> DeleteNotImported(const base::Context& ctx,
                                    std::span<const std::string> local_references);

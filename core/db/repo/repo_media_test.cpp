@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/sql_error.h"
@@ -178,6 +180,76 @@ TEST_F(RepoMediaTest, LocalReferenceAndBucketOfAMedium) {
   EXPECT_EQ(f_.library().Stored(id).local_reference, std::nullopt);
   EXPECT_EQ(f_.library().Stored(id).local_bucket, "Camera");
   EXPECT_TRUE(repo_.SetMediaLocalBucketById(ctx_, 999, "x")) << "no row is no error";
+}
+
+}  // namespace
+}  // namespace brendolax::db
+
+namespace brendolax::db {
+namespace {
+
+class IntakeBatchTest : public RepoMediaTest {
+ protected:
+  static NotImportedMedium Item(size_t i) {
+    return {.local_reference = "/b/" + std::to_string(i), .file_name = std::to_string(i)};
+  }
+  // Inserts item `i` and files it into the album "Trip".
+  static base::Result<> TakeIn(size_t i, const IntakeTx& tx) {
+    const Medium row = BX_TRY(tx.InsertNotImported(Item(i)));
+    const Collection album = BX_TRY(tx.FindOrCreateCollection("Trip", [] { return Bytes(32, 1); }));
+    return tx.AddMediaToCollection(album.id, row.id);
+  }
+  int64_t Rows() { return f_.Count("SELECT COUNT(*) FROM media"); }
+  int64_t Links() { return f_.Count("SELECT COUNT(*) FROM collection_media"); }
+};
+
+TEST_F(IntakeBatchTest, AFailingItemGivesBackOnlyItsOwnWritesAndEndsTheBatch) {
+  const base::Error refused("refused");
+  std::vector<size_t> ran;
+  const IntakeBatchResult result =
+      repo_.RunIntakeBatch(ctx_, 4, [&](size_t i, const IntakeTx& tx) -> base::Result<> {
+        ran.push_back(i);
+        BX_TRY(TakeIn(i, tx));
+        if (i == 2) return refused;  // after its row and its link were written
+        return base::Ok();
+      });
+  EXPECT_EQ(result.committed, 2u);
+  ASSERT_FALSE(result.result);
+  EXPECT_TRUE(result.result.error().Is(refused));
+  EXPECT_THAT(ran, ElementsAre(0, 1, 2));
+  EXPECT_TRUE(repo_.FindMediaByLocalReference(ctx_, "/b/1"));
+  EXPECT_FALSE(repo_.FindMediaByLocalReference(ctx_, "/b/2"));
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(Links(), 2);
+}
+
+TEST_F(IntakeBatchTest, OthersSeeABatchOnlyOnceItCommitted) {
+  // What another connection reads while a batch runs is what a kill of the
+  // process at that moment would leave: the batches before, none of this one.
+  ASSERT_EQ(repo_.RunIntakeBatch(ctx_, 2, TakeIn).committed, 2u);
+  EXPECT_THROW(repo_.RunIntakeBatch(ctx_, 3,
+                                    [&](size_t i, const IntakeTx& tx) -> base::Result<> {
+                                      BX_TRY(TakeIn(i + 10, tx));
+                                      EXPECT_EQ(Rows(), 2);
+                                      EXPECT_EQ(Links(), 2);
+                                      if (i == 1) throw std::runtime_error("killed");
+                                      return base::Ok();
+                                    }),
+               std::runtime_error);
+  EXPECT_EQ(Rows(), 2);
+  EXPECT_EQ(Links(), 2);
+  EXPECT_FALSE(repo_.FindMediaByLocalReference(ctx_, "/b/10"));
+
+  // A commit that fails keeps nothing of the batch and says so.
+  f_.Exec(
+      "CREATE TABLE guard (media_id INTEGER REFERENCES media(id) DEFERRABLE INITIALLY DEFERRED);"
+      "CREATE TRIGGER guarded AFTER INSERT ON media WHEN NEW.local_reference = '/b/21' "
+      "BEGIN INSERT INTO guard (media_id) VALUES (-1); END");
+  const IntakeBatchResult failed = repo_.RunIntakeBatch(
+      ctx_, 2, [&](size_t i, const IntakeTx& tx) { return TakeIn(i + 20, tx); });
+  EXPECT_EQ(failed.committed, 0u);
+  EXPECT_FALSE(failed.result);
+  EXPECT_EQ(Rows(), 2);
 }
 
 }  // namespace

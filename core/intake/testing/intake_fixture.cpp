@@ -14,8 +14,9 @@ std::shared_ptr<platform::Platform> HostNamed(const std::string& name, const std
 
 }  // namespace
 
-IntakeFixture::IntakeFixture(std::string platform_name)
+IntakeFixture::IntakeFixture(std::string platform_name, base::Level log_level)
     : repo_(std::shared_ptr<db::Repo>(&repo_fixture_.repo(), [](db::Repo*) {})),
+      log_(log_level),
       translations_(i18n::NewTranslations()),
       crash_(crash::NewCrashHandler(folder_.path(), "", "1.0", "test device",
                                     {.logger = log_.logger()})

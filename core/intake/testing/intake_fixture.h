@@ -34,7 +34,9 @@ namespace brendolax::intake::testing {
 
 class IntakeFixture {
  public:
-  explicit IntakeFixture(std::string platform_name = "cli");
+  // Records below `log_level` are dropped, as a program run at that level drops them.
+  explicit IntakeFixture(std::string platform_name = "cli",
+                         base::Level log_level = base::kLevelDebug);
   ~IntakeFixture();
 
   db::testing::RepoFixture& library() { return repo_fixture_; }

@@ -1,0 +1,38 @@
+#include "core/db/repo/intake_tx.h"
+
+#include "core/db/repo/repo_core.h"
+
+namespace brendolax::db {
+
+std::optional<Medium> IntakeTx::FindMediaByLocalReference(std::string_view local_reference) const {
+  auto row = tx_.FindMediaByLocalReference(ctx_, std::string(local_reference));
+  if (!row) return std::nullopt;
+  return *std::move(row);
+}
+
+std::vector<Medium> IntakeTx::FindRemoteOnlyByFileName(std::string_view file_name) const {
+  auto rows = tx_.FindRemoteOnlyByFileName(ctx_, std::string(file_name));
+  if (!rows) return {};
+  return *std::move(rows);
+}
+
+base::Result<> IntakeTx::SetMediaLocalReference(int64_t id,
+                                                const std::string& local_reference) const {
+  return tx_.SetMediaLocalReference(ctx_, SetMediaLocalReferenceParams{local_reference, id});
+}
+
+base::Result<> IntakeTx::SetMediaLocalBucket(int64_t id, std::string_view bucket) const {
+  return tx_.SetMediaLocalBucket(ctx_, SetMediaLocalBucketParams{std::string(bucket), id});
+}
+
+base::Result<Medium> IntakeTx::InsertNotImported(const NotImportedMedium& medium) const {
+  Medium row = BX_TRY(tx_.InsertNotImportedItem(
+      ctx_,
+      InsertNotImportedItemParams{medium.local_reference, std::nullopt, medium.file_name,
+                                  medium.bucket, medium.type, medium.state, CaptureTime(medium.ts),
+                                  medium.meta_data, medium.hidden ? 1 : 0, medium.liked ? 1 : 0}));
+  BX_TRY(StoreSortOrder(ctx_, tx_, medium.ts, row));
+  return row;
+}
+
+}  // namespace brendolax::db
