@@ -114,6 +114,8 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_LT(offline.took, std::chrono::seconds(10));
   EXPECT_THAT(offline.result.out, HasSubstr("brendolax-server\t\t❌\toffline ("));
   EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + fake_.base_url() + "\n"));
+  // The service is asked once per run: the start-up's answer is the one reported.
+  EXPECT_EQ(LinesWith(offline.result.out, "name=ServerInfo"), 1u) << offline.result.out;
   // The account block comes from what is stored.
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
