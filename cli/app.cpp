@@ -55,8 +55,9 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
 
   {
     base::CancellableContext probe = base::WithCancel(ctx_);
-    if (core_->ServerInfo(probe.ctx).online) steps_->SetConnectionType("wifi");
+    server_ = core_->ServerInfo(probe.ctx);
     probe.cancel();
+    if (server_.online) steps_->SetConnectionType("wifi");
   }
 
   if (auto folders = steps_->GetSyncDirectories(ctx_)) {

@@ -50,6 +50,10 @@ class App {
   // The command's token: nothing cancels it.
   const base::Context& Context() const { return ctx_; }
 
+  // The service's answer to the probe made at start: commands that report it print this one
+  // rather than ask again, which offline would cost a second time-out.
+  const facade::ServerInfo& Server() const { return server_; }
+
   facade::BrendolaxCore& Core() { return *core_; }
   CoreSteps& Steps() { return *steps_; }
   platform::DesktopPlatform& Platform() { return *platform_; }
@@ -71,6 +75,7 @@ class App {
   std::shared_ptr<platform::DesktopPlatform> platform_;
   std::unique_ptr<facade::BrendolaxCore> core_;
   std::unique_ptr<CoreSteps> steps_;
+  facade::ServerInfo server_;
 };
 
 }  // namespace brendolax::cli

@@ -20,10 +20,10 @@ namespace brendolax::cli {
 namespace {
 
 using testing::CliResult;
-using testing::ScopedEnvironmentVariable;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::ScopedEnvironmentVariable;
 using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
@@ -59,14 +59,25 @@ std::set<std::string> FileContentsIn(const fs::path& folder) {
   return contents;
 }
 
-// The first run over a new data folder creates the library and logs the settings it reads
-// before their table exists: the tests read the runs after it.
+// Counts the lines of `text` that hold `part`.
+size_t LinesWith(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (text.substr(start, end - start).find(part) != std::string::npos) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+// The first run is over a new data folder: it creates the library without an error line.
 TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
-  ASSERT_EQ(Cli({"status", "--quiet"}).status, 0);
   const TimedCliRun logged_out = TimeCliRun([&] { return Cli({"status"}); });
   EXPECT_EQ(logged_out.result.status, 0) << logged_out.result.err;
   EXPECT_LT(logged_out.took, std::chrono::seconds(10));
   const std::string& out = logged_out.result.out;
+  EXPECT_EQ(LinesWith(out, "level=ERROR"), 0u) << out;
   EXPECT_THAT(out, StartsWith(std::string("brendolax-server\t\t✅\t {\"version\":\"fake\"} - ") +
                               fake_.base_url() +
                               "\n"
@@ -103,6 +114,8 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_LT(offline.took, std::chrono::seconds(10));
   EXPECT_THAT(offline.result.out, HasSubstr("brendolax-server\t\t❌\toffline ("));
   EXPECT_THAT(offline.result.out, HasSubstr(std::string(") - ") + fake_.base_url() + "\n"));
+  // The service is asked once per run: the start-up's answer is the one reported.
+  EXPECT_EQ(LinesWith(offline.result.out, "name=ServerInfo"), 1u) << offline.result.out;
   // The account block comes from what is stored.
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
@@ -118,7 +131,6 @@ TEST_F(EndToEndReports, StatusNamesTheDatabaseOfTheDirectoryFlag) {
 TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
   ScopedEnvironmentVariable api(kApiAddressVariable, fake_.base_url());
   ScopedEnvironmentVariable site(kDownloadSiteVariable, kClosedLocalAddress);
-  ASSERT_EQ(Cli({"status", "--quiet"}).status, 0);
   const TimedCliRun doctor = TimeCliRun([&] { return Cli({"doctor"}); });
   EXPECT_EQ(doctor.result.status, 0) << doctor.result.err;
   EXPECT_LT(doctor.took, std::chrono::seconds(10));
@@ -128,10 +140,10 @@ TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
                              std::string(kClosedLocalAddress) + "/downloads/cli/checksums.txt\""));
   EXPECT_THAT(out, HasSubstr("\n\n🖥️  OS Information:\n  OS:       linux\n  Arch:     "));
   EXPECT_THAT(out, HasSubstr("\n\n💾 Disk Space:\n  Total:     "));
-  EXPECT_THAT(
-      out, HasSubstr(std::string("\n\n🌐 Connectivity Check:\n  ✅ brendolax API:  Able to "
-                                 "reach ") +
-                     fake_.base_url() + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
+  EXPECT_THAT(out,
+              HasSubstr(std::string("\n\n🌐 Connectivity Check:\n  ✅ brendolax API:  Able to "
+                                    "reach ") +
+                        fake_.base_url() + "/api/v1/version\n\n🔧 Processing Tools:\n  ✅ ffmpeg ("));
   EXPECT_THAT(out, EndsWith("\n\n"));
 
   // Quiet removes the version line alone; an unreachable service is one line of the report.

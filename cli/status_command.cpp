@@ -56,7 +56,7 @@ void RunStatus(const Invocation& run) {
   auto app = App::New(run);
   base::CancellableContext ctx = base::WithCancel(app->Context());
 
-  const facade::ServerInfo server = app->Core().ServerInfo(ctx.ctx);
+  const facade::ServerInfo& server = app->Server();
   if (server.online) {
     app->InfoF("brendolax-server\t\t✅\t %s - %s", server.version, server.url);
   } else {

@@ -15,8 +15,8 @@ base::Result<> Db::Migrate() const {
   // the repository's start, the record table, the start repairs and the steps all would.
   std::vector<Migration> steps = LibraryMigrations();
   if (auto checked = CheckLibraryFile(*db_, steps); !checked) return failed(checked.error());
-  // On a new database the repository's default settings cannot be written yet (there is
-  // no table); it logs that and the steps go on.
+  // On a new database the repository leaves its default settings to the one made after
+  // the migration: there is no table to write them to yet.
   MigrationRepo repo = NewRepo(*this, logger_);
   auto migrator = Migrator::New(db_, repo, std::move(steps), logger_);
   if (!migrator) return failed(migrator.error());

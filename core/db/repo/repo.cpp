@@ -6,6 +6,10 @@ namespace brendolax::db {
 
 Repo::Repo(Db db, base::Logger logger, std::shared_ptr<SecretStore> secrets, base::Clock& clock)
     : RepoCore(std::move(db), std::move(logger), std::move(secrets), clock) {
+  // The repository a migration hands to its steps is made before the first step: a new
+  // library has nothing to move yet, and the repository made after the migration writes
+  // the defaults.
+  if (LacksSettingsTable()) return;
   WriteDefaults();
   MoveSecretRows();
 }

@@ -57,7 +57,8 @@ class Repo : public virtual RepoSettings,
  public:
   // Writes the default settings that are missing and moves plain rows of secret settings
   // into `secrets`. Never fails: a step that fails is logged at ERROR with the error's
-  // text (on a database without tables, before the first migration, every step does).
+  // text. On a database without its settings table (a new one, before the first
+  // migration) it does neither, and logs nothing.
   Repo(Db db, base::Logger logger, std::shared_ptr<SecretStore> secrets,
        base::Clock& clock = base::SystemClock());
   ~Repo() override = default;

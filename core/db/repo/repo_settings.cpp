@@ -47,7 +47,7 @@ std::vector<Setting> WithoutSecrets(std::vector<Setting> settings) {
 RepoSettings::~RepoSettings() = default;
 
 base::Result<std::optional<std::string>> RepoSettings::ReadSetting(const base::Context& ctx,
-                                                           std::string_view key) {
+                                                                   std::string_view key) {
   if (setting::IsSecret(key)) {
     // A plain row is left only where moving it into the store failed.
     if (auto entry = BX_TRY(secrets_->Get(key))) return entry;
@@ -58,7 +58,8 @@ base::Result<std::optional<std::string>> RepoSettings::ReadSetting(const base::C
   return value.error();
 }
 
-std::optional<std::string> RepoSettings::GetSetting(const base::Context& ctx, std::string_view key) {
+std::optional<std::string> RepoSettings::GetSetting(const base::Context& ctx,
+                                                    std::string_view key) {
   if (auto cached = settings_cache_.Get(key)) return *cached;
   auto lock = ReadLock();
   auto value = ReadSetting(ctx, key);
@@ -69,8 +70,8 @@ std::optional<std::string> RepoSettings::GetSetting(const base::Context& ctx, st
   return *value;
 }
 
-base::Result<> RepoSettings::WriteSetting(const base::Context& ctx, const Db& tx, std::string_view key,
-                                  std::string_view value) {
+base::Result<> RepoSettings::WriteSetting(const base::Context& ctx, const Db& tx,
+                                          std::string_view key, std::string_view value) {
   // The delete also drops a plain row of a secret left by an older library.
   BX_TRY(tx.ClearSetting(ctx, std::string(key)));
   const bool secret = setting::IsSecret(key);
@@ -82,25 +83,26 @@ base::Result<> RepoSettings::WriteSetting(const base::Context& ctx, const Db& tx
 }
 
 base::Result<> RepoSettings::SetSetting(const base::Context& ctx, std::string_view key,
-                                std::string_view value) {
+                                        std::string_view value) {
   logger_.Log(kLevelTrace, "repo setSetting", "key", key);
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) { return WriteSetting(ctx, tx, key, value); });
 }
 
-base::Result<> RepoSettings::SetSettingTx(const base::Context& ctx, const Db& tx, std::string_view key,
-                                  std::string_view value) {
+base::Result<> RepoSettings::SetSettingTx(const base::Context& ctx, const Db& tx,
+                                          std::string_view key, std::string_view value) {
   logger_.Log(kLevelTrace, "repo setSetting", "key", key);
   return WriteSetting(ctx, tx, key, value);
 }
 
-base::Result<> RepoSettings::SetSettingBool(const base::Context& ctx, std::string_view key, bool value) {
+base::Result<> RepoSettings::SetSettingBool(const base::Context& ctx, std::string_view key,
+                                            bool value) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) { return WriteSetting(ctx, tx, key, BoolText(value)); });
 }
 
-base::Result<> RepoSettings::SetSettingBoolTx(const base::Context& ctx, const Db& tx, std::string_view key,
-                                      bool value) {
+base::Result<> RepoSettings::SetSettingBoolTx(const base::Context& ctx, const Db& tx,
+                                              std::string_view key, bool value) {
   return WriteSetting(ctx, tx, key, BoolText(value));
 }
 
@@ -115,7 +117,8 @@ std::optional<int64_t> RepoSettings::GetSettingInt(const base::Context& ctx, std
   return ParseNumber<int64_t>(**value);
 }
 
-std::optional<double> RepoSettings::GetSettingFloat(const base::Context& ctx, std::string_view key) {
+std::optional<double> RepoSettings::GetSettingFloat(const base::Context& ctx,
+                                                    std::string_view key) {
   auto lock = ReadLock();
   auto value = ReadSetting(ctx, key);
   if (!value || !*value) return std::nullopt;
@@ -158,7 +161,8 @@ std::optional<base::Time> RepoSettings::GetVeryFirstQueryTime(const base::Contex
   return *time;
 }
 
-base::Result<> RepoSettings::SetVeryFirstQueryTime(const base::Context& ctx, const base::Time& time) {
+base::Result<> RepoSettings::SetVeryFirstQueryTime(const base::Context& ctx,
+                                                   const base::Time& time) {
   return SetSetting(ctx, setting::kVeryFirstQueryTime, time.FormatRFC3339());
 }
 
@@ -201,7 +205,7 @@ base::Result<> RepoSettings::SetBackupMode(const base::Context& ctx, const Backu
 }
 
 base::Result<> RepoSettings::SetDefault(const base::Context& ctx, std::string_view key,
-                                std::string_view value) {
+                                        std::string_view value) {
   if (GetSetting(ctx, key)) return base::Ok();
   return SetSetting(ctx, key, value);
 }
@@ -220,6 +224,15 @@ void RepoSettings::WriteDefaults() {
       logger_.Error(written.error().Message());
     }
   }
+}
+
+bool RepoSettings::LacksSettingsTable() {
+  static constexpr query::One<int64_t> kCountSettingsTables{
+      "-- name: CountSettingsTables :one\n"
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'settings'\n"};
+  auto lock = ReadLock();
+  auto count = kCountSettingsTables(q_, base::Context::Background());
+  return count && *count == 0;
 }
 
 void RepoSettings::MoveSecretRows() {

@@ -28,8 +28,7 @@ class RepoSettings : public virtual RepoCore {
   // key found without a row is cached as absent, a failed read is not cached.
   std::optional<std::string> GetSetting(const base::Context& ctx, std::string_view key);
   // Replaces the row (clearing its dirty mark) in one transaction, then caches the value.
-  base::Result<> SetSetting(const base::Context& ctx, std::string_view key,
-                            std::string_view value);
+  base::Result<> SetSetting(const base::Context& ctx, std::string_view key, std::string_view value);
   base::Result<> SetSettingTx(const base::Context& ctx, const Db& tx, std::string_view key,
                               std::string_view value);
   base::Result<> SetSettingBool(const base::Context& ctx, std::string_view key, bool value);
@@ -73,6 +72,8 @@ class RepoSettings : public virtual RepoCore {
   // Run once by the repository's constructor; each failure is logged, none is fatal.
   void WriteDefaults();
   void MoveSecretRows();
+  // True only when the library answers that it has no settings table yet.
+  bool LacksSettingsTable();
 
  private:
   // The row or secret entry of `key`: nothing for none, an error for a failed read.
@@ -80,8 +81,7 @@ class RepoSettings : public virtual RepoCore {
                                                        std::string_view key);
   base::Result<> WriteSetting(const base::Context& ctx, const Db& tx, std::string_view key,
                               std::string_view value);
-  base::Result<> SetDefault(const base::Context& ctx, std::string_view key,
-                            std::string_view value);
+  base::Result<> SetDefault(const base::Context& ctx, std::string_view key, std::string_view value);
 };
 
 }  // namespace brendolax::db

@@ -148,17 +148,25 @@ TEST_F(RepoSettingsTest, StartWritesOnlyMissingDefaults) {
   EXPECT_EQ(f_.SettingRow("backupVideos"), "false");
 }
 
-TEST(RepoStartTest, ALibraryWithoutTablesGivesARepositoryAndLogsEachFailure) {
-  testing::TempLibrary library;
-  base::LogCapture log;
-  base::FakeClock clock;
-  Repo repo(library.Open(log.logger()), log.logger(),
-            std::make_shared<testing::MemorySecretStore>(), clock);
-  int errors = 0;
-  for (const std::string& line : log.Lines())
-    errors += line.find("level=ERROR") != std::string::npos;
-  EXPECT_EQ(errors, 6) << log.Text();  // five defaults and the look-up of plain secrets
-  EXPECT_EQ(repo.GetLanguageFormat(), "en");
+TEST(RepoStartTest, OnlyALibraryWithASettingsTableGetsItsStartStepsAndTheirFailures) {
+  // A new library, before its first migration, has nothing to write to and stays quiet; a
+  // settings table that refuses the writes still has each failure logged.
+  for (const auto& [schema, want_errors] :
+       std::vector<std::pair<std::string, int>>{{"", 0}, {"CREATE TABLE settings (key TEXT)", 6}}) {
+    SCOPED_TRACE(schema);
+    testing::TempLibrary library;
+    base::LogCapture log;
+    base::FakeClock clock;
+    Db db = library.Open(log.logger());
+    if (!schema.empty()) ASSERT_TRUE(db.ExecContext(base::Context::Background(), schema));
+    Repo repo(std::move(db), log.logger(), std::make_shared<testing::MemorySecretStore>(), clock);
+    int errors = 0;
+    for (const std::string& line : log.Lines())
+      errors += line.find("level=ERROR") != std::string::npos;
+    EXPECT_EQ(errors, want_errors) << log.Text();
+    EXPECT_EQ(repo.GetSetting(base::Context::Background(), "backupCamera"), std::nullopt);
+    EXPECT_EQ(repo.GetLanguageFormat(), "en");
+  }
 }
 
 TEST_F(RepoSettingsTest, BooleansAreTrueOnlyForTheExactText) {

@@ -106,10 +106,9 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(32));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
-  // The default settings (and the look-up of secrets left in plain rows) cannot run
-  // before the first step: logged, not fatal.
-  EXPECT_THAT(Matching(lines, "level=ERROR"), SizeIs(6));
-  EXPECT_THAT(Matching(lines, "level=ERROR")[0], HasSubstr("no such table: settings"));
+  // The repository handed to the steps is made before there is a settings table: it
+  // leaves the defaults alone rather than logging their failed writes.
+  EXPECT_THAT(Matching(lines, "level=ERROR"), IsEmpty());
 }
 
 TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
