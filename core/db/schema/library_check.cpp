@@ -61,14 +61,21 @@ std::vector<std::string> Words(std::string_view text) {
   return words;
 }
 
-// Applies the CREATE [VIRTUAL] TABLE [IF NOT EXISTS] and DROP TABLE [IF EXISTS]
-// statements of `text`, in order, to the set of table names.
+// Applies the CREATE [VIRTUAL] TABLE [IF NOT EXISTS], DROP TABLE [IF EXISTS] and
+// ALTER TABLE ... RENAME TO statements of `text`, in order, to the set of table names.
 void ApplyTableStatements(std::string_view text, std::set<std::string>& tables) {
   const std::vector<std::string> w = Words(text);
   const auto at = [&](size_t i) -> std::string_view {
     return i < w.size() ? std::string_view(w[i]) : std::string_view();
   };
   for (size_t i = 0; i < w.size(); ++i) {
+    // A renamed column is "RENAME [COLUMN] a TO b": only "RENAME TO" names a table.
+    if (w[i] == "alter" && at(i + 1) == "table" && at(i + 3) == "rename" && at(i + 4) == "to" &&
+        i + 5 < w.size()) {
+      tables.erase(w[i + 2]);
+      tables.insert(w[i + 5]);
+      continue;
+    }
     const bool create = w[i] == "create";
     if (!create && w[i] != "drop") continue;
     size_t j = i + 1;

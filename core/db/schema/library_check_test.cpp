@@ -67,6 +67,8 @@ TEST_F(LibraryCheckTest, AFileThatIsNotTheLibraryIsRefusedAndLeftAsItWas) {
        "it holds tables but no migration record: it is no library"},
       {"a dropped table", true, "DROP TABLE settings",
        "table \"settings\" of the library is missing"},
+      {"a dropped table that a step renamed", true, "DROP TABLE cache_access_stat",
+       "table \"cache_access_stat\" of the library is missing"},
       {"a tampered hash", true, "UPDATE dbolve_migrations SET hash = 'x' WHERE id = 3",
        "hash changed"},
       {"a renamed step", true, "UPDATE dbolve_migrations SET name = 'x' WHERE id = 2",

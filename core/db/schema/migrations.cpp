@@ -265,12 +265,14 @@ std::vector<Migration> LibraryMigrations() {
        RepairsMedia([](const GeneratedQueries& q, const base::Logger&) {
          return MigrateMissingSortOrder(q);
        })},
-      {"Extract xxh3 from metadata for items with null xxh3", RepairsMedia(ExtractXxh3FromMetadata)},
+      {"Extract xxh3 from metadata for items with null xxh3",
+       RepairsMedia(ExtractXxh3FromMetadata)},
       {"Syncable settings/feature flags", Statements(R"sql(
           ALTER TABLE settings ADD COLUMN dirty boolean NOT NULL DEFAULT FALSE;
           )sql")},
       {"Backfill sort order for items with incorrect or missing values",
-       RepairsMedia([](const GeneratedQueries& q, const base::Logger&) { return BackfillSortOrder(q); })},
+       RepairsMedia(
+           [](const GeneratedQueries& q, const base::Logger&) { return BackfillSortOrder(q); })},
       {"add state/deleted flag to search label media relations", Statements(R"sql(
           ALTER TABLE search_label_media ADD COLUMN state INTEGER NOT NULL DEFAULT 0;
           )sql")},
@@ -332,6 +334,24 @@ std::vector<Migration> LibraryMigrations() {
           CREATE INDEX IF NOT EXISTS idx_media_timeline
             ON media(sort_order, ts, state, hidden, from_share)
             WHERE state <= 1 AND hidden = 0 AND NOT from_share;
+          )sql")},
+      {"store cache access stats without row ids", Statements(R"sql(
+          -- Keyed by its primary key alone, a store changes one page instead of a row page
+          -- and its key's index page. Same columns, key and rows; no index or foreign key
+          -- names the table, and the step's transaction keeps the old one on any failure.
+          CREATE TABLE cache_access_stat_by_key (
+            type INTEGER NOT NULL,
+            reference INTEGER NOT NULL,
+            part INTEGER NOT NULL,
+            size INTEGER NOT NULL DEFAULT 0,
+            accessed_at INTEGER NOT NULL DEFAULT 0,
+            extension TEXT NOT NULL DEFAULT '',
+            PRIMARY KEY (type,reference)
+          ) WITHOUT ROWID;
+          INSERT INTO cache_access_stat_by_key (type, reference, part, size, accessed_at, extension)
+            SELECT type, reference, part, size, accessed_at, extension FROM cache_access_stat;
+          DROP TABLE cache_access_stat;
+          ALTER TABLE cache_access_stat_by_key RENAME TO cache_access_stat;
           )sql")},
   };
   std::vector<Migration> out;

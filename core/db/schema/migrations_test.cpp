@@ -67,6 +67,8 @@ constexpr Recorded kRecorded[] = {
      "e106b7b82b821bd8aaeb86afca7ff26d6add2b544e9d83ff7b255e4ff84c9b3f"},
     {"index the timeline by sort order with its capture times",
      "0e6837e7b6562aec957e739ab1851acd7a36798631df8ccb72d025540783cb6f"},
+    {"store cache access stats without row ids",
+     "577176a2f42a316fd02939ddad8ce9bbfb27024cb412a12b57bb2414f62dfc6a"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

@@ -84,6 +84,42 @@ class MigratorTest : public ::testing::Test {
     ASSERT_TRUE(done) << sql << ": " << done.error().Message();
   }
 
+  // One line per row of `query`'s single text column.
+  std::vector<std::string> Lines(std::string_view query) {
+    std::vector<std::string> out;
+    auto rows = db_.QueryContext(ctx_, query);
+    EXPECT_TRUE(rows) << query << ": " << rows.error().Message();
+    while (rows && *rows->Next()) EXPECT_TRUE(rows->Scan(out.emplace_back()));
+    return out;
+  }
+
+  // The cache's rows with the storage type of every value, and its column definitions.
+  std::vector<std::string> CacheRows() {
+    return Lines(
+        "SELECT quote(type) || ',' || quote(reference) || ',' || quote(part) || ',' || "
+        "quote(size) || ',' || quote(accessed_at) || ',' || quote(extension) "
+        "FROM cache_access_stat ORDER BY type, reference");
+  }
+  std::vector<std::string> CacheColumns() {
+    return Lines(
+        "SELECT name || ' ' || type || ' ' || \"notnull\" || ' ' || ifnull(dflt_value, '-') || "
+        "' ' || pk FROM pragma_table_info('cache_access_stat') ORDER BY cid");
+  }
+
+  // A library of the version before the cache table's rebuild, with cache rows of
+  // every kind a store writes.
+  void MigrateToBeforeTheCacheRebuild() {
+    MigrateTo(32);
+    Exec(R"sql(
+        INSERT INTO cache_access_stat (type, reference, part, size, accessed_at, extension)
+          VALUES (20, 7, -1, 20480, 1234567890123, 'webp'),
+                 (11, 7, 3, 9007199254740993, -5, ''),
+                 (20, -2, 0, 0, 0, 'mp4'),
+                 (40, 8, 2, 5000, 9223372036854775807, 'jpg');
+        INSERT INTO cache_access_stat (type, reference, part) VALUES (30, 1, 0);
+    )sql");
+  }
+
   const base::Context ctx_ = base::Context::Background();
   base::LogCapture log_;
   testing::CountingRepository repo_;
@@ -95,7 +131,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   ASSERT_TRUE(db_.Migrate());
   const std::vector<Migration> steps = LibraryMigrations();
   const std::vector<Record> records = Records();
-  ASSERT_THAT(records, SizeIs(32));
+  ASSERT_THAT(records, SizeIs(33));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, static_cast<int64_t>(i));
     EXPECT_EQ(records[i].name, steps[i].name);
@@ -103,7 +139,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   for (const size_t code_step : {17, 18, 20}) EXPECT_EQ(records[code_step].hash, kEmptyHash);
 
   const auto lines = log_.Lines();
-  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(32));
+  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(33));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
   // The repository handed to the steps is made before there is a settings table: it
@@ -118,9 +154,9 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
   Db again = library_.Open(second.logger());
   ASSERT_TRUE(again.Migrate());
   EXPECT_EQ(Schema(), schema);
-  EXPECT_THAT(Records(), SizeIs(32));
+  EXPECT_THAT(Records(), SizeIs(33));
   const auto lines = second.Lines();
-  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(32));
+  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(33));
   EXPECT_THAT(Matching(lines, "dbolve: ")[0],
               HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
   EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
@@ -136,15 +172,59 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
 TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
   ASSERT_TRUE(db_.Migrate());
   const std::string fresh = Schema();
-  for (size_t version = 0; version < 32; ++version) {
+  for (size_t version = 0; version < 33; ++version) {
     testing::TempLibrary older;
     db_ = older.Open(log_.logger());
     MigrateTo(version);
     ASSERT_THAT(Records(), SizeIs(version));
     ASSERT_TRUE(db_.Migrate()) << version;
-    EXPECT_THAT(Records(), SizeIs(32)) << version;
+    EXPECT_THAT(Records(), SizeIs(33)) << version;
     EXPECT_EQ(Schema(), fresh) << version;
   }
+}
+
+TEST_F(MigratorTest, CacheRowsMoveToTheKeyedTableWithEveryValue) {
+  MigrateToBeforeTheCacheRebuild();
+  const std::vector<std::string> rows = CacheRows(), columns = CacheColumns();
+  ASSERT_THAT(rows, SizeIs(5));
+  ASSERT_TRUE(db_.Migrate());
+  EXPECT_THAT(Records(), SizeIs(33));
+  EXPECT_EQ(CacheRows(), rows);
+  EXPECT_EQ(CacheColumns(), columns);
+  EXPECT_THAT(Lines("SELECT sql FROM sqlite_master WHERE tbl_name = 'cache_access_stat'"),
+              ElementsAre(HasSubstr(") WITHOUT ROWID")));
+  // The key still allows one row per type and reference.
+  auto twice = db_.ExecContext(
+      ctx_, "INSERT INTO cache_access_stat (type, reference, part) VALUES (20, 7, 0)");
+  ASSERT_FALSE(twice);
+  EXPECT_THAT(twice.error().Message(), HasSubstr("UNIQUE constraint failed"));
+}
+
+// A step that fails at any point, as when the program dies in it, leaves the table that
+// was there: its statements and its record share one transaction.
+TEST_F(MigratorTest, AFailedCacheRebuildKeepsTheOldTable) {
+  MigrateToBeforeTheCacheRebuild();
+  const std::vector<std::string> rows = CacheRows();
+  const std::vector<std::string> schema = Lines(
+      "SELECT name || ': ' || ifnull(sql, '') FROM sqlite_master WHERE tbl_name LIKE 'cache%'");
+  // The record is written after every statement of the step.
+  Exec(
+      "CREATE TRIGGER refuse_record BEFORE INSERT ON dbolve_migrations "
+      "BEGIN SELECT RAISE(ABORT, 'no record'); END");
+  auto failed = db_.Migrate();
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().Message(), HasSubstr("no record"));
+  EXPECT_THAT(Records(), SizeIs(32));
+  EXPECT_EQ(
+      Lines(
+          "SELECT name || ': ' || ifnull(sql, '') FROM sqlite_master WHERE tbl_name LIKE 'cache%'"),
+      schema);
+  EXPECT_EQ(CacheRows(), rows);
+
+  Exec("DROP TRIGGER refuse_record");
+  ASSERT_TRUE(db_.Migrate());
+  EXPECT_THAT(Records(), SizeIs(33));
+  EXPECT_EQ(CacheRows(), rows);
 }
 
 // The library's opening refuses such a file before the migrator sees it
@@ -181,7 +261,7 @@ TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
 
 TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_TRUE(db_.Migrate());
-  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (32, 'from the future', 'x')");
+  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (33, 'from the future', 'x')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
   auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
@@ -191,9 +271,9 @@ TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_FALSE(migrated);
   EXPECT_EQ(migrated.error().Message(), "found more applied migrations than supplied");
   EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
-              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 32, "
-                                    "applied: 33")));
-  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(32));
+              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 33, "
+                                    "applied: 34")));
+  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(33));
 }
 
 TEST_F(MigratorTest, AFailingStepIsRolledBackAndTriedAgainAtTheNextStart) {
