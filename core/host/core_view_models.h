@@ -2,9 +2,10 @@
 // library and settings, each given its delegate over the facade, with the host
 // over them.
 //
-// Close (also the destructor) ends the host's events, then the delegates'
-// threads, so nothing that reports to a screen outlives it; it must come before
-// the facade's Close.
+// Close (also the destructor) ends the host's events and the view models' own
+// workers (a logout forwarded from the settings screen among them), then the
+// delegates' threads, so no delegate runs once it returns although the facade
+// keeps the view models; it must come before the facade's Close.
 #pragma once
 
 #include <memory>

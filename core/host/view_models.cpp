@@ -26,6 +26,12 @@ ViewModels::~ViewModels() { Close(); }
 void ViewModels::Close() {
   lifetime_.cancel();
   event_threads_.Close();
+  // The view models that run work of their own call their delegates from it; the core
+  // keeps these view models after the host, so their workers end here, before the
+  // objects the delegates reach go.
+  models_.settings->Close();
+  models_.search_categories->Close();
+  if (models_.grid) models_.grid->Close();  // the viewer's work runs on the grid's
 }
 
 const ViewModelBinding* ViewModels::FindBinding(std::string_view name) const {

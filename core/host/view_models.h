@@ -70,9 +70,12 @@ class ViewModels {
   void SetLocalScanInProgress(bool in_progress);
   void SetGridRefreshing(bool refreshing);
 
-  // Ends every instance's context and waits for the events being handled on the host's
-  // threads; later events are refused with the ended context's error. Not from a
-  // CallbackHandler, which may run on one of those threads.
+  // Ends every instance's context, waits for the events being handled on the host's
+  // threads, then closes the view models that have workers of their own (the settings
+  // screen's forwards, the search screen's loads and index run, the grid's and the
+  // viewer's loads): what was asked of them before runs to its end, nothing later starts
+  // and no state is sent. Later events are refused with the ended context's error. Not
+  // from a CallbackHandler, which may run on one of those threads.
   void Close();
 
  private:

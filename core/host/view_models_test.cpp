@@ -14,6 +14,7 @@
 #include "core/host/testing/host_fixture.h"
 #include "core/host/testing/recording_handler.h"
 #include "core/viewmodels/screens/testing/fake_album_delegate.h"
+#include "core/viewmodels/screens/testing/fake_search_categories_delegate.h"
 #include "core/viewmodels/screens/testing/fake_settings_delegate.h"
 #include "core/viewmodels/testing/gate.h"
 #include "dtos.pb.h"
@@ -273,6 +274,45 @@ TEST_F(HostTest, AStopInsideAnOperationIsCaughtAndReported) {
   ASSERT_FALSE(sent.has_value());
   EXPECT_THAT(sent.error().Message(), HasSubstr("shell broke its promise"));
   EXPECT_EQ(host().AcquireViewModel("login", "", nullptr), id + 1);
+}
+
+// The core keeps the view models after the host, so their own workers must end with it:
+// what was asked before Close has run when it returns, and nothing asked later reaches
+// a delegate.
+TEST_F(HostTest, CloseEndsTheViewModelsWorkersBeforeItReturns) {
+  const auto settings = std::make_shared<screens::testing::FakeSettingsDelegate>();
+  f_.models().settings->SetDelegate(settings);
+  const auto search = std::make_shared<screens::testing::FakeSearchCategoriesDelegate>();
+  f_.models().search_categories->SetDelegate(search);
+
+  const auto screen = Recorder<SettingsState>();
+  host().SetHandler("settings", screen);
+  SettingsAction logout;
+  logout.mutable_click()->set_id("logout");
+  ASSERT_TRUE(host().SendEvent("settings", Wire(logout)).has_value());
+  // The click runs on a thread of its own; the spinner shows once its forward is queued.
+  ASSERT_TRUE(screen->WaitFor([](const SettingsState& s) { return s.is_logout_loading(); }));
+  SettingsAction map;
+  map.mutable_toggle()->set_setting_id("showMap");
+  map.mutable_toggle()->set_setting_value(true);
+  ASSERT_TRUE(host().SendEvent("settings", Wire(map)).has_value());
+  SearchCategoriesEvent index;
+  index.set_trigger_indexer(true);
+  ASSERT_TRUE(host().SendEvent("search_categories", Wire(index)).has_value());
+  search->WaitForRun(0);
+
+  host().Close();
+  const std::vector<std::string> forwarded = {"LogoutRequested", "SettingChanged(showMap,true)"};
+  EXPECT_EQ(settings->log.Calls(), forwarded);
+  EXPECT_FALSE(f_.models().search_categories->Render().is_indexer_running());
+
+  // As the core might still ask, after the host has gone.
+  ASSERT_TRUE(f_.models().settings->ToggleSetting("backupVideos", true, "").has_value());
+  f_.models().search_categories->PreloadInBackground();
+  f_.models().settings->Close();  // waits for whatever was started
+  f_.models().search_categories->Close();
+  EXPECT_EQ(settings->log.Calls(), forwarded);
+  EXPECT_EQ(search->log.Calls(), std::vector<std::string>{"RunIndexer"});
 }
 
 TEST_F(HostTest, ClosedHostRefusesEvents) {
