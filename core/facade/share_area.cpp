@@ -7,26 +7,9 @@
 
 namespace brendolax::facade {
 
-class ShareArea::HubCollections final : public sync::CollectionObserver {
- public:
-  explicit HubCollections(app::ObserverHub& hub) : hub_(hub) {}
-  void OnCollectionCreated(int64_t id) override { hub_.OnCollectionCreated(id); }
-  void OnCollectionDeleted(int64_t id) override { hub_.OnCollectionDeleted(id); }
-  void OnCollectionUpdated(int64_t id) override { hub_.OnCollectionUpdated(id); }
-  void OnMediaAdded(int64_t collection_id, int64_t media_id) override {
-    hub_.OnMediaAdded(collection_id, media_id);
-  }
-  void OnMediaRemoved(int64_t collection_id, int64_t media_id) override {
-    hub_.OnMediaRemoved(collection_id, media_id);
-  }
-
- private:
-  app::ObserverHub& hub_;
-};
-
 ShareArea::ShareArea(app::Core& core)
     : core_(core),
-      hub_collections_(std::make_shared<HubCollections>(core.hub())),
+      hub_collections_(core.hub()),
       shares_(sharing::ShareServices{
           .repo = core.repo(),
           .client = core.api_client(),
@@ -49,7 +32,7 @@ ShareArea::ShareArea(app::Core& core)
       }) {}
 
 base::Result<> ShareArea::SyncReceivedShares(const base::Context& ctx) {
-  return core_.remote_sync().SyncReceivedShares(ctx, *hub_collections_);
+  return core_.remote_sync().SyncReceivedShares(ctx, hub_collections_);
 }
 
 base::Result<ShareableFile> ShareArea::GetShareableFile(int64_t media_id,

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/app/core.h"
+#include "core/app/hub_collection_observer.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/facade/list_records.h"
@@ -39,12 +40,10 @@ class ShareArea {
   void SetMediumUploader(MediumUploader uploader);
 
  private:
-  class HubCollections;
-
   base::Result<> UploadMedium(const base::Context& ctx, int64_t media_id);
 
   app::Core& core_;
-  std::shared_ptr<HubCollections> hub_collections_;
+  app::HubCollectionObserver hub_collections_;
   std::mutex mu_;  // guards the two seams
   ShareableFileSource file_source_;
   MediumUploader uploader_;

@@ -2,30 +2,12 @@
 
 namespace brendolax::intake {
 
-// The hub as the pull's collection observer.
-class CoreSyncSteps::HubCollections final : public sync::CollectionObserver {
- public:
-  explicit HubCollections(app::ObserverHub& hub) : hub_(hub) {}
-  void OnCollectionCreated(int64_t id) override { hub_.OnCollectionCreated(id); }
-  void OnCollectionDeleted(int64_t id) override { hub_.OnCollectionDeleted(id); }
-  void OnCollectionUpdated(int64_t id) override { hub_.OnCollectionUpdated(id); }
-  void OnMediaAdded(int64_t collection_id, int64_t media_id) override {
-    hub_.OnMediaAdded(collection_id, media_id);
-  }
-  void OnMediaRemoved(int64_t collection_id, int64_t media_id) override {
-    hub_.OnMediaRemoved(collection_id, media_id);
-  }
-
- private:
-  app::ObserverHub& hub_;
-};
-
 CoreSyncSteps::CoreSyncSteps(app::Core& core, Push settings_push,
                              std::function<void()> refresh_settings)
     : core_(core),
       settings_push_(std::move(settings_push)),
       refresh_settings_(std::move(refresh_settings)),
-      collections_(std::make_shared<HubCollections>(core.hub())) {}
+      collections_(core.hub()) {}
 
 base::Result<> CoreSyncSteps::FetchAccountInfo(const base::Context& ctx) {
   BX_TRY(core_.account().FetchCurrentAccountInfo(ctx));
@@ -52,7 +34,7 @@ base::Result<> CoreSyncSteps::RepairAnonymousUploads(const base::Context& ctx,
 
 base::Result<> CoreSyncSteps::SyncRemoteChanges(const base::Context& ctx,
                                                 sync::FirstSyncStages* stages) {
-  BX_TRY(core_.remote_sync().SyncRemoteChanges(ctx, &core_.hub(), *collections_, stages));
+  BX_TRY(core_.remote_sync().SyncRemoteChanges(ctx, &core_.hub(), collections_, stages));
   return base::Ok();
 }
 

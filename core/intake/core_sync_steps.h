@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/app/core.h"
+#include "core/app/hub_collection_observer.h"
 #include "core/intake/sync_steps.h"
 
 namespace brendolax::intake {
@@ -32,12 +33,10 @@ class CoreSyncSteps final : public SyncSteps {
                                  search::IndexObserver* observer) override;
 
  private:
-  class HubCollections;
-
   app::Core& core_;
   Push settings_push_;
   std::function<void()> refresh_settings_;
-  std::shared_ptr<HubCollections> collections_;
+  app::HubCollectionObserver collections_;
 };
 
 }  // namespace brendolax::intake
