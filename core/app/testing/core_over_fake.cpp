@@ -23,7 +23,7 @@ CoreOverFake::~CoreOverFake() {
   if (core_) EXPECT_TRUE(core_->Close());
 }
 
-void CoreOverFake::StoreAccount() {
+void StoreTestAccount(Core& core) {
   const auto& a = api::testing::TestAccount::Primary();
   db::AccountSettings s;
   s.account_id = a.id.String();
@@ -36,8 +36,8 @@ void CoreOverFake::StoreAccount() {
   s.label_key = a.label_key;
   s.main_key = a.main_key;
   s.default_collection_id = a.default_collection_id.String();
-  ASSERT_TRUE(core_->repo()->SetAccount(base::Context::Background(), s));
-  core_->api_client()->SetApiKey(s.api_key);
+  ASSERT_TRUE(core.repo()->SetAccount(base::Context::Background(), s));
+  core.api_client()->SetApiKey(s.api_key);
 }
 
 }  // namespace brendolax::app::testing

@@ -16,6 +16,10 @@
 
 namespace brendolax::app::testing {
 
+// Stores the fake's account in the core's library and gives its client the account's key, as a
+// login would (without the key derivations).
+void StoreTestAccount(Core& core);
+
 class CoreOverFake {
  public:
   CoreOverFake();
@@ -27,8 +31,7 @@ class CoreOverFake {
   const base::LogCapture& log() const { return log_; }
   const base::testing::TempFolder& folder() const { return folder_; }
 
-  // Stores the fake's account as a login would (without the key derivations).
-  void StoreAccount();
+  void StoreAccount() { StoreTestAccount(*core_); }
 
  private:
   base::testing::TempFolder folder_;

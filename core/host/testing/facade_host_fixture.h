@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/api/testing/stateful_fake.h"
-#include "core/api/testing/test_account.h"
+#include "core/app/testing/core_over_fake.h"
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/facade/brendolax_core.h"
@@ -50,22 +50,7 @@ class FacadeHostFixture {
   }
 
   // The fake's account, stored as a login would store it.
-  void StoreAccount() {
-    const auto& a = api::testing::TestAccount::Primary();
-    db::AccountSettings s;
-    s.account_id = a.id.String();
-    s.email = a.email;
-    s.first_name = a.first_name;
-    s.last_name = a.last_name;
-    s.api_key = "api-key";
-    s.index_key = a.index_key;
-    s.default_collection_key = a.default_collection_key;
-    s.label_key = a.label_key;
-    s.main_key = a.main_key;
-    s.default_collection_id = a.default_collection_id.String();
-    ASSERT_TRUE(repo().SetAccount(base::Context::Background(), s));
-    facade_->core().api_client()->SetApiKey(s.api_key);
-  }
+  void StoreAccount() { app::testing::StoreTestAccount(facade_->core()); }
   void Store(std::string_view key, std::string_view value) {
     ASSERT_TRUE(repo().SetSetting(base::Context::Background(), key, value)) << key;
   }
