@@ -81,6 +81,12 @@ std::string FailureText(CURL* easy, CURLcode code) {
   return text;
 }
 
+// curl counts the stall window in whole seconds, at least one.
+long StallSeconds(base::Duration limit) {
+  return static_cast<long>(
+      std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+}
+
 // The pool's key of an address: its scheme, host and port, so that a handle's connection
 // is only offered to transfers to the same host.
 std::string HostKey(std::string_view url) {
@@ -132,8 +138,8 @@ struct UploadClient::Pool {
   }
 };
 
-UploadClient::UploadClient(base::Duration timeout)
-    : pool_(std::make_unique<Pool>()), timeout_(timeout) {
+UploadClient::UploadClient(base::Duration timeout, base::Duration stall_limit)
+    : pool_(std::make_unique<Pool>()), timeout_(timeout), stall_limit_(stall_limit) {
   api::SharedCurl();  // initialises libcurl once per process
 }
 
@@ -179,6 +185,10 @@ base::Result<UploadReply> UploadClient::Put(const base::Context& ctx,
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+  // Less than a byte a second over the whole window is a host that has stopped: the try
+  // ends then rather than at the time-out, and the next try may find a working one.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, StallSeconds(stall_limit_));
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.content_length));
   curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
@@ -195,6 +205,13 @@ base::Result<UploadReply> UploadClient::Put(const base::Context& ctx,
   if (auto err = ctx.Err()) return *err;
   if (transfer.body_error) return *transfer.body_error;
   if (code == CURLE_OPERATION_TIMEDOUT) {
+    curl_off_t elapsed_us = 0;
+    curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &elapsed_us);
+    if (std::chrono::microseconds(elapsed_us) < timeout_) {
+      return base::Errorf("%w (no byte moved for %s: the host stalled)",
+                          base::ErrDeadlineExceeded(),
+                          base::FormatDuration(std::chrono::seconds(StallSeconds(stall_limit_))));
+    }
     return base::Errorf("%w (client time-out of %s exceeded)", base::ErrDeadlineExceeded(),
                         base::FormatDuration(timeout_));
   }

@@ -5,7 +5,8 @@
 //
 // Every request is one PUT of a body of announced length: no proxy, no redirect followed,
 // only http and https, no "Expect: 100-continue" (the body follows the headers at once),
-// 120 s for the whole exchange, and cancellation through the transfer's progress calls.
+// 120 s for the whole exchange, at most 30 s in which no byte moves either way (a host
+// that stalls midway), and cancellation through the transfer's progress calls.
 #pragma once
 
 #include <cstdint>
@@ -40,16 +41,18 @@ struct UploadReply {
 class UploadClient {
  public:
   static constexpr base::Duration kRequestTimeout = std::chrono::seconds(120);
+  static constexpr base::Duration kStallLimit = std::chrono::seconds(30);
   static constexpr size_t kMaxIdlePerHost = 15;
 
-  explicit UploadClient(base::Duration timeout = kRequestTimeout);
+  explicit UploadClient(base::Duration timeout = kRequestTimeout,
+                        base::Duration stall_limit = kStallLimit);
   ~UploadClient();
   UploadClient(const UploadClient&) = delete;
   UploadClient& operator=(const UploadClient&) = delete;
 
   // Sends the body and returns the reply, whatever its status. A transport failure, the
-  // time-out and the context's end come back as errors that name no address (the caller
-  // names it without its grant); a body that fails to read ends the transfer with the
+  // time-out, a stall and the context's end come back as errors that name no address (the
+  // caller names it without its grant); a body that fails to read ends the transfer with the
   // body's own error.
   base::Result<UploadReply> Put(const base::Context& ctx, const UploadRequest& request) const;
 
@@ -60,6 +63,7 @@ class UploadClient {
   struct Pool;
   std::unique_ptr<Pool> pool_;
   base::Duration timeout_;
+  base::Duration stall_limit_;
 };
 
 std::shared_ptr<UploadClient> SetupUploadClient();

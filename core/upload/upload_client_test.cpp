@@ -1,5 +1,5 @@
 // The upload client's own connections: reused from one transfer to the next, at most 15
-// kept idle for a host, never through a proxy.
+// kept idle for a host, never through a proxy; a try that moves no byte ends early.
 #include "core/upload/upload_client.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,12 @@ using api::testing::FakeState;
 
 class UploadClientTest : public ::testing::Test {
  protected:
-  base::Result<UploadReply> PutTo(const std::string& key) {
+  base::Result<UploadReply> PutTo(const std::string& key) { return PutTo(client_, key); }
+  base::Result<UploadReply> PutTo(const UploadClient& client, const std::string& key) {
     const std::string url = fake_.With([&](FakeState& s) { return s.storage.Grant(key, 40); });
     base::BytesReader body(crypto::AsBytes(body_));
-    return client_.Put(base::Context::Background(),
-                       UploadRequest{url, "application/octet-stream", "", 40, &body});
+    return client.Put(base::Context::Background(),
+                      UploadRequest{url, "application/octet-stream", "", 40, &body});
   }
 
   const std::string body_ = std::string(40, 's');
@@ -65,6 +66,20 @@ TEST_F(UploadClientTest, NoProxyIsUsedWhateverTheEnvironmentSays) {
   for (const char* name : {"http_proxy", "HTTPS_PROXY", "ALL_PROXY"}) unsetenv(name);
   ASSERT_TRUE(reply) << reply.error().Message();
   EXPECT_EQ(reply->status, 200);
+}
+
+// A host that answers its status line and then stalls holds the try only for the stall
+// limit, not the whole time-out; the client's next try goes through.
+TEST_F(UploadClientTest, ATryThatMovesNoByteEndsAtTheStallLimit) {
+  fake_.With([](FakeState& s) { s.storage.stall_first_puts = 1; });
+  const UploadClient client(std::chrono::seconds(20), std::chrono::seconds(1));
+  auto stalled = PutTo(client, "s");
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().Message(),
+            "context deadline exceeded (no byte moved for 1s: the host stalled)");
+  auto next = PutTo(client, "s");
+  ASSERT_TRUE(next) << next.error().Message();
+  EXPECT_EQ(next->status, 200);
 }
 
 }  // namespace

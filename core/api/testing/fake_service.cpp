@@ -28,6 +28,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 // Set by a reply that drops its connection: only its status line is written, and the
 // connection closes once the request is done.
 thread_local bool t_drop_connection = false;
+// How long such a connection stays silent after its status line before it closes.
+thread_local base::Duration t_stall{};
 
 // A socket stream that gives up as soon as the server stops, so that connections the
 // client keeps open in its pool never hold the server's shutdown.
@@ -69,6 +71,7 @@ class ConnectionStream : public httplib::Stream {
       if (!dropped_) {
         const size_t line_end = std::string_view(ptr, size).find("\r\n");
         ::send(fd_, ptr, line_end == std::string_view::npos ? size : line_end + 2, MSG_NOSIGNAL);
+        StaySilent(std::exchange(t_stall, {}));
       }
       dropped_ = true;
       return static_cast<ssize_t>(size);
@@ -101,6 +104,14 @@ class ConnectionStream : public httplib::Stream {
     ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
     ip = text;
     port = ntohs(addr.sin_port);
+  }
+
+  // Sends nothing for `d`, or until the server stops.
+  void StaySilent(base::Duration d) const {
+    for (const auto end = std::chrono::steady_clock::now() + d;
+         !stopping_ && std::chrono::steady_clock::now() < end;) {
+      std::this_thread::sleep_for(kPollInterval);
+    }
   }
 
   int fd_;
@@ -303,7 +314,8 @@ struct FakeService::Impl {
       std::unique_lock lock(mu);
       stop_cv.wait_for(lock, reply.delay, [&] { return server.stopping.load(); });
     }
-    t_drop_connection = reply.drop_connection;
+    t_drop_connection = reply.drop_connection || reply.stall > base::Duration::zero();
+    t_stall = reply.stall;
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     SetBody(reply, res);

@@ -56,6 +56,9 @@ struct FakeReply {
   // The connection closes after the status line (and the delay), as when the service
   // fails midway: the client sees a transport error, not a status.
   bool drop_connection = false;
+  // The connection goes silent after the status line for this long (or until the fake
+  // stops), then closes: a host that stalls midway, which only a client's own limit ends.
+  base::Duration stall{};
   // A large body sent from where it lies, without copies, in place of `body`.
   std::shared_ptr<const std::string> shared_body;
   // The body goes in chunks, without a Content-Length.

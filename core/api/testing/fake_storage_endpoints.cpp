@@ -43,6 +43,10 @@ FakeReply Store(FakeStorage& storage, const RecordedRequest& request) {
   StoredObject& object = it->second;
   if (request.QueryValue("sig") != object.grant) return ErrorReply(403, "invalid grant");
   ++object.puts;
+  if (storage.stalled_puts < storage.stall_first_puts) {
+    ++storage.stalled_puts;
+    return FakeReply{.status = 200, .stall = storage.stall};
+  }
   if (++storage.puts <= storage.refuse_first_puts) {
     return ErrorReply(storage.refusal_status, "service unavailable, try again");
   }
@@ -78,7 +82,7 @@ void HeldPuts::Hold() {
   std::unique_lock lock(mu_);
   ++arrived_;
   cv_.notify_all();
-  cv_.wait_for(lock, std::chrono::seconds(10), [&] { return released_; });
+  cv_.wait_for(lock, limit_, [&] { return released_; });
 }
 
 std::string FakeStorage::Grant(std::string_view key, int64_t size) {

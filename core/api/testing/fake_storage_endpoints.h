@@ -8,8 +8,8 @@
 // without leading zeros. Otherwise it is answered 400 (403 for a wrong grant, 404 for an
 // object never announced) and nothing is stored.
 //
-// Tests script refusals of the first PUTs, the status of success, and PUTs held until
-// the test lets them go; they read back what was stored, opened with the medium key.
+// Tests script refusals or stalls of the first PUTs, the status of success, and PUTs held
+// until the test lets them go; they read back what was stored, opened with the medium key.
 #pragma once
 
 #include <condition_variable>
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
+#include "core/base/time.h"
 #include "core/crypto/bytes.h"
 
 namespace brendolax::api::testing {
@@ -37,10 +38,12 @@ struct StoredObject {
 };
 
 // PUTs that wait at the fake until the test lets them go, to see what is in flight at once
-// or to cancel a transfer midway. A PUT waits at most ten seconds, so that a test that
-// fails before it lets them go still ends.
+// or to cancel a transfer midway. A PUT waits at most `limit`, so that a test that fails
+// before it lets them go still ends.
 class HeldPuts {
  public:
+  explicit HeldPuts(base::Duration limit = std::chrono::seconds(10)) : limit_(limit) {}
+
   // Blocks until `n` PUTs have arrived in all.
   void WaitArrived(int n);
   int Arrived();
@@ -53,6 +56,7 @@ class HeldPuts {
  private:
   std::mutex mu_;
   std::condition_variable cv_;
+  base::Duration limit_;
   int arrived_ = 0;
   bool released_ = false;
 };
@@ -63,6 +67,11 @@ struct FakeStorage {
   int refusal_status = 503;
   // The status of a stored PUT.
   int success_status = 200;
+  // The first PUTs, whatever their objects, send the status line of success and then
+  // nothing for `stall` (a host that stalls midway); they store nothing.
+  int stall_first_puts = 0;
+  base::Duration stall = std::chrono::minutes(2);
+  int stalled_puts = 0;
   // When set, every PUT waits there before it is looked at.
   std::shared_ptr<HeldPuts> hold;
 
