@@ -55,6 +55,17 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
     UploadSource& source) const {
   if (!medium.local_reference) return base::Errorf("local reference is nil id=%d", medium.id);
   const std::string& reference = *medium.local_reference;
+  // A medium that reached the service is never imported or queued again. Imports that raced
+  // an upload in another process left such rows queued, and each pass would send them anew;
+  // this puts them back to the state of an upload.
+  if (medium.remote_id) {
+    logger_.Warn("medium queued again after its upload, keeping it uploaded", "id", medium.id,
+                 "remoteId", *medium.remote_id);
+    BX_TRY(repo_->SetMediaState(ctx, medium.id, db::kUploadStateUploaded));
+    db::Medium uploaded = medium;
+    uploaded.state = db::kUploadStateUploaded;
+    return std::optional<db::Medium>(std::move(uploaded));
+  }
 
   auto found = platform_->LocalMediaItem(reference);
   if (!found) {
@@ -162,8 +173,8 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
   imported.local_reference = item.LocalReference;
 
   const bool queued = backup_mode == "all";
-  if (auto set = repo_->SetMediaState(ctx, medium.id,
-                                      queued ? db::kUploadStatePending : db::kUploadStateIgnored);
+  if (auto set = repo_->SetImportedState(
+          ctx, medium.id, queued ? db::kUploadStatePending : db::kUploadStateIgnored);
       !set) {
     return base::Errorf("failed to set media state to scanned for item %d: %w", medium.id,
                         set.error());

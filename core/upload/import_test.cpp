@@ -83,6 +83,35 @@ TEST_F(ImportTest, ImportingTheSameRowTwiceFindsNoDuplicate) {
   EXPECT_THAT(f_.log().Text(), ::testing::Not(HasSubstr("found duplicate")));
 }
 
+// A second process that read the row before this one's upload, and a row that such a race
+// left queued: neither is queued again, and nothing more reaches the service.
+TEST_F(ImportTest, AnUploadedMediumStaysUploadedWhateverImportsIt) {
+  const int64_t id = f_.AddWaiting(Photo("raced.jpg"), 0);
+  const db::Medium read_before_upload = f_.Row(id);
+  testing::RecordingUploadObserver observer;
+  ASSERT_TRUE(f_.ImportAndUpload(id, observer));
+  const db::Medium uploaded = f_.Row(id);
+  ASSERT_EQ(uploaded.state, db::kUploadStateUploaded);
+  const size_t created =
+      f_.fake().With([](api::testing::FakeState& s) { return s.creations.media.size(); });
+
+  UploadSource source = *f_.service().PrepareUploadSource(id, *uploaded.local_reference);
+  auto raced = f_.service().ImportNotImportedMediaItem(kCtx, read_before_upload, "all", source);
+  ASSERT_TRUE(source.Release());
+  ASSERT_TRUE(raced) << raced.error().Message();
+  EXPECT_EQ(f_.Row(id).state, db::kUploadStateUploaded);
+  EXPECT_EQ(f_.Row(id).remote_id, uploaded.remote_id);
+
+  ASSERT_TRUE(f_.repo().SetMediaState(kCtx, id, db::kUploadStatePending));
+  auto repaired = f_.Import(id);
+  ASSERT_TRUE(repaired) << repaired.error().Message();
+  ASSERT_TRUE(*repaired);
+  EXPECT_EQ((*repaired)->state, db::kUploadStateUploaded) << "so that it is not sent again";
+  EXPECT_EQ(f_.Row(id).state, db::kUploadStateUploaded);
+  EXPECT_EQ(f_.fake().With([](api::testing::FakeState& s) { return s.creations.media.size(); }),
+            created);
+}
+
 // A file already in the library, found by either hash: the new row goes, the
 // old one takes its reference, its bucket and its albums, and keeps its own.
 TEST_F(ImportTest, ADuplicateMergesIntoTheRowItDuplicates) {

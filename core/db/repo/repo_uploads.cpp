@@ -13,6 +13,10 @@ namespace brendolax::db {
 
 namespace {
 
+constexpr query::Exec<UploadState, int64_t> kSetImportedState{
+    "-- name: SetImportedState :exec\n"
+    "UPDATE media SET state = ? WHERE id = ? AND remote_id IS NULL\n"};
+
 constexpr query::Exec<int64_t> kDeleteFacesOfMedium{
     "-- name: DeleteFaceEmbeddingsByMediaId :exec\n"
     "DELETE FROM face_embeddings WHERE media_id = ?;\n"};
@@ -89,6 +93,12 @@ base::Result<> RepoUploads::MarkForUpload(const base::Context& ctx, int64_t id) 
 
 base::Result<> RepoUploads::SetMediaState(const base::Context& ctx, int64_t id, UploadState state) {
   return Write<&Db::SetMediaState>(ctx, SetMediaStateParams{state, id});
+}
+
+base::Result<> RepoUploads::SetImportedState(const base::Context& ctx, int64_t id,
+                                             UploadState state) {
+  auto lock = WriteLock();
+  return kSetImportedState(q_, ctx, state, id);
 }
 
 base::Result<> RepoUploads::IncrementUploadError(const base::Context& ctx, int64_t id,

@@ -40,6 +40,9 @@ class RepoUploads : public virtual RepoCore {
   // Ignored to queued, with the error count reset; any other state is left alone.
   base::Result<> MarkForUpload(const base::Context& ctx, int64_t id);
   base::Result<> SetMediaState(const base::Context& ctx, int64_t id, UploadState state);
+  // The state an import gives a medium, unless the medium reached the service meanwhile
+  // (its upload ran in another process): that one keeps the state its upload recorded.
+  base::Result<> SetImportedState(const base::Context& ctx, int64_t id, UploadState state);
   base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id,
                                       std::string_view error);
   base::Result<> SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id);
