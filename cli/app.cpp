@@ -5,6 +5,7 @@
 #include "core/base/text_handler.h"
 #include "core/logging/clean_text_handler.h"
 #include "core/ml/ocr/desktop_ocr_runner.h"
+#include "core/utils/directory_lock.h"
 
 namespace brendolax::cli {
 
@@ -21,6 +22,13 @@ std::unique_ptr<App> App::New(const Invocation& run) {
     opened = app->Open(leveler, logger);
   } catch (const base::Stop& stop) {
     opened = base::Error(stop.what());
+  }
+  if (!opened && opened.error().Is(utils::ErrDirectoryInUse())) {
+    // Two runs on one library would send files twice and undo each other's states.
+    app->FatalError(base::Errorf(
+        "another brendolax-cli is using the data directory %s: wait for it to end, or name "
+        "another one with --directory",
+        run.flags.directory));
   }
   if (!opened) app->FatalError(opened.error());
   return app;

@@ -1,7 +1,9 @@
 #include "cli/testing/cli_process.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,16 +22,75 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { ::unsetenv(name_); }
 
-CliResult RunCli(const std::vector<std::string>& args) {
+std::string CliBinary() { return BX_CLI_BINARY; }
+
+CliResult RunCli(const std::vector<std::string>& args) { return RunCli(CliBinary(), args); }
+
+CliResult RunCli(const std::string& program, const std::vector<std::string>& args) {
   CliResult result;
-  std::vector<std::string> argv = {BX_CLI_BINARY};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
-  exec::Cmd cmd(BX_CLI_BINARY, argv);
+  exec::Cmd cmd(program, argv);
   cmd.standard_output = &result.out;
   cmd.standard_error = &result.err;
   (void)cmd.Run();
   if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
   return result;
+}
+
+RunningCli::RunningCli(const std::string& program, const std::vector<std::string>& args)
+    : cmd_(program, {program}) {
+  cmd_.args.insert(cmd_.args.end(), args.begin(), args.end());
+  cmd_.standard_error = &result_.err;
+  auto out = cmd_.StdoutPipe();
+  if (!out || !cmd_.Start()) base::StopProgram("brendolax-cli did not start");
+  out_ = *out;
+  reader_ = std::thread([this] { ReadOutput(); });
+}
+
+RunningCli::~RunningCli() {
+  if (reader_.joinable()) Kill();
+}
+
+void RunningCli::ReadOutput() {
+  char chunk[4096];
+  for (;;) {
+    auto n = out_->Read(chunk);
+    std::lock_guard lock(mu_);
+    if (!n || *n == 0) {
+      done_ = true;
+      read_.notify_all();
+      return;
+    }
+    result_.out.append(chunk, *n);
+    read_.notify_all();
+  }
+}
+
+bool RunningCli::WaitForOutput(const std::string& text) {
+  std::unique_lock lock(mu_);
+  return read_.wait_for(lock, std::chrono::minutes(1), [&] {
+    return done_ || result_.out.find(text) != std::string::npos;
+  }) && result_.out.find(text) != std::string::npos;
+}
+
+bool RunningCli::Ended() const {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(cmd_.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == cmd_.pid();
+}
+
+void RunningCli::Kill() {
+  (void)cmd_.Kill();
+  (void)Wait();
+}
+
+CliResult RunningCli::Wait() {
+  // The output ends with the program; the pipe is read to its end before Wait closes it.
+  if (reader_.joinable()) reader_.join();
+  (void)cmd_.Wait();
+  if (cmd_.process_state()) result_.status = cmd_.process_state()->ExitCode();
+  return result_;
 }
 
 std::map<std::string, std::string> TreeOf(const std::string& root) {

@@ -2,10 +2,13 @@
 // of its own, which the LOCAL environment names while it runs.
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/exec/cmd.h"
@@ -18,8 +21,44 @@ struct CliResult {
   std::string err;
 };
 
-// Runs brendolax-cli with `args` and no input.
+// The path of brendolax-cli as built.
+std::string CliBinary();
+
+// Runs brendolax-cli (or the copy at `program`) with `args` and no input.
 CliResult RunCli(const std::vector<std::string>& args);
+CliResult RunCli(const std::string& program, const std::vector<std::string>& args);
+
+// brendolax-cli (or the copy at `program`) started with `args` and left running, for a
+// run that the test kills or that overlaps with another one; its output is read as it
+// comes. A run never waited for is killed when this goes.
+class RunningCli {
+ public:
+  RunningCli(const std::string& program, const std::vector<std::string>& args);
+  ~RunningCli();
+  RunningCli(const RunningCli&) = delete;
+  RunningCli& operator=(const RunningCli&) = delete;
+
+  // Blocks until the program's standard output holds `text` (false when the program ends
+  // first or a minute passes).
+  bool WaitForOutput(const std::string& text);
+  // Whether the program has ended by itself; it is reaped by Wait.
+  bool Ended() const;
+  // Ends the program with SIGKILL, wherever it is, and reaps it.
+  void Kill();
+  // Waits for the program's end.
+  CliResult Wait();
+
+ private:
+  void ReadOutput();
+
+  CliResult result_;
+  std::mutex mu_;  // guards result_.out and done_
+  std::condition_variable read_;
+  bool done_ = false;
+  exec::Cmd cmd_;
+  std::shared_ptr<exec::Pipe> out_;
+  std::thread reader_;
+};
 
 // Every entry below `root` with its kind, size and permission bits, to see that a run changed
 // nothing; links are listed, not followed.

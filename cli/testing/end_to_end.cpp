@@ -9,7 +9,12 @@ namespace brendolax::cli::testing {
 
 CliResult EndToEndTest::Cli(std::vector<std::string> args) const {
   args.insert(args.end(), {"--directory", Dir(), "--environment", "LOCAL"});
-  return RunCli(args);
+  return RunCli(program_, args);
+}
+
+std::unique_ptr<RunningCli> EndToEndTest::Start(std::vector<std::string> args) const {
+  args.insert(args.end(), {"--directory", Dir(), "--environment", "LOCAL"});
+  return std::make_unique<RunningCli>(program_, args);
 }
 
 CliResult EndToEndTest::Login(const std::string& code, const std::string& email) const {

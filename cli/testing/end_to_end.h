@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,17 @@ class EndToEndTest : public ::testing::Test {
   // Runs the program on this test's data folder and the LOCAL environment.
   CliResult Cli(std::vector<std::string> args) const;
 
+  // Starts the program on this test's data folder and the LOCAL environment, and leaves
+  // it running.
+  std::unique_ptr<RunningCli> Start(std::vector<std::string> args) const;
+
   // The login form typed through a pseudo-terminal; the program's output after it.
   CliResult Login(const std::string& code = "", const std::string& email = "") const;
 
   base::testing::TempFolder folder_;
   LocalFakeService fake_;
+  // What Cli and Start run: brendolax-cli as built, unless a test runs a copy of it.
+  std::string program_ = CliBinary();
 };
 
 // Two photos made with vips and a video made with ffmpeg in `folder`.

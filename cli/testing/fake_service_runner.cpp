@@ -3,16 +3,28 @@
 // "listening <port>" once it accepts connections and ends when its standard
 // input ends. Lines on its input:
 //   second-factor <code>   a login must carry this code from now on
-//   stored                 answers "stored <n>": the uploads whose bodies it
-//   holds originals <folder>     answers "opened <k> of <n>": how many of the
-//   folder's n files
-//                          are, byte for byte, the original of a confirmed
-//                          upload once it is opened with its medium key
+//   stored                 answers "stored <n>": the uploads whose bodies it holds
+//   confirmed              answers "confirmed <n>": the media whose uploads were confirmed
+//   originals <folder>     answers "opened <k> of <n>": how many of the folder's n files
+//                          are, byte for byte, the original of a confirmed upload (a
+//                          live photo's video among them) once opened with its medium key
 //   serve-uploads          the stored uploads become the media files that downloads
 //                          fetch (a video's chunks with their playlist); answers
 //                          "serving <n>" with the number of media
 //   reply <method> <path> <status>   every later request of the route gets the
 //                          status with an empty body; answers "ok"
+//   hold-puts              every later PUT to the storage waits (at most two minutes)
+//                          until release-puts; answers "ok"
+//   release-puts           lets the waiting PUTs and every later one through; "ok"
+//   mark-requests          later wait-request lines look only at requests from here on;
+//                          answers "ok"
+//   wait-request <text>    waits (at most a minute) until a request line holding the
+//                          text has arrived since the mark; answers "seen <line>" or
+//                          "timeout"
+//   other-device-hide <name>   another device of the account hides the confirmed
+//                          medium of that file name; answers "ok" or "missing"
+//   media-flags <name>     answers "liked=<0|1> hidden=<0|1>" of the confirmed medium
+//                          of that file name as the media stream holds it, or "missing"
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +32,13 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/api/testing/stateful_fake.h"
 #include "core/base/format.h"
@@ -31,17 +47,22 @@
 namespace {
 
 using brendolax::api::testing::FakeState;
+using brendolax::api::testing::HeldPuts;
 namespace crypto = brendolax::crypto;
+
+// A stored object opened with the medium key.
+std::optional<std::string> OpenObject(FakeState& s, const std::string& object,
+                                      const crypto::Bytes& key) {
+  auto it = s.storage.objects.find(object);
+  if (it == s.storage.objects.end() || !it->second.body) return std::nullopt;
+  auto plain = crypto::Decrypt(crypto::AsBytes(*it->second.body), key);
+  if (!plain) return std::nullopt;
+  return std::string(plain->begin(), plain->end());
+}
 
 // The original of a medium as stored: the whole file, or a video's chunks in order.
 std::optional<std::string> OpenOriginal(FakeState& s, int64_t id, const crypto::Bytes& key) {
-  const auto open = [&](const std::string& object) -> std::optional<std::string> {
-    auto it = s.storage.objects.find(object);
-    if (it == s.storage.objects.end() || !it->second.body) return std::nullopt;
-    auto plain = crypto::Decrypt(crypto::AsBytes(*it->second.body), key);
-    if (!plain) return std::nullopt;
-    return std::string(plain->begin(), plain->end());
-  };
+  const auto open = [&](const std::string& object) { return OpenObject(s, object, key); };
   if (auto whole = open(std::to_string(id) + "/orig")) return whole;
   std::string joined;
   for (int chunk = 0;; ++chunk) {
@@ -58,6 +79,10 @@ std::string CountOriginals(FakeState& s, const std::string& folder) {
   for (const auto& [id, medium] : s.creations.media) {
     if (!medium.confirmed) continue;
     if (auto original = OpenOriginal(s, id, medium.medium_key)) originals.insert(*original);
+    // A live photo's video goes as it was taken beside the still.
+    if (auto video = OpenObject(s, std::to_string(id) + "/live_orig", medium.medium_key)) {
+      originals.insert(*video);
+    }
   }
   int files = 0;
   int opened = 0;
@@ -98,12 +123,35 @@ int ServeUploads(FakeState& s) {
   return static_cast<int>(media.size());
 }
 
+// The confirmed medium whose record names the file `name`.
+std::optional<int64_t> ConfirmedNamed(FakeState& s, const std::string& name) {
+  for (const auto& [id, medium] : s.creations.media) {
+    if (medium.confirmed && medium.meta_data.name == name) return id;
+  }
+  return std::nullopt;
+}
+
+// The first request line from `mark` on that holds `text`, once it has arrived.
+std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t mark,
+                           const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::vector<std::string> lines = fake.service().RequestLines();
+    for (size_t i = mark; i < lines.size(); ++i) {
+      if (lines[i].find(text) != std::string::npos) return "seen " + lines[i];
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "timeout";
+}
+
 }  // namespace
 
 int main() {
   brendolax::api::testing::StatefulFake fake;
   std::cout << "listening " << fake.service().port() << std::endl;
   std::string line;
+  size_t mark = 0;
   while (std::getline(std::cin, line)) {
     if (line.starts_with("second-factor ")) {
       const std::string code = line.substr(14);
@@ -131,6 +179,35 @@ int main() {
       words >> method >> path >> status;
       fake.service().SetReply(method, path, {.status = status, .content_type = "text/plain"});
       std::cout << "ok" << std::endl;
+    } else if (line == "hold-puts") {
+      fake.With([](FakeState& s) {
+        s.storage.hold = std::make_shared<HeldPuts>(std::chrono::minutes(2));
+      });
+      std::cout << "ok" << std::endl;
+    } else if (line == "release-puts") {
+      const auto hold = fake.With([](FakeState& s) { return std::exchange(s.storage.hold, {}); });
+      if (hold) hold->Release();
+      std::cout << "ok" << std::endl;
+    } else if (line == "mark-requests") {
+      mark = fake.service().RequestCount();
+      std::cout << "ok" << std::endl;
+    } else if (line.starts_with("wait-request ")) {
+      std::cout << WaitForRequest(fake, mark, line.substr(13)) << std::endl;
+    } else if (line.starts_with("other-device-hide ")) {
+      std::cout << fake.With([&](FakeState& s) {
+        const auto id = ConfirmedNamed(s, line.substr(18));
+        const bool changed =
+            id && s.media.Change({*id, 0}, s.now, [](auto& record) { record.media.hidden = true; });
+        return changed ? "ok" : "missing";
+      }) << std::endl;
+    } else if (line.starts_with("media-flags ")) {
+      std::cout << fake.With([&](FakeState& s) -> std::string {
+        const auto id = ConfirmedNamed(s, line.substr(12));
+        const auto record = id ? s.media.Get({*id, 0}) : std::nullopt;
+        if (!record) return "missing";
+        return brendolax::base::Sprintf("liked=%d hidden=%d", record->media.liked ? 1 : 0,
+                                        record->media.hidden ? 1 : 0);
+      }) << std::endl;
     } else if (line.starts_with("originals ")) {
       const std::string folder = line.substr(10);
       std::cout << fake.With([&](FakeState& s) { return CountOriginals(s, folder); }) << std::endl;

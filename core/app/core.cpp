@@ -276,7 +276,9 @@ base::Result<> Core::Close() {
   if (auto closed = logging::CloseLoggerLogFile(logger_); !closed) {
     logger_.Error("failed to close log file", "err", closed.error().Message());
   }
-  return repo_ ? repo_->Close() : base::Result<>{};
+  base::Result<> closed = repo_ ? repo_->Close() : base::Result<>{};
+  if (claim_) claim_->Finish();
+  return closed;
 }
 
 }  // namespace brendolax::app

@@ -22,6 +22,7 @@
 #include "core/account/account_service.h"
 #include "core/api/api_client.h"
 #include "core/app/core_options.h"
+#include "core/app/data_directory_claim.h"
 #include "core/app/observer_hub.h"
 #include "core/app/session_seams.h"
 #include "core/base/context.h"
@@ -203,7 +204,9 @@ class Core {
   // Ends everything the core and its areas started, in order: the web service
   // (at most 10 s), the cache worker, the runs (cancelled, then awaited), the
   // task group, the face clusters' resets, the log file, then the repository,
-  // whose error is returned. A second call does nothing and returns no error.
+  // whose error is returned, and marks the run as ended cleanly; the data
+  // directory stays claimed until the core goes. A second call does nothing and
+  // returns no error.
   base::Result<> Close();
   bool closed() const { return closed_.load(); }
 
@@ -220,6 +223,9 @@ class Core {
   class SessionFlag;
   class CacheObserver;
 
+  // First of all, so that it goes last: no other process may take the directory while
+  // anything of this core still runs.
+  std::optional<DataDirectoryClaim> claim_;
   // First, so that it goes last: it holds what only the components hold (indexers,
   // retrievers, the models' runners) and releases each before what it uses.
   std::shared_ptr<Container> container_;

@@ -1,13 +1,14 @@
 // The construction of the core, in the order its components depend on each
-// other: the library first (so the stored environment can be read), the
-// folders, the crash handler, the hub, every component the areas use, then the
-// background work.
+// other: the folders and the claim on the data directory, the library (so the
+// stored environment can be read), the crash handler, the hub, every component
+// the areas use, then the background work.
 #include <filesystem>
 #include <system_error>
 
 #include "core/api/keys.h"
 #include "core/app/container.h"
 #include "core/app/core.h"
+#include "core/app/data_directory_claim.h"
 #include "core/base/stop.h"
 #include "core/crypto/base64.h"
 #include "core/logging/log_file.h"
@@ -68,6 +69,16 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     auto container = std::make_shared<Container>(host, options);
     Container& di = *container;
     c.container_ = container;
+    c.data_dir_ = BX_TRY(host->DataDirectory());
+    c.cache_dir_ = BX_TRY(host->CacheDirectory());
+    const std::string crash_dir = (std::filesystem::path(c.cache_dir_) / "crash_logs").string();
+    if (auto made = SetupDirectories(c.data_dir_, c.cache_dir_, crash_dir); !made) {
+      di.logger.Get()->Error("Failed to setup directories", "err", made.error().Message());
+      return made.error();
+    }
+    // Before the library opens: a second process must not reach it, and what a killed
+    // run left must go before anything of this run is written beside it.
+    c.claim_ = BX_TRY(DataDirectoryClaim::Take(c.data_dir_, c.cache_dir_, *di.logger.Get()));
     c.repo_ = di.repo.Get();
     BX_TRY(CompleteLabelKey(*c.repo_));
 
@@ -77,13 +88,6 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     const base::Logger& log = c.logger_;
 
     c.platform_name_ = BX_TRY(host->Name());
-    c.data_dir_ = BX_TRY(host->DataDirectory());
-    c.cache_dir_ = BX_TRY(host->CacheDirectory());
-    const std::string crash_dir = (std::filesystem::path(c.cache_dir_) / "crash_logs").string();
-    if (auto made = SetupDirectories(c.data_dir_, c.cache_dir_, crash_dir); !made) {
-      log.Error("Failed to setup directories", "err", made.error().Message());
-      return made.error();
-    }
     c.worker_count_ = BX_TRY(host->GetWorkerCount());
     c.api_client_ = di.api_client.Get();
 

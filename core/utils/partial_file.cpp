@@ -93,4 +93,20 @@ void RemoveStalePartialsIn(const std::string& folder, std::chrono::seconds age) 
   }
 }
 
+int RemovePartialsBelow(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  // Links are listed, never entered: the walk stays in the folder.
+  for (fs::recursive_directory_iterator
+           it(folder, fs::directory_options::skip_permission_denied, ec),
+       end;
+       !ec && it != end; it.increment(ec)) {
+    if (!IsPartialName(it->path().filename().string())) continue;
+    std::error_code ignored;
+    if (it->symlink_status(ignored).type() != fs::file_type::regular) continue;
+    removed += fs::remove(it->path(), ignored) ? 1 : 0;
+  }
+  return removed;
+}
+
 }  // namespace brendolax::utils

@@ -35,4 +35,9 @@ void RemoveStalePartials(const std::string& target, std::chrono::seconds age = k
 // targets, where RemoveStalePartials costs a pass for each.
 void RemoveStalePartialsIn(const std::string& folder, std::chrono::seconds age = kStalePartialAge);
 
+// Removes every temporary anywhere below `folder`, whatever its age, without following
+// links: for a start that knows that no write of its own or of another process is going
+// on. Returns how many went.
+int RemovePartialsBelow(const std::string& folder);
+
 }  // namespace brendolax::utils

@@ -1,0 +1,96 @@
+// One program at a time on a data directory, and what a killed run left removed at the
+// next start: brendolax-cli run as processes against the fake at the LOCAL address.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/testing/end_to_end.h"
+
+namespace brendolax::cli {
+namespace {
+
+using testing::CliResult;
+using ::testing::HasSubstr;
+using testing::MakeMedia;
+
+namespace fs = std::filesystem;
+
+using EndToEnd = testing::EndToEndTest;
+
+// Every file below `folder`, as paths relative to it.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A second sync, and a command that only reports, while a sync is uploading: both are
+// refused and say why; the first sync then sends every file once.
+TEST_F(EndToEnd, ASecondProgramOnTheDataDirectoryIsRefusedWhileTheFirstRuns) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
+
+  ASSERT_EQ(fake_.Ask("hold-puts"), "ok");
+  auto first = Start({"sync"});
+  ASSERT_THAT(fake_.Ask("wait-request PUT /storage/"), HasSubstr("seen PUT"));
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"sync"}, {"status"}}) {
+    SCOPED_TRACE(command.front());
+    const CliResult second = Cli(command);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_THAT(second.err, HasSubstr("❌ another brendolax-cli is using the data directory " +
+                                      Dir() + ": wait for it to end"));
+  }
+  ASSERT_EQ(fake_.Ask("release-puts"), "ok");
+  const CliResult done = first->Wait();
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(fake_.Ask("originals " + library), "opened 3 of 3");
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 3");
+}
+
+// A sync killed while the video's segments are on their way leaves its work folder; the
+// next command's start removes it and the temporaries of killed writes in the cache,
+// and nothing that is not the program's.
+TEST_F(EndToEnd, AStartRemovesWhatAKilledRunLeftAndNothingElse) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
+
+  ASSERT_EQ(fake_.Ask("hold-puts"), "ok");
+  auto killed = Start({"sync"});
+  ASSERT_THAT(fake_.Ask("wait-request /chunks/"), HasSubstr("seen PUT"));
+  killed->Kill();
+  ASSERT_EQ(fake_.Ask("release-puts"), "ok");
+  const std::string uploads = Dir() + "/uploads";
+  ASSERT_THAT(FilesBelow(uploads), ::testing::Not(::testing::IsEmpty()));
+
+  const std::vector<std::string> killed_writes = {
+      Dir() + "/cache/150sq/.partial-000001.webp.0123456789abcdef.webp",
+      Dir() + "/cache/orig/000002/.partial-clip.mp4.0123456789abcdef.mp4"};
+  const std::vector<std::string> kept = {Dir() + "/uploads/notes.txt",
+                                         library + "/.partial-mine.jpg"};
+  for (const std::string& path : killed_writes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "cut off";
+  }
+  for (const std::string& path : kept) std::ofstream(path) << "not the program's";
+
+  const CliResult status = Cli({"status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_THAT(FilesBelow(uploads), ::testing::ElementsAre("notes.txt"));
+  for (const std::string& path : killed_writes) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
+}  // namespace
+}  // namespace brendolax::cli

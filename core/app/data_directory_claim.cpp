@@ -1,0 +1,43 @@
+#include "core/app/data_directory_claim.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/upload/leftover_work.h"
+#include "core/utils/partial_file.h"
+
+namespace brendolax::app {
+
+namespace {
+
+constexpr std::string_view kRunningMark = "run-in-progress";
+
+}  // namespace
+
+base::Result<DataDirectoryClaim> DataDirectoryClaim::Take(const std::string& data_dir,
+                                                          const std::string& cache_dir,
+                                                          const base::Logger& logger) {
+  utils::DirectoryLock lock = BX_TRY(utils::DirectoryLock::Acquire(data_dir, logger));
+  // From here on nothing else writes in these folders: whatever is half-done in them is
+  // what an earlier run left.
+  const std::string mark = cache_dir + "/" + std::string(kRunningMark);
+  const bool unfinished = ::access(mark.c_str(), F_OK) == 0;
+  const int folders = upload::RemoveLeftoverUploadWork(data_dir, cache_dir, logger);
+  const int partials = unfinished ? utils::RemovePartialsBelow(cache_dir) : 0;
+  if (folders > 0 || partials > 0) {
+    logger.Info("removed what an unfinished run left", "folders", folders, "temporaries", partials);
+  }
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return base::Errorf("failed to create %s: %s", mark, std::strerror(errno));
+  }
+  ::close(fd);
+  return DataDirectoryClaim(std::move(lock), mark);
+}
+
+void DataDirectoryClaim::Finish() { ::unlink(mark_.c_str()); }
+
+}  // namespace brendolax::app
