@@ -66,6 +66,9 @@ void RunSync(const Invocation& run) {
   // A run the connection change started counts as the one to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   steps.WaitForSync();
+  // A pass the connection change started before the scan ended does not hold what the scan
+  // added: it ends first, and this run's own pass takes everything queued now.
+  steps.WaitForUploads();
   steps.StartUploads();
   steps.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
