@@ -4,9 +4,10 @@
 // left lies about, and the library opens and lists. brendolax-cli runs as a process
 // against the fake at the LOCAL address.
 //
-// The kill lands where the run is held: a request at the fake (the transfers), or a run of
-// ffprobe or ffmpeg (the scan's pairing of a live photo, the probe of a video's import,
-// its transcode), which the program takes from its own folder (ToolHold). A randomised version
+// The kill lands where the run is held: a request at the fake (the transfers, the
+// confirmation, the pull, the pushes), or a run of ffprobe or ffmpeg (the scan's pairing
+// of a live photo, the probe of a video's import, its transcode), which the program takes
+// from its own folder (ToolHold). A randomised version
 // kills at random moments instead; it runs only when BX_KILL_RANDOM_ROUNDS names how many rounds to
 // run.
 #include <gmock/gmock.h>
@@ -66,9 +67,8 @@ std::string LiveStill() {
   return note.substr(0, note.size() - 2) + pixels.substr(2);
 }
 
-// The library's media, one line each in file-name order: the values a user sees and the
-// state of their way to the service.
-std::vector<std::string> LibraryRows(const std::string& database) {
+// The rows of a query on the library, each its columns joined by blanks.
+std::vector<std::string> Query(const std::string& database, const std::string& sql) {
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -76,20 +76,26 @@ std::vector<std::string> LibraryRows(const std::string& database) {
     return {"cannot open " + database};
   }
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT file_name, type, state, remote_id IS NOT NULL, liked, hidden, dirty"
-                     " FROM media ORDER BY file_name, id",
-                     -1, &query, nullptr);
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr) != SQLITE_OK) {
+    rows.push_back(sqlite3_errmsg(db));
+  }
   while (query && sqlite3_step(query) == SQLITE_ROW) {
-    std::string row = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-    for (int column = 1; column < 7; ++column) {
-      row += " " + std::to_string(sqlite3_column_int64(query, column));
+    std::string row;
+    for (int column = 0; column < sqlite3_column_count(query); ++column) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+      row += (column == 0 ? "" : " ") + std::string(text ? text : "NULL");
     }
     rows.push_back(row);
   }
   sqlite3_finalize(query);
   sqlite3_close(db);
   return rows;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
 }
 
 // Files below `folder` that a cut-off write or upload left: temporaries and work folders.
@@ -167,10 +173,17 @@ class KillPointTest : public testing::EndToEndTest {
     EXPECT_EQ(fake_.Ask("originals " + Camera()), "opened 2 of 2");
     EXPECT_EQ(fake_.Ask("media-flags a.jpg"), "liked=1 hidden=0");
     EXPECT_EQ(fake_.Ask("media-flags b.jpg"), "liked=0 hidden=1");
+    const std::string library = Dir() + "/data.sqlite";
     // Name, type, state (1: uploaded), remote id, liked, hidden, changed here.
-    EXPECT_THAT(LibraryRows(Dir() + "/data.sqlite"),
+    EXPECT_THAT(Query(library,
+                      "SELECT file_name, type, state, remote_id IS NOT NULL, liked, hidden, dirty"
+                      " FROM media ORDER BY file_name, id"),
                 ElementsAre("IMG_0001.JPG 2 1 1 0 0 0", "a.jpg 0 1 1 1 0 0", "b.jpg 0 1 1 0 1 0",
                             "clip.mp4 1 1 1 0 0 0"));
+    // Every label the library made is on the service, once.
+    EXPECT_EQ(fake_.Ask("label-ids"), Joined(Query(library,
+                                                   "SELECT remote_id FROM search_label"
+                                                   " WHERE remote_id IS NOT NULL ORDER BY 1")));
     EXPECT_THAT(Leftovers(Dir()), ::testing::IsEmpty());
     const CliResult status = Cli({"status"});
     EXPECT_EQ(status.status, 0) << status.err;
@@ -213,16 +226,32 @@ KillPoint Transfer(std::string name, std::string text) {
           [](Holds& h) { EXPECT_EQ(h.fake.Ask("release-puts"), "ok"); }};
 }
 
+// The next request of the route held at the fake: with its effect on the service taken
+// before the kill (the answer lost on the way), or never (the request cut off).
+KillPoint Request(std::string name, std::string route, bool applied) {
+  return {std::move(name),
+          [=](Holds& h) {
+            EXPECT_EQ(h.fake.Ask("hold-next " + route + (applied ? " applied" : " dropped")), "ok");
+          },
+          [](Holds& h) { return h.fake.Ask("wait-held") == "held"; },
+          [](Holds& h) { EXPECT_EQ(h.fake.Ask("release"), "ok"); }};
+}
+
 std::vector<KillPoint> KillPoints(const std::string& library, const std::string& camera) {
   return {
       // The scan pairs the live photo's halves by the video's content identifier.
       ToolRun("scan", "ffprobe", "-show_format " + camera + "/IMG_0001.MOV"),
+      Request("edit_push", "PUT /api/v1/media/push", true),
+      Request("pull", "GET /api/v1/sync/media", true),
       ToolRun("import", "ffprobe", "-show_streams " + library + "/clip.mp4"),
       ToolRun("render", "ffmpeg", library + "/clip.mp4"),
       Transfer("transfer_original", "/orig?"),
       Transfer("transfer_representation", "/250h?"),
       Transfer("transfer_live_video", "/live"),
       Transfer("transfer_segment", "/chunks/"),
+      Request("confirmation_answer_lost", "PUT /api/v1/media/confirm-upload", true),
+      Request("confirmation_cut_off", "PUT /api/v1/media/confirm-upload", false),
+      Request("label_push", "POST /api/v1/search-label", true),
   };
 }
 

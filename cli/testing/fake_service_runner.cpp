@@ -21,11 +21,22 @@
 //   wait-request <text>    waits (at most a minute) until a request line holding the
 //                          text has arrived since the mark; answers "seen <line>" or
 //                          "timeout"
+//   hold-next <method> <path> applied|dropped   the next request of the route waits at
+//                          the fake until release, having taken effect first (its answer
+//                          is what waits) or never taking effect; answers "ok"
+//   wait-held              waits (at most a minute) until a request is held; answers
+//                          "held" or "timeout"
+//   release                lets the held requests go on and drops every hold that has not
+//                          struck; answers "ok"
+//   label-ids              answers the ids of the label stream's records that are not
+//                          deleted, in ascending order, separated by blanks
 //   other-device-hide <name>   another device of the account hides the confirmed
 //                          medium of that file name; answers "ok" or "missing"
 //   media-flags <name>     answers "liked=<0|1> hidden=<0|1>" of the confirmed medium
 //                          of that file name as the media stream holds it, or "missing"
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -123,6 +134,39 @@ int ServeUploads(FakeState& s) {
   return static_cast<int>(media.size());
 }
 
+// Holds the next request of the route that `words` name ("PUT /api/v1/media/push applied").
+std::string HoldNext(brendolax::api::testing::StatefulFake& fake, const std::string& words) {
+  std::istringstream in(words);
+  std::string method, path, effect;
+  in >> method >> path >> effect;
+  if (effect != "applied" && effect != "dropped") return "unknown " + effect;
+  int nth = 1;
+  for (const auto& request : fake.service().Requests()) {
+    nth += request.method == method && request.path == path;
+  }
+  const brendolax::api::testing::Fault fault{
+      .drop_connection = effect == "dropped", .applied = effect == "applied", .hold = true};
+  fake.With([&](FakeState& s) { s.faults.Add(method, path, nth, fault); });
+  return "ok";
+}
+
+// Whether a request came to be held within a minute.
+bool WaitUntilHeld(brendolax::api::testing::StatefulFake& fake) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  std::atomic<bool> waiting{true};
+  // The wait looks at its deadline whenever it is woken.
+  std::thread ticker([&] {
+    while (waiting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      fake.WakeHoldWaiters();
+    }
+  });
+  const bool held = fake.WaitUntilHeld([&] { return std::chrono::steady_clock::now() > deadline; });
+  waiting = false;
+  ticker.join();
+  return held;
+}
+
 // The confirmed medium whose record names the file `name`.
 std::optional<int64_t> ConfirmedNamed(FakeState& s, const std::string& name) {
   for (const auto& [id, medium] : s.creations.media) {
@@ -193,6 +237,25 @@ int main() {
       std::cout << "ok" << std::endl;
     } else if (line.starts_with("wait-request ")) {
       std::cout << WaitForRequest(fake, mark, line.substr(13)) << std::endl;
+    } else if (line.starts_with("hold-next ")) {
+      std::cout << HoldNext(fake, line.substr(10)) << std::endl;
+    } else if (line == "wait-held") {
+      std::cout << (WaitUntilHeld(fake) ? "held" : "timeout") << std::endl;
+    } else if (line == "release") {
+      fake.With([](FakeState& s) { s.faults.Clear(); });
+      fake.ReleaseHold();
+      std::cout << "ok" << std::endl;
+    } else if (line == "label-ids") {
+      std::cout << fake.With([](FakeState& s) {
+        std::set<std::string> ids;
+        for (const auto& label : s.labels.All()) {
+          if (label.default_fields.status == brendolax::api::SearchLabelStatus::kDeleted) continue;
+          ids.insert(label.default_fields.id.String());
+        }
+        std::string joined;
+        for (const std::string& id : ids) joined += (joined.empty() ? "" : " ") + id;
+        return joined;
+      }) << std::endl;
     } else if (line.starts_with("other-device-hide ")) {
       std::cout << fake.With([&](FakeState& s) {
         const auto id = ConfirmedNamed(s, line.substr(18));
