@@ -369,13 +369,12 @@ void LoopbackServer::Serve(const ConnectionPtr& connection) {
 base::Result<> LoopbackServer::Stop(const base::Context& ctx) {
   {
     std::lock_guard lock(mu_);
-    if (!stopping_) {
-      stopping_ = true;
-      requests_.cancel();
-      ready_cv_.notify_all();
-      WakeLocked();
-    }
+    stopping_ = true;
+    ready_cv_.notify_all();
+    WakeLocked();
   }
+  // Outside the lock: a cancellation runs what the requests registered.
+  requests_.cancel();
   const base::Context::Registration wake = ctx.OnDone([self = weak_from_this()] {
     if (auto server = self.lock()) {
       { std::lock_guard lock(server->mu_); }

@@ -82,30 +82,44 @@ TEST(MediaWebServiceTest, StopEndsTheFetchOfAWaitingHandler) {
   EXPECT_THAT(reply->body, HasSubstr("context canceled"));
 }
 
+// A face request whose handler pays no attention to its context: it answers (404) only
+// once released. Made once the request is inside the handler.
+class StuckRequest {
+ public:
+  explicit StuckRequest(WebServiceFixture& f) {
+    f.thumbnails->SetAnswer(
+        [this, released = released_](const base::Context&,
+                                     int64_t) -> base::Result<std::optional<std::string>> {
+          arrived_.set_value();
+          released.wait();
+          return std::optional<std::string>();
+        });
+    answer_ = std::async(std::launch::async,
+                         [&f] { return f.Client().Get(f.WithToken("/api/v1/face?id=1")); });
+    arrived_.get_future().wait();
+  }
+  void Release() { release_.set_value(); }
+  httplib::Result Answer() { return answer_.get(); }
+
+ private:
+  std::promise<void> arrived_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  std::future<httplib::Result> answer_;
+};
+
 TEST(MediaWebServiceTest, StopGivesUpAtItsDeadline) {
   WebServiceFixture f;
   MediaWebService& web = f.Start();
-  std::promise<void> arrived;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  // A handler that pays no attention to its context.
-  f.thumbnails->SetAnswer(
-      [&](const base::Context&, int64_t) -> base::Result<std::optional<std::string>> {
-        arrived.set_value();
-        released.wait();
-        return std::optional<std::string>();
-      });
-  auto answer = std::async(std::launch::async,
-                           [&] { return f.Client().Get(f.WithToken("/api/v1/face?id=1")); });
-  arrived.get_future().wait();
+  StuckRequest stuck(f);
 
   auto stopped =
       web.Stop(base::WithTimeout(base::Context::Background(), std::chrono::milliseconds(50)).ctx);
   ASSERT_FALSE(stopped);
   EXPECT_TRUE(stopped.error().Is(base::ErrDeadlineExceeded()));
-  release.set_value();
+  stuck.Release();
   EXPECT_TRUE(web.Stop(base::Context::Background()));
-  httplib::Result reply = answer.get();
+  httplib::Result reply = stuck.Answer();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 404);
 }
@@ -191,26 +205,15 @@ TEST(MediaWebServiceTest, HalfSentRequestsDoNotKeepAPlayerWaiting) {
 TEST(MediaWebServiceTest, DestroyingTheServiceWaitsForAStuckHandlerOnlyUpToItsLimit) {
   WebServiceFixture f;
   f.Start(true, std::chrono::milliseconds(50));
-  std::promise<void> arrived;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  f.thumbnails->SetAnswer(
-      [&, released](const base::Context&, int64_t) -> base::Result<std::optional<std::string>> {
-        arrived.set_value();
-        released.wait();
-        return std::optional<std::string>();
-      });
-  auto answer = std::async(std::launch::async,
-                           [&] { return f.Client().Get(f.WithToken("/api/v1/face?id=1")); });
-  arrived.get_future().wait();
+  StuckRequest stuck(f);
 
   auto destroyed = std::async(std::launch::async, [&] { f.web.reset(); });
   const bool returned = destroyed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-  release.set_value();
+  stuck.Release();
   destroyed.wait();
   EXPECT_TRUE(returned);
   EXPECT_THAT(f.log.Text(), HasSubstr("the local web service's handlers did not end"));
-  httplib::Result reply = answer.get();
+  httplib::Result reply = stuck.Answer();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 404);
 }
