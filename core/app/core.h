@@ -188,25 +188,26 @@ class Core {
   // A login succeeded: an earlier 401 no longer ends the new session.
   void ClearSessionInvalidated();
   // The invalidation step: when the flag is set, logs out once, puts the
-  // screens back on the login, replaces the cache worker, cancels the sync and
-  // upload runs, resets the settings object and tells the observer. Never
-  // fails.
+  // screens back on the login, replaces the cache worker, cancels every run and
+  // waits for it (none starts until the library is cleared), resets the
+  // settings object and tells the observer. Never fails.
   void HandleSessionInvalidation();
   // At most one; a later registration replaces the earlier one. May be null.
   void RegisterSessionInvalidatedObserver(std::shared_ptr<SessionInvalidatedObserver> observer);
 
   // The user's logout: the screens back on the login; while an account is
-  // stored, a fresh cache worker, the sync stopped and awaited, the crash
-  // context emptied, the account logged out and the settings object reset.
-  // Returns the account logout's error.
+  // stored, a fresh cache worker, the sync stopped, every run cancelled and
+  // awaited (none starts until the library is cleared), the crash context
+  // emptied, the account logged out and the settings object reset. Returns the
+  // account logout's error.
   base::Result<> Logout();
 
   // Ends everything the core and its areas started, in order: the web service
-  // (at most 10 s), the cache worker, the runs (cancelled, then awaited), the
-  // task group, the face clusters' resets, the log file, then the repository,
-  // whose error is returned, and marks the run as ended cleanly; the data
-  // directory stays claimed until the core goes. A second call does nothing and
-  // returns no error.
+  // (at most 10 s), the cache worker, the runs (cancelled, no start accepted
+  // from here on), the task group, the runs awaited, the face clusters' resets,
+  // the log file, then the repository, whose error is returned, and marks the
+  // run as ended cleanly; the data directory stays claimed until the core goes.
+  // A second call does nothing and returns no error.
   base::Result<> Close();
   bool closed() const { return closed_.load(); }
 
@@ -222,6 +223,7 @@ class Core {
 
   class SessionFlag;
   class CacheObserver;
+  class RunsHeld;
 
   // First of all, so that it goes last: no other process may take the directory while
   // anything of this core still runs.
