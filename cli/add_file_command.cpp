@@ -15,7 +15,7 @@ namespace brendolax::cli {
 void RunAddFile(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps& steps = app->Steps();
+  facade::BrendolaxCore& core = app->Core();
   for (const std::string& path : run.args) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -30,15 +30,15 @@ void RunAddFile(const Invocation& run) {
       app->FatalError(base::Errorf("unsupported file type: %s", path));
     }
     base::CancellableContext one = base::WithCancel(app->Context());
-    auto added = steps.AddLocalMediaItem(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
+    auto added = core.AddLocalMediaItem(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
     one.cancel();
     if (!added) app->FatalError(added.error());
     app->Info("file added successfully: " + path);
   }
   // Outside the sync task's guard: it runs also while another run is going.
-  steps.StartSyncBlocking(app->Context());
-  steps.StartUploads();
-  steps.WaitForUploads();
+  core.StartSyncBlocking(app->Context());
+  core.StartUploads();
+  core.WaitForUploads();
 }
 
 }  // namespace brendolax::cli

@@ -6,7 +6,6 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
-#include "core/app/settings.h"
 
 namespace brendolax::cli {
 
@@ -35,23 +34,23 @@ void RunSync(const Invocation& run) {
   app->RequireLoggedIn();
   app->Core().Settings().SetBackupMode("all");
   app->Out().Line("Starting sync with brendolax-server ^°^");
-  if (auto reset = app->Steps().ResetUploadErrors(); !reset) {
+  if (auto reset = app->Core().ResetUploadErrors(); !reset) {
     app->Error(reset.error().Message());
   }
   (void)app->Core().RegisterGridObserver(
-      std::make_shared<CliGridObserver>(app->Steps(), app->Out()));
+      std::make_shared<CliGridObserver>(app->Core(), app->Out()));
 
   const base::Time cursor = ReadCursor(*app);
   app->Info("Last successful scan: " + CursorText(cursor));
   const base::Time started = base::Time::Now().UTC();
 
-  CoreSteps& steps = app->Steps();
+  facade::BrendolaxCore& core = app->Core();
   auto scanned = app->Platform().ScanForNewItems(
       app->Context(), cursor,
-      [&steps](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
+      [&core](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
         base::CancellableContext one = base::WithCancel(ctx);
-        auto added = steps.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded,
-                                             item.Type, item.Collection);
+        auto added = core.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded, item.Type,
+                                            item.Collection);
         one.cancel();
         return added;
       });
@@ -62,12 +61,12 @@ void RunSync(const Invocation& run) {
     app->Error(stored.error().Message());
   }
 
-  steps.StartSync();
+  core.StartSync();
   // A run the connection change started counts as the one to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  steps.WaitForSync();
-  steps.StartUploads();
-  steps.WaitForUploads();
+  core.WaitForSync();
+  core.StartUploads();
+  core.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
   if (!scanned) {
     (void)app->Close();

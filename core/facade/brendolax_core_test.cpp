@@ -18,10 +18,13 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/facade/testing/internals.h"
 #include "core/platform/desktop/desktop_platform.h"
 
 namespace brendolax::facade {
 namespace {
+
+using testing::Internals;
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -78,7 +81,7 @@ class FacadeTest : public ::testing::Test {
 
   static void SeedAccount(BrendolaxCore& facade) {
     const auto& account = api::testing::TestAccount::Primary();
-    ASSERT_TRUE(facade.core().repo()->SetAccount(
+    ASSERT_TRUE(Internals::Core(facade).repo()->SetAccount(
         kCtx,
         db::AccountSettings{.account_id = account.id.String(),
                             .email = account.email,
@@ -91,7 +94,7 @@ class FacadeTest : public ::testing::Test {
   }
 
   static std::optional<std::string> Setting(BrendolaxCore& facade, std::string_view key) {
-    return facade.core().repo()->GetSetting(kCtx, key);
+    return Internals::Core(facade).repo()->GetSetting(kCtx, key);
   }
 
   std::string CrashFolder() const { return folder_.path() + "/cache/crash_logs"; }
@@ -127,7 +130,7 @@ TEST_F(FacadeTest, BuildsOfflineOnAnEmptyFolderAndOnTheMigratedLibraryAndClosesT
 TEST_F(FacadeTest, AComponentThatCannotBeBuiltEndsTheConstructionNotTheProcess) {
   {
     auto facade = Open();
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", "prod"));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", "prod"));
   }
   app::CoreOptions options;
   options.logger = log_.logger();
@@ -144,11 +147,11 @@ TEST_F(FacadeTest, ARejectedKeyLogsOutOnceAtTheEndOfTheGuardedOperation) {
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
   facade->RegisterSessionInvalidatedObserver(observer);
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
   fake_.SetReply("GET", "/api/v1/account", {401, "{}"});
 
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->AccountInfo(kCtx)); });
 
   EXPECT_FALSE(facade->IsLoggedIn());
@@ -176,7 +179,7 @@ TEST_F(FacadeTest, ARejectedLoginChangesNothing) {
   facade->RegisterSessionInvalidatedObserver(observer);
   fake_.SetReply("POST", "/api/v1/account/login", {401, "{}"});
 
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->Login(kCtx, api::LoginRequest{})); });
 
   EXPECT_TRUE(facade->IsLoggedIn());
@@ -191,9 +194,9 @@ TEST_F(FacadeTest, AnEarlier401DoesNotEndALaterSessionOrALoggedOutLibrary) {
   facade->SessionInvalidated();
   // Nobody is logged in: the guard takes no step.
   EXPECT_FALSE(facade->IsLoggedIn());
-  EXPECT_TRUE(facade->core().session_invalidated());
+  EXPECT_TRUE(Internals::Core(*facade).session_invalidated());
   // A login clears the flag before anything ends.
-  facade->core().ClearSessionInvalidated();
+  Internals::Core(*facade).ClearSessionInvalidated();
   SeedAccount(*facade);
   EXPECT_TRUE(facade->IsLoggedIn());
   EXPECT_EQ(observer->calls, 0);
@@ -203,8 +206,8 @@ TEST_F(FacadeTest, LogoutWithNobodyLoggedInOnlyShowsTheLogin) {
   auto facade = Open();
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
 
   EXPECT_TRUE(facade->Logout());
   EXPECT_THAT(screens->Shown(), ::testing::ElementsAre("logged out, onboarding off"));
@@ -217,15 +220,15 @@ TEST_F(FacadeTest, LogoutEndsTheSessionAndEmptiesTheCrashContext) {
   SeedAccount(*facade);
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
-  facade->core().crash_handler().SetContext("accountId", "17");
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
+  Internals::Core(*facade).crash_handler().SetContext("accountId", "17");
   std::promise<void> sync_ended;
-  facade->core().SetRunFunction(app::Run::kSync, [&](const base::Context& ctx) {
+  Internals::Core(*facade).SetRunFunction(app::Run::kSync, [&](const base::Context& ctx) {
     ctx.Wait();
     sync_ended.set_value();
   });
-  facade->core().task(app::Run::kSync).Start(kCtx);
+  Internals::Core(*facade).task(app::Run::kSync).Start(kCtx);
 
   EXPECT_TRUE(facade->Logout());
 
@@ -244,7 +247,7 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   for (std::optional<std::string> env :
        {std::optional<std::string>(), std::optional<std::string>("PROD"),
         std::optional<std::string>("local")}) {
-    if (env) ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", *env));
+    if (env) ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", *env));
     auto reset = facade->ResetAccount(kCtx);
     ASSERT_FALSE(reset);
     EXPECT_EQ(reset.error().Message(), kLocalTestingOnly);
@@ -255,7 +258,7 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   EXPECT_TRUE(facade->IsLoggedIn());
   EXPECT_EQ(fake_.RequestCount(), 0u);
 
-  ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", "LOCAL"));
+  ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", "LOCAL"));
   fake_.SetReply("PUT", "/api/v1/account/reset", {204, ""});
   EXPECT_TRUE(facade->ResetAccount(kCtx));
   EXPECT_TRUE(facade->IsLoggedIn());  // the login stays
@@ -265,8 +268,8 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
 TEST_F(FacadeTest, AStopInsideAGuardedOperationIsRecordedAndAnswersEmpty) {
   fake_.SetReply("POST", "/api/v1/crash", {500, ""});  // the event stays on disk
   auto facade = Open();
-  const std::string text =
-      facade->core().Guarded([]() -> std::string { base::StopProgram("broken promise"); });
+  const std::string text = Internals::Core(*facade).Guarded(
+      []() -> std::string { base::StopProgram("broken promise"); });
   EXPECT_EQ(text, "");
   EXPECT_THAT(log_.Text(), HasSubstr("recovering from panic"));
   EXPECT_EQ(CrashEvents(), 1u);
@@ -310,7 +313,7 @@ TEST_F(FacadeTest, PendingCrashEventsAreSentWithoutHoldingUpTheStart) {
 
 TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   auto facade = Open();
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   std::atomic<int> ended = 0;
   auto wait_for_close = [&](const base::Context& ctx) {
     ctx.Wait();
@@ -344,14 +347,14 @@ TEST_F(FacadeTest, ALoggedInLibraryWithoutALabelKeyGainsTheDerivedOne) {
   {
     auto facade = Open();
     SeedAccount(*facade);
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kLabelKey, ""));
-    ASSERT_TRUE(facade->core().repo()->GetLabelKey(kCtx).empty());
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kLabelKey, ""));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->GetLabelKey(kCtx).empty());
   }
   {
     auto facade = Open();
-    EXPECT_EQ(facade->core().repo()->GetLabelKey(kCtx), account.label_key);
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kLabelKey, ""));
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kIndexKey, ""));
+    EXPECT_EQ(Internals::Core(*facade).repo()->GetLabelKey(kCtx), account.label_key);
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kLabelKey, ""));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kIndexKey, ""));
   }
   app::CoreOptions options;
   options.logger = log_.logger();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/utils/task_group.h"
 #include "core/viewmodels/screens/share_bottom_sheet_delegate.h"
 
@@ -24,7 +24,7 @@ std::string IdsToString(const std::vector<int64_t>& ids);
 
 class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
  public:
-  CoreShareSheetDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+  CoreShareSheetDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                          utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
   // Finishes the files still handed out.
@@ -41,13 +41,13 @@ class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
       const std::function<void(int64_t done)>& progress) override;
 
  private:
-  using Files = std::vector<facade::ShareableFile>;
+  using Files = std::vector<sharing::ShareableFile>;
 
   void Report(const base::Result<sharing::ShareResult>& result);
   static void FinishAll(Files& files);
 
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ViewModelSet& models_;
   utils::TaskGroup& threads_;
   std::mutex mu_;
   Files handed_out_;  // guarded by mu_: the last preparation's files
