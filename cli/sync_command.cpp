@@ -6,6 +6,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
+#include "cli/upload_tally.h"
 
 namespace brendolax::cli {
 
@@ -39,6 +40,8 @@ void RunSync(const Invocation& run) {
   }
   (void)app->Core().RegisterGridObserver(
       std::make_shared<CliGridObserver>(app->Core(), app->Out()));
+  const auto tally = std::make_shared<UploadTally>();
+  (void)app->Core().RegisterDesktopSyncObserver(tally);
 
   const base::Time cursor = ReadCursor(*app);
   app->Info("Last successful scan: " + CursorText(cursor));
@@ -57,8 +60,13 @@ void RunSync(const Invocation& run) {
   if (!scanned) {
     app->Error(scanned.error().Message());
     app->Out().Line("Skipping update of localMediaCursor due to errors during scan/import");
-  } else if (auto stored = app->Core().SetSetting(kCursorSetting, CursorText(started)); !stored) {
-    app->Error(stored.error().Message());
+  } else {
+    for (const std::string& folder : scanned->skipped_cache_folders) {
+      app->Info("Skipped folder named like a cache: " + folder);
+    }
+    if (auto stored = app->Core().SetSetting(kCursorSetting, CursorText(started)); !stored) {
+      app->Error(stored.error().Message());
+    }
   }
 
   core.StartSync();
@@ -68,7 +76,8 @@ void RunSync(const Invocation& run) {
   core.StartUploads();
   core.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
-  if (!scanned) {
+  const bool failed = ReportUploadFailures(*app, *tally, "sync");
+  if (!scanned || failed) {
     (void)app->Close();
     throw CommandExit{1};
   }
