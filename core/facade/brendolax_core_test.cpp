@@ -342,6 +342,24 @@ TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   EXPECT_FALSE(core.tasks().Go(wait_for_close));
 }
 
+// A phone shell tells the facade which of its files are gone: a medium not uploaded leaves the
+// library with its file.
+TEST_F(FacadeTest, TheRowsOfVanishedLocalFilesLeaveTheLibraryThroughTheFacade) {
+  const auto facade = Open();
+  ASSERT_TRUE(facade);
+  db::Repo& repo = *Internals::Core(*facade).repo();
+  for (const std::string reference : {"content://a", "content://b", "content://c", "content://d"}) {
+    ASSERT_TRUE(repo.InsertNotImported(kCtx, {.local_reference = reference, .file_name = "x.jpg"}));
+  }
+
+  ASSERT_TRUE(facade->RemoveLocalMediaItems(kCtx, "content://a|||content://b"));
+  ASSERT_TRUE(facade->RemoveLocalMediaByReference(kCtx, "content://c"));
+
+  const auto left = facade->GetAllKnownLocalIdentifiers(kCtx);
+  ASSERT_TRUE(left) << left.error().Message();
+  EXPECT_EQ(*left, "content://d");
+}
+
 TEST_F(FacadeTest, ALoggedInLibraryWithoutALabelKeyGainsTheDerivedOne) {
   const auto& account = api::testing::TestAccount::Primary();
   {
