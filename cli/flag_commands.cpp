@@ -32,7 +32,7 @@ bool HintWithoutNames(const Invocation& run) {
 
 // "name=true" or "name=false" for each name, in order; names outside the list are off.
 void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   const facade::FeatureFlagsObject& flags = app->Core().FeatureFlags();
   for (const std::string& name : names) {
@@ -44,7 +44,7 @@ void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
 
 void RunSetFlags(const Invocation& run) {
   if (HintWithoutNames(run)) return;
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   facade::FeatureFlagsObject& flags = app->Core().FeatureFlags();
   const Console& out = app->Out();
