@@ -14,6 +14,14 @@ std::string IdsToString(const std::vector<int64_t>& ids) {
   return text;
 }
 
+CoreShareSheetDelegate::CoreShareSheetDelegate(facade::BrendolaxCore& core,
+                                               const facade::ViewModelSet& models,
+                                               utils::TaskGroup& threads)
+    : CoreShareSheetDelegate(core, models, threads,
+                             [&core](int64_t id, std::string_view representation) {
+                               return core.GetShareableFile(id, representation);
+                             }) {}
+
 CoreShareSheetDelegate::~CoreShareSheetDelegate() { FinishAll(handed_out_); }
 
 void CoreShareSheetDelegate::CreateAdHocShare(
@@ -67,7 +75,7 @@ CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
   Files prepared;
   std::vector<screens::ShareBottomSheetNativeFileData> data;
   for (const int64_t id : ids) {
-    base::Result<sharing::ShareableFile> file = core_.GetShareableFile(id, representation);
+    base::Result<sharing::ShareableFile> file = files_(id, representation);
     if (!file) {
       FinishAll(prepared);
       return file.error();

@@ -176,16 +176,16 @@ TEST_F(ShareSheetDelegateTest, ACollectionShareShowsTheFacadesErrorTextUnchanged
   EXPECT_THAT(state.error_message(), HasSubstr("999"));
 }
 
-// The medium's upload is the intake's own: a medium whose file is gone reaches no service id,
-// and nothing is shared.
+// The medium's upload is the intake's own: a medium whose file is gone fails its upload, and
+// nothing is shared.
 TEST_F(ShareSheetDelegateTest, AShareOfMediaUploadsTheFirstMissingOneAndShowsItsFailure) {
   const int64_t a = f_.Medium("/nowhere/a"), b = f_.Medium("/nowhere/b");
   delegate_->CreateAdHocShare({.selected_ids = {a, b}, .name = "Trip", .valid_minutes = 60});
   const ShareBottomSheetState state =
       WaitForSheet([](const auto& s) { return !s.error_message().empty(); });
-  EXPECT_EQ(
-      state.error_message(),
-      "creating local media remotely did not work, remoteID is still nil: " + std::to_string(a));
+  EXPECT_THAT(state.error_message(),
+              ::testing::StartsWith("failed to upload media " + std::to_string(a) +
+                                    " before sharing: stat /nowhere/a: "));
   for (const std::string& line : f_.fake().service().RequestLines()) {
     EXPECT_THAT(line, ::testing::Not(HasSubstr("/api/v1/share")));
   }
