@@ -18,6 +18,7 @@
 #include "core/api/testing/other_device.h"
 #include "core/api/testing/test_account.h"
 #include "core/host/core_view_models.h"
+#include "core/host/testing/eventually.h"
 #include "core/host/testing/facade_host_fixture.h"
 #include "core/host/testing/host_fixture.h"
 #include "core/host/testing/recording_handler.h"
@@ -27,17 +28,9 @@
 namespace brendolax::host {
 namespace {
 
-const base::Context kCtx = base::Context::Background();
+using testing::Eventually;
 
-// Polls `done` until it holds or a time no healthy run comes near has passed.
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+const base::Context kCtx = base::Context::Background();
 
 class SessionEnd final : public app::SessionInvalidatedObserver {
  public:
