@@ -15,7 +15,12 @@ base::Result<> InitVips() {
     if (VIPS_INIT("brendolax") != 0) {
       failure = base::Errorf("failed to start libvips: %s", vips_error_buffer());
       vips_error_clear();
+      return;
     }
+    // Every image is read once here: the operation cache would only keep decoded
+    // images and open files alive, and answer a path whose file changed with its old
+    // pixels.
+    vips_cache_set_max(0);
   });
   if (failure) return *failure;
   return base::Ok();
