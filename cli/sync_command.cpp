@@ -1,8 +1,5 @@
 // sync: new files of the watched folders into the library, then the service's sync and the uploads,
 // each awaited, with a line per upload state.
-#include <chrono>
-#include <thread>
-
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
@@ -62,9 +59,8 @@ void RunSync(const Invocation& run) {
     app->Error(stored.error().Message());
   }
 
+  // A run the connection change started is under way already and counts as this one.
   steps.StartSync();
-  // A run the connection change started counts as the one to wait for.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   steps.WaitForSync();
   steps.StartUploads();
   steps.WaitForUploads();
