@@ -58,6 +58,12 @@ bool IsKnownCacheType(int64_t type) {
   return false;
 }
 
+std::vector<std::string_view> CacheTypeFolders() {
+  std::vector<std::string_view> folders;
+  for (const TypeFolder& t : kTypeFolders) folders.push_back(t.folder);
+  return folders;
+}
+
 std::string_view Key::Prefix() const {
   for (const TypeFolder& t : kTypeFolders) {
     if (t.type == type) return t.folder;
