@@ -58,6 +58,13 @@ bool IsKnownCacheType(int64_t type) {
   return false;
 }
 
+bool IsCacheTypeFolder(std::string_view folder) {
+  for (const TypeFolder& t : kTypeFolders) {
+    if (t.folder == folder) return true;
+  }
+  return false;
+}
+
 std::string_view Key::Prefix() const {
   for (const TypeFolder& t : kTypeFolders) {
     if (t.type == type) return t.folder;

@@ -45,6 +45,9 @@ struct Key {
 // another build.
 bool IsKnownCacheType(int64_t type);
 
+// Whether `folder` is the cache folder of one of the table's types ("150sq", "orig", …).
+bool IsCacheTypeFolder(std::string_view folder);
+
 // The key of a representation by its exact name: "150sq", "250h", "1920le", "orig"
 // (the full-size still of a video), "live_orig" or "live_web". Any other name stops the
 // program with "unknown rep: " and the name.
