@@ -30,4 +30,7 @@ class EndToEndTest : public ::testing::Test {
 // Two photos made with vips and a video made with ffmpeg in `folder`.
 void MakeMedia(const std::string& folder);
 
+// A one-second video at `path` whose frames show `text`, black on white.
+void MakeTextVideo(const std::string& path, const std::string& text);
+
 }  // namespace brendolax::cli::testing

@@ -12,6 +12,7 @@ namespace brendolax::search {
 namespace {
 
 constexpr int64_t kPhoto = 0;
+constexpr int64_t kVideo = 1;
 constexpr int64_t kTextOrder = 2;
 
 std::vector<std::string_view> SplitBlocks(std::string_view text) {
@@ -48,6 +49,12 @@ base::Result<std::vector<SearchLabel>> OCRIndexer::IndexMediaItem(const base::Co
     const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kLargeRepresentation);
     if (!path) {
       if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+      // A video's text is read from its still; a video of which no still can be had
+      // (no picture in the file, none on the service) holds no text to read.
+      if (medium.type == kVideo) {
+        log_.Warn("Could not get a still of the video, no text read", "id", medium.id);
+        return std::vector<SearchLabel>{};
+      }
       return base::Error("could not get 1920le");
     }
     auto found = RunOcr(ctx, *path);
