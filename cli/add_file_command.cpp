@@ -7,6 +7,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "core/platform/media_type.h"
+#include "core/platform/paths.h"
 #include "core/utils/file_times.h"
 #include "core/utils/path_error.h"
 
@@ -16,7 +17,12 @@ void RunAddFile(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
   CoreSteps& steps = app->Steps();
-  for (const std::string& path : run.args) {
+  for (const std::string& arg : run.args) {
+    // The reference outlives this working folder: a later sync started elsewhere must
+    // still find the file.
+    auto absolute = platform::AbsolutePath(arg);
+    if (!absolute) app->FatalError(base::Errorf("cannot access file: %w", absolute.error()));
+    const std::string& path = *absolute;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
       app->FatalError(

@@ -2,7 +2,6 @@
 // trash, the maintenance tasks and a Takeout import.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,31 +23,8 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-// The first column of every row the statement gives, run on the library as the last run left it
-// (no run may be going).
 std::vector<std::string> Rows(const std::string& data_dir, const std::string& sql) {
-  std::vector<std::string> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2((data_dir + "/data.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-      SQLITE_OK) {
-    ADD_FAILURE() << "cannot open the library: " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return rows;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-  } else {
-    int step;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-      const unsigned char* text = sqlite3_column_text(statement, 0);
-      rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-    if (step != SQLITE_DONE) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
-  return rows;
+  return testing::LibraryRows(data_dir, sql);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -289,10 +265,13 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
   EXPECT_EQ(Cli({"takeout", archive}).status, 0);
   EXPECT_THAT(Rows(Dir(), "SELECT name FROM collection"), ElementsAre("Trip"));
 
+  // An import that failed as a whole still syncs, then says so and fails.
   const CliResult broken = Cli({"takeout", folder_.Join("none")});
-  EXPECT_EQ(broken.status, 0);
+  EXPECT_EQ(broken.status, 1);
   EXPECT_THAT(broken.out, HasSubstr("Error processing takeout: lstat " + folder_.Join("none")));
   EXPECT_THAT(broken.out, HasSubstr("Finished sync with brendolax-server ^°^\n"));
+  EXPECT_THAT(broken.err, ::testing::EndsWith("❌ takeout failed: lstat " + folder_.Join("none") +
+                                              ": no such file or directory\n"));
 }
 
 }  // namespace

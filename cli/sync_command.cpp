@@ -6,6 +6,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
+#include "cli/upload_tally.h"
 #include "core/app/settings.h"
 
 namespace brendolax::cli {
@@ -40,6 +41,8 @@ void RunSync(const Invocation& run) {
   }
   (void)app->Core().RegisterGridObserver(
       std::make_shared<CliGridObserver>(app->Steps(), app->Out()));
+  const auto tally = std::make_shared<UploadTally>();
+  (void)app->Core().RegisterDesktopSyncObserver(tally);
 
   const base::Time cursor = ReadCursor(*app);
   app->Info("Last successful scan: " + CursorText(cursor));
@@ -58,8 +61,13 @@ void RunSync(const Invocation& run) {
   if (!scanned) {
     app->Error(scanned.error().Message());
     app->Out().Line("Skipping update of localMediaCursor due to errors during scan/import");
-  } else if (auto stored = app->Core().SetSetting(kCursorSetting, CursorText(started)); !stored) {
-    app->Error(stored.error().Message());
+  } else {
+    for (const std::string& folder : scanned->skipped_cache_folders) {
+      app->Info("Skipped folder named like a cache: " + folder);
+    }
+    if (auto stored = app->Core().SetSetting(kCursorSetting, CursorText(started)); !stored) {
+      app->Error(stored.error().Message());
+    }
   }
 
   steps.StartSync();
@@ -69,7 +77,8 @@ void RunSync(const Invocation& run) {
   steps.StartUploads();
   steps.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
-  if (!scanned) {
+  const bool failed = ReportUploadFailures(*app, *tally, "sync");
+  if (!scanned || failed) {
     (void)app->Close();
     throw CommandExit{1};
   }

@@ -31,9 +31,8 @@ void RunTakeout(const Invocation& run) {
   ConsoleTakeoutImporter importer(library, library, app->Out());
   takeout::GoogleTakeout import(base::Context::Background(), base::DefaultLogger(),
                                 importer.importer());
-  if (auto processed = import.ProcessTakeout(run.args.front()); !processed) {
-    app->Out().Line("Error processing takeout: " + processed.error().Message());
-  }
+  const base::Result<> processed = import.ProcessTakeout(run.args.front());
+  if (!processed) app->Out().Line("Error processing takeout: " + processed.error().Message());
 
   app->Out().Line("Starting sync with brendolax-server ^°^");
   steps.StartSync();
@@ -41,6 +40,12 @@ void RunTakeout(const Invocation& run) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   steps.WaitForSync();
   app->Out().Line("Finished sync with brendolax-server ^°^");
+  for (const std::string& what : importer.failures()) app->Error("not imported in full: " + what);
+  if (!processed) {
+    app->Error("takeout failed: " + processed.error().Message());
+    (void)app->Close();
+    throw CommandExit{1};
+  }
 }
 
 }  // namespace brendolax::cli

@@ -58,6 +58,8 @@ class ConsoleTakeoutImporter {
   ConsoleTakeoutImporter& operator=(const ConsoleTakeoutImporter&) = delete;
 
   takeout::GoogleTakeoutImporter& importer() { return importer_; }
+  // The entries and groups the import could not take in full.
+  const std::vector<std::string>& failures() const { return importer_.failures(); }
 
  private:
   FlushedText text_;

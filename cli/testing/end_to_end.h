@@ -19,6 +19,8 @@ class EndToEndTest : public ::testing::Test {
 
   // Runs the program on this test's data folder and the LOCAL environment.
   CliResult Cli(std::vector<std::string> args) const;
+  // The same, started in the working folder `working`.
+  CliResult CliIn(const std::string& working, std::vector<std::string> args) const;
 
   // The login form typed through a pseudo-terminal; the program's output after it.
   CliResult Login(const std::string& code = "", const std::string& email = "") const;
@@ -32,5 +34,9 @@ void MakeMedia(const std::string& folder);
 
 // A one-second video at `path` whose frames show `text`, black on white.
 void MakeTextVideo(const std::string& path, const std::string& text);
+
+// The first column of every row the statement gives, run on the library of `data_dir` as the
+// last run left it (no run may be going).
+std::vector<std::string> LibraryRows(const std::string& data_dir, const std::string& sql);
 
 }  // namespace brendolax::cli::testing

@@ -5,9 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/api/api_client.h"
 #include "core/api/keys.h"
 #include "core/api/testing/other_device.h"
+#include "core/base/fake_clock.h"
 #include "core/base/testing/log_capture.h"
 #include "core/crypto/seal.h"
 
@@ -166,6 +170,84 @@ TEST_F(StatefulFakeTest, PushAppliesCurrentVersionsAndReturnsOlderOnesAsConflict
     EXPECT_EQ(pushed.media.default_fields.version, 2);
     EXPECT_EQ(pushed.media.default_fields.updated_at, s.now);
     EXPECT_FALSE(s.media.Get({changed_elsewhere.Value(), 0})->media.liked);
+  });
+}
+
+TEST_F(StatefulFakeTest, ADeletedMediumNeverChangesAgain) {
+  const ID gone = AddMedium(0);
+  fake_.With([&](FakeState& s) {
+    s.media.Change({gone.Value(), 0}, s.now,
+                   [](MediaWithKey& m) { m.media.default_fields.status = MediaStatus::kDeleted; });
+  });
+  auto conflicts = Client().PushMediaChanges(
+      kCtx, {{gone, MediaStatus::kUploaded, std::nullopt, true, false, 9}});
+  ASSERT_TRUE(conflicts) << conflicts.error().Message();
+  ASSERT_THAT(*conflicts, SizeIs(1));
+  EXPECT_EQ((*conflicts)[0].default_fields.status, MediaStatus::kDeleted);
+  ASSERT_TRUE(Client().TrashMedias(kCtx, {{gone}}));
+  fake_.With([&](FakeState& s) {
+    const MediaWithKey stored = *s.media.Get({gone.Value(), 0});
+    EXPECT_EQ(stored.media.default_fields.status, MediaStatus::kDeleted);
+    EXPECT_FALSE(stored.media.liked);
+  });
+}
+
+// A request held on the wire, taking effect after its release or before its hold, and
+// stamped by the fake's clock when it takes effect.
+TEST_F(StatefulFakeTest, AHeldRequestWaitsForItsReleaseAndTakesEffectAsScripted) {
+  for (const bool applied : {false, true}) {
+    SCOPED_TRACE(applied ? "applied before the hold" : "applied after the release");
+    StatefulFake fake;
+    base::FakeClock clock;
+    const ID id = fake.With([&](FakeState& s) {
+      s.clock = &clock;
+      const ID id = s.NewId();
+      s.media.Put(device_.Medium(Meta(), id), s.now);
+      s.faults.Add("PUT", "/api/v1/media/push", 1, {.applied = applied, .hold = true});
+      return id;
+    });
+    const auto liked = [&] {
+      return fake.With([&](FakeState& s) { return s.media.Get({id.Value(), 0})->media.liked; });
+    };
+    ApiClient client(fake.BaseUrl(), "agent", log_.logger());
+    std::atomic<bool> done = false;
+    std::thread push([&] {
+      EXPECT_TRUE(client.PushMediaChanges(
+          kCtx, {{id, MediaStatus::kUploaded, std::nullopt, true, false, 1}}));
+      done = true;
+      fake.WakeHoldWaiters();
+    });
+    ASSERT_TRUE(fake.WaitUntilHeld([&] { return done.load(); }));
+    EXPECT_EQ(liked(), applied);
+    clock.Advance(base::seconds(5));
+    fake.ReleaseHold();
+    EXPECT_TRUE(liked());
+    push.join();
+    const base::Time stamped = fake.With([&](FakeState& s) {
+      return s.media.Get({id.Value(), 0})->media.default_fields.updated_at;
+    });
+    if (applied) {
+      EXPECT_LT(stamped, clock.Now()) << "stamped before the clock moved on";
+    } else {
+      EXPECT_EQ(stamped, clock.Now());
+    }
+    // Nothing is held any more: a waiter returns at once when told to stop.
+    EXPECT_FALSE(fake.WaitUntilHeld([] { return true; }));
+  }
+}
+
+TEST_F(StatefulFakeTest, AResetFakeStartsAsANewOne) {
+  AddMedium(0);
+  fake_.With([](FakeState& s) { s.faults.AddAny(1, {.status = 500}); });
+  ASSERT_FALSE(Client().SyncCollection(kCtx, {"", 10, "updatedAt", "asc"}));
+  fake_.Reset();
+  EXPECT_THAT(fake_.service().Requests(), IsEmpty());
+  auto collections = Client().SyncCollection(kCtx, {"", 10, "updatedAt", "asc"});
+  ASSERT_TRUE(collections) << collections.error().Message();
+  ASSERT_THAT(collections->result, SizeIs(1)) << "the default collection";
+  fake_.With([](FakeState& s) {
+    EXPECT_EQ(s.media.size(), 0u);
+    EXPECT_FALSE(s.storage.base_url.empty());
   });
 }
 

@@ -8,6 +8,7 @@
 #include "core/base/stop.h"
 #include "core/db/queries/open.h"
 #include "core/db/repo/secret_store.h"
+#include "core/db/schema/library_check.h"
 #include "core/geocoding/codecs.h"
 #include "core/geocoding/file_cache_retriever.h"
 #include "core/geocoding/geo_resolver.h"
@@ -85,8 +86,15 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     if (!dir) StopLogged(log, dir.error());
     const std::string path = db::DefaultDatabase(*dir);
     auto db = ValueOrStop(db::OpenDatabaseConnection(base::Context::Background(), path, log));
-    // A library that does not migrate is still served as it is.
-    if (auto migrated = db.Migrate(); !migrated) log.Error(migrated.error().Message());
+    // A library whose steps fail is still served as it is; a file that the check refuses
+    // is not the library it should be, and nothing may write to it.
+    if (auto migrated = db.Migrate(); !migrated) {
+      if (migrated.error().As<db::LibraryRefused>()) {
+        (void)db.Close();
+        StopLogged(log, base::Errorf("refusing to open the library: %w", migrated.error()));
+      }
+      log.Error(migrated.error().Message());
+    }
     auto secrets = db::LibrarySecretStore(path);
     return std::make_shared<db::Repo>(std::move(db), log, std::move(secrets));
   });
@@ -207,8 +215,7 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     const std::shared_ptr<db::Repo>& r = repo.Get();
     const std::shared_ptr<platform::Provider>& m = media_provider.Get();
     return std::make_shared<upload::UploadService>(r, log, upload_client_, m, api_client.Get(),
-                                                   platform_,
-                                                   std::make_shared<RaduSidecarReader>(),
+                                                   platform_, std::make_shared<RaduSidecarReader>(),
                                                    concurrency);
   });
   search = Lazy<search::SearchService>([this] {

@@ -1,10 +1,21 @@
 #include "core/intake/allowed_buckets.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/utils/id_list.h"
 
 namespace brendolax::intake {
+
+bool HostHasBuckets(std::string_view platform_name) {
+  return platform_name == "android" || platform_name == "iOS";
+}
+
+bool AllowsBucket(const std::vector<std::string>& allowed, std::string_view bucket,
+                  std::string_view platform_name) {
+  if (allowed.empty()) return !HostHasBuckets(platform_name);
+  return std::ranges::find(allowed, bucket) != allowed.end();
+}
 
 base::Result<std::vector<std::string>> AllowedBuckets::Get() {
   {

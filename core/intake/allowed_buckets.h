@@ -1,7 +1,8 @@
 // The buckets (Android) or albums (iOS) whose media are backed up, held in
 // memory: the first read reconciles the host's sources with the stored folders,
 // and the list then stays until a media-source switch invalidates it. An empty
-// list allows every bucket.
+// list allows every bucket only on a host without buckets (the desktop); on a
+// phone it means that every source is switched off.
 //
 // Reads share a lock; the filling runs under the writer lock, so the
 // reconciliation's host and repository calls happen while every other reader
@@ -12,6 +13,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/error.h"
@@ -20,6 +22,14 @@
 #include "core/intake/bucket_reconciliation.h"
 
 namespace brendolax::intake {
+
+// Whether the host files its media in buckets or albums (the phones).
+bool HostHasBuckets(std::string_view platform_name);
+
+// Whether `allowed`, as AllowedBuckets gave it on the host named `platform_name`, lets
+// media of `bucket` in.
+bool AllowsBucket(const std::vector<std::string>& allowed, std::string_view bucket,
+                  std::string_view platform_name);
 
 class AllowedBuckets {
  public:

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/intake/testing/intake_fixture.h"
 
 namespace brendolax::intake {
@@ -94,6 +96,33 @@ TEST(CollectionFilterTest, AndroidItemsAreTakenByTheirFirstBucket) {
   }
   // The list was read from the device once.
   EXPECT_EQ(f.android().bucket_reads(), 1);
+}
+
+// On a phone an empty list is every source switched off, whether the reconciliation or,
+// after its failure, the stored folders gave it; only the desktop has no buckets to
+// restrict.
+TEST(CollectionFilterTest, WithEveryBucketSwitchedOffAPhoneTakesOnlyMediaWithoutOne) {
+  testing::IntakeFixture f("android");
+  f.SetSetting("backupCamera", "true");
+  f.android().SetBuckets("Screenshots|||WhatsApp");
+  ASSERT_THAT(f.buckets().Get().value(), IsEmpty());
+  const auto stored = [&] {
+    f.buckets().Invalidate();
+    f.android().SetBuckets(base::Error("no permission"));
+  };
+  for (const auto& [name, before] : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"reconciled", [] {}}, {"stored", stored}}) {
+    before();
+    EXPECT_FALSE(f.filter().EnabledLocalCollections(kBackground, {"WhatsApp"}).value().allowed)
+        << name;
+    ASSERT_TRUE(f.intake().AddLocalMediaItem(kBackground, "/w-" + name + ".jpg", "", 0, "WhatsApp"))
+        << name;
+    EXPECT_TRUE(f.filter().EnabledLocalCollections(kBackground, {""}).value().allowed) << name;
+  }
+  EXPECT_EQ(f.library().Count("SELECT COUNT(*) FROM media"), 0);
+
+  testing::IntakeFixture desktop("cli");
+  EXPECT_TRUE(desktop.filter().EnabledLocalCollections(kBackground, {"2019"}).value().allowed);
 }
 
 TEST(CollectionFilterTest, AnIosAlbumSeenFirstBecomesAnEnabledSource) {

@@ -1,6 +1,5 @@
 #include "core/intake/collection_filter.h"
 
-#include <algorithm>
 #include <map>
 
 namespace brendolax::intake {
@@ -12,7 +11,7 @@ base::Result<FilteredCollections> CollectionFilter::EnabledLocalCollections(
   }
   if (platform_name_ == "iOS") return EnabledIosAlbums(ctx, collections);
   const std::vector<std::string> allowed = BX_TRY(buckets_.Get());
-  if (allowed.empty() || std::ranges::find(allowed, collections[0]) != allowed.end()) {
+  if (AllowsBucket(allowed, collections[0], platform_name_)) {
     return FilteredCollections{collections, true};
   }
   return FilteredCollections{{}, false};

@@ -28,7 +28,8 @@ class CollectionFilter {
   // No collection (or one empty name) is allowed everywhere. On iOS every album
   // not seen before becomes an enabled source, and the enabled albums are kept.
   // Elsewhere the first collection decides against the allowed buckets (none:
-  // all allowed), and the list is kept whole.
+  // all allowed on a host without buckets, none on a phone), and the list is
+  // kept whole.
   base::Result<FilteredCollections> EnabledLocalCollections(
       const base::Context& ctx, const std::vector<std::string>& collections);
 

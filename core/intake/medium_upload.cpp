@@ -1,7 +1,5 @@
 #include "core/intake/medium_upload.h"
 
-#include <algorithm>
-
 #include "core/base/format.h"
 #include "core/platform/local_media_gone.h"
 #include "core/utils/timing.h"
@@ -92,8 +90,8 @@ base::Result<std::optional<platform::LocalMediaItem>> MediumUpload::LookUp(const
 
 bool MediumUpload::BucketAllowed(const platform::LocalMediaItem& item,
                                  const std::vector<std::string>& allowed) const {
-  return p_.platform_name == "iOS" || item.Collection.empty() || allowed.empty() ||
-         std::ranges::find(allowed, item.Collection) != allowed.end();
+  return p_.platform_name == "iOS" || item.Collection.empty() ||
+         AllowsBucket(allowed, item.Collection, p_.platform_name);
 }
 
 base::Result<> MediumUpload::RemoveForBucket(const base::Context& ctx, const db::Medium& m,

@@ -121,9 +121,14 @@ TEST_F(MediumUploadTest, OnlyAFolderMissingFromANonEmptyListRemovesTheMediumExce
     bool removed;
   };
   const Case cases[] = {
-      {"cli", {"Camera"}, "WhatsApp", true},  {"android", {"Camera"}, "camera", true},
-      {"iOS", {"Camera"}, "WhatsApp", false}, {"cli", {}, "WhatsApp", false},
-      {"cli", {"Camera"}, "", false},         {"cli", {"Camera", "WhatsApp"}, "WhatsApp", false},
+      {"cli", {"Camera"}, "WhatsApp", true},
+      {"android", {"Camera"}, "camera", true},
+      {"iOS", {"Camera"}, "WhatsApp", false},
+      {"cli", {}, "WhatsApp", false},
+      {"cli", {"Camera"}, "", false},
+      {"cli", {"Camera", "WhatsApp"}, "WhatsApp", false},
+      // Every bucket of the phone switched off.
+      {"android", {}, "Camera", true},
   };
   int n = 0;
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -15,10 +16,12 @@
 namespace brendolax::intake {
 namespace {
 
+using ::testing::Contains;
 using ::testing::Each;
 using ::testing::ElementsAreArray;
 using testing::GatedUploader;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 class UploadRunTest : public ::testing::Test {
  protected:
@@ -234,6 +237,28 @@ TEST_F(UploadRunTest, WithNothingWaitingTheRunStillEndsWithItsRemoteSync) {
   EXPECT_THAT(uploader_.order(), IsEmpty());
   EXPECT_EQ(f_.steps().runs(), 1);
   EXPECT_EQ(f_.sync_line().Render().icon(), dto::SYNC_ICON_FINISHED);
+}
+
+// The drive of the watched folder unmounted during a sync: the queued photo is out of
+// reach, not deleted, so it keeps its row, counts as failed and goes up once the drive
+// is back.
+TEST_F(UploadRunTest, APhotoOnAnUnmountedWatchedFolderStaysQueuedAndGoesUpWhenItIsBack) {
+  ASSERT_TRUE(f_.repo().SetBackupMode(ctx_, "all"));
+  const int64_t id = f_.WaitingPhoto("holiday.jpg");
+  const std::string watched = f_.uploads().media_dir();
+  std::filesystem::rename(watched, watched + ".unmounted");
+
+  RunInline(f_.medium_upload());
+
+  ASSERT_TRUE(f_.Exists(id));
+  EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
+  EXPECT_EQ(ErrorCount(id), 1);
+  EXPECT_THAT(f_.calls().Take(), Not(Contains("grid MediaRemoved " + std::to_string(id))));
+
+  std::filesystem::rename(watched + ".unmounted", watched);
+  RunInline(f_.medium_upload());
+  EXPECT_TRUE(f_.Row(id).remote_id.has_value());
+  EXPECT_EQ(f_.MediaOnService(), 1u);
 }
 
 // Stops the run it belongs to once `after` media have been uploaded.

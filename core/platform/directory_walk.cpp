@@ -118,6 +118,7 @@ class TreeWalk {
         BX_TRY(visitor_.file(path, entry.status ? &*entry.status : nullptr));
         continue;
       }
+      if (visitor_.enter && !visitor_.enter(path)) continue;
       base::Result<const std::vector<DirectoryEntry>*> children = List(path, depth + 1);
       if (!children) {
         visitor_.failed(path, children.error());

@@ -44,6 +44,9 @@ struct WalkVisitor {
   std::function<void(const std::string& path, const base::Error& error)> failed;
   // Optional: the files whose status is read as their directory is listed.
   ExamineEntry examine;
+  // Optional: whether a directory below the root is entered; one it refuses is passed
+  // over with everything in it.
+  std::function<bool(const std::string& path)> enter;
 };
 
 // Walks the tree at `root` (the root itself first). Paths are `root` and the names

@@ -37,7 +37,8 @@ class GoogleTakeout {
       : ctx_(std::move(ctx)), logger_(std::move(logger)), importer_(importer) {}
 
   // Runs or resumes the import of the archives under `path` (a folder, or one
-  // archive).
+  // archive); a relative path is taken from the working folder, and the media's
+  // references are absolute.
   base::Result<> ProcessTakeout(const std::string& path);
 
  private:

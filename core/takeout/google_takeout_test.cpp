@@ -177,6 +177,25 @@ TEST_F(GoogleTakeoutTest, FoldsIdenticalCopiesIntoOneMediumOfAllTheirAlbums) {
   EXPECT_THAT(importer_.imported[0].item.LocalReference, HasSubstr("Trip/IMG_1.JPG"));
 }
 
+// However the kept copy is paired with a sidecar (by the sorted sidecars) or left
+// without one, it is in the albums of all its copies.
+TEST_F(GoogleTakeoutTest, AFoldedMediumIsInTheAlbumsOfAllItsCopiesWhicheverStepPairsIt) {
+  Archive(std::string(kArchive), {{"Takeout/Trip/metadata.json", std::string(kTripAlbum)},
+                                  {"Takeout/Beach/metadata.json", R"({"title":"Beach"})"},
+                                  {"Takeout/Trip/IMG_7-edited.JPG", "seven"},
+                                  {"Takeout/Beach/IMG_7-edited.JPG", "seven"},
+                                  {"Takeout/Trip/IMG_7.JPG.json", std::string(kTakenSidecar)},
+                                  {"Takeout/Trip/IMG_8.JPG", "eight"},
+                                  {"Takeout/Beach/IMG_8.JPG", "eight"}});
+
+  ASSERT_TRUE(takeout_.ProcessTakeout(folder_.path()));
+  EXPECT_THAT(importer_.Names(), ElementsAre("IMG_7-edited.JPG", "IMG_8.JPG"));
+  EXPECT_TRUE(importer_.Find("IMG_7-edited.JPG")->metadata);
+  EXPECT_THAT(importer_.Find("IMG_7-edited.JPG")->albums, ElementsAre("Trip", "Beach"));
+  EXPECT_EQ(importer_.Find("IMG_8.JPG")->metadata, std::nullopt);
+  EXPECT_THAT(importer_.Find("IMG_8.JPG")->albums, ElementsAre("Trip", "Beach"));
+}
+
 TEST_F(GoogleTakeoutTest, ABrokenSidecarCostsOnlyItsOwnMetadata) {
   const std::string archive = Archive(
       std::string(kArchive),
@@ -295,13 +314,21 @@ TEST_F(GoogleTakeoutTest, RefusesMetadataThatInflatesBeyondTheLimit) {
   EXPECT_EQ(importer_.imported.at(0).metadata, std::nullopt);
   EXPECT_THAT(importer_.failed, ElementsAre(archive + "/Takeout/IMG_1.JPG.json"));
 
-  testing::WriteDeflatedZip(archive, {{"Takeout/Trip/metadata.json", bomb}});
+  // An album file costs only its album's name.
+  testing::WriteDeflatedZip(archive, {{"Takeout/Trip/metadata.json", bomb},
+                                      {"Takeout/Trip/IMG_2.JPG", "2"},
+                                      {"Takeout/Beach/metadata.json", "{\"title\":"},
+                                      {"Takeout/Beach/IMG_3.JPG", "3"}});
   GoogleTakeout fresh(ctx_.ctx, log_.logger(), importer_);
-  const base::Result<> result = fresh.ProcessTakeout(folder_.path());
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().Message(),
-            "failed to get album info from json Takeout/Trip/metadata.json: "
-            "Takeout/Trip/metadata.json inflates to more than 8388608 bytes");
+  importer_.failed.clear();
+  ASSERT_TRUE(fresh.ProcessTakeout(folder_.path()));
+  EXPECT_THAT(importer_.Find("IMG_2.JPG")->albums, IsEmpty());
+  EXPECT_THAT(importer_.Find("IMG_3.JPG")->albums, IsEmpty());
+  EXPECT_THAT(importer_.failed, ElementsAre(archive + "/Takeout/Trip/metadata.json",
+                                            archive + "/Takeout/Beach/metadata.json"));
+  EXPECT_THAT(log_.Text(), HasSubstr("failed to get album info from json "
+                                     "Takeout/Trip/metadata.json: Takeout/Trip/metadata.json "
+                                     "inflates to more than 8388608 bytes"));
 }
 
 TEST_F(GoogleTakeoutTest, ReadsEveryArchiveThroughOneOpeningPerRun) {

@@ -19,8 +19,10 @@ class GoogleTakeoutImporter {
   virtual ~GoogleTakeoutImporter() = default;
 
   // The base name of a match group whose import failed, the full path of a
-  // matched entry that is no medium, or the full path of a sidecar that could
-  // not be read whole (its medium was imported with what could be read).
+  // matched entry that is no medium, the full path of a sidecar that could
+  // not be read whole (its medium was imported with what could be read), or
+  // the full path of an album file that could not be read (its media were
+  // imported without the album).
   virtual void FailedImport(const std::string& what) = 0;
   // The named albums, before any medium arrives.
   virtual base::Result<> ImportCollectionsFromTakeout(const std::vector<AlbumInfo>& albums) = 0;

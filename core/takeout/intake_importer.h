@@ -4,6 +4,8 @@
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "core/takeout/importer.h"
 #include "core/takeout/intake.h"
@@ -15,8 +17,8 @@ class IntakeImporter final : public GoogleTakeoutImporter {
   IntakeImporter(TakeoutMediaIntake& media, TakeoutCollections& collections, std::ostream& out)
       : media_(media), collections_(collections), out_(out) {}
 
-  // Failures show in the log; the terminal keeps its progress line.
-  void FailedImport(const std::string&) override {}
+  // Kept for the end of the import: the terminal keeps its progress line.
+  void FailedImport(const std::string& what) override { failures_.push_back(what); }
   base::Result<> ImportCollectionsFromTakeout(const std::vector<AlbumInfo>& albums) override;
   // Each medium under a fresh context of its own; the counter is not used.
   base::Result<> ImportTakeout(const std::optional<api::MediaMetaData>& metadata,
@@ -27,10 +29,14 @@ class IntakeImporter final : public GoogleTakeoutImporter {
   void SetTakeoutProgress(int64_t done, int64_t total, const std::string& text) override;
   void TotalImportTakeout(int64_t) override {}
 
+  // What FailedImport was told, in order.
+  const std::vector<std::string>& failures() const { return failures_; }
+
  private:
   TakeoutMediaIntake& media_;
   TakeoutCollections& collections_;
   std::ostream& out_;
+  std::vector<std::string> failures_;
 };
 
 }  // namespace brendolax::takeout

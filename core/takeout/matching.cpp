@@ -49,6 +49,7 @@ base::Result<uint64_t> HashEntry(ArchiveSet& archives, const FileInfo& medium) {
 base::Result<std::vector<MediaFileInfo>> GoogleTakeout::DeduplicateMediaFiles(
     ArchiveSet& archives, const std::vector<FileInfo>& media) {
   std::vector<MediaFileInfo> kept;
+  std::vector<bool> folded;
   std::unordered_map<uint64_t, size_t> by_content;
   for (const FileInfo& medium : media) {
     const std::optional<std::string> album = GetCollection(medium.file_path);
@@ -56,14 +57,21 @@ base::Result<std::vector<MediaFileInfo>> GoogleTakeout::DeduplicateMediaFiles(
     const auto [found, is_new] = by_content.try_emplace(key, kept.size());
     if (is_new) {
       kept.push_back(MediaFileInfo{medium, {}});
+      folded.push_back(false);
     } else if (kept[found->second].FullPath() != medium.FullPath()) {
       // A copy; a name listed twice in one archive is the same entry, not a
       // copy.
       media_files_.erase(medium.FullPath());
+      folded[found->second] = true;
     }
-    std::vector<std::string>& collections = kept[found->second].collections;
-    if (album && std::find(collections.begin(), collections.end(), *album) == collections.end()) {
-      collections.push_back(*album);
+    AddAlbum(kept[found->second].collections, album);
+  }
+  // The copies' albums go with the kept copy also when a later step pairs it, or none
+  // does.
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!folded[i]) continue;
+    if (auto entry = media_files_.find(kept[i].FullPath()); entry != media_files_.end()) {
+      entry->second.collections = kept[i].collections;
     }
   }
   return kept;
@@ -128,9 +136,10 @@ void GoogleTakeout::MatchNeighbours() {
     logger_.Debug("Found match in search matching", "file", medium.file_path, "json",
                   sidecar->file_path);
     // Media without sidecar list no albums of their own: the sidecar's folder
-    // names it.
+    // names it, and the folded copies name theirs.
     std::vector<std::string> collections;
-    if (auto album = GetCollection(sidecar->file_path)) collections.push_back(*std::move(album));
+    AddAlbum(collections, GetCollection(sidecar->file_path));
+    for (const std::string& album : medium.collections) AddAlbum(collections, album);
     matches_[GetBaseName(medium.file_path)].push_back(
         {std::move(collections), sidecar->FullPath(), it->first});
     it = media_files_.erase(it);

@@ -16,7 +16,12 @@ base::Duration Since(base::SteadyTime start) { return base::SystemClock().Steady
 
 }  // namespace
 
-base::Result<> GoogleTakeout::ProcessTakeout(const std::string& path) {
+base::Result<> GoogleTakeout::ProcessTakeout(const std::string& given) {
+  // The media's references outlive this working folder: a later sync started elsewhere
+  // must still find the archives.
+  base::Result<std::string> absolute = platform::AbsolutePath(given);
+  if (!absolute) return base::Errorf("resolve takeout path %s: %w", given, absolute.error());
+  const std::string& path = *absolute;
   logger_.Debug(base::Sprintf("Previous path %s vs. current path %s", previous_path_, path));
   // Archives stay open for the run and close when it ends, on every way out.
   ArchiveSet archives;
@@ -163,7 +168,9 @@ base::Result<> GoogleTakeout::ProcessUnmatchedMedia() {
     BX_TRY(CheckContext());
     logger_.Debug("Adding unmatched media file", "file", full_path);
     std::vector<std::string> albums;
-    if (auto album = GetCollection(medium.file_path)) albums.push_back(*std::move(album));
+    AddAlbum(albums, GetCollection(medium.file_path));
+    // A medium folded from copies is in their albums too.
+    for (const std::string& album : medium.collections) AddAlbum(albums, album);
     platform::LocalMediaItem item;
     item.LocalReference = full_path;
     item.Type = platform::MediaType(full_path);

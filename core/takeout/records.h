@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,14 @@ struct FileInfo {
   int Compare(const FileInfo& other) const;
 };
 
-// A medium and the albums it belongs to.
+// A medium and the albums it belongs to. Among the media still waiting for a sidecar,
+// only one folded from copies lists albums: those of all its copies.
 struct MediaFileInfo : FileInfo {
   std::vector<std::string> collections;
 };
+
+// Appends `album` to `albums` unless it is none or listed already.
+void AddAlbum(std::vector<std::string>& albums, const std::optional<std::string>& album);
 
 // The entries that share one base name, across all archives, in the order
 // found.

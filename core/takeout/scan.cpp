@@ -93,7 +93,11 @@ base::Result<> GoogleTakeout::ProcessZip(ArchiveSet& archives, const std::string
       if (IsAlbumMetadataName(info.file_name)) {
         base::Result<AlbumInfo> album = ReadAlbum(*archive, index);
         if (!album) {
-          return base::Errorf("failed to get album info from json %s: %w", name, album.error());
+          // A damaged album file costs its album's name: the album's media still go in.
+          logger_.Error(
+              base::Sprintf("failed to get album info from json %s: %s", name, album.error()));
+          importer_.FailedImport(info.FullPath());
+          continue;
         }
         albums_[EntryFolder(name)] = *std::move(album);
         continue;

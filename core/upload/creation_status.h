@@ -3,7 +3,6 @@
 // and anything else without a reply record is a failure.
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "core/api/rest_requests.h"
@@ -12,18 +11,18 @@
 
 namespace brendolax::upload {
 
-// The reply, nothing for 409, ErrStorageQuotaExceeded for 507, else `failure`
-// (its one %w takes the cause) around the error.
+// The reply; ErrAlreadyOnService for 409, ErrStorageQuotaExceeded for 507, else
+// `failure` (its one %w takes the cause) around the error.
 template <class Reply, class... Args>
-base::Result<std::optional<Reply>> CreationOutcome(api::StatusResult<Reply> created,
-                                                   std::string_view failure, const Args&... args) {
-  if (created.status == 409) return std::optional<Reply>();
+base::Result<Reply> CreationOutcome(api::StatusResult<Reply> created, std::string_view failure,
+                                    const Args&... args) {
+  if (created.status == 409) return base::Errorf(failure, args..., ErrAlreadyOnService());
   if (created.status == 507) return ErrStorageQuotaExceeded();
   if (created.error) return base::Errorf(failure, args..., *created.error);
   if (!created.reply || created.reply->media.default_fields.id.Value() == 0) {
     return base::Errorf(failure, args..., base::Error("the reply holds no medium"));
   }
-  return std::optional<Reply>(*std::move(created.reply));
+  return *std::move(created.reply);
 }
 
 }  // namespace brendolax::upload

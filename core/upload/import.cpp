@@ -7,6 +7,7 @@
 #include "core/crypto/hash.h"
 #include "core/db/sql/sql_error.h"
 #include "core/photo/extract_metadata.h"
+#include "core/platform/local_media_gone.h"
 #include "core/search/original_stream.h"
 #include "core/upload/platform_device.h"
 #include "core/upload/upload_service.h"
@@ -60,6 +61,8 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
   if (!found) {
     logger_.Error("failed to get local media item apparently its gone now", "local_reference",
                   reference, "err", found.error());
+    // A file out of reach (an unmounted drive) comes back: its row stays for it.
+    if (!found.error().Is(platform::ErrLocalMediaGone())) return found.error();
     BX_TRY(repo_->DeleteMedia(ctx, medium.id));
     return std::optional<db::Medium>();
   }

@@ -192,6 +192,20 @@ TEST_F(ImportTest, AFileGoneSinceTheScanRemovesItsRow) {
   EXPECT_THAT(f_.log().Text(), HasSubstr("failed to get local media item apparently its gone now"));
 }
 
+// Its watched folder's drive unmounted since the scan: the file is out of reach, not gone.
+TEST_F(ImportTest, AFileOutOfReachSinceTheScanKeepsItsRow) {
+  const std::string path = Photo("away.jpg");
+  const int64_t id = f_.AddWaiting(path, 0);
+  auto source = f_.service().PrepareUploadSource(id, path);
+  ASSERT_TRUE(source);
+  fs::rename(f_.media_dir(), f_.media_dir() + ".unmounted");
+  auto imported = f_.service().ImportNotImportedMediaItem(kCtx, f_.Row(id), "all", *source);
+  fs::rename(f_.media_dir() + ".unmounted", f_.media_dir());
+  ASSERT_FALSE(imported);
+  EXPECT_THAT(imported.error().Message(), HasSubstr("cannot be read"));
+  EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
+}
+
 TEST_F(ImportTest, ARowWithoutReferenceFails) {
   const int64_t id = f_.library().library().Insert(db::Medium{.state = -5, .file_name = "x.jpg"});
   UploadSource source(nullptr, "", "");

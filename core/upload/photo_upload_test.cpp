@@ -184,8 +184,8 @@ TEST_F(PhotoUploadTest, AnAddressForARepresentationNeverAnnouncedFailsBeforeAnyP
 }
 
 // Whatever the service answers, a failed attempt leaves the medium queued for the next
-// run, and a medium the service holds already loses its row; either way no reader stays
-// open and no rendered file stays behind.
+// run, and a medium whose confirmation the service refuses as held already loses its row;
+// either way no reader stays open and no rendered file stays behind.
 TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedOrGoneAndNothingOnDisk) {
   struct Case {
     std::string name;
@@ -196,7 +196,7 @@ TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedOrGoneAndNothingOn
     std::string error;  // empty: no error, the row is gone
   };
   const Case cases[] = {
-      {"create409", "POST", "/api/v1/media", {1}, 409, ""},
+      {"create409", "POST", "/api/v1/media", {1}, 409, "the service already holds this medium"},
       {"create507", "POST", "/api/v1/media", {1}, 507, "storage quota exceeded"},
       {"create500", "POST", "/api/v1/media", {1}, 500, "failed to create media for"},
       {"confirm409", "PUT", "/api/v1/media/confirm-upload", {1, 2, 3}, 409, ""},
@@ -236,6 +236,39 @@ TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedOrGoneAndNothingOn
     EXPECT_THAT(f.LeftOnDisk(), IsEmpty()) << c.name;
     EXPECT_THAT(OpenFilesBelow(f.data_dir()), IsEmpty()) << c.name;
   }
+}
+
+// A 409 to the creation says that the service holds the content, not which of its media
+// that is: the row stays queued and the failure is told, until a pull has brought the
+// service's medium with the same hashes, into which the next attempt folds the row instead
+// of asking again.
+TEST_F(PhotoUploadTest, AMediumTheServiceHoldsStaysUntilAPullBringsTheServicesCopy) {
+  Fail(f_, "POST", "/api/v1/media", {1}, 409);
+  const int64_t id = WaitingPhoto("held.jpg");
+  const std::string reference = f_.Row(id).local_reference.value();
+  auto refused = f_.ImportAndUpload(id, observer_);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().Is(ErrAlreadyOnService()));
+  EXPECT_EQ(observer_.Calls().back().rfind("Error " + std::to_string(id), 0), 0u);
+  const db::Medium kept = f_.Row(id);
+  EXPECT_EQ(kept.state, db::kUploadStatePending);
+  ASSERT_TRUE(kept.xxh3 && kept.sha1 && kept.meta_data);
+
+  // The service's medium as a pull stores it.
+  const db::Medium pulled =
+      f_.repo()
+          .InsertRemoteMedia(base::Context(),
+                             db::RemoteMedium{.remote_id = "777",
+                                              .file_name = "held.jpg",
+                                              .ts = kept.ts,
+                                              .sha1 = *kept.sha1,
+                                              .xxh3 = static_cast<uint64_t>(*kept.xxh3),
+                                              .meta_data = *kept.meta_data})
+          .value();
+  ASSERT_TRUE(f_.ImportAndUpload(id, observer_));
+  EXPECT_FALSE(f_.Exists(id));
+  EXPECT_EQ(f_.Row(pulled.id).local_reference, reference);
+  EXPECT_THAT(RequestLines(), ::testing::Contains("POST /api/v1/media").Times(1));
 }
 
 TEST_F(PhotoUploadTest, AConfirmationThatFailsTwiceIsTriedAgainAtOnce) {

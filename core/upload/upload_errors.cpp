@@ -7,6 +7,11 @@ const base::Error& ErrStorageQuotaExceeded() {
   return e;
 }
 
+const base::Error& ErrAlreadyOnService() {
+  static const base::Error e("the service already holds this medium");
+  return e;
+}
+
 bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error) {
   return !ctx.Done() && !error.Is(base::ErrCanceled());
 }

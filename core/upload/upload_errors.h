@@ -11,6 +11,12 @@ namespace brendolax::upload {
 // its other uploads.
 const base::Error& ErrStorageQuotaExceeded();
 
+// "the service already holds this medium": the service refused to create a medium it
+// has (409). Nothing here says which of its media it is, so the local row stays and fails
+// each upload until a pull brings that medium, which the next import then finds to be
+// the same content.
+const base::Error& ErrAlreadyOnService();
+
 // Whether a failed upload counts against its medium: an attempt that ended
 // because the program closed or the run was stopped (its context was cancelled)
 // does not.

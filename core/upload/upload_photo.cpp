@@ -29,15 +29,14 @@ base::Result<std::optional<api::ID>> UploadService::UploadPhoto(
   request->liked = medium.liked == 1;
   request->hidden = medium.hidden == 1;
 
-  const std::optional<api::CreateMediaResponse> created =
+  const api::CreateMediaResponse created =
       BX_TRY(CreationOutcome(client_->CreatePhotoMediaRequest(ctx, *request),
                              "failed to create media for %d: %w", medium.id));
-  if (!created) return std::optional<api::ID>();
 
-  const api::ID remote_id = created->media.default_fields.id;
+  const api::ID remote_id = created.media.default_fields.id;
   const UploadFiles files = BX_TRY(prepared.UploadFilesWithChecksumHeader(
-      created->upload_urls, medium.local_reference.value_or(""), remote_id.String(),
-      created->use_xxh3_checksum_header));
+      created.upload_urls, medium.local_reference.value_or(""), remote_id.String(),
+      created.use_xxh3_checksum_header));
   ItemUploadProgressTracker tracker(medium.id, files.TotalSize(), observer);
   auto checksums =
       transfer_.UploadEncrypted(ctx, files, keys.medium_key, CurrentUploadConcurrency(), &tracker);

@@ -90,6 +90,29 @@ TEST_F(UploadSourceTest, AZipMemberIsReadFromACopyThatReleaseRemoves) {
   EXPECT_FALSE(fs::exists(Takeout() + "/upload_12345678"));
 }
 
+// Archives hold names longer than a folder entry can be: the copy gets one that fits,
+// with the extension the readers go by, and whole characters.
+TEST_F(UploadSourceTest, AMemberWithANameTooLongForAFolderEntryIsStagedUnderOneThatFits) {
+  std::string long_name;
+  for (int i = 0; i < 150; ++i) long_name += "\xc3\xa4";  // "ä", 300 bytes in all
+  const std::string folder(300, 'f');
+  WriteZip(archive_, {{"Takeout/" + folder + "/" + long_name + ".jpg", "long photo"}});
+
+  auto source =
+      service_.PrepareUploadSource(11, archive_ + "/Takeout/" + folder + "/" + long_name + ".jpg");
+  ASSERT_TRUE(source) << source.error().Message();
+  const fs::path staged(source->LocalReference());
+  EXPECT_EQ(ReadAll(source->Reader()), "long photo");
+  const std::string name = staged.filename().string();
+  EXPECT_LE(name.size(), 255u);
+  EXPECT_TRUE(name.ends_with(".jpg")) << name;
+  EXPECT_TRUE(long_name.starts_with(name.substr(0, name.size() - 4)));
+  EXPECT_EQ(name.size() % 2, 0u) << "a character was cut in two";
+  EXPECT_EQ(staged.parent_path().filename().string(), std::string(255, 'f'));
+  ASSERT_TRUE(source->Release());
+  EXPECT_FALSE(fs::exists(Takeout() + "/upload_000011"));
+}
+
 TEST_F(UploadSourceTest, APlainFileIsOpenedWhereItIsAndReleasedAlone) {
   const std::string folder_like_archive = files_.Write("photos.zip/b.jpg", "photo b");
   for (const std::string& path : {files_.Write("b.jpg", "photo b"), folder_like_archive}) {
@@ -112,8 +135,8 @@ TEST_F(UploadSourceTest, MembersThatAreMissingOrNotPlainRelativePathsAreRefused)
   };
   const Case cases[] = {
       {"/Takeout/b.jpg", "file Takeout/b.jpg not found in zip"},
-      {"/..\\..\\x",
-       "refusing to extract zip member of " + archive_ + "/..\\..\\x: it climbs out of its archive"},
+      {"/..\\..\\x", "refusing to extract zip member of " + archive_ +
+                         "/..\\..\\x: it climbs out of its archive"},
       {"/\\/x", "refusing to extract zip member \"/\\\\/x\": not a plain relative path"},
       {"/a\\b.jpg", "refusing to extract zip member \"/a\\\\b.jpg\": not a plain relative path"},
       {std::string("/a\0.jpg", 7),

@@ -3,17 +3,16 @@
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
 #include "core/platform/readers/file_reader.h"
-#include "core/upload/sealed_source.h"
 #include "core/upload/borrowed_original.h"
 #include "core/upload/creation_status.h"
 #include "core/upload/name_match.h"
+#include "core/upload/sealed_source.h"
 #include "core/upload/upload_service.h"
 #include "core/upload/video_preparation.h"
 
 namespace brendolax::upload {
 
 namespace {
-
 
 // Every name the service answered for must be one the request announced.
 template <class Urls, class Announced>
@@ -102,14 +101,13 @@ base::Result<std::optional<api::ID>> UploadService::UploadVideo(
                                   .timestamp = prepared->meta_data.timestamp,
                                   .hidden = medium.hidden == 1,
                                   .liked = medium.liked == 1};
-  const std::optional<api::CreateVideoResponse> created = BX_TRY(CreationOutcome(
+  const api::CreateVideoResponse created = BX_TRY(CreationOutcome(
       client_->CreateVideoMediaRequest(ctx, request), "failed to create media for: %w"));
-  if (!created) return std::optional<api::ID>();
 
-  const api::ID remote_id = created->media.default_fields.id;
+  const api::ID remote_id = created.media.default_fields.id;
   const UploadFiles files = BX_TRY(prepared->BuildUploadFiles(
-      medium.local_reference.value_or(""), remote_id.String(), created->upload_urls.preview,
-      created->upload_urls.chunks, created->use_xxh3_checksum_header));
+      medium.local_reference.value_or(""), remote_id.String(), created.upload_urls.preview,
+      created.upload_urls.chunks, created.use_xxh3_checksum_header));
   std::string names;
   for (const UploadFile& file : files.files) names += (names.empty() ? "" : " ") + file.name;
   logger_.Debug("Upload files: " + names);

@@ -74,13 +74,13 @@ TEST(VideoUploadTest, AVideosChunksAndStillsAreSentAndConfirmed) {
 }
 
 // Answers that the client cannot follow fail at once, before a file leaves; a refused
-// creation too. The medium stays queued (or goes, when the service holds it already), and
-// nothing of the attempt stays on disk.
+// creation too, the service holding the medium already among them. The medium stays
+// queued, and nothing of the attempt stays on disk.
 TEST(VideoUploadTest, EveryRefusedCreationLeavesNothingOnDisk) {
   struct Case {
     std::string name;
     std::function<void(FakeState&)> script;
-    std::string error;  // empty: no error, the row is gone
+    std::string error;
   };
   const Case cases[] = {
       {"short", [](FakeState& s) { s.creations.short_chunk_list = "orig"; },
@@ -97,7 +97,7 @@ TEST(VideoUploadTest, EveryRefusedCreationLeavesNothingOnDisk) {
        "storage quota exceeded"},
       {"held",
        [](FakeState& s) { s.faults.Add("POST", "/api/v1/media/video", 1, Fault{.status = 409}); },
-       ""},
+       "the service already holds this medium"},
   };
   for (const Case& c : cases) {
     testing::UploadFixture f;
@@ -106,16 +106,10 @@ TEST(VideoUploadTest, EveryRefusedCreationLeavesNothingOnDisk) {
     const int64_t id = WaitingVideo(f, c.name + ".mp4");
     auto uploaded = f.ImportAndUpload(id, observer);
     EXPECT_EQ(Puts(f), 0) << c.name;
-    if (c.error.empty()) {
-      EXPECT_TRUE(uploaded) << c.name;
-      EXPECT_FALSE(f.Exists(id)) << c.name;
-      EXPECT_THAT(f.log().Text(), HasSubstr("video is already uploaded"));
-    } else {
-      ASSERT_FALSE(uploaded) << c.name;
-      EXPECT_THAT(uploaded.error().Message(), HasSubstr(c.error)) << c.name;
-      EXPECT_EQ(f.Row(id).state, db::kUploadStatePending) << c.name;
-      EXPECT_THAT(observer.Calls(), ::testing::Contains(HasSubstr("Error")).Times(1)) << c.name;
-    }
+    ASSERT_FALSE(uploaded) << c.name;
+    EXPECT_THAT(uploaded.error().Message(), HasSubstr(c.error)) << c.name;
+    EXPECT_EQ(f.Row(id).state, db::kUploadStatePending) << c.name;
+    EXPECT_THAT(observer.Calls(), ::testing::Contains(HasSubstr("Error")).Times(1)) << c.name;
     if (c.name == "quota") {
       EXPECT_TRUE(uploaded.error().Is(ErrStorageQuotaExceeded()));
     }

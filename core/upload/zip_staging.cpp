@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,38 @@ namespace {
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kCopyMode = 0666;  // less the file-creation mask
 constexpr size_t kCopyBuffer = 256 * 1024;
+// The longest name of one folder entry on the file systems the cache lives on.
+constexpr size_t kMaxNameBytes = 255;
+// A longer "extension" is part of the name.
+constexpr size_t kMaxExtensionBytes = 16;
+
+// `name` cut to fit one folder entry: the end of a long name gives way before its
+// extension, which the tools and readers go by, and no character is cut in two. Names
+// inside archives may be longer than any folder entry.
+std::string FittingName(std::string_view name) {
+  if (name.size() <= kMaxNameBytes) return std::string(name);
+  const size_t dot = name.rfind('.');
+  const std::string_view extension =
+      dot != std::string_view::npos && dot > 0 && name.size() - dot <= kMaxExtensionBytes
+          ? name.substr(dot)
+          : std::string_view();
+  size_t kept = kMaxNameBytes - extension.size();
+  // Back to the first byte of the character that would be cut.
+  while (kept > 0 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) --kept;
+  return std::string(name.substr(0, kept)) + std::string(extension);
+}
+
+// Each element of a relative "/"-separated path made to fit one folder entry.
+std::string FittingPath(std::string_view path) {
+  std::string fitted;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (start > 0) fitted += '/';
+    fitted += FittingName(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return fitted;
+}
 
 // A member name that stays inside any folder it is joined to: relative, without "..",
 // backslashes or NUL. `raw` is the member part of the reference as written.
@@ -91,7 +124,7 @@ base::Result<StagedMember> StageZipMember(const std::string& cache_directory, in
   // The name the member is looked up by, checked before the archive is even opened.
   const std::string name = platform::ZipMemberName(split->member);
   const std::string staging = StagingDirectory(cache_directory, media_id);
-  const std::string target = utils::CleanPath(staging + "/" + name);
+  const std::string target = utils::CleanPath(staging + "/" + FittingPath(name));
   if (!IsPlainRelativeName(split->member, name) || !target.starts_with(staging + "/")) {
     return base::Errorf("refusing to extract zip member %q: not a plain relative path",
                         split->member);

@@ -26,8 +26,9 @@ struct StagedMember {
 std::string StagingDirectory(const std::string& cache_directory, int64_t media_id);
 
 // Copies the member that `reference` names into the medium's staging folder, under the
-// member's path. The member's opening errors come back unchanged ("file %s not found in
-// zip"), and leave no folder behind.
+// member's path, each of its names cut to fit a folder entry (the extension kept). The
+// member's opening errors come back unchanged ("file %s not found in zip"), and leave
+// no folder behind.
 base::Result<StagedMember> StageZipMember(const std::string& cache_directory, int64_t media_id,
                                           const std::string& reference);
 

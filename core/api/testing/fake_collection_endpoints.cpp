@@ -50,7 +50,7 @@ FakeReply DeleteCollection(FakeState& state, const RecordedRequest& request) {
 }  // namespace
 
 void InstallCollectionEndpoints(StatefulFake& fake) {
-  fake.With([](FakeState& s) {
+  fake.AtStart([](FakeState& s) {
     Collection default_collection;
     default_collection.default_fields.id = s.account.default_collection_id;
     default_collection.created_by = s.account.id;

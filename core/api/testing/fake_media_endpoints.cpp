@@ -12,6 +12,10 @@ namespace {
 
 StreamKey KeyOf(ID id) { return {id.Value(), 0}; }
 
+bool IsDeleted(const MediaWithKey& m) {
+  return m.media.default_fields.status == MediaStatus::kDeleted;
+}
+
 FakeReply SyncMedia(FakeState& state, const RecordedRequest& request) {
   // The trash walks ask for no order at all; the stream's own order serves them too.
   const bool unordered =
@@ -26,7 +30,8 @@ FakeReply PushMedia(FakeState& state, const RecordedRequest& request) {
   for (const PushMediaRequestItem& item : *items) {
     const auto stored = state.media.Get(KeyOf(item.media_id));
     if (!stored) continue;
-    if (item.version < stored->media.default_fields.version) {
+    // A deleted medium's files are gone: it never changes again.
+    if (item.version < stored->media.default_fields.version || IsDeleted(*stored)) {
       conflicts.push_back(stored->media);
       continue;
     }
@@ -68,7 +73,9 @@ FakeReply MoveMedia(FakeState& state, const RecordedRequest& request,
   if (!trash) return ErrorReply(400, trash.error().Message());
   for (const ID id : trash->media_ids) {
     const auto stored = state.media.Get(KeyOf(id));
-    if (!stored || (from && stored->media.default_fields.status != *from)) continue;
+    if (!stored || IsDeleted(*stored) || (from && stored->media.default_fields.status != *from)) {
+      continue;
+    }
     state.media.Change(KeyOf(id), state.now,
                        [&](MediaWithKey& m) { m.media.default_fields.status = to; });
   }

@@ -21,6 +21,7 @@
 #include "core/api/testing/media_files.h"
 #include "core/api/testing/record_stream.h"
 #include "core/api/testing/test_account.h"
+#include "core/base/clock.h"
 #include "core/base/time.h"
 
 namespace brendolax::api::testing {
@@ -29,6 +30,9 @@ struct FakeState {
   TestAccount account = TestAccount::Primary();
   // The server's time: update times of changes and the query time of pages.
   base::Time now = base::Time::FromUnix(1767225600);  // 2026-01-01T00:00:00Z
+  // When set, `now` is read from it as each request arrives (the test still sets `now`
+  // for the changes it makes itself).
+  base::Clock* clock = nullptr;
   // Most records in a page whatever count a request asks for; 0 for no cap.
   size_t page_cap = 0;
   FaultKnobs faults;

@@ -96,7 +96,7 @@ base::Result<crypto::Bytes> FakeStorage::Open(std::string_view key,
 }
 
 void InstallStorageEndpoints(StatefulFake& fake) {
-  fake.With([&](FakeState& state) { state.storage.base_url = fake.BaseUrl(); });
+  fake.AtStart([url = fake.BaseUrl()](FakeState& state) { state.storage.base_url = url; });
   // Not a Route: a held PUT must not hold the fake's lock, which every other request needs.
   fake.service().SetPrefixHandler("PUT", kStoragePrefix, [&fake](const RecordedRequest& request) {
     const std::shared_ptr<HeldPuts> hold = fake.With([](FakeState& state) {

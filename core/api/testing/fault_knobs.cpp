@@ -16,6 +16,11 @@ void FaultKnobs::Add(std::string_view method, std::string_view path, int nth, Fa
 
 void FaultKnobs::AddAny(int nth, Fault fault) { any_faults_[nth] = fault; }
 
+void FaultKnobs::Clear() {
+  faults_.clear();
+  any_faults_.clear();
+}
+
 std::optional<Fault> FaultKnobs::Next(std::string_view method, std::string_view path) {
   const std::string route = Route(method, path);
   const int nth = ++counts_[route];

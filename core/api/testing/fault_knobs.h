@@ -1,7 +1,7 @@
 // The faults a test can script into the stateful fake: for the N-th request of one
 // route (counted from 1 since the fake started) a status instead of the answer, a
-// delay before the answer, or a dropped connection, each with or without the request
-// taking effect first.
+// delay before the answer, a dropped connection, or a hold on the wire until the test
+// lets the request go on, each with or without the request taking effect first.
 #pragma once
 
 #include <map>
@@ -22,6 +22,10 @@ struct Fault {
   // Whether the request takes effect on the state before the fault strikes: a refused
   // request (a status) usually does not; an answer lost on the way usually did.
   bool applied = false;
+  // The request waits on the wire until the test releases it (StatefulFake::ReleaseHold):
+  // taking effect after the release, or with `applied` before the hold, so that only its
+  // answer waits. A status or a dropped connection strikes after the release.
+  bool hold = false;
 };
 
 class FaultKnobs {
@@ -32,6 +36,8 @@ class FaultKnobs {
   void AddAny(int nth, Fault fault);
   // Requests the routes have answered so far, all together.
   int Count() const { return any_count_; }
+  // Drops every fault that has not struck yet; the counts go on.
+  void Clear();
 
   // Counts this request of the route; its fault, when one was scripted for it.
   std::optional<Fault> Next(std::string_view method, std::string_view path);

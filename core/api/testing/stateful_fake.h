@@ -17,12 +17,14 @@
 // FakeState.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/api/endpoints.h"
 #include "core/api/testing/fake_service.h"
@@ -36,6 +38,8 @@ class StatefulFake {
 
   // Listens at once with every module installed, at `port` (0: a free one).
   explicit StatefulFake(int port = 0);
+  // Lets every held request go on first: the server's end waits for them.
+  ~StatefulFake();
   StatefulFake(const StatefulFake&) = delete;
   StatefulFake& operator=(const StatefulFake&) = delete;
 
@@ -49,6 +53,13 @@ class StatefulFake {
     return f(state_);
   }
 
+  // Runs `start` on the state now and again after every Reset: what a module's fresh
+  // state holds beyond FakeState's defaults.
+  void AtStart(std::function<void(FakeState&)> start);
+  // Forgets every record, knob and request, as a fake just made would start; the
+  // address stays. No request may be held.
+  void Reset();
+
   // Answers the route from the state, under the fake's lock, with the fault knobs of
   // the state applied: a fault that refuses the request (a status, a dropped
   // connection) answers without running `handler` unless the fault says it was applied.
@@ -57,9 +68,31 @@ class StatefulFake {
     Route(endpoint.method, endpoint.path, std::move(handler));
   }
 
+  // Requests held on the wire by a fault with `hold`. WaitUntilHeld returns true once
+  // one is held, false once `stop` holds instead; `stop` is checked again at every
+  // WakeHoldWaiters(), which whoever changes what it reads calls. ReleaseHold lets the
+  // held requests go on and returns once they have taken effect (their answers may
+  // still be on the way).
+  bool WaitUntilHeld(const std::function<bool()>& stop);
+  void WakeHoldWaiters();
+  void ReleaseHold();
+
  private:
+  FakeReply Answer(std::string_view method, std::string_view path, const Handler& handler,
+                   const RecordedRequest& request);
+  // Holds the calling request until ReleaseHold (or the fake's end); LeaveHold once it
+  // has taken effect.
+  void Hold();
+  void LeaveHold();
+
   std::mutex mu_;
   FakeState state_;
+  std::vector<std::function<void(FakeState&)>> starts_;
+  std::mutex hold_mu_;
+  std::condition_variable hold_cv_;
+  int held_ = 0;
+  bool released_ = false;
+  bool closing_ = false;
   // Declared last, so that it goes first: its end waits for every request still being
   // answered, and those read the state.
   FakeService service_;

@@ -14,7 +14,10 @@ base::Result<> Db::Migrate() const {
   // A file that is not the library it should be is refused before anything writes to it:
   // the repository's start, the record table, the start repairs and the steps all would.
   std::vector<Migration> steps = LibraryMigrations();
-  if (auto checked = CheckLibraryFile(*db_, steps); !checked) return failed(checked.error());
+  if (auto checked = CheckLibraryFile(*db_, steps); !checked) {
+    const base::Error refused = failed(checked.error());
+    return base::Error::WrapWithDetail(refused.Message(), refused, LibraryRefused{});
+  }
   // On a new database the repository leaves its default settings to the one made after
   // the migration: there is no table to write them to yet.
   MigrationRepo repo = NewRepo(*this, logger_);

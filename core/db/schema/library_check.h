@@ -20,6 +20,10 @@
 
 namespace brendolax::db {
 
+// The detail (Error::As) of a failure of CheckLibraryFile, wherever it is wrapped: the
+// file must not be written to.
+struct LibraryRefused {};
+
 // Fails, saying what it found, unless `db` is the library that `steps` build or may
 // become it. Reads only.
 base::Result<> CheckLibraryFile(const Pool& db, std::span<const Migration> steps);

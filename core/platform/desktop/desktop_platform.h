@@ -32,6 +32,8 @@ struct ScanReport {
   // Entries below the sync directories that could not be read, each logged: folders
   // that could not be listed and files that could not be examined.
   size_t skipped_entries = 0;
+  // Folders below the sync directories passed over as caches, by their names.
+  std::vector<std::string> skipped_cache_folders;
 };
 
 class DesktopPlatform final : public Platform,

@@ -52,6 +52,9 @@ base::Result<ScanReport> DesktopPlatform::ScanForNewItems(const base::Context& c
       }
     }
     report.skipped_entries += walk->unlisted_folders + walk->skipped_files;
+    for (std::string& folder : walk->skipped_cache_folders) {
+      report.skipped_cache_folders.push_back(std::move(folder));
+    }
     if (walk->unlisted_folders > 0) {
       logger_.Warn("keeping the last scan of a directory with unlisted folders", "directory",
                    directory.Path, "unlisted", walk->unlisted_folders);

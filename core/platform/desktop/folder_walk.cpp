@@ -38,12 +38,12 @@ std::string RealPath(const std::string& path) {
   return out;
 }
 
-// A path that ends in a supported extension, holds no line break and no "cache" (cache
-// folders of other programs hold copies, not the user's media).
-bool IsCandidate(std::string_view path) {
-  return path.find('\n') == std::string_view::npos && MediaType(path) != kMediaTypeNone &&
-         !HoldsIgnoringCase(path, "cache");
-}
+// A path that ends in a supported extension. The folders on the way are not looked at:
+// caches are told by the names of the folders below the watched one.
+bool IsCandidate(std::string_view path) { return MediaType(path) != kMediaTypeNone; }
+
+// Other programs' caches hold copies, not the user's media.
+bool IsCacheFolderName(std::string_view name) { return HoldsIgnoringCase(name, "cache"); }
 
 // A status that names a regular file.
 bool IsRegular(const struct statx& status) {
@@ -93,6 +93,15 @@ class Walk {
     if (!IsListable(*absolute)) return base::Ok();
     Add(path, std::move(*absolute), *updated, utils::OldestTime(*absolute));
     return base::Ok();
+  }
+
+  // Whether a folder below the watched one is walked: not a cache's, which is said.
+  bool Enter(const std::string& path) {
+    if (!IsCacheFolderName(FileNameOf(path))) return true;
+    const std::string folder = AbsoluteOf(path).value_or(path);
+    logger_.Warn("skipping a folder named like a cache", "path", folder);
+    result_.skipped_cache_folders.push_back(folder);
+    return false;
   }
 
   void Unlisted(const base::Error& error) {
@@ -190,7 +199,8 @@ base::Result<FolderWalk> ScanSupportedFilesWithPaginationAndSort(const base::Log
                    const struct statx* status) { return walk.File(path, status); },
        .failed = [&](const std::string&, const base::Error& error) { walk.Unlisted(error); },
        // The status of every file that may be listed is read as its folder is listed.
-       .examine = IsCandidate});
+       .examine = IsCandidate,
+       .enter = [&](const std::string& path) { return walk.Enter(path); }});
   if (!walked) return base::Errorf("walk directory %s: %w", folder, walked.error());
   FolderWalk result = walk.Take();
   MarkAndFilterFilenameLivePhotos(result.items);

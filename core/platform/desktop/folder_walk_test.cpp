@@ -60,11 +60,12 @@ TEST_F(FolderWalkTest, ListsTheSupportedFilesThatAreNeitherHiddenNorCached) {
   }
   ASSERT_EQ(symlink("notes.txt", folder_.Join("p/linked.heic").c_str()), 0);
   const std::string p = folder_.Join("p");
-  EXPECT_THAT(Names(p),
-              UnorderedElementsAre("IMG_1.JPG", "clip.MOV", "c.jpg", "d.png", "linked.heic"));
+  EXPECT_THAT(Names(p), UnorderedElementsAre("IMG_1.JPG", "clip.MOV", "c.jpg", "d.png",
+                                             "linked.heic", "line\nbreak.jpg"));
   const std::string log = log_.Text();
   EXPECT_THAT(log, HasSubstr("msg=\"skipping " + p + "/a.jpeg.bak\""));
-  EXPECT_THAT(log, HasSubstr("msg=\"skipping " + p + "/Library/Caches/Photos/a.jpg\""));
+  EXPECT_THAT(
+      log, HasSubstr("msg=\"skipping a folder named like a cache\" path=" + p + "/Library/Caches"));
   EXPECT_THAT(log, HasSubstr("msg=\"skipping hidden file " + p + "/$~temp.jpg\""));
   EXPECT_THAT(
       log, HasSubstr("msg=\"Scanning media source in " + p + "\" lastScan=1970-01-01T00:00:00Z"));
@@ -101,12 +102,31 @@ TEST_F(FolderWalkTest, ListsRegularFilesAndLinksThatStayInsideTheFolder) {
                              p + "/outside.jpg"));
 }
 
-TEST_F(FolderWalkTest, AFolderThatIsALinkOrNamedLikeACacheListsNothing) {
+// Caches are looked for below the watched folder, by the names of its folders: the
+// watched folder's own path may hold anything, and what is skipped is said.
+TEST_F(FolderWalkTest, OnlyFoldersBelowTheWatchedOneAreTakenForCachesByTheirNames) {
+  for (const char* watched : {"home/cachet/Pictures", "Pictures/Cachemire trip", "no-cache-here",
+                              "line\nbreak", "Cache"}) {
+    SCOPED_TRACE(watched);
+    const std::string folder = folder_.Join(watched);
+    for (const char* name : {"a.jpg", "sub/b.jpg", "sub/mycache.jpg", "Library/Caches/c.jpg",
+                             "GPUCache/d.jpg", "sub/thumbcache/e.jpg"}) {
+      folder_.Write(std::string(watched) + "/" + name, "x");
+    }
+    const FolderWalk walk = Walk(folder).value();
+    std::vector<std::string> names;
+    for (const LocalMediaItem& item : walk.items) names.push_back(item.Name);
+    EXPECT_THAT(names, UnorderedElementsAre("a.jpg", "b.jpg", "mycache.jpg"));
+    EXPECT_THAT(walk.skipped_cache_folders,
+                UnorderedElementsAre(folder + "/GPUCache", folder + "/Library/Caches",
+                                     folder + "/sub/thumbcache"));
+  }
+}
+
+TEST_F(FolderWalkTest, AFolderThatIsALinkListsNothing) {
   folder_.Write("p/a.jpg", "x");
-  folder_.Write("Cache/a.jpg", "x");
   ASSERT_EQ(symlink(folder_.Join("p").c_str(), folder_.Join("link").c_str()), 0);
   EXPECT_TRUE(Names(folder_.Join("link")).empty());
-  EXPECT_TRUE(Names(folder_.Join("Cache")).empty());
   // A relative folder name still gives absolute, cleaned references.
   const std::filesystem::path working = std::filesystem::current_path();
   std::filesystem::current_path(folder_.path());

@@ -1,4 +1,5 @@
 // The desktop's description of one file as a local media item.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,33 @@
 
 namespace brendolax::platform {
 
+namespace {
+
+// The folder that must stand, and list, for a missing file to count as deleted: the
+// watched folder that holds it, else the file's own folder (the archive's, for a member
+// of one). A watched folder on a drive that is not mounted is missing itself, and what
+// it holds is only out of reach.
+std::string FolderThatMustStand(const std::string& cleaned,
+                                const std::vector<SyncDirectory>& directories) {
+  for (const SyncDirectory& directory : directories) {
+    const std::string root = utils::CleanPath(directory.Path);
+    if (PathIsInsideDirectory(cleaned, root)) return root;
+  }
+  if (const size_t archive = cleaned.find(".zip/"); archive != std::string::npos) {
+    return DirectoryOf(cleaned.substr(0, archive + 4));
+  }
+  return DirectoryOf(cleaned);
+}
+
+base::Result<> FolderLists(const std::string& folder) {
+  DIR* opened = ::opendir(folder.c_str());
+  if (opened == nullptr) return utils::PathError("open", folder, errno);
+  ::closedir(opened);
+  return base::Ok();
+}
+
+}  // namespace
+
 base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
     const std::string& reference) {
   platform::LocalMediaItem item;
@@ -29,10 +57,13 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
   if (stat(reference.c_str(), &st) != 0) {
     const int err = errno;
     base::Error failure = utils::PathError("stat", reference, err);
-    if (err == ENOENT || err == ENOTDIR) {
-      return base::Error::Wrap(failure.Message(), ErrLocalMediaGone());
+    if (err != ENOENT && err != ENOTDIR) return failure;
+    const std::string folder = FolderThatMustStand(utils::CleanPath(reference), Directories());
+    if (base::Result<> lists = FolderLists(folder); !lists) {
+      return base::Errorf("%s, and its folder %s cannot be read: %w", failure.Message(), folder,
+                          lists.error());
     }
-    return failure;
+    return base::Error::Wrap(failure.Message(), ErrLocalMediaGone());
   }
   // A pipe named like a photo would block whoever reads it.
   if (!S_ISREG(st.st_mode)) return base::Errorf("stat %s: not a regular file", reference);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/base/testing/log_capture.h"
@@ -98,19 +100,74 @@ TEST_F(LocalMediaItemTest, AFileOutsideEverySyncDirectoryHasNoCollection) {
   EXPECT_EQ(item.Type, -1);
   EXPECT_EQ(item.Size, 1);
 
+  const std::string plain = folder_.Write("p/plain", "x");
   const std::string missing = folder_.Join("p/gone.jpg");
   const auto gone = platform_->LocalMediaItem(missing);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().Message(), "stat " + missing + ": no such file or directory");
   EXPECT_TRUE(gone.error().Is(ErrLocalMediaGone()));
   // A file standing where a folder should be hides the medium just as well.
-  EXPECT_TRUE(platform_->LocalMediaItem(notes + "/x.jpg").error().Is(ErrLocalMediaGone()));
+  EXPECT_TRUE(platform_->LocalMediaItem(plain + "/x.jpg").error().Is(ErrLocalMediaGone()));
 
   const std::string pipe = folder_.Join("loose/pipe.jpg");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto not_regular = platform_->LocalMediaItem(pipe);
   EXPECT_EQ(not_regular.error().Message(), "stat " + pipe + ": not a regular file");
   EXPECT_FALSE(not_regular.error().Is(ErrLocalMediaGone()));
+}
+
+// A missing file is gone only where the folder that should hold it stands and lists: a
+// watched folder on a drive that is not mounted hides its files without deleting them.
+TEST_F(LocalMediaItemTest, AMissingFileIsGoneOnlyWhileItsWatchedFolderCanBeRead) {
+  namespace fs = std::filesystem;
+  const std::string watched = folder_.Join("drive/Photos");
+  fs::create_directories(watched + "/2019");
+  const std::string loose = folder_.Join("loose");
+  fs::create_directories(loose);
+  platform_->SetDirectories({{1, watched, std::nullopt}});
+  const auto unmount = [&] { fs::rename(folder_.Join("drive"), folder_.Join("drive.away")); };
+  struct Case {
+    std::string name;
+    std::string reference;
+    std::function<void()> before;  // what happened to the folders
+    bool gone;
+  };
+  const Case cases[] = {
+      {"watched folder stands", watched + "/2019/a.jpg", [] {}, true},
+      {"watched folder unmounted", watched + "/2019/a.jpg", unmount, false},
+      {"watched folder a dangling link", watched + "/a.jpg",
+       [&] {
+         unmount();
+         fs::create_directories(folder_.Join("drive"));
+         fs::create_directory_symlink(folder_.Join("gone"), watched);
+       },
+       false},
+      {"watched folder replaced by a file", watched + "/a.jpg",
+       [&] {
+         unmount();
+         folder_.Write("drive/Photos", "x");
+       },
+       false},
+      {"outside, its folder stands", loose + "/b.jpg", [] {}, true},
+      {"outside, its folder missing", folder_.Join("elsewhere/b.jpg"), [] {}, false},
+      {"archive missing, its folder stands", loose + "/t.zip/Takeout/c.jpg", [] {}, true},
+      {"archive and its folder missing", folder_.Join("exports/t.zip/Takeout/c.jpg"), [] {}, false},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    const auto found = platform_->LocalMediaItem(c.reference);
+    ASSERT_FALSE(found) << c.name;
+    EXPECT_EQ(found.error().Is(ErrLocalMediaGone()), c.gone)
+        << c.name << ": " << found.error().Message();
+    fs::remove_all(folder_.Join("drive"));
+    fs::remove_all(folder_.Join("drive.away"));
+    fs::create_directories(watched + "/2019");
+  }
+  // The error says which folder is out of reach.
+  unmount();
+  EXPECT_EQ(platform_->LocalMediaItem(watched + "/a.jpg").error().Message(),
+            "stat " + watched + "/a.jpg: no such file or directory, and its folder " + watched +
+                " cannot be read: open " + watched + ": no such file or directory");
 }
 
 TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {

@@ -1,0 +1,49 @@
+// How a command's uploads ended, for its last words: which media went up and which failed, with the
+// last reason of each. A medium that failed and then went up counts as up.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/app/observers.h"
+
+namespace brendolax::cli {
+
+class App;
+
+class UploadTally final : public app::DesktopSyncObserver {
+ public:
+  struct Failure {
+    int64_t id = 0;
+    std::string message;
+  };
+
+  std::string Identifier() const override { return "cli-upload-tally"; }
+  void MediaAdded(const app::SharedMediaItem&) override {}
+  void MediaDone(const app::SharedMediaItem& item) override;
+  void MediaFailed(const app::SharedMediaItem& item, const std::string& message) override;
+  void MediaProcessing(const app::SharedMediaItem&) override {}
+  void MediaRemoved(int64_t) override {}
+  void MediaUploading(const app::SharedMediaItem&) override {}
+
+  int64_t Uploaded() const;
+  // In the order of their identifiers.
+  std::vector<Failure> Failures() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::set<int64_t> done_;
+  std::map<int64_t, std::string> failed_;
+};
+
+// Each failed upload on standard error, by its medium's file, then, when media failed and none
+// went up, the one-line summary of a run that failed as a whole (`command` names the command).
+// True for such a run.
+bool ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command);
+
+}  // namespace brendolax::cli
