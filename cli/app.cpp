@@ -1,6 +1,7 @@
 #include "cli/app.h"
 
 #include "cli/console_observers.h"
+#include "cli/doctor_collectors.h"
 #include "core/base/stop.h"
 #include "core/base/text_handler.h"
 #include "core/logging/clean_text_handler.h"
@@ -8,7 +9,7 @@
 
 namespace brendolax::cli {
 
-std::unique_ptr<App> App::New(const Invocation& run) {
+std::unique_ptr<App> App::New(const Invocation& run, ServiceUse use) {
   auto leveler = logging::NewDefaultLeveler(LogLevelFromFlag(run.flags.loglevel));
   const base::Logger logger(
       logging::NewCleanTextHandler(base::FdLineWriter(run.console.out), leveler));
@@ -18,7 +19,7 @@ std::unique_ptr<App> App::New(const Invocation& run) {
   base::Result<> opened;
   try {
     app->platform_ = platform::NewDesktopPlatform("cli", run.flags.directory, logger, true);
-    opened = app->Open(leveler, logger);
+    opened = app->Open(leveler, logger, use);
   } catch (const base::Stop& stop) {
     opened = base::Error(stop.what());
   }
@@ -27,7 +28,7 @@ std::unique_ptr<App> App::New(const Invocation& run) {
 }
 
 base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
-                         const base::Logger& logger) {
+                         const base::Logger& logger, ServiceUse use) {
   auto ocr = ml::NewDesktopOcrRunner(logger);
   if (ocr) {
     platform_->OcrRunner = std::move(*ocr);
@@ -53,8 +54,10 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
   };
   platform_->WorkerCount = run_.flags.worker;
 
-  {
-    base::CancellableContext probe = base::WithCancel(ctx_);
+  if (use == ServiceUse::kNeeded) {
+    // Bounded as the health report bounds its own probe: the service client alone would wait
+    // 20 s for a service that takes the connection and never answers.
+    base::CancellableContext probe = base::WithTimeout(ctx_, kConnectivityTimeout);
     server_ = core_->ServerInfo(probe.ctx);
     probe.cancel();
     if (server_.online) steps_->SetConnectionType("wifi");

@@ -21,11 +21,16 @@ namespace brendolax::cli {
 inline constexpr std::string_view kLoginRequired =
     "you must be logged in, please use brendolax login";
 
+// Whether a command works with the service. Only one that does asks the service at start whether
+// it answers, for at most kConnectivityTimeout: a command that needs no service is never held by
+// a service that is slow or silent.
+enum class ServiceUse { kNeeded, kNotNeeded };
+
 class App {
  public:
   // Builds the logger, the platform and the facade over the data directory. When one of them cannot
   // be built, the error is printed and CommandExit{1} thrown.
-  static std::unique_ptr<App> New(const Invocation& run);
+  static std::unique_ptr<App> New(const Invocation& run, ServiceUse use = ServiceUse::kNeeded);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -50,8 +55,9 @@ class App {
   // The command's token: nothing cancels it.
   const base::Context& Context() const { return ctx_; }
 
-  // The service's answer to the probe made at start: commands that report it print this one
-  // rather than ask again, which offline would cost a second time-out.
+  // The service's answer to the probe made at start (offline without a version when the command
+  // needs no service): commands that report it print this one rather than ask again, which
+  // offline would cost a second time-out.
   const facade::ServerInfo& Server() const { return server_; }
 
   facade::BrendolaxCore& Core() { return *core_; }
@@ -68,7 +74,7 @@ class App {
   explicit App(const Invocation& run) : run_(run) {}
   // The steps of New after the platform: the facade and what it is told at start.
   base::Result<> Open(const std::shared_ptr<logging::DefaultLeveler>& leveler,
-                      const base::Logger& logger);
+                      const base::Logger& logger, ServiceUse use);
 
   const Invocation& run_;
   base::Context ctx_ = base::Context::Background();

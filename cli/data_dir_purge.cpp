@@ -1,5 +1,6 @@
 #include "cli/data_dir_purge.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -80,9 +81,10 @@ bool IsSecretStoreFile(const std::string& name, fs::file_type type) {
 bool IsOwnCacheEntry(const std::string& name, fs::file_type type) {
   if (type == fs::file_type::regular) return name == "log.txt";
   if (type != fs::file_type::directory) return false;
-  return cache::IsCacheTypeFolder(name) || name == "crash_logs" || name == "clusters" ||
-         name == "takeout" || name == sharing::kShareFolder || name.starts_with("unzipped-") ||
-         geocoding::IsGeohash(name);
+  const std::vector<std::string_view> typed = cache::CacheTypeFolders();
+  return std::ranges::find(typed, name) != typed.end() || name == "crash_logs" ||
+         name == "clusters" || name == "takeout" || name == sharing::kShareFolder ||
+         name.starts_with("unzipped-") || geocoding::IsGeohash(name);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void PrintUpdateCheck(const App& app, const utils::BuildInfo& build) {
 }  // namespace
 
 void RunDoctor(const Invocation& run) {
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   const utils::BuildInfo build = utils::CurrentBuildInfo();
   app->InfoF("brendolax client version: Version: %s, Commit: %s, BuildTime: %s, %s: %s",
              build.version, build.commit, build.build_time, ToolchainLabel(),

@@ -33,7 +33,7 @@ bool HintWithoutNames(const Invocation& run) {
 
 // "name=true" or "name=false" for each name, in order; names outside the list are off.
 void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   const app::FeatureFlags& flags = app->Core().FeatureFlags();
   for (const std::string& name : names) {
@@ -45,7 +45,7 @@ void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
 
 void RunSetFlags(const Invocation& run) {
   if (HintWithoutNames(run)) return;
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   app::FeatureFlags& flags = app->Core().FeatureFlags();
   const Console& out = app->Out();

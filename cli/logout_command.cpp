@@ -23,7 +23,7 @@ void RunLogout(const Invocation& run) {
     }
   }
 
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   if (app->Core().IsLoggedIn()) {
     if (auto out = app->Core().Logout(); !out) app->FatalError(out.error());
     app->Info("logout successful");

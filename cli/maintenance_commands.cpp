@@ -36,7 +36,8 @@ void RunFetchThumbnails(const Invocation& run) {
 }
 
 void RunTasks(const Invocation& run) {
-  auto app = App::New(run);
+  // Listing the tasks asks the service nothing.
+  auto app = App::New(run, run.local.task.empty() ? ServiceUse::kNotNeeded : ServiceUse::kNeeded);
   // Declared after the application object, so that it is cancelled before the facade closes.
   base::CancellableContext ctx = base::WithCancel(app->Context());
   struct CancelAtEnd {

@@ -63,7 +63,7 @@ base::Result<std::string> FirstEntryName(DIR* folder, const std::string& path) {
 }  // namespace
 
 void RunAddDirectoryFlag(const Invocation& run) {
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   const std::string& dir = run.local.dir;
   if (dir.empty()) app->FatalError(base::Error("dir is required"));
@@ -80,7 +80,7 @@ void RunAddDirectoryFlag(const Invocation& run) {
 }
 
 void RunRemoveDirectoryFlag(const Invocation& run) {
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   const std::string& dir = run.local.dir;
   if (dir.empty()) app->FatalError(base::Error("dir is required"));
@@ -95,7 +95,7 @@ void RunAddDirectories(const Invocation& run) {
     run.console.Line(kFolderPathHint);
     return;
   }
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   std::vector<OpenedWatchedFolder> opened;  // closed when the command ends
   for (const std::string& arg : run.args) {
@@ -134,7 +134,7 @@ void RunRemoveDirectories(const Invocation& run) {
     run.console.Line(kFolderPathHint);
     return;
   }
-  auto app = App::New(run);
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   for (const std::string& arg : run.args) {
     const auto path = AbsoluteArgument(*app, arg);

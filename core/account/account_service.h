@@ -27,6 +27,9 @@ namespace brendolax::account {
 
 // The setting of the chosen environment ("PROD", "TEST", "LOCAL", "LOCALNONDOCKER").
 inline constexpr std::string_view kEnvironmentSetting = "environment";
+// How long a logout waits for the service to end the session: the local clearing is what
+// counts, and a service that takes the connection but never answers must not hold it.
+inline constexpr base::Duration kLogoutRequestTimeout = std::chrono::seconds(5);
 
 class Service {
  public:
@@ -52,9 +55,10 @@ class Service {
   base::Result<> Login(const base::Context& ctx, const std::string& email,
                        const std::string& password, const std::string& second_factor,
                        LoginObserver* observer) const;
-  // Ends the session at the service (a failure there is only logged), empties the media
-  // cache and the library; the errors of the last two are returned together. The REST
-  // client's API key is empty afterwards.
+  // Ends the session at the service (a failure there, or no answer within
+  // kLogoutRequestTimeout, is only logged), empties the media cache and the library; the
+  // errors of the last two are returned together. The REST client's API key is empty
+  // afterwards.
   base::Result<> Logout(const base::Context& ctx) const;
 
   // Only while nobody is logged in, and only a known name; also points the REST client

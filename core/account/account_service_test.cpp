@@ -114,5 +114,18 @@ TEST_F(AccountServiceTest, LogoutEmptiesTheLibraryWhateverTheServiceSays) {
   EXPECT_EQ(repo_->GetSetting(kCtx, setting::kEmail), std::nullopt);
 }
 
+// A service slower than the bound (here twice as slow, well within the client's own
+// time-out) is given up on: the logout goes on without its answer.
+TEST_F(AccountServiceTest, ASlowServiceHoldsTheLogoutNoLongerThanItsBound) {
+  SeedLogin();
+  fake_.SetReply("POST", "/api/v1/account/logout",
+                 {204, "", {}, "application/json", 2 * kLogoutRequestTimeout});
+  Service service(client_, repo_, cache_, log_.logger());
+  ASSERT_TRUE(service.Logout(kCtx));
+  EXPECT_THAT(log_.Text(), HasSubstr("could not log out: "));
+  EXPECT_THAT(log_.Text(), HasSubstr("context deadline exceeded"));
+  EXPECT_FALSE(service.IsLoggedIn(kCtx));
+}
+
 }  // namespace
 }  // namespace brendolax::account

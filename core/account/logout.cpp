@@ -8,9 +8,10 @@ namespace brendolax::account {
 
 base::Result<> Service::Logout(const base::Context& ctx) const {
   // The REST client forgets its API key whatever the service answers.
-  if (auto ended = client_->Logout(ctx); !ended) {
-    logger_.Error("could not log out: " + ended.error().Message());
-  }
+  base::CancellableContext request = base::WithTimeout(ctx, kLogoutRequestTimeout);
+  base::Result<> ended = client_->Logout(request.ctx);
+  request.cancel();
+  if (!ended) logger_.Error("could not log out: " + ended.error().Message());
   base::Result<> cache_cleared = cache_->ClearAll();
   base::Result<> repo_cleared = repo_->Clear(ctx);
   if (!repo_cleared) repo_cleared = base::Errorf("could not clear repo: %w", repo_cleared.error());

@@ -133,6 +133,23 @@ void Core::SetRunFunction(Run run, utils::ReentrantGuard::Function f) {
 
 utils::ReentrantGuard& Core::task(Run run) const { return *tasks_by_run_[static_cast<int>(run)]; }
 
+// Cancels every run and waits for each to end; none starts again until the hold ends.
+// A run that ends the session itself (at its own end) is not waited for.
+class Core::RunsHeld {
+ public:
+  explicit RunsHeld(Core& core) : core_(core) {
+    for (auto& guard : core_.tasks_by_run_) guard->Hold();
+  }
+  ~RunsHeld() {
+    for (auto& guard : core_.tasks_by_run_) guard->Release();
+  }
+  RunsHeld(const RunsHeld&) = delete;
+  RunsHeld& operator=(const RunsHeld&) = delete;
+
+ private:
+  Core& core_;
+};
+
 void Core::StopSync() {
   task(Run::kSync).Cancel();
   task(Run::kUpload).Cancel();
@@ -223,10 +240,13 @@ void Core::HandleSessionInvalidation() {
   TellScreensLoggedOut(false);
   logger_.Debug("called resetSessionInvalidated");
   ResetCacheWorker();
-  task(Run::kSync).Cancel();
-  task(Run::kUpload).Cancel();
-  if (auto logged_out = account_->Logout(base::Context::Background()); !logged_out) {
-    logger_.Warn("error logging out", "error", logged_out.error().Message());
+  {
+    // A run still writing (an index run's labels, a pull's cursor) would land in the
+    // cleared library that the next account uses.
+    const RunsHeld held(*this);
+    if (auto logged_out = account_->Logout(base::Context::Background()); !logged_out) {
+      logger_.Warn("error logging out", "error", logged_out.error().Message());
+    }
   }
   if (auto settings = settings_object()) settings->Reset();
   std::shared_ptr<SessionInvalidatedObserver> observer;
@@ -245,9 +265,12 @@ base::Result<> Core::Logout() {
   if (!repo_->IsLoggedIn(base::Context::Background())) return {};
   ResetCacheWorker();
   StopSync();
-  task(Run::kSync).Wait();
-  crash_handler_->ClearContext();
-  base::Result<> logged_out = account_->Logout(base::Context::Background());
+  base::Result<> logged_out;
+  {
+    const RunsHeld held(*this);
+    crash_handler_->ClearContext();
+    logged_out = account_->Logout(base::Context::Background());
+  }
   if (auto settings = settings_object()) settings->Reset();
   return logged_out;
 }
@@ -266,12 +289,14 @@ base::Result<> Core::Close() {
   }
   StopCacheWorker();
   // Every run is awaited, not only the sync run: a run still working after
-  // Close would reach a closed library.
+  // Close would reach a closed library. The guards refuse starts before the
+  // task group is joined, since its threads start runs (a connection change
+  // starts the uploads once the sync has ended, a media action a sync).
   background_.cancel();
-  for (auto& guard : tasks_by_run_) guard->Cancel();
+  for (auto& guard : tasks_by_run_) guard->Close();
   if (auto screens = session_screens()) screens->RefreshSync();
-  for (auto& guard : tasks_by_run_) guard->Wait();
   tasks_->Close();
+  for (auto& guard : tasks_by_run_) guard->Wait();
   if (face_clusters_) face_clusters_->Close();
   if (auto closed = logging::CloseLoggerLogFile(logger_); !closed) {
     logger_.Error("failed to close log file", "err", closed.error().Message());

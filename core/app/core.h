@@ -187,23 +187,25 @@ class Core {
   // A login succeeded: an earlier 401 no longer ends the new session.
   void ClearSessionInvalidated();
   // The invalidation step: when the flag is set, logs out once, puts the
-  // screens back on the login, replaces the cache worker, cancels the sync and
-  // upload runs, resets the settings object and tells the observer. Never
-  // fails.
+  // screens back on the login, replaces the cache worker, cancels every run and
+  // waits for it (none starts until the library is cleared), resets the
+  // settings object and tells the observer. Never fails.
   void HandleSessionInvalidation();
   // At most one; a later registration replaces the earlier one. May be null.
   void RegisterSessionInvalidatedObserver(std::shared_ptr<SessionInvalidatedObserver> observer);
 
   // The user's logout: the screens back on the login; while an account is
-  // stored, a fresh cache worker, the sync stopped and awaited, the crash
-  // context emptied, the account logged out and the settings object reset.
-  // Returns the account logout's error.
+  // stored, a fresh cache worker, the sync stopped, every run cancelled and
+  // awaited (none starts until the library is cleared), the crash context
+  // emptied, the account logged out and the settings object reset. Returns the
+  // account logout's error.
   base::Result<> Logout();
 
   // Ends everything the core and its areas started, in order: the web service
-  // (at most 10 s), the cache worker, the runs (cancelled, then awaited), the
-  // task group, the face clusters' resets, the log file, then the repository,
-  // whose error is returned. A second call does nothing and returns no error.
+  // (at most 10 s), the cache worker, the runs (cancelled, no start accepted
+  // from here on), the task group, the runs awaited, the face clusters' resets,
+  // the log file, then the repository, whose error is returned. A second call
+  // does nothing and returns no error.
   base::Result<> Close();
   bool closed() const { return closed_.load(); }
 
@@ -219,6 +221,7 @@ class Core {
 
   class SessionFlag;
   class CacheObserver;
+  class RunsHeld;
 
   // First, so that it goes last: it holds what only the components hold (indexers,
   // retrievers, the models' runners) and releases each before what it uses.

@@ -73,6 +73,12 @@ void SettingsPush::PushIfOnline(const base::Context& ctx) {
       return;
     }
     if (auto pushed = Push(ctx); !pushed) {
+      // Cancelled, by close among others: no failure, the change stays dirty and goes
+      // with the next push.
+      if (ctx.Done()) {
+        logger_.Debug("settings sync cancelled", "err", pushed.error());
+        return;
+      }
       if (hooks_.on_sync_error) hooks_.on_sync_error(pushed.error());
       logger_.Error("failed to sync settings", "err", pushed.error());
     }

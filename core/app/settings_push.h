@@ -40,7 +40,8 @@ class SettingsPush {
   // One push. The request goes out even with nothing dirty (an empty "featureFlags").
   base::Result<> Push(const base::Context& ctx);
   // A push when remote work is allowed, else a DEBUG line; failures are handed to the
-  // hook and logged. A program stop inside is reported to the crash handler.
+  // hook and logged, unless `ctx` has ended (a cancellation is no failure). A program
+  // stop inside is reported to the crash handler.
   void PushIfOnline(const base::Context& ctx);
   // PushIfOnline on a thread of the task group; returns at once, and does nothing once
   // the group is closed.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "core/api/testing/fake_service.h"
@@ -17,6 +18,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::string_view kPath = "/api/v1/account/feature-settings";
@@ -137,6 +139,23 @@ TEST_F(SettingsPushTest, BackgroundPushSkipsOfflineAndReportsFailures) {
   push_.StartPushIfOnline();
   tasks_.Wait();
   EXPECT_FALSE(f_.SettingDirty("feature_debug_logs"));
+}
+
+// Close cancels a push under way: that is no failure (the change stays dirty and goes
+// with the next push), so nothing is shown or logged as one.
+TEST_F(SettingsPushTest, APushCancelledByCloseIsNoFailure) {
+  f_.PutSettingRow("showMap", "true", true);
+  std::promise<void> arrived;
+  service_.SetHandler("PUT", std::string(kPath), [&](const api::testing::RecordedRequest&) {
+    arrived.set_value();
+    return api::testing::FakeReply{200, "{}", {}, "application/json", std::chrono::seconds(60)};
+  });
+  push_.StartPushIfOnline();
+  arrived.get_future().wait();
+  tasks_.Close();
+  EXPECT_TRUE(sync_errors_.empty());
+  EXPECT_THAT(f_.log().Lines(), Not(Contains(HasSubstr("level=ERROR"))));
+  EXPECT_TRUE(f_.SettingDirty("showMap"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
-#include "core/logging/log_file.h"
 #include "core/utils/clean_path.h"
 #include "core/utils/path_error.h"
 
@@ -142,9 +141,6 @@ base::Result<> AccessCache::MoveFileIntoCache(const std::string& src, const Key&
 
 base::Result<> AccessCache::ClearAll() {
   base::Result<> cleared = files_->ClearAll();
-  // The log file lived in the cache directory: close the removed file so that the next
-  // line opens it anew there. A failure to sync the removed file loses nothing kept.
-  (void)logging::CloseLoggerLogFile(logger_);
   if (!cleared) return base::Errorf("failed to clear cache: %w", cleared.error());
   touches_.Clear();
   return repo_->CacheDeleteAll(Bg());

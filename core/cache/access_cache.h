@@ -49,15 +49,15 @@ inline constexpr int64_t kCleanupBatch = 1000;
 
 class AccessCache : public Cache {
  public:
-  // `logger` gets the cache's debug lines and owns the log file, which lies in the
-  // cache directory and is reopened after ClearAll.
+  // `logger` gets the cache's debug lines.
   AccessCache(std::shared_ptr<db::Repo> repo, std::shared_ptr<FileSystemCache> files,
               base::Logger logger);
   // Writes the access times still pending.
   ~AccessCache() override;
 
-  // Removes every file (the log file and other tenants of the directory included) and
-  // then every row; when the files cannot be removed the table stays as it was.
+  // Removes every cached file (the directory's other tenants, the log file and the
+  // crash events, stay) and then every row; when the files cannot be removed the
+  // table stays as it was.
   base::Result<> ClearAll() override;
   // Removes the file (all segments for a chunk key), then its row.
   base::Result<> Delete(const Key& key) override;

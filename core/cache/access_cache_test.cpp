@@ -14,10 +14,10 @@ namespace brendolax::cache {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::CacheFixture;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
-using testing::CacheFixture;
 
 std::span<const uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -63,8 +63,8 @@ TEST_F(AccessCacheTest, AStoreIsRecordedAndStoringAgainRecordsTheReplacingFile) 
   Put(NewVideoChunkKey(43, 1), 1000);
   Put(NewVideoChunkKey(43, 2), 100);
   Put(NewVideoChunkKey(43, 2), 150);
-  EXPECT_THAT(Rows(), ElementsAre(RowView{20, 42, 500}, RowView{70, 42, 200},
-                                  RowView{50, 43, 1150}));
+  EXPECT_THAT(Rows(),
+              ElementsAre(RowView{20, 42, 500}, RowView{70, 42, 200}, RowView{50, 43, 1150}));
   const db::CacheAccessStat chunk = f_.Rows()[2];
   EXPECT_EQ(chunk.part, 1);
   EXPECT_EQ(chunk.extension, "m4s");
@@ -296,7 +296,8 @@ TEST_F(AccessCacheTest, DeletingAllRepsOfAMediumRemovesItsFilesFolderAndRows) {
   EXPECT_FALSE(f_.Exists("orig/000042"));
   EXPECT_THAT(f_.List("250h"), ElementsAre("000043.webp"));
   EXPECT_THAT(f_.List("1920le"), IsEmpty());
-  EXPECT_THAT(f_.log().Text(), ::testing::HasSubstr("msg=\"deleting cache key\" key=\"70:42 (-1)\""));
+  EXPECT_THAT(f_.log().Text(),
+              ::testing::HasSubstr("msg=\"deleting cache key\" key=\"70:42 (-1)\""));
 }
 
 TEST_F(AccessCacheTest, AMovedFileIsRecordedWithItsExtensionSoThatEvictionFindsIt) {
@@ -320,7 +321,7 @@ class NullHost : public logging::Logger {
   void Log(base::Level, std::string_view) override {}
 };
 
-TEST_F(AccessCacheTest, ClearAllEmptiesFilesAndTableAndTheLogFileCarriesOn) {
+TEST_F(AccessCacheTest, ClearAllEmptiesFilesAndTableAndTheLogFileKeepsItsLines) {
   base::Logger logger(logging::NewLogHandler(std::make_shared<NullHost>(),
                                              logging::NewDefaultLeveler(base::kLevelInfo)));
   const std::string log_path = f_.dir() + "/log.txt";
@@ -338,8 +339,8 @@ TEST_F(AccessCacheTest, ClearAllEmptiesFilesAndTableAndTheLogFileCarriesOn) {
   EXPECT_THAT(Rows(), IsEmpty());
   EXPECT_THAT(f_.List("250h"), IsEmpty());
   const std::string log = f_.ReadFile("log.txt");
+  EXPECT_THAT(log, ::testing::HasSubstr("before clearing"));
   EXPECT_THAT(log, ::testing::HasSubstr("after clearing"));
-  EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("before clearing")));
   logging::SetLoggerFileLoggingEnabled(logger, false);
 }
 

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
+#include "core/cache/key.h"
 #include "core/utils/clean_path.h"
 #include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
@@ -205,7 +207,11 @@ base::Result<> FileSystemCache::MoveFileIntoCache(const std::string& src, const 
 }
 
 base::Result<> FileSystemCache::ClearAll() {
-  BX_TRY(files::RemoveAll(cache_directory_));
+  std::vector<std::string_view> folders = CacheTypeFolders();
+  folders.push_back(kShareCopyFolder);
+  for (std::string_view folder : folders) {
+    BX_TRY(files::RemoveAll(cache_directory_ + "/" + std::string(folder)));
+  }
   return InitCacheDirectories(cache_directory_);
 }
 

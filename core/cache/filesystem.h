@@ -5,7 +5,9 @@
 //
 // Layout: {dir}/orig/{ref %06d}/{file name} (one folder a medium, one file in it),
 // {dir}/{folder}/{ref %06d}.{ext}, and {dir}/{folder}/{ref %06d}_{part %04d}.{ext} for
-// video chunks.
+// video chunks. The directory has other tenants (the crash events, the log file), which
+// the cache never touches; the decrypted copies handed to a share sheet
+// ({dir}/share) are made from its entries and go with them.
 #pragma once
 
 #include <chrono>
@@ -13,12 +15,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/base/error.h"
 #include "core/cache/cache.h"
 
 namespace brendolax::cache {
+
+// The folder of the decrypted copies of cached media that a share sheet is handed.
+inline constexpr std::string_view kShareCopyFolder = "share";
 
 // Makes the seven folders that exist from the start (mode 0700, with their parents),
 // then removes loose files directly inside {dir}/orig, left by an older layout.
@@ -37,6 +43,8 @@ class FileSystemCache : public Cache {
 
   const std::string& Directory() const { return cache_directory_; }
 
+  // Removes the folder of every cache type and of the share copies, then makes the
+  // seven initial folders again; the directory's other entries stay.
   base::Result<> ClearAll() override;
   // An original's key removes the medium's whole folder.
   base::Result<> Delete(const Key& key) override;

@@ -66,8 +66,8 @@ TEST_F(FileSystemCacheTest, StartMakesTheSevenPrivateFoldersAndDropsLooseOrigina
   f_.WriteFile("orig/000007.jpg", "old flat layout");
   f_.WriteFile("orig/000008/IMG.jpg", "current layout");
   ASSERT_TRUE(InitCacheDirectories(f_.dir()));
-  EXPECT_THAT(f_.List(""), ElementsAre("150sq", "1920le", "250h", "chunk", "geodata", "orig",
-                                       "playlist"));
+  EXPECT_THAT(f_.List(""),
+              ElementsAre("150sq", "1920le", "250h", "chunk", "geodata", "orig", "playlist"));
   for (const std::string& folder : f_.List("")) EXPECT_EQ(ModeOf(f_.dir() + "/" + folder), 0700u);
   EXPECT_THAT(f_.List("orig"), ElementsAre("000008"));
   EXPECT_TRUE(f_.Exists("orig/000008/IMG.jpg"));
@@ -75,7 +75,8 @@ TEST_F(FileSystemCacheTest, StartMakesTheSevenPrivateFoldersAndDropsLooseOrigina
   f_.WriteFile("blocker", "a file where the cache directory should be");
   auto broken = NewFileSystemCache(f_.dir() + "/blocker");
   ASSERT_FALSE(broken);
-  EXPECT_THAT(broken.error().Message(), ::testing::StartsWith("failed to create cache directory: "));
+  EXPECT_THAT(broken.error().Message(),
+              ::testing::StartsWith("failed to create cache directory: "));
 }
 
 TEST_F(FileSystemCacheTest, StoredEntriesAreReadBackAndMissingOnesAreMisses) {
@@ -194,7 +195,8 @@ TEST_F(FileSystemCacheTest, DeletingAllChunksTakesEverySegmentOfThatVideoOnly) {
 
 TEST_F(FileSystemCacheTest, MovingAFileInAtItsOwnPathChangesNothing) {
   Put(thumb_, "rendered in place");
-  for (const std::string& src : {f_.dir() + "/250h/000042.webp", f_.dir() + "/./250h//000042.webp"}) {
+  for (const std::string& src :
+       {f_.dir() + "/250h/000042.webp", f_.dir() + "/./250h//000042.webp"}) {
     ASSERT_TRUE(files_.MoveFileIntoCache(src, thumb_)) << src;
     EXPECT_EQ(Get(thumb_), "rendered in place");
   }
@@ -214,16 +216,24 @@ TEST_F(FileSystemCacheTest, MovingAFileInAtItsOwnPathChangesNothing) {
   EXPECT_FALSE(files_.MoveFileIntoCache(src, thumb_)) << "the source is gone";
 }
 
-TEST_F(FileSystemCacheTest, ClearAllEmptiesTheWholeDirectoryAndRemakesTheSevenFolders) {
+// The cache shares its directory: the crash events waiting to be sent and the log file
+// are not the cache's, and a logout that took them would lose unsent crash reports and
+// the folder every later crash is written to.
+TEST_F(FileSystemCacheTest, ClearAllEmptiesTheCachesOwnFoldersAndLeavesTheOtherTenants) {
   Put(thumb_, "a");
   Put(NewOrigKey(1, "a.jpg"), "b");
   Put(NewFaceKey(3), "c");
+  f_.WriteFile("share/1-a.jpg", "decrypted copy");
   f_.WriteFile("log.txt", "time=...");
   f_.WriteFile("crash_logs/1_x.log", "{}");
   ASSERT_TRUE(files_.ClearAll());
-  EXPECT_THAT(f_.List(""), ElementsAre("150sq", "1920le", "250h", "chunk", "geodata", "orig",
-                                       "playlist"));
-  for (const std::string& folder : f_.List("")) EXPECT_THAT(f_.List(folder), IsEmpty()) << folder;
+  EXPECT_THAT(f_.List(""), ElementsAre("150sq", "1920le", "250h", "chunk", "crash_logs", "geodata",
+                                       "log.txt", "orig", "playlist"));
+  for (const char* folder : {"150sq", "1920le", "250h", "chunk", "geodata", "orig", "playlist"}) {
+    EXPECT_THAT(f_.List(folder), IsEmpty()) << folder;
+  }
+  EXPECT_EQ(f_.ReadFile("log.txt"), "time=...");
+  EXPECT_EQ(f_.ReadFile("crash_logs/1_x.log"), "{}");
   EXPECT_EQ(ModeOf(f_.dir()), 0700u);
 }
 

@@ -58,11 +58,10 @@ bool IsKnownCacheType(int64_t type) {
   return false;
 }
 
-bool IsCacheTypeFolder(std::string_view folder) {
-  for (const TypeFolder& t : kTypeFolders) {
-    if (t.folder == folder) return true;
-  }
-  return false;
+std::vector<std::string_view> CacheTypeFolders() {
+  std::vector<std::string_view> folders;
+  for (const TypeFolder& t : kTypeFolders) folders.push_back(t.folder);
+  return folders;
 }
 
 std::string_view Key::Prefix() const {

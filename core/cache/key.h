@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brendolax::cache {
 
@@ -44,9 +45,8 @@ struct Key {
 // Whether the type is one of the table's: rows of the access table may hold types of
 // another build.
 bool IsKnownCacheType(int64_t type);
-
-// Whether `folder` is the cache folder of one of the table's types ("150sq", "orig", …).
-bool IsCacheTypeFolder(std::string_view folder);
+// The folder of every type of the table, in its order.
+std::vector<std::string_view> CacheTypeFolders();
 
 // The key of a representation by its exact name: "150sq", "250h", "1920le", "orig"
 // (the full-size still of a video), "live_orig" or "live_web". Any other name stops the

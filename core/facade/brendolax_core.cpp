@@ -58,23 +58,25 @@ void BrendolaxCore::RecordCrash(std::string_view message) {
   (void)logging::CloseLoggerLogFile(core_->logger());
 }
 
-void BrendolaxCore::SetActiveLogin(base::CancellableContext login) {
+int64_t BrendolaxCore::SetActiveLogin(base::CancellableContext login) {
   std::lock_guard lock(login_mu_);
-  login_ = std::move(login);
+  const int64_t id = ++last_login_id_;
+  logins_.emplace(id, std::move(login));
+  return id;
 }
 
-void BrendolaxCore::ClearActiveLogin() {
+void BrendolaxCore::ClearActiveLogin(int64_t id) {
   std::lock_guard lock(login_mu_);
-  login_.reset();
+  logins_.erase(id);
 }
 
 void BrendolaxCore::CancelActiveLogin() {
-  std::optional<base::CancellableContext> taken;
+  std::map<int64_t, base::CancellableContext> taken;
   {
     std::lock_guard lock(login_mu_);
-    taken = std::exchange(login_, std::nullopt);
+    taken.swap(logins_);
   }
-  if (taken) taken->cancel();
+  for (auto& [id, login] : taken) login.cancel();
 }
 
 }  // namespace brendolax::facade

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,10 +86,11 @@ class BrendolaxCore {
   void RecordCrash(std::string_view message);
 
   // A login running on behalf of a screen: its context, cancelled by
-  // CancelActiveLogin.
-  void SetActiveLogin(base::CancellableContext login);
-  void ClearActiveLogin();
-  // Cancels the pending login request, when there is one.
+  // CancelActiveLogin until the login that registered it clears it with the id
+  // returned here. Two logins at once each clear only their own.
+  int64_t SetActiveLogin(base::CancellableContext login);
+  void ClearActiveLogin(int64_t id);
+  // Cancels every pending login request.
   void CancelActiveLogin();
 
   // ---- The areas' operations (forwarded in brendolax_core_operations.cpp) ----
@@ -232,8 +234,9 @@ class BrendolaxCore {
   std::unique_ptr<app::Core> core_;
   // Destroyed before the core, after its Close has joined the areas' threads.
   std::unique_ptr<FacadeAreas> areas_;
-  std::mutex login_mu_;  // guards login_
-  std::optional<base::CancellableContext> login_;
+  std::mutex login_mu_;  // guards the two below
+  int64_t last_login_id_ = 0;
+  std::map<int64_t, base::CancellableContext> logins_;
 };
 
 // Builds the core over the host (its logger and leveler may come in `options`;

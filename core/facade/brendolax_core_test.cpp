@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -25,6 +26,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 namespace setting = db::setting;
 
 const base::Context kCtx = base::Context::Background();
@@ -238,6 +240,25 @@ TEST_F(FacadeTest, LogoutEndsTheSessionAndEmptiesTheCrashContext) {
   EXPECT_THAT(fake_.RequestLines(), ::testing::Contains(HasSubstr("/api/v1/account/logout")));
 }
 
+// The cache folder also holds the crash events and the log file, which are not the
+// account's: unsent events stay, and a crash after the logout is still recorded.
+TEST_F(FacadeTest, LogoutKeepsTheCrashEventsAndTheLogFile) {
+  fake_.SetReply("POST", "/api/v1/crash", {500, ""});  // events stay on disk
+  auto facade = Open();
+  SeedAccount(*facade);
+  const std::string log_file = folder_.path() + "/cache/log.txt";
+  std::ofstream(log_file) << "earlier lines\n";
+  ASSERT_TRUE(facade->ReportCrash("before the logout", "frame"));
+  ASSERT_EQ(CrashEvents(), 1u);
+
+  EXPECT_TRUE(facade->Logout());
+  EXPECT_EQ(CrashEvents(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(log_file));
+  ASSERT_TRUE(facade->ReportCrash("after the logout", "frame"));
+  EXPECT_EQ(CrashEvents(), 2u);
+  EXPECT_THAT(log_.Text(), Not(HasSubstr("failed to create new crash log")));
+}
+
 TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   auto facade = Open();
   SeedAccount(*facade);
@@ -337,6 +358,86 @@ TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   EXPECT_TRUE(facade->Close());
   EXPECT_EQ(ended, 5);
   EXPECT_FALSE(core.tasks().Go(wait_for_close));
+}
+
+// An area's thread that starts a run once closing has begun (a connection change starts
+// the uploads after the sync it waited for, a media action a sync) starts nothing: the
+// run would outlive Close and reach the areas after they went.
+TEST_F(FacadeTest, ARunStartedWhileClosingNeverRuns) {
+  auto facade = Open();
+  app::Core& core = facade->core();
+  std::atomic<int> ran = 0;
+  for (auto run :
+       {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
+    core.SetRunFunction(run, [&](const base::Context&) { ++ran; });
+  }
+  // The group's context ends when Close reaches the group.
+  ASSERT_TRUE(core.tasks().Go([&core](const base::Context& ctx) {
+    ctx.Wait();
+    for (auto run :
+         {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
+      core.task(run).Start(core.background());
+    }
+  }));
+
+  EXPECT_TRUE(facade->Close());
+  facade.reset();  // joins whatever a guard still ran
+  EXPECT_EQ(ran, 0);
+}
+
+// Every run is cancelled and awaited before the library is cleared, by the user's logout
+// and by the end of a rejected session alike: a run that writes once it notices its
+// cancellation writes before the clearing, never into the library the next account uses.
+TEST_F(FacadeTest, LogoutAndTheRejectedSessionWaitForEveryRunBeforeClearing) {
+  struct End {
+    std::string name;
+    std::function<void(BrendolaxCore&)> end;
+  };
+  const std::vector<End> ends = {
+      {"logout", [](BrendolaxCore& f) { EXPECT_TRUE(f.Logout()); }},
+      {"rejected session",
+       [](BrendolaxCore& f) {
+         f.SessionInvalidated();
+         (void)f.IsLoggedIn();  // a guarded operation ends: the invalidation step
+       }},
+  };
+  for (const End& end : ends) {
+    for (auto run :
+         {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
+      SCOPED_TRACE(end.name + ", run " + std::to_string(static_cast<int>(run)));
+      auto facade = Open();
+      SeedAccount(*facade);
+      app::Core& core = facade->core();
+      std::promise<void> started;
+      core.SetRunFunction(run, [&](const base::Context& ctx) {
+        started.set_value();
+        // Bounded only so that a run nobody cancels cannot hold the test for ever.
+        ctx.WaitFor(std::chrono::seconds(30));
+        ASSERT_TRUE(core.repo()->SetSetting(kCtx, "late_write", "from the run"));
+      });
+      core.task(run).Start(core.background());
+      started.get_future().wait();
+
+      end.end(*facade);
+      EXPECT_FALSE(facade->IsLoggedIn());
+      core.task(run).Cancel();
+      core.task(run).Wait();
+      EXPECT_EQ(Setting(*facade, "late_write"), std::nullopt);
+    }
+  }
+}
+
+TEST_F(FacadeTest, EachLoginClearsOnlyItsOwnRegistration) {
+  auto facade = Open();
+  base::CancellableContext first = base::WithCancel(kCtx);
+  base::CancellableContext second = base::WithCancel(kCtx);
+  const int64_t first_id = facade->SetActiveLogin(first);
+  facade->SetActiveLogin(second);
+  facade->ClearActiveLogin(first_id);  // the first login ended
+
+  facade->CancelActiveLogin();
+  EXPECT_TRUE(second.ctx.Done());
+  EXPECT_FALSE(first.ctx.Done());
 }
 
 TEST_F(FacadeTest, ALoggedInLibraryWithoutALabelKeyGainsTheDerivedOne) {

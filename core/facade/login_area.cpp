@@ -120,6 +120,8 @@ LoginResult LoginArea::AsyncLoginBody(const base::Context& ctx, const std::strin
     AfterSuccess(ctx, email);
     return {.success = true};
   }
+  // Cancelled by the screen or by Close: no failure to log.
+  if (IsLoginCancelled(first.error())) return {.success = false, .error = first.error().Message()};
   switch (ClassifyLoginFailure(first.error())) {
     case LoginFailure::kSecondFactorRequired:
       core_.logger().Error("invalid login", "err", first.error());

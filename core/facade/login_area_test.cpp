@@ -18,6 +18,7 @@ using api::testing::TestAccount;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr std::string_view kLoginPath = "/api/v1/account/login";
 
@@ -111,6 +112,17 @@ TEST_F(LoginAreaTest, ACancelledLoginReturnsTheCancellation) {
   auto result = area_.LoginWithContext(login.ctx, account_.email, account_.password, "");
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().Is(base::ErrCanceled())) << result.error().Message();
+}
+
+TEST_F(LoginAreaTest, ACancelledAsyncLoginEndsWithoutAFailureLine) {
+  base::CancellableContext login = base::WithCancel(base::Context::Background());
+  login.cancel();
+  auto callback = std::make_shared<RecordingCallback>();
+  area_.LoginAsync(login.ctx, account_.email, account_.password, callback);
+  const LoginResult result = callback->outcome.get_future().get();
+  EXPECT_FALSE(result.success);
+  EXPECT_THAT(result.error, HasSubstr("context canceled"));
+  EXPECT_THAT(f_.log().Text(), Not(HasSubstr("level=ERROR")));
 }
 
 }  // namespace

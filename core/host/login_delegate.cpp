@@ -28,9 +28,9 @@ void CoreLoginDelegate::RunLogin(const base::Context& ctx, const std::string& em
   // Registered, so that the screen's cancel ends this login with the
   // cancellation error.
   base::CancellableContext login = base::WithCancel(ctx);
-  core_.SetActiveLogin(login);
+  const int64_t registered = core_.SetActiveLogin(login);
   base::Result<> done = core_.LoginWithContext(login.ctx, email, password, code);
-  core_.ClearActiveLogin();
+  core_.ClearActiveLogin(registered);
   login.cancel();
   if (!done) {
     ShowLoginFailure(done.error(), code);

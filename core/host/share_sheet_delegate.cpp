@@ -1,5 +1,6 @@
 #include "core/host/share_sheet_delegate.h"
 
+#include <iterator>
 #include <utility>
 
 namespace brendolax::host {
@@ -54,7 +55,8 @@ base::Result<std::vector<screens::ShareBottomSheetNativeFileData>>
 CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
                                            const std::string& representation,
                                            const std::function<void(int64_t done)>& progress) {
-  // A new preparation means the sheet has sent the earlier files.
+  // A new preparation means the sheet has sent the files of those that ended before
+  // it began.
   Files earlier;
   {
     std::lock_guard lock(mu_);
@@ -74,9 +76,10 @@ CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
     prepared.push_back(*std::move(file));
     if (progress) progress(static_cast<int64_t>(prepared.size()));
   }
+  // A preparation that ran alongside this one keeps its files: the sheet may be
+  // sending them.
   std::lock_guard lock(mu_);
-  FinishAll(handed_out_);  // a preparation that ran alongside this one
-  handed_out_ = std::move(prepared);
+  std::move(prepared.begin(), prepared.end(), std::back_inserter(handed_out_));
   return data;
 }
 

@@ -2,8 +2,8 @@
 // a whole collection, made on a thread of the delegates and reported through
 // SetResult or SetError (the facade's error text unchanged), and the files the
 // platform's share sheet sends. Decrypted copies made for a share are removed
-// when a preparation fails, and otherwise kept until the next preparation or
-// until the delegate goes.
+// when a preparation fails, and otherwise kept until a preparation begins after
+// theirs has ended, or until the delegate goes.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,7 @@ class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
   const ViewModelSet& models_;
   utils::TaskGroup& threads_;
   std::mutex mu_;
-  Files handed_out_;  // guarded by mu_: the last preparation's files
+  Files handed_out_;  // guarded by mu_: the files of the preparations ended
 };
 
 }  // namespace brendolax::host

@@ -5,9 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/base/stop.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/host/testing/facade_host_fixture.h"
+#include "core/viewmodels/testing/gate.h"
 
 namespace brendolax::host {
 namespace {
@@ -84,6 +88,41 @@ TEST_F(ShareSheetDelegateTest, CopiesStayUntilTheNextPreparationOrTheDelegateGoe
 
   delegate_.reset();
   EXPECT_FALSE(Exists((*second)[0].path));
+}
+
+// Two preparations at once: the one that ends last keeps the other's files, which the
+// sheet may be sending; both go with the next preparation.
+TEST_F(ShareSheetDelegateTest, TwoPreparationsAtOnceEachKeepTheirFiles) {
+  std::mutex mu;
+  int copies = 0;
+  viewmodels::testing::Gate gate("copy 1");
+  f_.facade().SetShareableFileSource(
+      [&](int64_t id, std::string_view) -> base::Result<facade::ShareableFile> {
+        std::string name;
+        {
+          std::lock_guard lock(mu);
+          name = "copy " + std::to_string(++copies);
+        }
+        const fs::path copy = fs::path(f_.folder().path()) / name;
+        std::ofstream(copy) << "bytes of " << id;
+        (void)gate(name);  // holds the first preparation after its copy
+        return facade::ShareableFile(copy.string(), fs::file_size(copy), true);
+      });
+  std::thread first_thread;
+  base::Result<std::vector<screens::ShareBottomSheetNativeFileData>> first =
+      base::Error("not prepared");
+  first_thread =
+      std::thread([&] { first = delegate_->PrepareNativeShare({1}, "original", nullptr); });
+  gate.WaitUntilHeld();
+  const auto second = delegate_->PrepareNativeShare({1}, "original", nullptr);
+  gate.Release();
+  first_thread.join();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(base::testing::ReadFile((*first)[0].path), "bytes of 1");
+  EXPECT_EQ(base::testing::ReadFile((*second)[0].path), "bytes of 1");
+
+  ASSERT_TRUE(delegate_->PrepareNativeShare({4}, "original", nullptr));
+  EXPECT_FALSE(Exists((*first)[0].path) || Exists((*second)[0].path));
 }
 
 TEST_F(ShareSheetDelegateTest, ACollectionShareShowsTheFacadesErrorTextUnchanged) {

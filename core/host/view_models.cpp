@@ -31,6 +31,7 @@ void ViewModels::Close() {
   // objects the delegates reach go.
   models_.settings->Close();
   models_.search_categories->Close();
+  models_.search_bar->Close();              // a search typed just before is not asked for
   if (models_.grid) models_.grid->Close();  // the viewer's work runs on the grid's
 }
 

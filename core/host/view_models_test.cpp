@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,6 +16,7 @@
 #include "core/host/testing/host_fixture.h"
 #include "core/host/testing/recording_handler.h"
 #include "core/viewmodels/screens/testing/fake_album_delegate.h"
+#include "core/viewmodels/screens/testing/fake_search_bar_delegate.h"
 #include "core/viewmodels/screens/testing/fake_search_categories_delegate.h"
 #include "core/viewmodels/screens/testing/fake_settings_delegate.h"
 #include "core/viewmodels/testing/gate.h"
@@ -313,6 +316,28 @@ TEST_F(HostTest, CloseEndsTheViewModelsWorkersBeforeItReturns) {
   f_.models().search_categories->Close();
   EXPECT_EQ(settings->log.Calls(), forwarded);
   EXPECT_EQ(search->log.Calls(), std::vector<std::string>{"RunIndexer"});
+}
+
+// A search typed just before Close asks for its suggestions on a thread of its own: Close
+// ends that request and waits for it, so nothing of it reaches the core after the host.
+TEST_F(HostTest, CloseEndsTheSearchBarsSuggestionRequestBeforeItReturns) {
+  const auto search = std::make_shared<screens::testing::FakeSearchBarDelegate>();
+  std::promise<void> asked;
+  std::atomic<bool> ended_by_close = false;
+  search->hook = [&](const base::Context& ctx) {
+    asked.set_value();
+    // Bounded only so that a request nobody ends cannot hold the test for ever.
+    ended_by_close = ctx.WaitFor(std::chrono::seconds(30));
+  };
+  f_.models().search_bar->SetDelegate(search);
+  SearchBarEvent typed;
+  typed.set_texttyped("sunset");
+  ASSERT_TRUE(host().SendEvent("search_bar", Wire(typed)).has_value());
+  asked.get_future().wait();  // the quiet time has passed
+
+  host().Close();
+  EXPECT_TRUE(ended_by_close);
+  EXPECT_THAT(search->Requests(), ::testing::ElementsAre("GetSearchAutocomplete(sunset)"));
 }
 
 TEST_F(HostTest, ClosedHostRefusesEvents) {

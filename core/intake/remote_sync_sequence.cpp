@@ -8,7 +8,8 @@
 namespace brendolax::intake {
 
 void RemoteSyncSequence::OnSyncError(const base::Error& err) {
-  logger_.Error(err.Message());
+  // A run cancelled (by close, a logout, a lost connection) has not failed.
+  if (!err.Is(base::ErrCanceled())) logger_.Error(err.Message());
   if (const auto sync = screens_.sync()) sync->SetLastError(err);
 }
 

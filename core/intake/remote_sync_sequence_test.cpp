@@ -93,6 +93,8 @@ TEST_F(RemoteSyncSequenceTest, ACancelledPullEndsTheRunWithoutShowingTheCancella
               ElementsAre("account", "refresh", "settings", "push", "repair", "pull"));
   EXPECT_EQ(LastError(), "settings failed");
   EXPECT_TRUE(log_.WithMessage("syncRemoteItems").empty());
+  // A cancellation (at close, at logout) is no failure to log either.
+  EXPECT_TRUE(log_.WithMessage("context canceled").empty());
 }
 
 TEST_F(RemoteSyncSequenceTest, TheFirstSyncPushesNothingAndWalksTheOnboardingStages) {

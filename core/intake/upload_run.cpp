@@ -96,7 +96,8 @@ bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_vie
   auto count = p_.repo->CountUnfinishedItems(ctx, kUploadErrorLimit);
   if (!count) {
     OnSyncError(count.error());
-    p_.logger.Error("could not count unfinished items", "err", count.error());
+    if (!IsRunCancellation(count.error()))
+      p_.logger.Error("could not count unfinished items", "err", count.error());
     return false;
   }
 

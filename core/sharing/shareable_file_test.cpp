@@ -17,10 +17,9 @@ using base::testing::ReadFile;
 
 // Answers every representation with one path, whether a file lies there or not.
 class FixedThumbnails : public media_cache::ThumbnailProvider {
-public:
-  base::Result<std::optional<std::string>>
-  GetFaceThumbnailPath(const base::Context &, int64_t,
-                       std::string_view) override {
+ public:
+  base::Result<std::optional<std::string>> GetFaceThumbnailPath(const base::Context &, int64_t,
+                                                                std::string_view) override {
     return std::nullopt;
   }
   std::optional<std::string> GetThumbnailPath(const base::Context &, int64_t,
@@ -37,14 +36,12 @@ unsigned FileMode(const std::string &path) {
 }
 
 class ShareableFileTest : public ::testing::Test {
-protected:
+ protected:
   ShareableFiles Files(ShareableFiles::VideoWriter video = nullptr) {
     library::MediaParts media = f_.media();
-    library::MediaParts with_thumbs{
-        media.host, media.provider,      thumbs_,
-        media.web,  media.request_cache, media.wait_cache_requests};
-    return ShareableFiles(f_.parts(), with_thumbs, cache_dir_.path(),
-                          std::move(video));
+    library::MediaParts with_thumbs{media.host, media.provider,      thumbs_,
+                                    media.web,  media.request_cache, media.wait_cache_requests};
+    return ShareableFiles(f_.parts(), with_thumbs, cache_dir_.path(), std::move(video));
   }
   std::string ShareDir() const { return cache_dir_.Join("share"); }
 
@@ -69,13 +66,11 @@ TEST_F(ShareableFileTest, ExistingRepresentationIsSharedInPlace) {
 TEST_F(ShareableFileTest, LocalOriginalIsCopiedPrivatelyAndRemovedByFinish) {
   const int64_t id = f_.AddMedium(true, "9001");
   thumbs_.path = elsewhere_.Join("not-there.jpg");
-  // An earlier copy left readable by everyone must not stay so.
+  // A share folder left readable by everyone must not stay so.
   fs::create_directories(ShareDir());
   fs::permissions(ShareDir(), fs::perms::all);
-  const std::string target = ShareDir() + "/" + std::to_string(id) + "-m" +
-                             std::to_string(id) + ".jpg";
-  std::ofstream(target) << "stale";
-  fs::permissions(target, fs::perms::all);
+  const std::string target =
+      ShareDir() + "/" + std::to_string(id) + "-m" + std::to_string(id) + ".jpg";
 
   auto file = Files().GetShareableFile(id, "250h");
   ASSERT_TRUE(file) << file.error().Message();
@@ -88,6 +83,38 @@ TEST_F(ShareableFileTest, LocalOriginalIsCopiedPrivatelyAndRemovedByFinish) {
   file->Finish();
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::exists(f_.LocalFile(id)));
+}
+
+// Two preparations of one medium at once: the second neither rewrites the file the
+// first handed out nor removes it when it is done.
+TEST_F(ShareableFileTest, EachCopyOfOneMediumIsItsOwn) {
+  const int64_t photo = f_.AddMedium(true, "9001");
+  thumbs_.path = elsewhere_.Join("not-there.jpg");
+  const int64_t video = f_.AddMedium(false, "9006", 1);
+  const ShareableFiles::VideoWriter writer = [](const base::Context &, const db::Medium &,
+                                                std::string_view,
+                                                const std::string &target) -> base::Result<> {
+    std::ofstream(target) << "video bytes";
+    return base::Ok();
+  };
+  for (const int64_t id : {photo, video}) {
+    SCOPED_TRACE(id);
+    ShareableFiles files = Files(writer);
+    auto first = files.GetShareableFile(id, "250h");
+    ASSERT_TRUE(first) << first.error().Message();
+    const std::string first_bytes = ReadFile(first->Path);
+    auto second = files.GetShareableFile(id, "250h");
+    ASSERT_TRUE(second) << second.error().Message();
+    EXPECT_NE(second->Path, first->Path);
+    EXPECT_EQ(fs::path(second->Path).parent_path(), fs::path(ShareDir()));
+    EXPECT_EQ(ReadFile(second->Path), first_bytes);
+    EXPECT_EQ(FileMode(second->Path), 0600u);
+    second->Finish();
+    EXPECT_FALSE(fs::exists(second->Path));
+    EXPECT_EQ(ReadFile(first->Path), first_bytes);
+    first->Finish();
+    EXPECT_TRUE(fs::is_empty(ShareDir()));
+  }
 }
 
 TEST_F(ShareableFileTest, PhotoFailures) {
@@ -116,8 +143,7 @@ TEST_F(ShareableFileTest, PhotoFailures) {
 TEST_F(ShareableFileTest, VideoIsWrittenPrivatelyUnderItsStoredName) {
   const int64_t id = f_.AddMedium(false, "9004", 1);
   std::string asked;
-  auto file = Files([&](const base::Context &, const db::Medium &m,
-                        std::string_view rep,
+  auto file = Files([&](const base::Context &, const db::Medium &m, std::string_view rep,
                         const std::string &target) -> base::Result<> {
                 asked = std::string(rep) + " " + std::to_string(m.id);
                 std::ofstream(target) << "video bytes";
@@ -137,18 +163,17 @@ TEST_F(ShareableFileTest, VideoIsWrittenPrivatelyUnderItsStoredName) {
 TEST_F(ShareableFileTest, FailedVideoLeavesNoCopy) {
   const int64_t id = f_.AddMedium(false, "9005", 1);
   std::string written;
-  auto file =
-      Files([&](const base::Context &, const db::Medium &, std::string_view,
-                const std::string &target) -> base::Result<> {
-        written = target;
-        std::ofstream(target) << "half";
-        return base::Error("cannot find remote id: 9005");
-      }).GetShareableFile(id, "hls_720p");
+  auto file = Files([&](const base::Context &, const db::Medium &, std::string_view,
+                        const std::string &target) -> base::Result<> {
+                written = target;
+                std::ofstream(target) << "half";
+                return base::Error("cannot find remote id: 9005");
+              }).GetShareableFile(id, "hls_720p");
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().Message(), "cannot find remote id: 9005");
   ASSERT_FALSE(written.empty());
   EXPECT_FALSE(fs::exists(written));
 }
 
-} // namespace
-} // namespace brendolax::sharing
+}  // namespace
+}  // namespace brendolax::sharing

@@ -60,7 +60,9 @@ struct Debouncer::State {
 Debouncer::Debouncer(base::Duration timeout, base::Clock& clock)
     : state_(std::make_shared<State>(timeout, clock)) {}
 
-Debouncer::~Debouncer() {
+Debouncer::~Debouncer() { Close(); }
+
+void Debouncer::Close() {
   std::vector<Run> runs;
   {
     std::lock_guard lock(state_->mu);
@@ -71,7 +73,8 @@ Debouncer::~Debouncer() {
     runs.swap(state_->runs);
   }
   for (Run& run : runs) {
-    // A run that destroys its own debouncer ends by itself; it holds nothing of it.
+    // A run that closes or destroys its own debouncer ends by itself; it holds
+    // nothing of it.
     if (run.thread.get_id() == std::this_thread::get_id()) {
       run.thread.detach();
     } else {
@@ -82,13 +85,14 @@ Debouncer::~Debouncer() {
 
 void Debouncer::Debounce(std::function<void(const base::Context&)> f) {
   std::lock_guard lock(state_->mu);
+  if (state_->closed) return;
   state_->StopLocked();
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   state_->cancel = cancel;
-  state_->timer = state_->clock.AfterFunc(
-      state_->timeout, [weak = std::weak_ptr<State>(state_), f = std::move(f), ctx = ctx]() mutable {
-        if (auto state = weak.lock()) state->StartRun(std::move(f), std::move(ctx));
-      });
+  state_->timer = state_->clock.AfterFunc(state_->timeout, [weak = std::weak_ptr<State>(state_),
+                                                            f = std::move(f), ctx = ctx]() mutable {
+    if (auto state = weak.lock()) state->StartRun(std::move(f), std::move(ctx));
+  });
 }
 
 void Debouncer::Cancel() {

@@ -17,7 +17,7 @@ namespace brendolax::utils {
 class Debouncer {
  public:
   explicit Debouncer(base::Duration timeout, base::Clock& clock = base::SystemClock());
-  // Cancels as Cancel does, then waits for every run that has started.
+  // Close.
   ~Debouncer();
   Debouncer(const Debouncer&) = delete;
   Debouncer& operator=(const Debouncer&) = delete;
@@ -28,6 +28,9 @@ class Debouncer {
   void Debounce(std::function<void(const base::Context&)> f);
   // Drops a pending call and cancels a run already started.
   void Cancel();
+  // Cancels as Cancel does, refuses every later call and waits for every run that has
+  // started: once it returns, no run of this debouncer is under way or to come.
+  void Close();
 
  private:
   struct State;

@@ -5,7 +5,7 @@
 namespace brendolax::utils {
 
 ReentrantGuard::~ReentrantGuard() {
-  Cancel();
+  Close();
   std::thread last;
   {
     std::lock_guard lock(mutex_);
@@ -18,7 +18,7 @@ void ReentrantGuard::Start(const base::Context& parent) {
   std::thread previous;
   {
     std::lock_guard lock(mutex_);
-    if (running_) return;
+    if (running_ || closed_ || holds_ > 0) return;
     running_ = true;
     auto [ctx, cancel] = base::WithCancel(parent);
     cancel_ = cancel;
@@ -42,11 +42,32 @@ bool ReentrantGuard::IsRunning() {
 
 void ReentrantGuard::Wait() {
   std::unique_lock lock(mutex_);
+  if (running_ && thread_.get_id() == std::this_thread::get_id()) return;
   ended_.wait(lock, [this] { return !running_; });
 }
 
 void ReentrantGuard::Cancel() {
   std::lock_guard lock(mutex_);
+  if (running_ && cancel_) cancel_();
+}
+
+void ReentrantGuard::Hold() {
+  {
+    std::lock_guard lock(mutex_);
+    ++holds_;
+    if (running_ && cancel_) cancel_();
+  }
+  Wait();
+}
+
+void ReentrantGuard::Release() {
+  std::lock_guard lock(mutex_);
+  if (holds_ > 0) --holds_;
+}
+
+void ReentrantGuard::Close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
   if (running_ && cancel_) cancel_();
 }
 

@@ -70,6 +70,46 @@ TEST(ReentrantGuardTest, StopInsideTheRunLeavesTheGuardIdle) {
   EXPECT_THAT(log.Text(), HasSubstr("recovering from panic"));
 }
 
+// A run that a Close or a Hold came too late to cancel must not start: whatever the
+// caller does next (destroy what the function uses, clear what it writes to) happens with
+// no run of the guard under way.
+TEST(ReentrantGuardTest, HoldAndCloseEndTheRunAndRefuseStarts) {
+  std::atomic<int> runs = 0;
+  ReentrantGuard guard([&](const base::Context& ctx) {
+    ++runs;
+    ctx.Wait();
+  });
+  guard.Start(base::Context::Background());
+  guard.Hold();
+  EXPECT_FALSE(guard.IsRunning());
+  guard.Hold();  // holds nest
+  guard.Release();
+  guard.Start(base::Context::Background());
+  EXPECT_FALSE(guard.IsRunning());
+  guard.Release();
+  guard.Start(base::Context::Background());
+  EXPECT_TRUE(guard.IsRunning());
+
+  guard.Close();
+  guard.Wait();
+  guard.Start(base::Context::Background());
+  EXPECT_FALSE(guard.IsRunning());
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(ReentrantGuardTest, ARunThatWaitsForItsOwnGuardGoesOn) {
+  std::atomic<bool> waited = false;
+  ReentrantGuard* self = nullptr;
+  ReentrantGuard guard([&](const base::Context&) {
+    self->Wait();
+    waited = true;
+  });
+  self = &guard;
+  guard.Start(base::Context::Background());
+  guard.Wait();
+  EXPECT_TRUE(waited);
+}
+
 TEST(DebouncerTest, OnlyTheLastOfABurstRunsAfterTheQuietTime) {
   base::FakeClock clock;
   std::mutex mu;
@@ -139,6 +179,19 @@ TEST(DebouncerTest, DestroyingTheDebouncerCancelsAndWaitsForItsRun) {
   EXPECT_TRUE(returned);
 }
 
+// Closing leaves the debouncer in place for its owner, which may still be called.
+TEST(DebouncerTest, AClosedDebouncerDropsThePendingCallAndEveryLaterOne) {
+  base::FakeClock clock;
+  std::atomic<int> ran = 0;
+  Debouncer debouncer(base::milliseconds(300), clock);
+  debouncer.Debounce([&](const base::Context&) { ++ran; });
+  debouncer.Close();
+  debouncer.Debounce([&](const base::Context&) { ++ran; });
+  clock.Advance(base::seconds(1));
+  debouncer.Close();  // waits for any run: there is none
+  EXPECT_EQ(ran, 0);
+}
+
 TEST(RetryTest, PausesGrowFromTheThirdFailedTry) {
   struct Case {
     int tries;
@@ -187,7 +240,8 @@ TEST(RetryTest, AFinalErrorEndsTheTriesWithoutAPause) {
 TEST(RecoverFunctionTest, StoppedOperationReportsAnErrorNotSuccess) {
   base::LogCapture log;
   base::SetDefaultLogger(log.logger());
-  base::Result<int> r = RecoverFunction([]() -> base::Result<int> { base::StopProgram("invalid backup mode"); });
+  base::Result<int> r =
+      RecoverFunction([]() -> base::Result<int> { base::StopProgram("invalid backup mode"); });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message(), "operation stopped: invalid backup mode");
   EXPECT_TRUE(r.error().Is(ErrStopped()));

@@ -46,9 +46,11 @@ void MediaInterceptor::FaceThumbnail(const httplib::Request& req, httplib::Respo
   const std::optional<int64_t> face_id = LocalIdParam(req);
   if (!face_id) return WritePlainError(res, 404, "face thumbnail not found");
 
-  auto path = sources_.thumbnails->GetFaceThumbnailPath(requests_, *face_id, "1920le");
+  auto path = sources_.thumbnails->GetFaceThumbnailPath(Ctx(), *face_id, "1920le");
   if (!path) {
-    logger_.Error("failed to get face thumbnail", "faceId", *face_id, "err", path.error());
+    if (!Ctx().Done()) {
+      logger_.Error("failed to get face thumbnail", "faceId", *face_id, "err", path.error());
+    }
     return WritePlainError(res, 500, path.error().Message());
   }
   if (!*path) return WritePlainError(res, 404, "face thumbnail not found");

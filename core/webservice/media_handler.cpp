@@ -65,7 +65,7 @@ void MediaInterceptor::Chunk(httplib::Response& res, const Found& found,
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "chunk", *chunk, "mediaID", media_id);
   // The number as parsed, never the caller's text, goes to the service.
   AnswerFetched(res, key, "video/mp4", [&] {
-    return media_cache::DownloadMediaUrlChunk(requests_, *sources_.api, RemoteNumber(found.id),
+    return media_cache::DownloadMediaUrlChunk(Ctx(), *sources_.api, RemoteNumber(found.id),
                                               found.rep, *chunk, MediumKey(found.medium));
   });
 }
@@ -82,7 +82,7 @@ void MediaInterceptor::Image(httplib::Response& res, const Found& found) const {
   if (!cached.error().Is(cache::ErrNotExist())) return Fail(res, 500, cached.error().Message());
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "mediaID", media_id);
   AnswerFetched(res, key, "image/webp", [&] {
-    return media_cache::DownloadMediaUrl(requests_, *sources_.api, RemoteNumber(found.id), "1920le",
+    return media_cache::DownloadMediaUrl(Ctx(), *sources_.api, RemoteNumber(found.id), "1920le",
                                          MediumKey(found.medium));
   });
 }

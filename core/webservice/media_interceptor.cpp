@@ -3,18 +3,20 @@
 #include <array>
 
 #include "core/base/format.h"
+#include "core/webservice/loopback_server.h"
 #include "core/webservice/plain_error.h"
 #include "core/webservice/representations.h"
 
 namespace brendolax::webservice {
 
 MediaInterceptor::MediaInterceptor(MediaSources sources, std::string base_url, std::string token,
-                                   base::Context requests, base::Logger logger)
+                                   base::Logger logger)
     : sources_(std::move(sources)),
       base_url_(std::move(base_url)),
       token_(std::move(token)),
-      requests_(std::move(requests)),
       logger_(std::move(logger)) {}
+
+const base::Context& MediaInterceptor::Ctx() { return LoopbackServer::RequestContext(); }
 
 void MediaInterceptor::Register(httplib::Server& server, const SecurityHandler& security) const {
   using Handler = httplib::Server::Handler;
@@ -23,10 +25,11 @@ void MediaInterceptor::Register(httplib::Server& server, const SecurityHandler& 
   static constexpr std::array<Method, 6> kMethods{
       &httplib::Server::Get,   &httplib::Server::Post,   &httplib::Server::Put,
       &httplib::Server::Patch, &httplib::Server::Delete, &httplib::Server::Options};
+  const std::shared_ptr<const MediaInterceptor> self = shared_from_this();
   const std::array<std::pair<std::string_view, Handler>, 3> routes{{
-      {kPlaylistPath, [this](const auto& req, auto& res) { Playlist(req, res); }},
-      {kMediaPath, [this](const auto& req, auto& res) { MediaDataContent(req, res); }},
-      {kFacePath, [this](const auto& req, auto& res) { FaceThumbnail(req, res); }},
+      {kPlaylistPath, [self](const auto& req, auto& res) { self->Playlist(req, res); }},
+      {kMediaPath, [self](const auto& req, auto& res) { self->MediaDataContent(req, res); }},
+      {kFacePath, [self](const auto& req, auto& res) { self->FaceThumbnail(req, res); }},
   }};
   // The paths hold no character that a route pattern reads specially, so each matches
   // itself exactly.
@@ -44,13 +47,18 @@ bool MediaInterceptor::RefusedRepresentation(const std::string& rep, httplib::Re
 
 std::optional<db::Medium> MediaInterceptor::FindMedium(const std::optional<api::ID>& id) const {
   if (!id) return std::nullopt;
-  return sources_.repo->FindMediaByRemoteId(requests_, *id);
+  return sources_.repo->FindMediaByRemoteId(Ctx(), *id);
 }
 
 bool MediaInterceptor::Offline() const { return sources_.connection_type() == "offline"; }
 
 void MediaInterceptor::Fail(httplib::Response& res, int status, const std::string& message) const {
-  logger_.Error(message);
+  // A caller that hung up, or a service that stops, ended the request.
+  if (Ctx().Done()) {
+    logger_.Debug("request ended before its answer", "err", message);
+  } else {
+    logger_.Error(message);
+  }
   WritePlainError(res, status, message);
 }
 

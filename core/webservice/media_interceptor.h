@@ -10,7 +10,9 @@
 //
 // The handlers keep nothing between requests and run in parallel on the server's
 // threads; two misses of one item both fetch it and the later store wins. What they
-// fetch runs under the service's request context, which ends when the service stops.
+// fetch runs under the request's own context, which ends when its caller hangs up or the
+// service stops; a failure after that is no fault of the service's and is not logged as
+// one.
 #pragma once
 
 #include <httplib.h>
@@ -45,12 +47,13 @@ struct MediaSources {
   std::function<std::string()> connection_type;
 };
 
-class MediaInterceptor {
+class MediaInterceptor : public std::enable_shared_from_this<MediaInterceptor> {
  public:
   MediaInterceptor(MediaSources sources, std::string base_url, std::string token,
-                   base::Context requests, base::Logger logger);
+                   base::Logger logger);
 
-  // Every method of each of the three exact paths, behind the token check.
+  // Every method of each of the three exact paths, behind the token check. The routes
+  // hold this interceptor.
   void Register(httplib::Server& server, const SecurityHandler& security) const;
 
   void Playlist(const httplib::Request& req, httplib::Response& res) const;
@@ -71,11 +74,12 @@ class MediaInterceptor {
   bool Offline() const;
   // Logs the failure and answers it.
   void Fail(httplib::Response& res, int status, const std::string& message) const;
+  // The context of the request being handled.
+  static const base::Context& Ctx();
 
   MediaSources sources_;
   std::string base_url_;
   std::string token_;
-  base::Context requests_;
   base::Logger logger_;
 };
 

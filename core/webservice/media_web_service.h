@@ -6,37 +6,40 @@
 //
 // The service listens from construction until Stop; there is no restart. Handlers run
 // in parallel on a pool of threads sized for requests that wait on the service for as
-// long as the service client allows, and slow callers are cut off by the read and write
-// time-outs.
+// long as the service client allows; a connection waits for its request without a
+// thread (see LoopbackServer), slow callers are cut off by the read and write time-outs,
+// and a caller that hangs up ends its request's fetch.
 #pragma once
 
 #include <httplib.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/webservice/loopback_server.h"
 #include "core/webservice/media_interceptor.h"
 #include "core/webservice/security_handler.h"
 
 namespace brendolax::webservice {
 
-// Threads serving connections: a player keeps a few connections open, each holding a
-// thread while it lasts, and a fetch may wait 20 s on the service. This many let a
+// Threads handling requests: a fetch may wait 20 s on the service. This many let a
 // couple of dozen stalled fetches wait out their time while other requests are served.
 inline constexpr int kServerThreads = 32;
 inline constexpr base::Duration kReadTimeout = std::chrono::seconds(10);
 inline constexpr base::Duration kWriteTimeout = std::chrono::seconds(20);
 // Requests carry no body worth reading.
 inline constexpr size_t kMaxRequestBody = 64 * 1024;
+// How long destroying the service waits for its threads after its stop; a handler that
+// pays its cancellation no attention is left to end on its own.
+inline constexpr base::Duration kJoinLimit = std::chrono::seconds(10);
 
 class MediaWebService {
  public:
+  // Stops, waiting at most the join limit given at construction.
   ~MediaWebService();
   MediaWebService(const MediaWebService&) = delete;
   MediaWebService& operator=(const MediaWebService&) = delete;
@@ -46,8 +49,8 @@ class MediaWebService {
   const std::string& Secret() const { return security_.Secret(); }
 
   // Closes the listener at once (new connections are refused), ends the work of every
-  // running handler, and waits until the serving thread has ended or `ctx` ends; then
-  // it fails with the context's error. Any thread may call it, more than once.
+  // running handler, and waits until every thread of the service has ended or `ctx`
+  // ends; then it fails with the context's error. Any thread may call it, more than once.
   base::Result<> Stop(const base::Context& ctx);
 
   // "<base>/api/v1/media/url?id=<id>&rep=<rep>&token=<token>", the arguments unchanged.
@@ -55,24 +58,22 @@ class MediaWebService {
 
  private:
   friend base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources,
-                                                                           base::Logger);
-  struct Serving;
-  MediaWebService(std::string secret, base::Logger logger);
+                                                                           base::Logger,
+                                                                           base::Duration);
+  MediaWebService(std::string secret, base::Logger logger, base::Duration join_limit);
 
   base::Logger logger_;
   SecurityHandler security_;
-  httplib::Server server_;
-  base::CancellableContext requests_;
+  base::Duration join_limit_;
+  // Shared with the server's threads, which keep it (and the handlers' interceptor) for
+  // as long as one of them outlives the service.
+  std::shared_ptr<LoopbackServer> server_;
   std::string base_url_;
-  std::unique_ptr<MediaInterceptor> interceptor_;
-  std::shared_ptr<Serving> serving_;
-  std::once_flag stop_once_;
-  std::thread serving_thread_;
 };
 
 // Makes the token, binds 127.0.0.1 on a free port and starts serving. Fails with "could
 // not create local rest api Secret: %w" (logged) or when nothing can be bound.
-base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources sources,
-                                                                  base::Logger logger);
+base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(
+    MediaSources sources, base::Logger logger, base::Duration join_limit = kJoinLimit);
 
 }  // namespace brendolax::webservice

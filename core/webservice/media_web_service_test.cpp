@@ -1,11 +1,17 @@
 #include "core/webservice/media_web_service.h"
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/webservice/testing/web_service_fixture.h"
 
@@ -76,30 +82,138 @@ TEST(MediaWebServiceTest, StopEndsTheFetchOfAWaitingHandler) {
   EXPECT_THAT(reply->body, HasSubstr("context canceled"));
 }
 
+// A face request whose handler pays no attention to its context: it answers (404) only
+// once released. Made once the request is inside the handler.
+class StuckRequest {
+ public:
+  explicit StuckRequest(WebServiceFixture& f) {
+    f.thumbnails->SetAnswer(
+        [this, released = released_](const base::Context&,
+                                     int64_t) -> base::Result<std::optional<std::string>> {
+          arrived_.set_value();
+          released.wait();
+          return std::optional<std::string>();
+        });
+    answer_ = std::async(std::launch::async,
+                         [&f] { return f.Client().Get(f.WithToken("/api/v1/face?id=1")); });
+    arrived_.get_future().wait();
+  }
+  void Release() { release_.set_value(); }
+  httplib::Result Answer() { return answer_.get(); }
+
+ private:
+  std::promise<void> arrived_;
+  std::promise<void> release_;
+  std::shared_future<void> released_ = release_.get_future().share();
+  std::future<httplib::Result> answer_;
+};
+
 TEST(MediaWebServiceTest, StopGivesUpAtItsDeadline) {
   WebServiceFixture f;
   MediaWebService& web = f.Start();
-  std::promise<void> arrived;
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  // A handler that pays no attention to its context.
-  f.thumbnails->SetAnswer(
-      [&](const base::Context&, int64_t) -> base::Result<std::optional<std::string>> {
-        arrived.set_value();
-        released.wait();
-        return std::optional<std::string>();
-      });
-  auto answer = std::async(std::launch::async,
-                           [&] { return f.Client().Get(f.WithToken("/api/v1/face?id=1")); });
-  arrived.get_future().wait();
+  StuckRequest stuck(f);
 
   auto stopped =
       web.Stop(base::WithTimeout(base::Context::Background(), std::chrono::milliseconds(50)).ctx);
   ASSERT_FALSE(stopped);
   EXPECT_TRUE(stopped.error().Is(base::ErrDeadlineExceeded()));
-  release.set_value();
+  stuck.Release();
   EXPECT_TRUE(web.Stop(base::Context::Background()));
-  httplib::Result reply = answer.get();
+  httplib::Result reply = stuck.Answer();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 404);
+}
+
+// A connection to the service opened by hand: what a player, or anything local, sends.
+class RawConnection {
+ public:
+  explicit RawConnection(const std::string& base_url)
+      : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port =
+        htons(static_cast<uint16_t>(std::stoi(base_url.substr(base_url.rfind(':') + 1))));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  }
+  ~RawConnection() { Close(); }
+  RawConnection(RawConnection&& other) noexcept
+      : fd_(std::exchange(other.fd_, -1)), connected_(other.connected_) {}
+
+  bool Send(std::string_view bytes) {
+    return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+                             static_cast<ssize_t>(bytes.size());
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// The fetch of a request belongs to its caller: a player that hangs up (a seek, a closed
+// view) ends it, while the service goes on.
+TEST(MediaWebServiceTest, ACallerThatHangsUpEndsItsRequestsFetch) {
+  WebServiceFixture f;
+  MediaWebService& web = f.Start();
+  std::promise<void> arrived;
+  std::promise<bool> ended;
+  f.thumbnails->SetAnswer(
+      [&](const base::Context& ctx, int64_t) -> base::Result<std::optional<std::string>> {
+        arrived.set_value();
+        // Bounded only so that a fetch nobody ends cannot hold the test for ever.
+        ended.set_value(ctx.WaitFor(std::chrono::seconds(30)));
+        return std::optional<std::string>();
+      });
+  RawConnection player(web.BaseUrl());
+  ASSERT_TRUE(player.Send("GET " + f.WithToken("/api/v1/face?id=1") +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  arrived.get_future().wait();
+  player.Close();
+  EXPECT_TRUE(ended.get_future().get());
+  EXPECT_THAT(f.log.Text(), Not(HasSubstr("level=ERROR")));
+
+  f.thumbnails->SetAnswer(nullptr);
+  auto after = f.Client().Get(f.WithToken("/api/v1/face?id=1"));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 404);
+}
+
+// Connections that send half a request and wait hold no handler: a player's request is
+// answered while they wait out their read time-out.
+TEST(MediaWebServiceTest, HalfSentRequestsDoNotKeepAPlayerWaiting) {
+  WebServiceFixture f;
+  MediaWebService& web = f.Start();
+  std::vector<RawConnection> idle;
+  for (int i = 0; i < 200; ++i) {
+    idle.emplace_back(web.BaseUrl());
+    ASSERT_TRUE(idle.back().Send("GET /api/v1/face?id=1&tok")) << i;
+  }
+  httplib::Client player = f.Client();
+  // Far beyond an answer's time here, far below the read time-outs of the queue ahead.
+  player.set_read_timeout(std::chrono::seconds(20));
+  auto reply = player.Get(f.WithToken("/api/v1/face?id=1"));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 404);
+}
+
+// A handler that pays its cancellation no attention does not hold the service's owner for
+// ever: destroying the service waits for it only up to its limit, and the handler still
+// answers, with what it uses, when it ends.
+TEST(MediaWebServiceTest, DestroyingTheServiceWaitsForAStuckHandlerOnlyUpToItsLimit) {
+  WebServiceFixture f;
+  f.Start(true, std::chrono::milliseconds(50));
+  StuckRequest stuck(f);
+
+  auto destroyed = std::async(std::launch::async, [&] { f.web.reset(); });
+  const bool returned = destroyed.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  stuck.Release();
+  destroyed.wait();
+  EXPECT_TRUE(returned);
+  EXPECT_THAT(f.log.Text(), HasSubstr("the local web service's handlers did not end"));
+  httplib::Result reply = stuck.Answer();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 404);
 }

@@ -30,7 +30,7 @@ void MediaInterceptor::Playlist(const httplib::Request& req, httplib::Response& 
   } else {
     if (Offline()) return WritePlainError(res, 500, "offline and item not cached");
     logger_.Debug("🌐 cache-miss HLS playlist", "mediaID", id->String());
-    auto fetched = sources_.api->GetHLSRep(requests_, *id, rep);
+    auto fetched = sources_.api->GetHLSRep(Ctx(), *id, rep);
     if (!fetched) return Fail(res, 500, fetched.error().Message());
     playlist = std::move(*fetched);
     logger_.Debug("playlist: " + playlist);

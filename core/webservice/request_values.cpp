@@ -47,7 +47,14 @@ std::string TargetWithoutToken(std::string_view target) {
     const std::string_view param =
         target.substr(start, amp == std::string_view::npos ? amp : amp - start);
     out += separator;
-    out += param.starts_with("token=") ? std::string_view("token=") : param;
+    // The name as the server reads it, escapes decoded: "%74oken" is "token" too.
+    const std::string_view name = param.substr(0, param.find('='));
+    if (httplib::detail::decode_url(std::string(name), true) == "token") {
+      out += name;
+      out += '=';
+    } else {
+      out += param;
+    }
     if (amp == std::string_view::npos) return out;
     separator = '&';
     start = amp + 1;

@@ -22,7 +22,7 @@ std::optional<int64_t> LocalIdParam(const httplib::Request& req);
 base::Result<int64_t> ParseChunkNumber(std::string_view text);
 
 // The request's path and query with the value of every "token" parameter left out, for
-// log lines.
+// log lines; a name is "token" as the server decodes it, whatever its escapes.
 std::string TargetWithoutToken(std::string_view target);
 
 // 200 with the bytes, their type and whether the cache gave them.

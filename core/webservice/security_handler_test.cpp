@@ -49,6 +49,9 @@ TEST(SecurityHandlerTest, NoRequestWithoutTheTokenReachesAHandler) {
       {"/api/v1/face?id=3", 401},
       {"/api/v1/face?id=3&token=" + token, 500},
       {"/api/v1/face?token=" + token + "&token=wrong", 500},
+      // The server decodes names: these carry the token as well, and must not log it.
+      {"/api/v1/face?id=3&%74oken=" + token, 500},
+      {"/api/v1/face?id=3&t%6Fk%65n=" + token, 500},
       {"/api/v1/face/?id=3&token=" + token, 404},
       {"/api/v1/faces?token=" + token, 404},
       {"/api/v1/face/../media/url?id=77&token=" + token, 404},

@@ -77,7 +77,9 @@ base::Result<> ClusterService::ResetThumbnailsForClustersWithMediumAsThumbnail(
 void ClusterService::StartThumbnailReset(int64_t media_id) {
   // A closed service starts nothing: the reset would outlive what it uses.
   tasks_.Go([this, media_id](const base::Context& ctx) {
-    if (auto reset = ResetThumbnailsForClustersWithMediumAsThumbnail(ctx, media_id); !reset) {
+    auto reset = ResetThumbnailsForClustersWithMediumAsThumbnail(ctx, media_id);
+    // Cancelled by Close: no failure.
+    if (!reset && !reset.error().Is(base::ErrCanceled())) {
       logger_.Error("could not reset thumbnails for clusters with medium as thumbnail", "err",
                     reset.error(), "mediumId", media_id);
     }

@@ -101,8 +101,11 @@ TEST_F(ThumbnailResetTest, ARemovedOrHiddenMediumGivesItsPersonsANewPicture) {
 TEST_F(ThumbnailResetTest, CloseCancelsAResetStillRunningAndWaitsForIt) {
   const int64_t gone = lib_.AddMedium(), other = lib_.AddMedium();
   lib_.AddCluster({.id = 1, .thumbnail_id = 11});
+  lib_.AddCluster({.id = 2, .thumbnail_id = 21});
   Face(11, gone, 1);
   Face(12, other, 1);
+  Face(21, gone, 2);
+  Face(22, other, 2);
   thumbs_.HoldFaces();
 
   service_.MediaRemoved(gone);
@@ -113,6 +116,9 @@ TEST_F(ThumbnailResetTest, CloseCancelsAResetStillRunningAndWaitsForIt) {
   EXPECT_EQ(Picture(1), 12);
   EXPECT_TRUE(Logged("failed to pre-cache thumbnail for cluster"));
   EXPECT_TRUE(Logged("context canceled")) << log_.Text();
+  // The second cluster's reset, cut short by the same close, is no failure.
+  EXPECT_EQ(Picture(2), 21);
+  EXPECT_FALSE(Logged("level=ERROR")) << log_.Text();
 }
 
 TEST_F(ThumbnailResetTest, HidingStartsAResetWhileOtherEventsChangeNothing) {

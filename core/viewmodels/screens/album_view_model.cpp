@@ -93,10 +93,12 @@ void AlbumViewModel::Reload(const base::Context& ctx, bool show_loading) {
   if (ctx.Done()) return;
   AlbumFolderPath path;
   std::shared_ptr<AlbumDelegate> delegate;
+  uint64_t load = 0;
   {
     Lock lock = vm_.Lock();
     path = current_path_;
     delegate = delegate_;
+    load = ++loads_;
     if (show_loading) {
       // The entries shown stay under the indicator.
       is_loading_ = true;
@@ -114,12 +116,13 @@ void AlbumViewModel::Reload(const base::Context& ctx, bool show_loading) {
 
   base::Result<std::vector<AlbumItemData>> loaded = delegate->LoadPath(path);
   if (ctx.Done()) return;
-  // Each step below drops the answer once the user has left the folder it belongs to:
-  // the load of the folder now shown is theirs to apply.
+  // Each step below drops the answer once the user has left the folder it belongs to or
+  // a later load has begun: the latest load of the folder now shown is the one to apply.
+  const auto superseded = [&] { return current_path_ != path || loads_ != load; };
   if (!loaded) {
     std::string text = base::ValidUtf8(loaded.error().Message());
     Lock lock = vm_.Lock();
-    if (current_path_ != path) return;
+    if (superseded()) return;
     is_loading_ = false;
     error_message_ = std::move(text);
     if (show_loading) {
@@ -132,7 +135,7 @@ void AlbumViewModel::Reload(const base::Context& ctx, bool show_loading) {
   bool invert = false;
   {
     Lock lock = vm_.Lock();
-    if (current_path_ != path) return;
+    if (superseded()) return;
     sort = current_sort_;
     invert = invert_sort_;
   }
@@ -143,7 +146,7 @@ void AlbumViewModel::Reload(const base::Context& ctx, bool show_loading) {
   for (const AlbumItemData& entry : *loaded) items.push_back(ToAlbumItem(entry, blur_hidden));
 
   Lock lock = vm_.Lock();
-  if (current_path_ != path) return;
+  if (superseded()) return;
   items_ = std::move(items);
   // The selection as it is now, which the user may have changed during the load, stays
   // while its entry is still there.

@@ -4,8 +4,10 @@
 // and the sort, and changes the tree on the user's behalf (album_folder_operations.cpp).
 //
 // Loads run without the lock and apply only while the folder they loaded is still the
-// one shown: a late answer for a folder the user has left is dropped, and so is a path
-// adjustment after a rename, delete or move once the user has gone elsewhere. The
+// one shown and no later load has begun: a late answer for a folder the user has left
+// is dropped, so is an older answer for the folder shown once a newer load is under way
+// (it may hold what a change since has removed), and so is a path adjustment after a
+// rename, delete or move once the user has gone elsewhere. The
 // core also refreshes it when collections, hidden flags, the blur setting or cover
 // images change.
 #pragma once
@@ -102,6 +104,7 @@ class AlbumViewModel {
   ::AlbumSort current_sort_ = ALBUM_SORT_NAME;
   bool invert_sort_ = false;
   std::shared_ptr<AlbumDelegate> delegate_;
+  uint64_t loads_ = 0;  // the number of the latest load begun
 };
 
 }  // namespace brendolax::screens

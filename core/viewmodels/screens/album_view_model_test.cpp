@@ -185,6 +185,23 @@ TEST_F(AlbumViewModelTest, ALoadThatAnswersAfterTheUserMovedOnIsDropped) {
   EXPECT_THAT(Names(states.Last()), ElementsAre("Album", "beach", "Trips"));
 }
 
+// Two loads of the folder shown (a refresh, then the reload after a change of the
+// tree): the older one answering last must not bring back what the change removed.
+TEST_F(AlbumViewModelTest, AnOlderLoadOfTheFolderShownNeverReplacesANewerOne) {
+  viewmodels::testing::Gate gate("LoadPath()");
+  delegate_->hook = [&](const std::string& call) { (void)gate(call); };
+  std::thread older([&] { Refresh(); });
+  gate.WaitUntilHeld();
+  delegate_->SetFolder({}, std::vector<AlbumItemData>{CollectionEntry("beach", 7)});
+  Refresh();  // the gate holds only the first load
+  ASSERT_THAT(Names(states.Last()), ElementsAre("beach"));
+  gate.Release();
+  older.join();
+  EXPECT_THAT(Names(states.Last()), ElementsAre("beach"));
+  EXPECT_THAT(Names(album_.Render()), ElementsAre("beach"));
+  EXPECT_FALSE(album_.Render().is_loading());
+}
+
 TEST_F(AlbumViewModelTest, AFailingLoadShowsItsTextAndAQuietOneKeepsTheEntries) {
   Refresh();
   Send(SelectEvent(CollectionRef(7)));

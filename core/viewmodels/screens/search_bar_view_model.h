@@ -59,6 +59,9 @@ class SearchBarViewModel {
   }
   // A pending suggestion request never runs; a running one finds its context ended.
   void CancelPending() { debouncer_.Cancel(); }
+  // As CancelPending, and waits for a running request: afterwards nothing reaches the
+  // delegate from a text typed before, and later texts ask for no suggestions.
+  void Close() { debouncer_.Close(); }
 
  private:
   using Lock = std::unique_lock<std::mutex>;

@@ -58,15 +58,17 @@ void SearchCategoryDetailViewModel::Load(const base::Context& ctx, const std::st
   if (ctx.Done()) return;
   std::shared_ptr<SearchCategoryDetailDelegate> delegate;
   int64_t invalidations = 0;
+  uint64_t load = 0;
   {
     Lock lock = vm_.Lock();
+    load = ++loads_;
     category_id_ = id;
     category_name_ = name;
     selected_ids_.clear();
     error_message_.clear();
     if (auto cached = samples_cache_.find(id); cached != samples_cache_.end()) {
       is_loading_ = false;
-      samples_ = cached->second;
+      samples_ = cached->second.samples;
       return vm_.NotifyChange(std::move(lock));
     }
     // The samples of the category shown before stay until these arrive.
@@ -86,15 +88,20 @@ void SearchCategoryDetailViewModel::Load(const base::Context& ctx, const std::st
   std::string failure = loaded ? "" : base::ValidUtf8(loaded.error().Message());
   if (loaded) *loaded = ValidSamples(std::move(*loaded));
   Lock lock = vm_.Lock();
-  const bool shown = category_id_ == id;
+  // A load begun since shows its own samples: of the category the user has moved on to,
+  // or of this one loaded anew (after a change that an older answer would undo).
+  const bool latest = loads_ == load;
   if (ctx.Done()) {
-    if (shown) is_loading_ = false;
+    if (latest) is_loading_ = false;
     return;
   }
-  // Loaded before the cache was emptied: not worth keeping.
-  if (loaded && invalidations == invalidations_) samples_cache_.insert_or_assign(id, *loaded);
-  // The user has moved on to another category, which shows its own samples.
-  if (!shown) return;
+  // Loaded before the cache was emptied, or older than what a later load cached: not
+  // worth keeping.
+  if (loaded && invalidations == invalidations_) {
+    Cached& cached = samples_cache_[id];
+    if (cached.load < load) cached = Cached{load, *loaded};
+  }
+  if (!latest) return;
   is_loading_ = false;
   if (loaded) {
     samples_ = std::move(*loaded);

@@ -3,9 +3,10 @@
 // selected persons into one, renaming a sample, and the ways back to the search start
 // screen and into the grid for one sample.
 //
-// Loads, merges and renames may overlap (each event has a thread of its own). A result
-// is shown only while its category is the one named on the screen; a load's result is
-// cached under its own category all the same, unless the cache was emptied meanwhile.
+// Loads, merges and renames may overlap (each event has a thread of its own). Loads are
+// numbered: a result is shown only while no later load has begun (its category is then
+// the one named on the screen), and a load's result is cached under its own category
+// all the same, unless the cache was emptied meanwhile or holds a later load's result.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +72,13 @@ class SearchCategoryDetailViewModel {
   std::string category_id_;
   std::string category_name_;
   std::vector<SearchSampleData> samples_;
-  std::map<std::string, std::vector<SearchSampleData>> samples_cache_;
+  struct Cached {
+    uint64_t load = 0;  // the number of the load that brought them
+    std::vector<SearchSampleData> samples;
+  };
+  std::map<std::string, Cached> samples_cache_;
   int64_t invalidations_ = 0;  // counts InvalidateCache calls
+  uint64_t loads_ = 0;         // the number of the latest load begun
   std::set<int64_t> selected_ids_;
   std::string error_message_;
   std::shared_ptr<SearchCategoryDetailDelegate> delegate_;

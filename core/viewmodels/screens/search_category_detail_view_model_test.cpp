@@ -181,6 +181,29 @@ TEST_F(SearchCategoryDetailViewModelTest, ALateLoadOfTheCategoryLeftBehindIsOnly
   EXPECT_EQ(delegate_->log.Calls().size(), 2u);
 }
 
+// The category loaded twice (the second after a rename emptied the cache): the older
+// answer arriving last is neither shown nor cached over the newer one.
+TEST_F(SearchCategoryDetailViewModelTest, AnOlderLoadOfTheCategoryShownNeverReplacesANewerOne) {
+  viewmodels::testing::Gate gate("LoadSearchSamples(person)");
+  delegate_->hook = [&](const std::string& call) { (void)gate(call); };
+  std::thread older([&] { Send(DetailLoadEvent("person", "Persons")); });
+  gate.WaitUntilHeld();
+  delegate_->SetSamples(
+      "person", std::vector<SearchSampleData>{{.id = 4, .name = "Anna"}, {.id = 5, .name = "Bob"}});
+  detail_.InvalidateCache();
+  Send(DetailLoadEvent("person", "Persons"));  // the gate holds only the first load
+  ASSERT_THAT(SampleNames(states.Last()), ElementsAre("Anna", "Bob"));
+  gate.Release();
+  older.join();
+  EXPECT_THAT(SampleNames(detail_.Render()), ElementsAre("Anna", "Bob"));
+  EXPECT_FALSE(detail_.Render().is_loading());
+
+  Send(DetailLoadEvent("location"));
+  Send(DetailLoadEvent("person"));  // from the cache
+  EXPECT_THAT(SampleNames(states.Last()), ElementsAre("Anna", "Bob"));
+  EXPECT_EQ(delegate_->log.Calls().size(), 3u);
+}
+
 TEST_F(SearchCategoryDetailViewModelTest, SamplesLoadedBeforeTheCacheWasEmptiedAreNotKept) {
   bool invalidated = false;
   delegate_->hook = [&](const std::string&) {

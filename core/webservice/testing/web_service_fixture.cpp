@@ -31,7 +31,7 @@ WebServiceFixture::WebServiceFixture(base::Duration api_timeout)
 // The web service goes first: its handlers use everything else.
 WebServiceFixture::~WebServiceFixture() { web.reset(); }
 
-MediaWebService& WebServiceFixture::Start(bool with_thumbnails) {
+MediaWebService& WebServiceFixture::Start(bool with_thumbnails, base::Duration join_limit) {
   std::shared_ptr<db::Repo> repo(&cf.library().repo(), [](db::Repo*) {});
   MediaSources sources{
       .repo = repo,
@@ -44,7 +44,7 @@ MediaWebService& WebServiceFixture::Start(bool with_thumbnails) {
             return connection_;
           },
   };
-  auto started = NewMediaWebService(std::move(sources), log.logger());
+  auto started = NewMediaWebService(std::move(sources), log.logger(), join_limit);
   if (!started) ADD_FAILURE() << started.error().Message();
   web = std::move(*started);
   return *web;

@@ -55,7 +55,7 @@ class WebServiceFixture {
 
   // Starts the web service over everything below; `with_thumbnails` false leaves it
   // without a thumbnail provider.
-  MediaWebService& Start(bool with_thumbnails = true);
+  MediaWebService& Start(bool with_thumbnails = true, base::Duration join_limit = kJoinLimit);
 
   // A medium row with a service id, sealed with kMediumKey.
   void InsertMedium(int64_t id, std::string remote_id, int64_t format = 0);

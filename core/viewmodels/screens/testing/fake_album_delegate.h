@@ -1,6 +1,7 @@
 // An AlbumDelegate for tests that records each call, as "LoadPath(A/B)" with paths
 // joined by "/", and answers from folders the test fills. `hook` runs inside every call
-// before it answers (with the call's text), so that a test can hold one there.
+// before it answers (with the call's text), so that a test can hold one there; a held
+// LoadPath answers the folder as it was when the call came.
 #pragma once
 
 #include <functional>
@@ -36,10 +37,13 @@ class FakeAlbumDelegate : public AlbumDelegate {
   AlbumViewOrder GetCollectionViewSort() override { return order; }
   base::Result<std::vector<AlbumItemData>> LoadPath(const AlbumFolderPath& path) override {
     const std::string call = "LoadPath(" + JoinAlbumPath(path) + ")";
+    base::Result<std::vector<AlbumItemData>> answer = std::vector<AlbumItemData>{};
+    {
+      std::lock_guard lock(mu_);
+      if (auto it = folders_.find(path); it != folders_.end()) answer = it->second;
+    }
     Record(call);
-    std::lock_guard lock(mu_);
-    auto it = folders_.find(path);
-    return it == folders_.end() ? std::vector<AlbumItemData>{} : it->second;
+    return answer;
   }
   base::Result<> MoveCollection(int64_t id, const AlbumFolderPath& destination) override {
     return Change("MoveCollection(" + std::to_string(id) + "," + JoinAlbumPath(destination) + ")");

@@ -1,6 +1,7 @@
 // A SearchCategoryDetailDelegate for tests that records each call and answers with the
 // samples the test sets per category. `hook` runs inside every call before it answers
-// (with the call's text), so that a test can hold one there or act as the core does.
+// (with the call's text), so that a test can hold one there or act as the core does; a
+// held load answers the samples as they were when the call came.
 #pragma once
 
 #include <functional>
@@ -18,10 +19,13 @@ class FakeSearchCategoryDetailDelegate : public SearchCategoryDetailDelegate {
  public:
   base::Result<std::vector<SearchSampleData>> LoadSearchSamples(
       const std::string& category_id) override {
+    base::Result<std::vector<SearchSampleData>> answer = std::vector<SearchSampleData>{};
+    {
+      std::lock_guard lock(mu_);
+      if (auto it = samples_.find(category_id); it != samples_.end()) answer = it->second;
+    }
     Record("LoadSearchSamples(" + category_id + ")");
-    std::lock_guard lock(mu_);
-    auto it = samples_.find(category_id);
-    return it == samples_.end() ? std::vector<SearchSampleData>{} : it->second;
+    return answer;
   }
   base::Result<> MergePersons(const std::vector<int64_t>& ids) override {
     std::string list;
