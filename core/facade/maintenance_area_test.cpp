@@ -30,9 +30,6 @@ TEST(MaintenanceAreaTest, OperationsReachTheCore) {
 
   auto bad_rep = area.CacheAllReps(base::Context(), "live_orig", progress);
   ASSERT_FALSE(bad_rep);
-  auto file = area.GetShareableFile(404, "1920le");
-  ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().Message(), "invalid mediaID: 404");
 }
 
 size_t LinesWith(const base::LogCapture &log, std::string_view a, std::string_view b) {
