@@ -193,6 +193,9 @@ std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t m
 
 int main() {
   brendolax::api::testing::StatefulFake fake;
+  // The storage's redirects name a whole address, as the service's do: the thumbnail
+  // downloads of the program follow no other.
+  fake.With([&](FakeState& s) { s.media_files.location_origin = fake.BaseUrl(); });
   std::cout << "listening " << fake.service().port() << std::endl;
   std::string line;
   size_t mark = 0;
@@ -203,8 +206,8 @@ int main() {
       std::cout << "ok" << std::endl;
     } else if (line == "stored") {
       const auto n = fake.With([](FakeState& s) {
-        return std::ranges::count_if(s.storage.objects,
-                                     [](const auto& entry) { return entry.second.body.has_value(); });
+        return std::ranges::count_if(
+            s.storage.objects, [](const auto& entry) { return entry.second.body.has_value(); });
       });
       std::cout << "stored " << n << std::endl;
     } else if (line == "confirmed") {
