@@ -306,12 +306,19 @@ TEST_F(ProgramWiringTest, ACachedPictureRefreshesTheAlbumCoverAndTheWidget) {
   EXPECT_TRUE(albums->WaitFor([&](const AlbumState& s) { return cover_url(s).value_or("") != ""; }))
       << albums->Last().DebugString();
 
-  const int64_t shown = LocalPhoto("shown.jpg");
+  // The widget's refresh runs on the caller's thread and waits there for the pictures it
+  // lacks; this one's file comes only once it waits.
+  const int64_t shown = LocalPhoto("shown.jpg", false);
   const auto widget = Acquire<WidgetState>("widget");
   WidgetEvent load;
   load.set_refreshquery("");
   load.set_item_count(5);
-  Send("widget", load);
+  std::thread refresh_thread([&] { Send("widget", load); });
+  const bool waiting = widget->WaitFor([](const WidgetState& s) { return s.loading(); });
+  MakePicture(*f_.repo().FindMediaById(kCtx, shown)->local_reference);
+  f_.facade().RequestCache(shown, "large");
+  refresh_thread.join();
+  ASSERT_TRUE(waiting);
   EXPECT_TRUE(widget->WaitFor([&](const WidgetState& s) {
     for (const WidgetMediaItem& item : s.items()) {
       if (item.media_id() == shown && !item.image_url().empty()) return true;
@@ -364,23 +371,26 @@ TEST_F(ProgramWiringTest, ANativeShareAndAnAdHocShareOfALocalMedium) {
   EXPECT_TRUE(f_.repo().FindMediaById(kCtx, photo)->remote_id);
 }
 
-// The settings screen shows the account's storage at open (none stored yet) and as the sync
-// brought it.
+// The settings screen shows the stored account at open (no storage stored yet) and, after a
+// sync, the account as the service gave it: its storage, and its support token, which only the
+// refresh after the remote sync brings.
 TEST_F(ProgramWiringTest, TheSettingsScreenIsFilledAtOpenAndAfterASync) {
   f_.fake().With([](api::testing::FakeState& s) {
     s.login.quota.storage_used = 5'000'000'000;
     s.login.quota.storage_available = 10'000'000'000;
+    s.login.support_token = "token-from-the-service";
   });
   f_.Open();
   const auto settings = Acquire<SettingsState>("settings");
   const SettingsState opened = Current<SettingsState>("settings");
   EXPECT_EQ(opened.email(), api::testing::TestAccount::Primary().email);
   EXPECT_EQ(opened.storage_usage_percent(), 0);
+  ASSERT_NE(opened.support_token(), "token-from-the-service");
 
   f_.facade().StartSync();
   f_.facade().WaitForSync();
   EXPECT_TRUE(settings->WaitFor([](const SettingsState& s) {
-    return s.storage_usage_percent() == 50;
+    return s.storage_usage_percent() == 50 && s.support_token() == "token-from-the-service";
   })) << settings->Last().DebugString();
 }
 
