@@ -221,17 +221,22 @@ void LoopbackServer::ParkLocked(const ConnectionPtr& connection) {
   WakeLocked();
 }
 
-bool LoopbackServer::ReadWaiting(Connection& connection) {
+LoopbackServer::Arrival LoopbackServer::ReadWaiting(Connection& connection) {
   char chunk[4096];
   for (;;) {
     const ssize_t n = ::recv(connection.fd, chunk, sizeof(chunk), MSG_DONTWAIT);
     if (n > 0) {
       connection.buffer.append(chunk, static_cast<size_t>(n));
-      if (connection.buffer.size() - connection.offset > kMaxRequestHead) return false;
+      const std::string_view unread = std::string_view(connection.buffer).substr(connection.offset);
+      // Beyond a head's room: the rest (a body, say) is the handler's to read.
+      if (unread.size() > kMaxRequestHead) {
+        return HeadComplete(unread.substr(0, kMaxRequestHead)) ? Arrival::kMore : Arrival::kBroken;
+      }
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    if (n == 0) return Arrival::kEnded;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Arrival::kMore : Arrival::kBroken;
   }
 }
 
@@ -282,9 +287,9 @@ void LoopbackServer::Poll() {
     uint64_t wakes = 0;
     if (fds[0].revents & POLLIN) (void)!::read(wake_fd_, &wakes, sizeof(wakes));
     // Reading needs no lock: a waiting connection is the poller's alone.
-    std::vector<bool> keep(fds.size(), true);
+    std::vector<Arrival> arrived(fds.size(), Arrival::kMore);
     for (size_t i = 1; n > 0 && i < fds.size(); ++i) {
-      if (fds[i].revents != 0 && (fds[i].events & POLLIN)) keep[i] = ReadWaiting(*polled[i]);
+      if (fds[i].revents != 0 && (fds[i].events & POLLIN)) arrived[i] = ReadWaiting(*polled[i]);
     }
     std::vector<base::CancelFunc> hung_up;
     lock.lock();
@@ -300,10 +305,13 @@ void LoopbackServer::Poll() {
       }
       const auto at = std::find(waiting_.begin(), waiting_.end(), c);
       if (at == waiting_.end()) continue;
-      if (!keep[i]) {
+      const bool head = HeadComplete(std::string_view(c->buffer).substr(c->offset));
+      if (arrived[i] == Arrival::kBroken || (arrived[i] == Arrival::kEnded && !head)) {
         ::close(c->fd);
         waiting_.erase(at);
-      } else if (HeadComplete(std::string_view(c->buffer).substr(c->offset))) {
+      } else if (head) {
+        // A caller that closed its side after its request still reads the answer.
+        if (arrived[i] == Arrival::kEnded) c->hung_up = true;
         waiting_.erase(at);
         ready_.push_back(c);
         ready_cv_.notify_one();
@@ -342,7 +350,6 @@ void LoopbackServer::Serve(const ConnectionPtr& connection) {
   {
     std::lock_guard lock(mu_);
     connection->cancel = request.cancel;
-    connection->hung_up = false;
     serving_.push_back(connection);
     WakeLocked();  // watched for a hang-up from now on
   }

@@ -67,8 +67,11 @@ class LoopbackServer final : public httplib::Server,
   void Poll();
   void Handle();
   void Serve(const ConnectionPtr& connection);
-  // Reads what has arrived on a waiting connection; false when it is to be dropped.
-  static bool ReadWaiting(Connection& connection);
+  // What reading a waiting connection found after what had arrived: nothing more for
+  // now (or a head, and more than a head's room after it), the caller's end of its side,
+  // or a failure (a head too long among them).
+  enum class Arrival { kMore, kEnded, kBroken };
+  static Arrival ReadWaiting(Connection& connection);
   // Under mu_: queues a connection whose head is complete, else keeps it waiting.
   void ParkLocked(const ConnectionPtr& connection);
   void CloseLocked(const ConnectionPtr& connection);

@@ -144,6 +144,15 @@ class RawConnection {
     return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                              static_cast<ssize_t>(bytes.size());
   }
+  // Closes the sending side only: the answer can still be read.
+  void EndSending() { ::shutdown(fd_, SHUT_WR); }
+  // Everything the service sends until it closes the connection.
+  std::string ReadToEnd() {
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; (n = ::recv(fd_, chunk, sizeof(chunk), 0)) > 0;) bytes.append(chunk, n);
+    return bytes;
+  }
   void Close() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
@@ -197,6 +206,31 @@ TEST(MediaWebServiceTest, HalfSentRequestsDoNotKeepAPlayerWaiting) {
   auto reply = player.Get(f.WithToken("/api/v1/face?id=1"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 404);
+}
+
+// A complete request is answered however its caller goes on: closing its sending side
+// right after, or sending a body larger than a request's head may be.
+TEST(MediaWebServiceTest, ACompleteRequestIsAnswered) {
+  WebServiceFixture f;
+  MediaWebService& web = f.Start();
+  const std::string head = " " + f.WithToken("/api/v1/face?id=1") +
+                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+  const std::string body(kMaxRequestHead + 4096, 'x');
+  const struct {
+    std::string name;
+    std::string request;
+    bool end_sending;
+  } cases[] = {
+      {"sending ended", "GET" + head + "\r\n", true},
+      {"large body",
+       "POST" + head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body, false},
+  };
+  for (const auto& c : cases) {
+    RawConnection caller(web.BaseUrl());
+    ASSERT_TRUE(caller.Send(c.request)) << c.name;
+    if (c.end_sending) caller.EndSending();
+    EXPECT_THAT(caller.ReadToEnd(), StartsWith("HTTP/1.1 404")) << c.name;
+  }
 }
 
 // A handler that pays its cancellation no attention does not hold the service's owner for
