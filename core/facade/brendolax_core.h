@@ -28,6 +28,7 @@
 #include "core/base/log.h"
 #include "core/facade/facade_areas.h"
 #include "core/facade/list_records.h"
+#include "core/facade/log_list.h"
 #include "core/facade/share_area.h"
 #include "core/platform/platform.h"
 #include "core/sharing/collection_records.h"

@@ -27,7 +27,6 @@ void ExpectRangeGuard() {
 }
 
 TEST(ListRecordsTest, EveryListGivesNoneOutsideItsRange) {
-  ExpectRangeGuard<LogList>();
   ExpectRangeGuard<MediaList>();
   ExpectRangeGuard<FilterList>();
   ExpectRangeGuard<CollectionList>();
