@@ -28,14 +28,19 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
     const base::Context& ctx, db::Medium& medium, api::ID remote_id,
     std::map<std::string, uint64_t> checksums, const api::MediaMetaData& record,
     crypto::ByteView medium_key) const {
+  // A confirmation under way is finished, and what the service answered is recorded, even
+  // when the run is being cancelled: the service may hold the medium by then, and a next
+  // run that did not know would upload it a second time. A failed try is not repeated
+  // once the run is cancelled.
+  const base::Context uncancelled = base::Context::Background();
   api::StatusResult<api::Media> last;
-  const base::Result<> confirmed = utils::Retry(
+  const base::Result<> confirmed = utils::RetryUnlessFinal(
       [&]() -> base::Result<> {
-        last = client_->ConfirmUpload(ctx, remote_id, checksums);
+        last = client_->ConfirmUpload(uncancelled, remote_id, checksums);
         if (last.error) return *last.error;
         return base::Ok();
       },
-      kConfirmTries, clock_);
+      kConfirmTries, [&](const base::Error&) { return ctx.Done(); }, clock_);
   if (last.status == 409) return std::optional<api::ID>();
   if (!confirmed) {
     return base::Errorf("failed to confirm media for %d: %w", medium.id, confirmed.error());
@@ -48,7 +53,7 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
   std::optional<uint64_t> xxh3;
   if (medium.xxh3) xxh3 = static_cast<uint64_t>(*medium.xxh3);
   BX_TRY(repo_->SetRemoteMediaInfo(
-      ctx,
+      uncancelled,
       db::RemoteMedium{.remote_id = id.String(),
                        .file_name = record.name,
                        .ts = record.timestamp,
