@@ -1,6 +1,8 @@
 // status: the service, the client's build, where the library and the face models are
 // expected, the account with its storage and counts, the watched folders, and whether
 // ffmpeg and ffprobe run. Every line goes through Info, so quiet silences the report.
+#include <future>
+
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "core/ml/model_files.h"
@@ -39,15 +41,15 @@ void PrintAccount(App& app, const base::Context& ctx) {
   for (const db::SyncFolder& folder : *folders) app.InfoF("\t%s", folder.directory);
 }
 
-// "-version" of the tool: the first line of its standard output, or the failure.
-void PrintTool(App& app, const std::string& name) {
+// The line for "-version" of the tool: the first line of its standard output, or the
+// failure.
+std::string ToolLine(App& app, const std::string& name) {
   auto task = app.Platform().Tools().NewToolTask(name, "-version", nullptr);
   if (auto ran = utils::NewAsyncTaskWrapper(app.Context(), *task).Run(); !ran) {
-    app.Info(base::Errorf("%s\t\t\t\t❌: %w", name, ran.error()).Message());
-    return;
+    return base::Errorf("%s\t\t\t\t❌: %w", name, ran.error()).Message();
   }
   const std::string output = task->StandardOutput();
-  app.InfoF("%s\t\t\t\t✅ %s", name, output.substr(0, output.find('\n')));
+  return base::Sprintf("%s\t\t\t\t✅ %s", name, output.substr(0, output.find('\n')));
 }
 
 }  // namespace
@@ -70,9 +72,15 @@ void RunStatus(const Invocation& run) {
   app->Info("MobileFaceNet: " + models.GetONNXModelPath(ml::kFaceNetModel).value_or(""));
   app->Info("YoloV5: " + models.GetONNXModelPath(ml::kYoloV5Model).value_or(""));
 
+  // Both tools are asked at once, while the account is read: each start costs as much
+  // as the rest of the report.
+  std::future<std::string> ffmpeg =
+      std::async(std::launch::async, [&app = *app] { return ToolLine(app, "ffmpeg"); });
+  std::future<std::string> ffprobe =
+      std::async(std::launch::async, [&app = *app] { return ToolLine(app, "ffprobe"); });
   PrintAccount(*app, ctx.ctx);
-  PrintTool(*app, "ffmpeg");
-  PrintTool(*app, "ffprobe");
+  app->Info(ffmpeg.get());
+  app->Info(ffprobe.get());
   ctx.cancel();
 }
 

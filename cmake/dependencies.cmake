@@ -8,6 +8,9 @@ find_package(CURL REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(Protobuf REQUIRED)
 find_package(CLI11 REQUIRED)
+# zlib inflates the members of zip archives (it comes with libzip, which writes them in
+# tests).
+find_package(ZLIB REQUIRED)
 # ICU's common library: Unicode case mapping and character properties.
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(PkgConfig REQUIRED)

@@ -65,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   auto archive = platform::ZipArchive::Open(path);
   if (archive) {
-    const std::vector<std::string> names = (*archive)->Names();
-    for (size_t i = 0; i < names.size() && i < kMembersRead; ++i) {
-      const std::optional<uint64_t> found = (*archive)->Find(names[i]);
-      BX_FUZZ_CHECK(found && names.at(*found) == names[i]);
-      auto reader = platform::NewZipFileReader(path + "/" + names[i]);
+    const platform::ZipArchive& opened = **archive;
+    for (uint64_t i = 0; i < opened.Count() && i < kMembersRead; ++i) {
+      const std::string name(opened.Name(i));
+      const std::optional<uint64_t> found = opened.Find(name);
+      BX_FUZZ_CHECK(found && opened.Name(*found) == name);
+      auto reader = platform::NewZipFileReader(path + "/" + name);
       if (!reader) continue;
       BX_FUZZ_CHECK(static_cast<uint64_t>((*reader)->Size()) <= size * kMaxExpansion);
       ReadSome(**reader);

@@ -1,10 +1,13 @@
 // How long brendolax-cli takes to come up on a library that is already migrated: the command tasks,
 // whose run opens the library, the platform and the facade and closes them again, against sqlite3
-// answering one query on the same database file.
+// answering one query on the same database file; and the command status with the fake of the
+// service answering on loopback, against ffmpeg -version alone (status asks ffmpeg and ffprobe
+// for theirs).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/peer_ratio.h"
@@ -17,11 +20,12 @@ namespace fs = std::filesystem;
 
 using brendolax::cli::testing::RunCli;
 
-bool RunSqlite(const std::vector<std::string>& argv) {
+// Runs the program; true when it ends well and its output starts with `expected`.
+bool RunPeer(const std::vector<std::string>& argv, std::string_view expected) {
   std::string out;
   brendolax::exec::Cmd cmd(argv.front(), argv);
   cmd.standard_output = &out;
-  return cmd.Run().has_value() && out == "1\n";
+  return cmd.Run().has_value() && out.starts_with(expected);
 }
 
 void BM_TasksStartUpAgainstSqlite(benchmark::State& state) {
@@ -30,16 +34,38 @@ void BM_TasksStartUpAgainstSqlite(benchmark::State& state) {
   // The local environment: nothing is listening, so the offline answer comes at once.
   const std::vector<std::string> tasks = {"tasks", "--directory", dir, "--environment", "LOCAL"};
   const std::vector<std::string> sqlite = {"sqlite3", dir + "/data.sqlite", "select 1"};
-  if (RunCli(tasks).status < 0 || !RunSqlite(sqlite)) {
+  if (RunCli(tasks).status < 0 || !RunPeer(sqlite, "1\n")) {
     return state.SkipWithError("brendolax-cli did not make its library");
   }
   brendolax::bench::PeerRatio ratio;
   for (auto _ : state) {
-    ratio.Round([&] { RunCli(tasks); }, [&] { RunSqlite(sqlite); });
+    ratio.Round([&] { RunCli(tasks); }, [&] { RunPeer(sqlite, "1\n"); });
   }
   ratio.Report(state);
 }
 BENCHMARK(BM_TasksStartUpAgainstSqlite)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+void BM_StatusAgainstFfmpegVersion(benchmark::State& state) {
+  brendolax::cli::testing::LocalFakeService service;
+  brendolax::base::testing::TempFolder folder;
+  const std::vector<std::string> status = {"status", "--directory", folder.Join("data"),
+                                           "--environment", "LOCAL"};
+  const std::vector<std::string> ffmpeg = {"ffmpeg", "-version"};
+  const brendolax::cli::testing::CliResult first = RunCli(status);
+  if (first.status != 0 || first.out.find("brendolax-server\t\t✅") == std::string::npos) {
+    return state.SkipWithError("status did not reach the fake service");
+  }
+  if (!RunPeer(ffmpeg, "ffmpeg version")) return state.SkipWithError("ffmpeg did not run");
+  brendolax::bench::PeerRatio ratio;
+  for (auto _ : state) {
+    ratio.Round([&] { RunCli(status); }, [&] { RunPeer(ffmpeg, "ffmpeg version"); });
+  }
+  ratio.Report(state);
+}
+BENCHMARK(BM_StatusAgainstFfmpegVersion)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);

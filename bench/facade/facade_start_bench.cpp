@@ -1,5 +1,7 @@
 // The start and the close of the facade, offline, on a fresh library and on a migrated
-// library of 100,000 media, against opening the same database with the sqlite3 shell.
+// library of 100,000 media, against opening the same database with the sqlite3 shell, and
+// the start on the library of 100,000 against the start on an empty migrated library,
+// side by side.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -8,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/peer_ratio.h"
 #include "core/base/text_handler.h"
 #include "core/db/queries/db.h"
 #include "core/db/queries/open.h"
@@ -65,8 +68,9 @@ base::Result<> StartAndClose(const std::shared_ptr<platform::DesktopPlatform>& h
 // no repair at a start (their hash and sort key are in place).
 class Library {
  public:
-  explicit Library(benchmark::State& state) : host_(HostOf(dir_.path())) {
+  explicit Library(benchmark::State& state, int media = kMedia) : host_(HostOf(dir_.path())) {
     Check(StartAndClose(host_), state);
+    if (media == 0) return;
     auto db = db::OpenDatabaseConnection(base::Context::Background(), path(), Quiet());
     if (!db) {
       Check(db.error(), state);
@@ -78,7 +82,7 @@ class Library {
                    auto insert = BX_TRY(tx.PrepareContext(base::Context::Background(), R"sql(
                    INSERT INTO media (id, sha1, xxh3, ts, remote_id, local_size, meta_data, type,
                      state, file_name, sort_order) VALUES (?, ?, ?, ?, ?, ?, ?, 0, 1, ?, ?))sql"));
-                   for (int64_t id = 1; id <= kMedia; ++id) {
+                   for (int64_t id = 1; id <= media; ++id) {
                      const base::Time taken = base::Time::FromUnix(1'700'000'000 + id);
                      BX_TRY(insert.ExecContext(base::Context::Background(), id, sha1, id, taken,
                                                std::to_string(1'000'000 + id), 3'000'000 + id,
@@ -109,6 +113,21 @@ void BM_StartAndCloseOnMigratedLibrary(benchmark::State& state) {
   for (auto _ : state) Check(StartAndClose(library.host()), state);
 }
 BENCHMARK(BM_StartAndCloseOnMigratedLibrary)->Unit(benchmark::kMillisecond);
+
+// The start on the library of 100,000 media and on an empty one the facade made, in turns:
+// "beyond_empty_ms" is what the media add to a start.
+void BM_StartAgainstEmptyLibrary(benchmark::State& state) {
+  const Library& library = SharedLibrary(state);
+  static const Library empty(state, 0);
+  bench::PeerRatio ratio;
+  for (auto _ : state) {
+    ratio.Round([&] { Check(StartAndClose(library.host()), state); },
+                [&] { Check(StartAndClose(empty.host()), state); });
+  }
+  ratio.Report(state);
+  state.counters["beyond_empty_ms"] = (state.counters["ours_s"] - state.counters["peer_s"]) * 1000;
+}
+BENCHMARK(BM_StartAgainstEmptyLibrary)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 void BM_StartAndCloseOnFreshLibrary(benchmark::State& state) {
   for (auto _ : state) {

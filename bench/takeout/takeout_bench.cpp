@@ -1,10 +1,13 @@
-// A Takeout run over a generated archive of 50,000 entries against unzip over the same
-// archive, in one run: the scan and matching against "unzip -l"; the reading of every
-// sidecar against "unzip -p" of them all (which also reads the directory, where a run has
-// the archive open already); the hashing of a 64 MiB medium inside an archive against
-// "unzip -p … | xxhsum -H3". The archives are made in a temporary folder on first use and
-// removed when the program ends.
+// A Takeout run over five generated archives of 151,001 entries in all against unzip over
+// the same archives, side by side in one benchmark each: the scan and matching against
+// "unzip -l" of every archive; the whole run, every sidecar read, against "unzip -p" of
+// every sidecar (which also reads each directory); the reading of the sidecars alone
+// through archives the run has open; the hashing of a 64 MiB medium inside an archive
+// against "unzip -p … | xxhsum -H3". The heap the run's state holds once the scan and
+// matching are done is reported with them. The archives are made in a temporary folder on
+// first use and removed when the program ends.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <zip.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "bench/platform/quiet_logger.h"
 #include "core/base/format.h"
 #include "core/crypto/hash.h"
@@ -26,8 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kAlbums = 100;
-constexpr int kUnits = 16'600;  // three entries each
-constexpr int kEntries = 50'000;
+constexpr int kUnits = 50'300;  // three entries each
+constexpr int kArchives = 5;
+constexpr int kEntries = 151'001;
 constexpr int64_t kMediumSize = int64_t{64} << 20;
 constexpr const char* kLargeMedium = "Takeout/Google Photos/Trip/VID_0001.MP4";
 
@@ -48,12 +53,14 @@ std::string SidecarText(int unit) {
 struct Entry {
   std::string name;
   std::string content;
+  int archive = 0;  // which of the kArchives holds it
 };
 
 // Album folders and year folders. Per unit a medium with its sidecar and a third entry:
 // an edited version, a byte-identical copy in a year folder (hashed), or an unmatched
 // video. One unit in twenty names its sidecar as copies do ("IMG.JPG(1).json"), which
-// only the neighbour search pairs.
+// only the neighbour search pairs. Units are spread over the archives in runs, as Takeout
+// splits an export, and one unit in fifty has its sidecar in the next archive.
 std::vector<Entry> TakeoutEntries() {
   std::vector<Entry> entries;
   for (int a = 0; a < kAlbums; ++a) {
@@ -91,6 +98,12 @@ std::vector<Entry> TakeoutEntries() {
                                      static_cast<int>(entries.size())),
                        "<html></html>"});
   }
+  const size_t per_archive = (entries.size() + kArchives - 1) / kArchives;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    Entry& e = entries[i];
+    e.archive = static_cast<int>(i / per_archive);
+    if (e.name.ends_with(".json") && i % 150 == 1 && e.archive + 1 < kArchives) ++e.archive;
+  }
   return entries;
 }
 
@@ -108,15 +121,23 @@ struct Archives {
   Archives() {
     std::string pattern = (fs::temp_directory_path() / "bx-takeout-bench-XXXXXX").string();
     folder = mkdtemp(pattern.data());
-    takeout = folder + "/takeout-20240102T030405Z.zip";
+    takeout = folder + "/export";
+    fs::create_directory(takeout);
     const std::vector<Entry> entries = TakeoutEntries();
-    WriteArchive(takeout, entries, ZIP_CM_DEFLATE);
+    for (int a = 0; a < kArchives; ++a) {
+      zips.push_back(base::Sprintf("%s/takeout-20240102T030405Z-%d.zip", takeout, a + 1));
+      std::vector<Entry> in_archive;
+      for (const Entry& e : entries) {
+        if (e.archive == a) in_archive.push_back(e);
+      }
+      WriteArchive(zips.back(), in_archive, ZIP_CM_DEFLATE);
+    }
     for (const Entry& e : entries) {
       if (e.name.ends_with(".json") && !e.name.ends_with("metadata.json")) {
-        sidecars.push_back(takeout + "/" + e.name);
+        sidecars.push_back(zips[static_cast<size_t>(e.archive)] + "/" + e.name);
       }
     }
-    large = folder + "/takeout-20240102T030405Z-1.zip";
+    large = folder + "/takeout-20240102T030405Z-9.zip";
     std::string data(kMediumSize, '\0');
     std::mt19937 random(7);
     for (char& c : data) c = static_cast<char>(random());
@@ -124,7 +145,15 @@ struct Archives {
   }
   ~Archives() { fs::remove_all(folder); }
 
+  // Each archive's path quoted for a shell loop.
+  std::string QuotedZips() const {
+    std::string quoted;
+    for (const std::string& zip : zips) quoted += " '" + zip + "'";
+    return quoted;
+  }
+
   std::string folder, takeout, large;
+  std::vector<std::string> zips;
   std::vector<std::string> sidecars;
 };
 
@@ -159,52 +188,58 @@ class BenchImporter final : public GoogleTakeoutImporter {
 };
 
 // The tool's own time: its output goes nowhere.
-void Shell(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) {
-    const base::Result<> ran = exec::Command("/bin/sh", {"-c", command + " >/dev/null"}).Run();
-    if (!ran) state.SkipWithError(ran.error().Message().c_str());
-  }
+base::Result<> Shell(const std::string& command) {
+  return exec::Command("/bin/sh", {"-c", command + " >/dev/null"}).Run();
 }
 
-void BM_UnzipList(benchmark::State& state) {
-  Shell(state, "unzip -l '" + TheArchives().takeout + "'");
-  state.SetItemsProcessed(state.iterations() * kEntries);
-}
-BENCHMARK(BM_UnzipList)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Bytes of the heap in use.
+int64_t HeapInUse() { return static_cast<int64_t>(mallinfo2().uordblks); }
 
-// The scan and matching alone (the albums refused, which ends the run there), or the
-// whole run, every medium handed over and its sidecar read.
-void BM_ProcessTakeout(benchmark::State& state) {
+// One run of ours over the export: the scan and matching alone (the albums refused, which
+// ends the run there), or the whole run, every medium handed over and its sidecar read.
+// Sets "state_MiB", the heap the run's state holds at its end.
+bool RunTakeout(bool hand_over, benchmark::State& state) {
+  const int64_t before = HeapInUse();
+  BenchImporter importer(/*refuse_albums=*/!hand_over);
+  GoogleTakeout run(base::Context::Background(), platform::QuietLogger(), importer);
+  const bool done = run.ProcessTakeout(TheArchives().takeout).has_value();
+  state.counters["state_MiB"] = static_cast<double>(HeapInUse() - before) / (1 << 20);
+  return done == hand_over && importer.groups > 0 && importer.failed == 0;
+}
+
+// Arg 0: the scan and matching against "unzip -l" of every archive; arg 1: the whole run
+// against "unzip -p" of every sidecar.
+void BM_TakeoutAgainstUnzip(benchmark::State& state) {
   const bool hand_over = state.range(0) != 0;
-  const std::string& archive = TheArchives().takeout;
+  const std::string loop = "for z in" + TheArchives().QuotedZips() + "; do unzip " +
+                           (hand_over ? "-p \"$z\" '*.json' -x '*/metadata.json'" : "-l \"$z\"") +
+                           "; done";
+  bench::PeerRatio ratio;
   for (auto _ : state) {
-    BenchImporter importer(/*refuse_albums=*/!hand_over);
-    GoogleTakeout run(base::Context::Background(), platform::QuietLogger(), importer);
-    const bool done = run.ProcessTakeout(archive).has_value();
-    if (done != hand_over || importer.groups == 0 || importer.failed > 0) {
-      state.SkipWithError("the run did not go as planned");
-    }
+    bool ours_ok = true;
+    base::Result<> peer_ok;
+    ratio.Round([&] { ours_ok = RunTakeout(hand_over, state); }, [&] { peer_ok = Shell(loop); });
+    if (!ours_ok) return state.SkipWithError("the run did not go as planned");
+    if (!peer_ok) return state.SkipWithError(peer_ok.error().Message().c_str());
   }
+  ratio.Report(state);
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
-BENCHMARK(BM_ProcessTakeout)
+BENCHMARK(BM_TakeoutAgainstUnzip)
     ->ArgName("hand_over")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-void BM_UnzipSidecars(benchmark::State& state) {
-  Shell(state, "unzip -p '" + TheArchives().takeout + "' '*.json' -x '*/metadata.json'");
-  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(TheArchives().sidecars.size()));
-}
-BENCHMARK(BM_UnzipSidecars)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseRealTime()
+    ->Iterations(9);
 
 // Every sidecar read and decoded through the archive that the run's scan opened.
 void BM_ReadSidecars(benchmark::State& state) {
   const std::vector<std::string>& sidecars = TheArchives().sidecars;
   ArchiveSet archives;
-  if (!archives.Open(TheArchives().takeout)) state.SkipWithError("unreadable archive");
+  for (const std::string& zip : TheArchives().zips) {
+    if (!archives.Open(zip)) state.SkipWithError("unreadable archive");
+  }
   for (auto _ : state) {
     for (const std::string& sidecar : sidecars) {
       platform::LocalMediaItem item;
@@ -215,24 +250,28 @@ void BM_ReadSidecars(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSidecars)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_UnzipHash(benchmark::State& state) {
-  Shell(state, "unzip -p '" + TheArchives().large + "' '" + kLargeMedium + "' | xxhsum -H3");
-  state.SetBytesProcessed(state.iterations() * kMediumSize);
-}
-BENCHMARK(BM_UnzipHash)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Hashing a medium inside its archive, as the folding of copies does.
-void BM_HashMember(benchmark::State& state) {
+// Hashing a medium inside its archive, as the folding of copies does, against unzip
+// piping it into xxhsum.
+void BM_HashMemberAgainstUnzip(benchmark::State& state) {
   const std::string& large = TheArchives().large;
+  const std::string pipe = "unzip -p '" + large + "' '" + kLargeMedium + "' | xxhsum -H3";
+  bench::PeerRatio ratio;
   for (auto _ : state) {
-    ArchiveSet archives;
-    const ArchiveMember member = archives.Member(large, kLargeMedium).value();
-    auto stream = member.archive->OpenMember(member.index).value();
-    benchmark::DoNotOptimize(crypto::XxHash3Reader(*stream).value());
+    base::Result<> peer_ok;
+    ratio.Round(
+        [&] {
+          ArchiveSet archives;
+          const ArchiveMember member = archives.Member(large, kLargeMedium).value();
+          auto stream = member.archive->OpenMember(member.index).value();
+          benchmark::DoNotOptimize(crypto::XxHash3Reader(*stream).value());
+        },
+        [&] { peer_ok = Shell(pipe); });
+    if (!peer_ok) return state.SkipWithError(peer_ok.error().Message().c_str());
   }
+  ratio.Report(state);
   state.SetBytesProcessed(state.iterations() * kMediumSize);
 }
-BENCHMARK(BM_HashMember)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HashMemberAgainstUnzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace brendolax::takeout

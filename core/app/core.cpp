@@ -275,13 +275,24 @@ base::Result<> Core::Logout() {
   return logged_out;
 }
 
+webservice::MediaWebService& Core::web_service() const {
+  std::lock_guard lock(web_service_mu_);
+  if (!web_service_) web_service_ = container_->web_service.Get();
+  return *web_service_;
+}
+
 base::Result<> Core::Close() {
   std::lock_guard close_lock(close_mu_);
   if (closed_.exchange(true)) return {};
   logger_.Debug("closing BrendolaxCore");
-  if (web_service_) {
+  std::shared_ptr<webservice::MediaWebService> web_service;
+  {
+    std::lock_guard lock(web_service_mu_);
+    web_service = web_service_;
+  }
+  if (web_service) {
     auto limit = base::WithTimeout(base::Context::Background(), std::chrono::seconds(10));
-    auto stopped = web_service_->Stop(limit.ctx);
+    auto stopped = web_service->Stop(limit.ctx);
     limit.cancel();
     if (!stopped) {
       logger_.Error("failed to close http server: " + stopped.error().Message());

@@ -90,7 +90,9 @@ class Core {
   search::IndexService& index_service() const { return *index_service_; }
   search::SearchService& search_service() const { return *search_service_; }
   face::ClusterService& face_clusters() const { return *face_clusters_; }
-  webservice::MediaWebService& web_service() const { return *web_service_; }
+  // Started on the first call: a run that hands out no media address never listens.
+  // Stops the program when the service cannot listen.
+  webservice::MediaWebService& web_service() const;
   account::Service& account() const { return *account_; }
   sync::RemoteSyncService& remote_sync() const { return *remote_sync_; }
   upload::UploadService& uploads() const { return *uploads_; }
@@ -245,7 +247,8 @@ class Core {
   std::shared_ptr<search::IndexService> index_service_;
   std::shared_ptr<search::SearchService> search_service_;
   std::shared_ptr<face::ClusterService> face_clusters_;
-  std::shared_ptr<webservice::MediaWebService> web_service_;
+  mutable std::mutex web_service_mu_;  // guards web_service_ and its making
+  mutable std::shared_ptr<webservice::MediaWebService> web_service_;
   std::shared_ptr<account::Service> account_;
   std::shared_ptr<sync::RemoteSyncService> remote_sync_;
   std::shared_ptr<upload::UploadService> uploads_;

@@ -115,7 +115,6 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     c.uploads_ = di.uploads.Get();
     c.remote_sync_ = di.remote_sync.Get();
     c.cache_ = di.access_cache.Get();
-    c.web_service_ = di.web_service.Get();
     c.media_provider_ = di.media_provider.Get();
     c.search_service_ = di.search.Get();
     c.index_service_ = di.index_service.Get();

@@ -43,11 +43,23 @@ void Worker::Start() {
   auto [ctx, cancel] = base::WithCancel(base::Context::Background());
   ctx_ = std::move(ctx);
   cancel_ = std::move(cancel);
+  if (requested_) StartThreadsLocked();
+}
+
+void Worker::StartThreadsLocked() {
   threads_.reserve(static_cast<size_t>(std::max(0, worker_count_)));
   for (int id = 1; id <= worker_count_; ++id) {
     logger_.Debug("cache worker started", "id", id);
     threads_.emplace_back([this] { Run(); });
   }
+  running_.store(true, std::memory_order_release);
+}
+
+void Worker::Requested() {
+  if (running_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(lifecycle_mu_);
+  requested_ = true;
+  if (started_ && !stopped_ && threads_.empty()) StartThreadsLocked();
 }
 
 void Worker::Request(int64_t id, std::string rep) {
@@ -56,19 +68,20 @@ void Worker::Request(int64_t id, std::string rep) {
   const auto pushed = queue_.Push(cache::Request{id, std::move(rep)});
   // A refused request, or the dropped one, will never be processed.
   if (!pushed.accepted || pushed.dropped) item_wait_group_.Done();
+  if (pushed.accepted) Requested();
 }
 
 void Worker::RequestDeferred(int64_t id, std::string rep) {
   logger_.Debug("cache deferred requested", "id", id, "rep", rep);
   cache::Request request{id, std::move(rep)};
   if (!ReserveDeferredRequest(request)) {
-    logger_.Debug("cache deferred request already queued or running", "id", id, "rep",
-                  request.rep);
+    logger_.Debug("cache deferred request already queued or running", "id", id, "rep", request.rep);
     return;
   }
   auto pushed = queue_.PushDeferred(request);
   if (!pushed.accepted) ReleaseDeferredRequest(request);
   if (pushed.dropped) ReleaseDeferredRequest(*pushed.dropped);
+  if (pushed.accepted) Requested();
 }
 
 void Worker::WaitForCompletion() { item_wait_group_.Wait(); }
@@ -134,8 +147,8 @@ void Worker::ProcessCacheTask(const cache::Request& request) {
     return;
   }
   const std::string path = cache_->Reference(key);
-  logger_.Debug("💾 successfully cached", "id", request.id, "rep", request.rep, "file", path,
-                "size", bytes->size());
+  logger_.Debug("💾 successfully cached", "id", request.id, "rep", request.rep, "file", path, "size",
+                bytes->size());
   if (!face && observer_) observer_->ItemCached(request.id, path);
 }
 

@@ -13,6 +13,7 @@
 // crash event, and the thread goes on with the next request.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,7 +72,9 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Starts the threads; a started or stopped worker is not started again.
+  // Lets the threads run; a started or stopped worker is not started again. The threads
+  // themselves are made with the first request: most runs of the program ask the cache
+  // for nothing.
   void Start();
   void Request(int64_t id, std::string rep);
   // Queues nothing while the same request is queued or in progress.
@@ -85,6 +88,9 @@ class Worker {
   void Stop();
 
  private:
+  // Makes the threads of a started worker once a request is queued.
+  void Requested();
+  void StartThreadsLocked();
   void Run();
   void ProcessCacheTask(const cache::Request& request);
   bool ReserveDeferredRequest(const cache::Request& request);
@@ -101,6 +107,8 @@ class Worker {
   std::mutex lifecycle_mu_;  // guards the fields below and serialises Start, Wait and Stop
   bool started_ = false;
   bool stopped_ = false;
+  bool requested_ = false;            // a request was queued
+  std::atomic<bool> running_{false};  // the threads are made: requests need no lock
   base::Context ctx_;
   base::CancelFunc cancel_;
   std::vector<std::thread> threads_;

@@ -44,21 +44,22 @@ class RecordingObserver : public Observer {
 class TestSupplier {
  public:
   Supplier Function() {
-    return [this](const base::Context& ctx, const Request& r) -> base::Result<std::vector<uint8_t>> {
-      std::unique_lock lock(mu_);
-      calls_.push_back(r);
-      saw_cancelled_ = saw_cancelled_ || ctx.Done();
-      changed_.notify_all();
-      if (held_.contains(r.id)) changed_.wait(lock, [this] { return released_; });
-      if (held_until_cancelled_.contains(r.id)) {
-        lock.unlock();
-        ctx.Wait();
-        lock.lock();
-      }
-      if (failing_.contains(r.id)) return base::Error("offline");
-      const std::string text = "bytes of " + std::to_string(r.id);
-      return std::vector<uint8_t>(text.begin(), text.end());
-    };
+    return
+        [this](const base::Context& ctx, const Request& r) -> base::Result<std::vector<uint8_t>> {
+          std::unique_lock lock(mu_);
+          calls_.push_back(r);
+          saw_cancelled_ = saw_cancelled_ || ctx.Done();
+          changed_.notify_all();
+          if (held_.contains(r.id)) changed_.wait(lock, [this] { return released_; });
+          if (held_until_cancelled_.contains(r.id)) {
+            lock.unlock();
+            ctx.Wait();
+            lock.lock();
+          }
+          if (failing_.contains(r.id)) return base::Error("offline");
+          const std::string text = "bytes of " + std::to_string(r.id);
+          return std::vector<uint8_t>(text.begin(), text.end());
+        };
   }
   void Fail(int64_t id) {
     std::lock_guard lock(mu_);
@@ -137,6 +138,31 @@ TEST_F(WorkerTest, AHitNeedsNoSupplierAndIsAnnouncedEveryTime) {
   EXPECT_EQ(LinesWith("💾 cache-hit"), 2);
 }
 
+// Most runs of the program ask the cache for nothing: a started worker makes its threads
+// with the first request, queued before the start or after it.
+TEST_F(WorkerTest, ThreadsAreMadeWithTheFirstRequest) {
+  const auto made = [this] { return LinesWith("cache worker started"); };
+  // Stopped before any request, a worker makes no thread at all.
+  auto idle = Make(3);
+  idle->Start();
+  idle->Stop();
+  idle->Request(10, "150sq");
+  EXPECT_EQ(made(), 0);
+  for (const bool before_start : {false, true}) {
+    const int before = made();
+    auto worker = Make(3);
+    if (before_start) worker->Request(7, "150sq");
+    worker->Start();
+    EXPECT_EQ(made() - before, before_start ? 3 : 0);
+    worker->Request(8, "150sq");
+    worker->RequestDeferred(9, "150sq");
+    worker->WaitForCompletion();
+    EXPECT_EQ(made() - before, 3);
+    worker->Stop();
+    EXPECT_THAT(supplier_.Ids(), Contains(8));
+  }
+}
+
 TEST_F(WorkerTest, AMissIsSuppliedStoredAndAnnouncedExceptForFaces) {
   auto worker = Make(3);
   worker->Start();
@@ -160,8 +186,10 @@ TEST_F(WorkerTest, FailuresToSupplyOrStoreAreLoggedAndAnnounceNothing) {
   worker->Request(6, "250h");
   worker->WaitForCompletion();
   EXPECT_THAT(observer_->Calls(), IsEmpty());
-  EXPECT_THAT(log_.Text(), HasSubstr("level=WARN msg=\"failed to fetch cache item\" id=5 err=offline"));
-  EXPECT_THAT(log_.Text(), HasSubstr("level=ERROR msg=\"failed to create cache directory for key 20:6 (-1)"));
+  EXPECT_THAT(log_.Text(),
+              HasSubstr("level=WARN msg=\"failed to fetch cache item\" id=5 err=offline"));
+  EXPECT_THAT(log_.Text(),
+              HasSubstr("level=ERROR msg=\"failed to create cache directory for key 20:6 (-1)"));
   EXPECT_EQ(LinesWith("successfully cached"), 0);
 }
 
@@ -242,11 +270,12 @@ TEST_F(WorkerTest, StopDrainsWithACancelledContextOnceAndRefusesLaterRequests) {
 
 TEST_F(WorkerTest, AStoppedRequestIsRecordedAsACrashAndTheWorkerGoesOn) {
   const fs::path crash_dir = fs::path(dir_.dir()) / "crash_logs";
-  auto handler = crash::NewCrashHandler(crash_dir, "", "1.5.1", "test-device",
-                                        {.logger = log_.logger()});
+  auto handler =
+      crash::NewCrashHandler(crash_dir, "", "1.5.1", "test-device", {.logger = log_.logger()});
   ASSERT_TRUE(handler) << handler.error().Message();
   int64_t next_id = 1;
-  for (crash::CrashHandler* crash_handler : {handler->get(), static_cast<crash::CrashHandler*>(nullptr)}) {
+  for (crash::CrashHandler* crash_handler :
+       {handler->get(), static_cast<crash::CrashHandler*>(nullptr)}) {
     auto worker = Make(1, crash_handler);
     worker->Start();
     worker->Request(next_id, "1920le");

@@ -29,6 +29,7 @@
 #include "core/db/queries/records.h"
 #include "core/facade/facade_areas.h"
 #include "core/facade/list_records.h"
+#include "core/facade/log_list.h"
 #include "core/facade/login_area.h"
 #include "core/facade/shell_types.h"
 #include "core/facade/view_model_set.h"

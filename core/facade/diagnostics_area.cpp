@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/logging/log_file.h"
-#include "core/logging/log_reader.h"
+#include "core/logging/log_view.h"
 
 namespace brendolax::facade {
 
@@ -13,14 +13,7 @@ std::string DiagnosticsArea::LogPath() const {
 }
 
 base::Result<LogList> DiagnosticsArea::GetLogs(base::Level min_level) {
-  auto lines = BX_TRY(logging::ReadLogFile(LogPath(), min_level));
-  std::vector<LogMessage> messages;
-  messages.reserve(lines.size());
-  for (logging::Message& line : lines) {
-    messages.push_back(
-        {.time = std::move(line.Time), .level = line.Level, .msg = std::move(line.Msg)});
-  }
-  return LogList(std::move(messages));
+  return LogList(BX_TRY(logging::LogView::Open(LogPath(), min_level)));
 }
 
 base::Result<> DiagnosticsArea::ClearLogs() {

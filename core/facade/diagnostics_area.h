@@ -14,6 +14,7 @@
 #include "core/base/log.h"
 #include "core/facade/account_area.h"
 #include "core/facade/list_records.h"
+#include "core/facade/log_list.h"
 
 namespace brendolax::facade {
 

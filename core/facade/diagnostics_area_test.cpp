@@ -40,6 +40,8 @@ TEST_F(DiagnosticsAreaTest, LogsReadNewestFirstAndClear) {
   EXPECT_EQ(logs->Get(0)->msg, "last");
   EXPECT_EQ(logs->Get(0)->level, base::kLevelWarn);
   EXPECT_EQ(logs->Get(1)->msg, "first");
+  EXPECT_EQ(logs->Get(2), nullptr);
+  EXPECT_EQ(logs->Get(-1), nullptr);
   EXPECT_TRUE(area_.ClearLogs());
   EXPECT_FALSE(std::filesystem::exists(LogPath()));
 }

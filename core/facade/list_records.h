@@ -150,7 +150,6 @@ struct Face {
   std::optional<std::string> person_name;
 };
 
-using LogList = ShellList<LogMessage>;
 using MediaList = ShellList<app::MediaItem>;
 using FilterList = ShellList<Filter>;
 using FolderTreeItemList = ShellList<FolderTreeItem>;

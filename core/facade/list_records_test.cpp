@@ -23,7 +23,6 @@ void ExpectRangeGuard() {
 }
 
 TEST(ListRecordsTest, EveryListGivesNoneOutsideItsRange) {
-  ExpectRangeGuard<LogList>();
   ExpectRangeGuard<MediaList>();
   ExpectRangeGuard<FilterList>();
   ExpectRangeGuard<CollectionList>();

@@ -17,17 +17,14 @@ namespace {
 constexpr std::string_view kLiveWeb = "live_web";
 
 crypto::ByteView MediumKey(const db::Medium &medium) {
-  if (!medium.key)
-    return {};
+  if (!medium.key) return {};
   return *medium.key;
 }
 
-} // namespace
+}  // namespace
 
-MediaAddresses::LocalLookup
-MediaAddresses::LookUpLocal(const db::Medium &medium) {
-  if (!medium.local_reference)
-    return {};
+MediaAddresses::LocalLookup MediaAddresses::LookUpLocal(const db::Medium &medium) {
+  if (!medium.local_reference) return {};
   LocalLookup lookup;
   const std::string &reference = *medium.local_reference;
   // Hosts answer on a thread of their own (a phone's bridge attaches it); the
@@ -35,8 +32,7 @@ MediaAddresses::LookUpLocal(const db::Medium &medium) {
   std::thread ask([&] {
     auto item = media_.host.LocalMediaItem(reference);
     if (!item) {
-      parts_.logger.Warn("could not get local media item", "id", reference,
-                         "err", item.error());
+      parts_.logger.Warn("could not get local media item", "id", reference, "err", item.error());
       lookup.gone = item.error().Is(platform::ErrLocalMediaGone());
       return;
     }
@@ -50,100 +46,85 @@ std::string MediaAddresses::ReceiveLocalUrl(const db::Medium &medium) {
   return LookUpLocal(medium).address;
 }
 
-base::Result<std::string>
-MediaAddresses::ReceiveLocalUrlAndClearStaleReference(const base::Context &ctx,
-                                                      db::Medium *medium) {
-  if (!medium || !medium->local_reference)
-    return std::string();
+base::Result<std::string> MediaAddresses::ReceiveLocalUrlAndClearStaleReference(
+    const base::Context &ctx, db::Medium *medium) {
+  if (!medium || !medium->local_reference) return std::string();
   LocalLookup lookup = LookUpLocal(*medium);
-  if (!lookup.address.empty() || !medium->remote_id)
-    return std::move(lookup.address);
+  if (!lookup.address.empty() || !medium->remote_id) return std::move(lookup.address);
   // Only a file the host says is gone is forgotten: a host that could not
   // answer may still have it.
-  if (!lookup.gone)
-    return std::string();
-  if (auto cleared =
-          parts_.repo.SetMediaLocalReferenceById(ctx, medium->id, std::nullopt);
+  if (!lookup.gone) return std::string();
+  if (auto cleared = parts_.repo.SetMediaLocalReferenceById(ctx, medium->id, std::nullopt);
       !cleared) {
-    return base::Errorf("clear stale local reference for media %d: %w",
-                        medium->id, cleared.error());
+    return base::Errorf("clear stale local reference for media %d: %w", medium->id,
+                        cleared.error());
   }
   const std::string reference = *std::exchange(medium->local_reference, {});
-  parts_.logger.Info("cleared stale local media reference", "id", medium->id,
-                     "localReference", reference);
+  parts_.logger.Info("cleared stale local media reference", "id", medium->id, "localReference",
+                     reference);
   parts_.hub.ReloadGrid();
   return std::string();
 }
 
 bool MediaAddresses::ValidateReadableLocalMediaPath(const std::string &path) {
   auto reader = media_.provider.GetOriginalReader(path);
-  if (!reader)
-    return false;
+  if (!reader) return false;
   (void)(*reader)->Close();
   return true;
 }
 
-std::string MediaAddresses::GetMediaUrl(int64_t id,
-                                        std::string_view display_name) {
+std::string MediaAddresses::GetMediaUrl(int64_t id, std::string_view display_name) {
   return parts_.crash.Protect([&] {
     parts_.logger.Debug("called GetMediaUrl", "id", id, "rep", display_name);
-    return utils::MeasureDurationV(parts_.logger, "GetMediaUrl",
-                                   [&] {
-                                     return base::Result<std::string>(
-                                         MediaUrl(id, display_name));
-                                   })
+    return utils::MeasureDurationV(
+               parts_.logger, "GetMediaUrl",
+               [&] { return base::Result<std::string>(MediaUrl(id, display_name)); })
         .value_or("");
   });
 }
 
-std::string MediaAddresses::MediaUrl(int64_t id,
-                                     std::string_view display_name) {
+std::string MediaAddresses::MediaUrl(int64_t id, std::string_view display_name) {
   const auto rep = ImageRepresentation(display_name);
   if (!rep) {
-    parts_.logger.Warn("requested invalid representation", "id", id, "rep",
-                       display_name);
+    parts_.logger.Warn("requested invalid representation", "id", id, "rep", display_name);
     return {};
   }
   const base::Context ctx = base::Context::Background();
   const std::optional<db::Medium> medium = parts_.repo.FindMediaById(ctx, id);
   if (!medium) {
-    parts_.logger.Warn("requested unknown media item", "id", id, "rep",
-                       display_name);
+    parts_.logger.Warn("requested unknown media item", "id", id, "rep", display_name);
     return {};
   }
   std::string result;
-  if (display_name == "large")
-    result = ReceiveLocalUrl(*medium);
+  if (display_name == "large") result = ReceiveLocalUrl(*medium);
   if (const cache::Key key = cache::NewPhotoRepKey(*rep, id);
       result.empty() && parts_.cache.Has(key)) {
     result = parts_.cache.Reference(key);
   }
   if (result.empty() && medium->remote_id) {
-    auto address = PictureAddress(media_.web, *medium->remote_id, *rep);
+    auto address = PictureAddress(media_.web(), *medium->remote_id, *rep);
     if (!address) {
-      parts_.logger.Warn("could not build media address", "id", id, "err",
-                         address.error());
+      parts_.logger.Warn("could not build media address", "id", id, "err", address.error());
       return {};
     }
     result = std::move(*address);
   }
   if (result.empty()) {
-    parts_.logger.Warn("could not valid url for find media item with", "id", id,
-                       "local_reference", medium->local_reference.value_or(""),
-                       "remote_reference", medium->remote_id.value_or(""));
+    parts_.logger.Warn("could not valid url for find media item with", "id", id, "local_reference",
+                       medium->local_reference.value_or(""), "remote_reference",
+                       medium->remote_id.value_or(""));
     return {};
   }
-  parts_.logger.Debug("called GetMediaUrl", "id", id, "rep", display_name,
-                      "result", WithoutToken(result));
+  parts_.logger.Debug("called GetMediaUrl", "id", id, "rep", display_name, "result",
+                      WithoutToken(result));
   return result;
 }
 
 std::string MediaAddresses::GetVideoUrl(int64_t id) {
   return parts_.crash.Protect([&] {
     parts_.logger.Debug("called GetVideoUrl", "id", id);
-    return utils::MeasureDurationV(
-               parts_.logger, "GetVideoUrl",
-               [&] { return base::Result<std::string>(VideoUrl(id)); })
+    return utils::MeasureDurationV(parts_.logger, "GetVideoUrl",
+                                   [&] { return base::Result<std::string>(VideoUrl(id)); })
         .value_or("");
   });
 }
@@ -155,13 +136,11 @@ std::string MediaAddresses::VideoUrl(int64_t id) {
     parts_.logger.Warn("could not find media item with", "id", id);
     return {};
   }
-  if (std::string local = ReceiveLocalUrl(*medium); !local.empty())
-    return local;
-  if (medium->type == db::kMediaTypeLivePhoto)
-    return MotionPhotoVideoUrl(ctx, *medium);
+  if (std::string local = ReceiveLocalUrl(*medium); !local.empty()) return local;
+  if (medium->type == db::kMediaTypeLivePhoto) return MotionPhotoVideoUrl(ctx, *medium);
   if (medium->type != db::kMediaTypeVideo) {
-    parts_.logger.Warn("media item is not of type video or motion photo but",
-                       "type", medium->type, "id", id);
+    parts_.logger.Warn("media item is not of type video or motion photo but", "type", medium->type,
+                       "id", id);
     return {};
   }
   // Videos stream from the web service's playlist, never from the cache.
@@ -169,10 +148,9 @@ std::string MediaAddresses::VideoUrl(int64_t id) {
     parts_.logger.Warn("could not find an appropriate video url", "id", id);
     return {};
   }
-  auto address = VideoAddress(media_.web, *medium->remote_id);
+  auto address = VideoAddress(media_.web(), *medium->remote_id);
   if (!address) {
-    parts_.logger.Warn("could not find an appropriate video url", "id", id,
-                       "err", address.error());
+    parts_.logger.Warn("could not find an appropriate video url", "id", id, "err", address.error());
     return {};
   }
   return std::move(*address);
@@ -181,31 +159,28 @@ std::string MediaAddresses::VideoUrl(int64_t id) {
 std::string MediaAddresses::MotionPhotoVideoUrl(const base::Context &ctx,
                                                 const db::Medium &medium) {
   const cache::Key key = cache::NewPhotoRepKey(kLiveWeb, medium.id);
-  if (parts_.cache.Has(key))
-    return parts_.cache.Reference(key);
+  if (parts_.cache.Has(key)) return parts_.cache.Reference(key);
   if (!medium.remote_id) {
     parts_.logger.Warn("motion photo has no remote id", "id", medium.id);
     return {};
   }
   if (media_.host.GetConnectionType() == "offline") {
-    parts_.logger.Warn("offline, can not download motion photo video", "id",
-                       medium.id);
+    parts_.logger.Warn("offline, can not download motion photo video", "id", medium.id);
     return {};
   }
   auto plain = Download(ctx, medium, kLiveWeb);
   if (!plain) {
-    parts_.logger.Warn("failed to download motion photo video", "id", medium.id,
-                       "err", plain.error());
+    parts_.logger.Warn("failed to download motion photo video", "id", medium.id, "err",
+                       plain.error());
     return {};
   }
   if (auto put = cache::PutByteSlice(parts_.cache, *plain, key); !put) {
-    parts_.logger.Warn("failed to cache motion photo video", "id", medium.id,
-                       "err", put.error());
+    parts_.logger.Warn("failed to cache motion photo video", "id", medium.id, "err", put.error());
     return {};
   }
   if (!parts_.cache.Has(key)) {
-    parts_.logger.Warn("failed to stat cached motion photo video", "id",
-                       medium.id, "err", "not in the cache after storing");
+    parts_.logger.Warn("failed to stat cached motion photo video", "id", medium.id, "err",
+                       "not in the cache after storing");
     return {};
   }
   return parts_.cache.Reference(key);
@@ -214,14 +189,11 @@ std::string MediaAddresses::MotionPhotoVideoUrl(const base::Context &ctx,
 base::Result<crypto::Bytes> MediaAddresses::Download(const base::Context &ctx,
                                                      const db::Medium &medium,
                                                      std::string_view rep) {
-  const uint64_t remote_id =
-      BX_TRY(media_cache::ParseRemoteId(medium.remote_id.value_or("")));
-  return media_cache::DownloadMediaUrl(ctx, parts_.api, remote_id, rep,
-                                       MediumKey(medium));
+  const uint64_t remote_id = BX_TRY(media_cache::ParseRemoteId(medium.remote_id.value_or("")));
+  return media_cache::DownloadMediaUrl(ctx, parts_.api, remote_id, rep, MediumKey(medium));
 }
 
-base::Result<std::string>
-MediaAddresses::GetMediaFile(int64_t id, std::string_view display_name) {
+base::Result<std::string> MediaAddresses::GetMediaFile(int64_t id, std::string_view display_name) {
   return parts_.crash.Protect([&] {
     parts_.logger.Debug("called GetMediaFile", "id", id, "rep", display_name);
     return utils::MeasureDurationV(parts_.logger, "GetMediaFile",
@@ -229,52 +201,41 @@ MediaAddresses::GetMediaFile(int64_t id, std::string_view display_name) {
   });
 }
 
-base::Result<std::string>
-MediaAddresses::MediaFile(int64_t id, std::string_view display_name) {
+base::Result<std::string> MediaAddresses::MediaFile(int64_t id, std::string_view display_name) {
   const std::string rep = BX_TRY(ImageRepresentation(display_name));
   const base::Context ctx = base::Context::Background();
   const std::optional<db::Medium> medium = parts_.repo.FindMediaById(ctx, id);
-  if (!medium)
-    return base::Errorf("requested unknown media item %d", id);
-  if (medium->type == db::kMediaTypeVideo)
-    return base::Errorf("media item %d is not an image", id);
-  if (const cache::Key key = cache::NewPhotoRepKey(rep, id);
-      parts_.cache.Has(key)) {
+  if (!medium) return base::Errorf("requested unknown media item %d", id);
+  if (medium->type == db::kMediaTypeVideo) return base::Errorf("media item %d is not an image", id);
+  if (const cache::Key key = cache::NewPhotoRepKey(rep, id); parts_.cache.Has(key)) {
     return parts_.cache.Reference(key);
   }
   if (medium->local_reference) {
     auto path = media_.provider.GetImageRepresentationPath(ctx, rep, &*medium);
-    if (path && ValidateReadableLocalMediaPath(*path))
-      return std::move(*path);
-    parts_.logger.Warn(
-        "failed to prepare local media representation, falling back to remote",
-        "id", id, "rep", rep, "err",
-        path ? std::string("unreadable") : path.error().Message(), "path",
-        path.value_or(""));
+    if (path && ValidateReadableLocalMediaPath(*path)) return std::move(*path);
+    parts_.logger.Warn("failed to prepare local media representation, falling back to remote", "id",
+                       id, "rep", rep, "err",
+                       path ? std::string("unreadable") : path.error().Message(), "path",
+                       path.value_or(""));
   }
-  if (!medium->remote_id)
-    return base::Errorf("media item %d has no remote id", id);
-  if (media_.host.GetConnectionType() == "offline")
-    return base::Error("offline");
-  parts_.logger.Info("downloading media representation from remote", "id", id,
-                     "rep", rep);
+  if (!medium->remote_id) return base::Errorf("media item %d has no remote id", id);
+  if (media_.host.GetConnectionType() == "offline") return base::Error("offline");
+  parts_.logger.Info("downloading media representation from remote", "id", id, "rep", rep);
   const crypto::Bytes plain = BX_TRY(Download(ctx, *medium, rep));
   const cache::Key key = cache::NewPhotoRepKey(rep, id);
   BX_TRY(cache::PutByteSlice(parts_.cache, plain, key));
-  if (!parts_.cache.Has(key))
-    return base::Errorf("cached representation %s is missing", rep);
+  if (!parts_.cache.Has(key)) return base::Errorf("cached representation %s is missing", rep);
   return parts_.cache.Reference(key);
 }
 
 std::string MediaAddresses::GetFaceUrl(int64_t face_id) {
   RequestFaceThumbnailCache(face_id);
-  return FaceAddress(media_.web, face_id);
+  return FaceAddress(media_.web(), face_id);
 }
 
 void MediaAddresses::RequestFaceThumbnailCache(int64_t face_id) {
-  if (parts_.cache.Has(cache::NewFaceKey(face_id)))
-    return;
+  if (parts_.cache.Has(cache::NewFaceKey(face_id))) return;
   media_.request_cache(face_id, std::string(cache::kFaceThumbnailRep), true);
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -7,7 +7,11 @@ MediaParts MediaPartsOf(app::Core &core) {
       .host = *core.timed_host(),
       .provider = *core.media_provider(),
       .thumbnails = *core.thumbnails(),
-      .web = {core.web_service().BaseUrl(), core.web_service().Secret()},
+      .web =
+          [&core] {
+            webservice::MediaWebService &web = core.web_service();
+            return WebServiceAddress{web.BaseUrl(), web.Secret()};
+          },
       .request_cache =
           [&core](int64_t id, std::string rep, bool deferred) {
             if (deferred) {
@@ -20,4 +24,4 @@ MediaParts MediaPartsOf(app::Core &core) {
   };
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -20,7 +20,8 @@ struct MediaParts {
   platform::Platform &host;
   platform::Provider &provider;
   media_cache::ThumbnailProvider &thumbnails;
-  WebServiceAddress web;
+  // The address of the local media web service, which the first call starts.
+  std::function<WebServiceAddress()> web;
   // Queues a request on the current cache worker; nothing when there is none.
   std::function<void(int64_t id, std::string rep, bool deferred)> request_cache;
   // Returns once the current worker has no immediate request queued or running.
@@ -31,4 +32,4 @@ struct MediaParts {
 // holds at the moment of each request (a logout replaces it).
 MediaParts MediaPartsOf(app::Core &core);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

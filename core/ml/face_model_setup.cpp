@@ -13,11 +13,12 @@ OnnxPaths CurrentOnnxPaths(const ModelLocator& models) {
 }
 
 base::Result<> CheckFaceModelsReady(const ModelLocator& models) {
-  BX_TRY(InitOnnxRuntime());
   const OnnxPaths paths = CurrentOnnxPaths(models);
   for (const std::string* model : {&paths.facenet, &paths.yolov5}) {
     if (!platform::IsRegularFile(*model)) return base::Errorf("model file %s is missing", *model);
   }
+  // Loading the runtime costs more than the rest of a start: not without the models.
+  BX_TRY(InitOnnxRuntime());
   return base::Ok();
 }
 

@@ -18,8 +18,9 @@ struct OnnxPaths {
 
 OnnxPaths CurrentOnnxPaths(const ModelLocator& models);
 
-// Success when the runtime loads and both model files are regular files; otherwise an
-// error naming the first thing missing. The face indexer is registered only on success.
+// Success when both model files are regular files and the runtime loads (looked at in
+// that order); otherwise an error naming the first thing missing. The face indexer is
+// registered only on success.
 base::Result<> CheckFaceModelsReady(const ModelLocator& models);
 
 }  // namespace brendolax::ml

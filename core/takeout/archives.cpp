@@ -20,16 +20,7 @@ base::Result<std::unique_ptr<TakeoutArchive>> TakeoutArchive::Open(const std::st
 }
 
 TakeoutArchive::TakeoutArchive(std::shared_ptr<platform::ZipArchive> archive)
-    : archive_(std::move(archive)), names_(archive_->Names()) {
-  by_name_.reserve(names_.size());
-  for (uint64_t i = 0; i < names_.size(); ++i) by_name_.try_emplace(names_[i], i);
-}
-
-std::optional<uint64_t> TakeoutArchive::Find(std::string_view name) const {
-  const auto it = by_name_.find(name);
-  if (it == by_name_.end()) return std::nullopt;
-  return it->second;
-}
+    : archive_(std::move(archive)) {}
 
 base::Result<std::unique_ptr<platform::ZipMemberStream>> TakeoutArchive::OpenMember(
     uint64_t index) {
@@ -37,7 +28,7 @@ base::Result<std::unique_ptr<platform::ZipMemberStream>> TakeoutArchive::OpenMem
 }
 
 base::Result<std::string> TakeoutArchive::ReadMember(uint64_t index, int64_t max_bytes) {
-  const std::string& name = names_.at(index);
+  const std::string_view name = Name(index);
   const auto too_large = [&] {
     return base::Errorf("%s inflates to more than %d bytes", name, max_bytes);
   };

@@ -10,8 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <vector>
 
 #include "core/base/error.h"
 #include "core/platform/readers/zip_archive.h"
@@ -28,11 +26,12 @@ class TakeoutArchive {
   static base::Result<std::unique_ptr<TakeoutArchive>> Open(const std::string& path);
 
   const std::string& path() const { return archive_->path(); }
-  // The members' names as stored, in directory order; a position is the
-  // member's index.
-  const std::vector<std::string>& names() const { return names_; }
+  // The members in directory order and each one's name as stored (valid while the
+  // archive is open); a position is the member's index.
+  uint64_t Count() const { return archive_->Count(); }
+  std::string_view Name(uint64_t index) const { return archive_->Name(index); }
   // The first member in directory order with this stored name.
-  std::optional<uint64_t> Find(std::string_view name) const;
+  std::optional<uint64_t> Find(std::string_view name) const { return archive_->FindStored(name); }
 
   base::Result<std::unique_ptr<platform::ZipMemberStream>> OpenMember(uint64_t index);
   // The whole content of a member, refused when it holds more than `max_bytes`.
@@ -42,8 +41,6 @@ class TakeoutArchive {
   explicit TakeoutArchive(std::shared_ptr<platform::ZipArchive> archive);
 
   std::shared_ptr<platform::ZipArchive> archive_;
-  std::vector<std::string> names_;
-  std::unordered_map<std::string_view, uint64_t> by_name_;  // views into names_
 };
 
 struct ArchiveMember {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/testing/deflated_zip.h"
 #include "core/platform/testing/zip_fixture.h"
-#include "core/takeout/testing/deflated_zip.h"
 
 namespace brendolax::takeout {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(ArchivesTest, RefusesFullPathsThatLeaveTheArchiveOrNeedCleaning) {
 
 // Writes one deflated entry whose headers claim that it inflates to 10 bytes.
 void WriteUnderstatedZip(const std::string& path, const std::string& content) {
-  testing::WriteDeflatedZip(path, {{"bomb.json", content}});
+  platform::testing::WriteDeflatedZip(path, {{"bomb.json", content}});
   std::string bytes = base::testing::ReadFile(path);
   const auto claim_ten = [&](size_t at) { bytes.replace(at, 4, std::string("\x0a\0\0\0", 4)); };
   claim_ten(22);                             // the local header's uncompressed size
@@ -76,8 +76,9 @@ void WriteUnderstatedZip(const std::string& path, const std::string& content) {
 
 TEST_F(ArchivesTest, RefusesAMemberThatInflatesBeyondTheLimit) {
   const std::string path = folder_.Join("takeout-20240102T030405Z-1.zip");
-  testing::WriteDeflatedZip(path, {{"small.json", std::string(kMaxMetadataBytes, ' ')},
-                                   {"bomb.json", std::string(kMaxMetadataBytes + 1, ' ')}});
+  platform::testing::WriteDeflatedZip(path,
+                                      {{"small.json", std::string(kMaxMetadataBytes, ' ')},
+                                       {"bomb.json", std::string(kMaxMetadataBytes + 1, ' ')}});
   ASSERT_LT(std::filesystem::file_size(path), 100'000u);
   const std::string understated = folder_.Join("takeout-20240102T030405Z-2.zip");
   WriteUnderstatedZip(understated, std::string(kMaxMetadataBytes + 1, ' '));
@@ -88,11 +89,16 @@ TEST_F(ArchivesTest, RefusesAMemberThatInflatesBeyondTheLimit) {
       opened->ReadMember(*opened->Find("small.json"), kMaxMetadataBytes);
   ASSERT_TRUE(read) << read.error().Message();
   EXPECT_EQ(read->size(), static_cast<size_t>(kMaxMetadataBytes));
-  for (const std::string& archive : {path, understated}) {
+  // An understated member is refused as soon as it gives more than it declares.
+  for (const auto& [archive, refusal] :
+       {std::pair{path, "bomb.json inflates to more than 8388608 bytes"},
+        std::pair{understated,
+                  "read bomb.json: Zip archive inconsistent: more bytes than the directory "
+                  "declares"}}) {
     opened = *set.Open(archive);
     read = opened->ReadMember(*opened->Find("bomb.json"), kMaxMetadataBytes);
     ASSERT_FALSE(read) << archive;
-    EXPECT_EQ(read.error().Message(), "bomb.json inflates to more than 8388608 bytes");
+    EXPECT_EQ(read.error().Message(), refusal);
   }
 }
 

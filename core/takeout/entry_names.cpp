@@ -27,6 +27,10 @@ bool IsSafeEntryName(std::string_view name) {
     return false;
   }
   for (size_t pos = 0; pos < name.size();) {
+    if (static_cast<unsigned char>(name[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
     size_t size = 0;
     if (base::DecodeRune(name, pos, size) == base::kInvalidRune) return false;
     pos += size;

@@ -35,6 +35,9 @@ class GoogleTakeout {
   // The context is polled before each archive, entry, pairing and medium.
   GoogleTakeout(base::Context ctx, base::Logger logger, GoogleTakeoutImporter& importer)
       : ctx_(std::move(ctx)), logger_(std::move(logger)), importer_(importer) {}
+  // The state refers to its own list of entries.
+  GoogleTakeout(const GoogleTakeout&) = delete;
+  GoogleTakeout& operator=(const GoogleTakeout&) = delete;
 
   // Runs or resumes the import of the archives under `path` (a folder, or one
   // archive); a relative path is taken from the working folder, and the media's
@@ -53,10 +56,10 @@ class GoogleTakeout {
 
   // Pairing media with sidecars.
   base::Result<> GetMatches(ArchiveSet& archives);
-  base::Result<std::vector<MediaFileInfo>> DeduplicateMediaFiles(
-      ArchiveSet& archives, const std::vector<FileInfo>& media);
+  base::Result<std::vector<MediumAlbums>> DeduplicateMediaFiles(ArchiveSet& archives,
+                                                                const std::vector<EntryId>& media);
   void MatchNeighbours();
-  const FileInfo* NeighbourSidecar(const MediaFileInfo& medium, size_t index) const;
+  std::optional<EntryId> NeighbourSidecar(const FileInfo& medium, size_t index) const;
 
   // Handing the results over.
   // Albums, then matched media, then media without sidecar.
@@ -70,16 +73,27 @@ class GoogleTakeout {
   base::Logger logger_;
   GoogleTakeoutImporter& importer_;
 
+  // Orders entries by their full paths.
+  struct ByFullPath {
+    const std::vector<FileInfo>* entries;
+    bool operator()(EntryId a, EntryId b) const {
+      return (*entries)[a].CompareFullPath((*entries)[b]) < 0;
+    }
+  };
+
+  // Every medium and sidecar of the archives, once; the rest of the state refers to them.
+  std::vector<FileInfo> entries_;
   // Match groups by the base name of their media; a group goes once it is
   // imported.
   std::map<std::string, std::vector<MatchInfo>> matches_;
-  // Every entry that is not a folder, by base name, across all archives.
-  std::map<std::string, FileInfos> files_by_base_name_;
-  // By full path: every medium less the folded copies and, after matching, less
-  // the paired ones.
-  std::map<std::string, MediaFileInfo> media_files_;
+  // The media and sidecars by base name (with an empty group for a base name that only
+  // other entries have), across all archives.
+  std::map<std::string, FileInfos, std::less<>> files_by_base_name_;
+  // By full path, with the albums of the copies folded into each: every medium less the
+  // folded copies and, after matching, less the paired ones.
+  std::map<EntryId, std::vector<std::string>, ByFullPath> media_files_{ByFullPath{&entries_}};
   // Every sidecar in the order found; sorted by the neighbour search.
-  std::vector<FileInfo> json_files_;
+  std::vector<EntryId> json_files_;
   // Albums by the folder (inside the archive) of their metadata file.
   std::map<std::string, AlbumInfo> albums_;
 

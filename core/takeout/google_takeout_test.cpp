@@ -7,8 +7,8 @@
 
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/platform/testing/deflated_zip.h"
 #include "core/platform/testing/zip_fixture.h"
-#include "core/takeout/testing/deflated_zip.h"
 #include "core/takeout/testing/fake_importer.h"
 
 namespace brendolax::takeout {
@@ -308,17 +308,17 @@ TEST_F(GoogleTakeoutTest, TakesOnlyEntriesWithSafeNames) {
 TEST_F(GoogleTakeoutTest, RefusesMetadataThatInflatesBeyondTheLimit) {
   const std::string bomb(kMaxMetadataBytes + 1, ' ');
   const std::string archive = folder_.Join(std::string(kArchive));
-  testing::WriteDeflatedZip(archive,
-                            {{"Takeout/IMG_1.JPG", "1"}, {"Takeout/IMG_1.JPG.json", bomb}});
+  platform::testing::WriteDeflatedZip(
+      archive, {{"Takeout/IMG_1.JPG", "1"}, {"Takeout/IMG_1.JPG.json", bomb}});
   ASSERT_TRUE(takeout_.ProcessTakeout(folder_.path()));
   EXPECT_EQ(importer_.imported.at(0).metadata, std::nullopt);
   EXPECT_THAT(importer_.failed, ElementsAre(archive + "/Takeout/IMG_1.JPG.json"));
 
   // An album file costs only its album's name.
-  testing::WriteDeflatedZip(archive, {{"Takeout/Trip/metadata.json", bomb},
-                                      {"Takeout/Trip/IMG_2.JPG", "2"},
-                                      {"Takeout/Beach/metadata.json", "{\"title\":"},
-                                      {"Takeout/Beach/IMG_3.JPG", "3"}});
+  platform::testing::WriteDeflatedZip(archive, {{"Takeout/Trip/metadata.json", bomb},
+                                                {"Takeout/Trip/IMG_2.JPG", "2"},
+                                                {"Takeout/Beach/metadata.json", "{\"title\":"},
+                                                {"Takeout/Beach/IMG_3.JPG", "3"}});
   GoogleTakeout fresh(ctx_.ctx, log_.logger(), importer_);
   importer_.failed.clear();
   ASSERT_TRUE(fresh.ProcessTakeout(folder_.path()));

@@ -38,6 +38,7 @@ base::Result<> GoogleTakeout::ProcessTakeout(const std::string& given) {
   albums_.clear();
   media_files_.clear();
   json_files_.clear();
+  entries_.clear();
   BX_TRY(ProcessZips(archives, path));
   logger_.Info("Found", "Media filesByBaseName", static_cast<int64_t>(files_by_base_name_.size()),
                "JSON Files", static_cast<int64_t>(json_files_.size()), "Collections",
@@ -63,8 +64,8 @@ base::Result<> GoogleTakeout::ProcessTakeout(const std::string& given) {
   logger_.Debug(base::Sprintf("Total unmatched media filesByBaseName: %d",
                               static_cast<int64_t>(media_files_.size())));
   if (logger_.Enabled(base::kLevelDebug)) {
-    for (const auto& [full_path, medium] : media_files_) {
-      logger_.Debug(base::Sprintf("Unmatched media file: %s", full_path));
+    for (const auto& [medium, albums] : media_files_) {
+      logger_.Debug(base::Sprintf("Unmatched media file: %s", entries_[medium].FullPath()));
     }
   }
   BX_TRY(HandOver(archives, /*resume=*/false));
@@ -129,33 +130,36 @@ base::Result<> GoogleTakeout::ProcessMatch(ArchiveSet& archives,
                                            const std::vector<MatchInfo>& group) {
   for (const MatchInfo& match : group) {
     BX_TRY(CheckContext());
-    const int type = platform::MediaType(match.file_path);
+    const FileInfo& medium = entries_[match.file];
+    const std::string file_path = medium.FullPath();
+    const int type = platform::MediaType(medium.file_path);
     if (type == platform::kMediaTypeNone) {
-      logger_.Error(base::Sprintf("Unsupported media type for file %s", match.file_path));
-      importer_.FailedImport(match.file_path);
+      logger_.Error(base::Sprintf("Unsupported media type for file %s", file_path));
+      importer_.FailedImport(file_path);
       continue;
     }
     platform::LocalMediaItem item;
-    item.LocalReference = match.file_path;
+    item.LocalReference = file_path;
     item.Type = type;
-    item.Name = platform::BaseName(match.file_path);
+    item.Name = medium.file_name();
+    const std::string json = entries_[match.json].FullPath();
     std::optional<api::MediaMetaData> record;
-    base::Result<SidecarMetadata> sidecar = GetMetadataFromJson(archives, item, match.json);
+    base::Result<SidecarMetadata> sidecar = GetMetadataFromJson(archives, item, json);
     if (!sidecar) {
       // The medium still goes in, without what its sidecar would have said.
       logger_.Error(
-          base::Sprintf("failed to get metadata from json %s: %s", match.json, sidecar.error()));
-      importer_.FailedImport(match.json);
+          base::Sprintf("failed to get metadata from json %s: %s", json, sidecar.error()));
+      importer_.FailedImport(json);
     } else {
       if (!sidecar->skipped_keys.empty()) {
-        logger_.Error(base::Sprintf("Skipped unreadable keys of json %s", match.json), "keys",
+        logger_.Error(base::Sprintf("Skipped unreadable keys of json %s", json), "keys",
                       TextList(sidecar->skipped_keys));
-        importer_.FailedImport(match.json);
+        importer_.FailedImport(json);
       }
       record = std::move(sidecar->record);
     }
     if (logger_.Enabled(base::kLevelDebug)) {
-      logger_.Debug("Adding match", "file", match.file_path, "json", match.json, "collections",
+      logger_.Debug("Adding match", "file", file_path, "json", json, "collections",
                     TextList(match.collections));
     }
     BX_TRY(importer_.ImportTakeout(record, item, match.collections, ++processed_));
@@ -164,17 +168,19 @@ base::Result<> GoogleTakeout::ProcessMatch(ArchiveSet& archives,
 }
 
 base::Result<> GoogleTakeout::ProcessUnmatchedMedia() {
-  for (const auto& [full_path, medium] : media_files_) {
+  for (const auto& [id, folded_albums] : media_files_) {
     BX_TRY(CheckContext());
+    const FileInfo& medium = entries_[id];
+    const std::string full_path = medium.FullPath();
     logger_.Debug("Adding unmatched media file", "file", full_path);
     std::vector<std::string> albums;
     AddAlbum(albums, GetCollection(medium.file_path));
     // A medium folded from copies is in their albums too.
-    for (const std::string& album : medium.collections) AddAlbum(albums, album);
+    for (const std::string& album : folded_albums) AddAlbum(albums, album);
     platform::LocalMediaItem item;
     item.LocalReference = full_path;
     item.Type = platform::MediaType(full_path);
-    item.Name = medium.file_name;
+    item.Name = medium.file_name();
     if (logger_.Enabled(base::kLevelDebug)) {
       logger_.Debug("Adding unmatched media file", "file", full_path, "collections",
                     TextList(albums));

@@ -1,5 +1,6 @@
 // Finding the archives under a path and sorting their entries into media,
 // sidecars and album metadata.
+#include <memory>
 #include <optional>
 
 #include "core/base/format.h"
@@ -11,6 +12,7 @@
 #include "core/takeout/google_takeout.h"
 #include "core/takeout/log_text.h"
 #include "core/takeout/names.h"
+#include "core/takeout/records.h"
 #include "core/utils/clean_path.h"
 
 namespace brendolax::takeout {
@@ -72,45 +74,60 @@ base::Result<> GoogleTakeout::ProcessZip(ArchiveSet& archives, const std::string
                                          std::vector<std::string>& unsupported) {
   logger_.Info(base::Sprintf("zip is %s", zip_path));
   TakeoutArchive* archive = BX_TRY(archives.Open(zip_path));
-  const std::vector<std::string>& names = archive->names();
-  for (uint64_t index = 0; index < names.size(); ++index) {
+  // Shared by every entry of the archive.
+  const auto shared_zip_path = std::make_shared<const std::string>(zip_path);
+  const bool debug = logger_.Enabled(base::kLevelDebug);
+  entries_.reserve(entries_.size() + archive->Count());
+  for (uint64_t index = 0; index < archive->Count(); ++index) {
     BX_TRY(CheckContext());
-    const std::string& name = names[index];
+    const std::string_view name = archive->Name(index);
     if (name.ends_with('/')) continue;  // a folder
     if (!IsSafeEntryName(name)) {
       logger_.Warn("Skipping entry with an unsafe name", "file", name, "zipFile", zip_path);
       continue;
     }
-    FileInfo info{platform::BaseName(name), name, zip_path, kFileTypeMedium};
-    const std::string base_name = GetBaseName(name);
-    FileInfos& group = files_by_base_name_[base_name];
-    logger_.Debug("processing file", "file", name, "zipFile", zip_path, "baseName", base_name);
-    if (info.file_name.starts_with('.')) {
+    // A safe name has no empty element: its last one follows the last "/".
+    const std::string_view file_name = name.substr(name.rfind('/') + 1);
+    const std::string_view base_name = file_name.substr(0, file_name.find('.'));
+    auto group = files_by_base_name_.lower_bound(base_name);
+    if (group == files_by_base_name_.end() || group->first != base_name) {
+      group = files_by_base_name_.emplace_hint(group, std::string(base_name), FileInfos{});
+    }
+    if (debug) {
+      logger_.Debug("processing file", "file", name, "zipFile", zip_path, "baseName", base_name);
+    }
+    if (file_name.starts_with('.')) {
       logger_.Debug("Skipping hidden file", "file", name);
       continue;
     }
+    const auto add_entry = [&](int64_t type) {
+      entries_.push_back(FileInfo{std::string(name), shared_zip_path, type,
+                                  static_cast<uint32_t>(name.size() - file_name.size())});
+      return static_cast<EntryId>(entries_.size() - 1);
+    };
     if (Extension(name) == ".json") {
-      if (IsAlbumMetadataName(info.file_name)) {
+      if (IsAlbumMetadataName(file_name)) {
         base::Result<AlbumInfo> album = ReadAlbum(*archive, index);
         if (!album) {
           // A damaged album file costs its album's name: the album's media still go in.
           logger_.Error(
               base::Sprintf("failed to get album info from json %s: %s", name, album.error()));
-          importer_.FailedImport(info.FullPath());
+          importer_.FailedImport(zip_path + "/" + std::string(name));
           continue;
         }
         albums_[EntryFolder(name)] = *std::move(album);
         continue;
       }
-      info.file_type = kFileTypeSidecar;
-      group.json_files.push_back(info);
-      json_files_.push_back(std::move(info));
+      const EntryId sidecar = add_entry(kFileTypeSidecar);
+      group->second.json_files.push_back(sidecar);
+      json_files_.push_back(sidecar);
     } else if (platform::MediaType(name) == platform::kMediaTypeNone) {
-      unsupported.push_back(info.FullPath());
+      unsupported.push_back(zip_path + "/" + std::string(name));
     } else {
-      group.media_files.push_back(info);
-      std::string full_path = info.FullPath();
-      media_files_.insert_or_assign(std::move(full_path), MediaFileInfo{std::move(info), {}});
+      const EntryId medium = add_entry(kFileTypeMedium);
+      group->second.media_files.push_back(medium);
+      // A name listed twice in one archive is one medium: the first entry stands for it.
+      media_files_.insert_or_assign(medium, std::vector<std::string>{});
     }
   }
   return base::Ok();

@@ -2,11 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 #include <string>
-
-#include <sqlite3.h>
 
 #include "core/db/queries/testing/media_library.h"
 #include "core/db/sql/testing/sql_matchers.h"
@@ -15,13 +14,13 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::Field;
-using ::testing::IsEmpty;
-using ::testing::Optional;
-using ::testing::UnorderedElementsAre;
 using testing::FailsWithCode;
 using testing::FailsWithNoRows;
+using ::testing::Field;
+using ::testing::IsEmpty;
 using testing::MediaLibrary;
+using ::testing::Optional;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -95,8 +94,10 @@ TEST_F(SettingsQueriesTest, TheFlagFollowsTheWritesThatSetIt) {
   ASSERT_TRUE(lib_.q().SetSettinDirty(Bg(), {.dirty = true, .key = "missing"}));
   auto all = lib_.q().GetAllSettings(Bg());
   ASSERT_TRUE(all);
-  EXPECT_THAT(*all, UnorderedElementsAre(IsSetting("plain", "1", true),
-                                         IsSetting("synced", "2", false)));
+  // The start of the migrated library recorded its repairs.
+  EXPECT_THAT(*all,
+              UnorderedElementsAre(IsSetting("plain", "1", true), IsSetting("synced", "2", false),
+                                   IsSetting("startRepairsDone", "true", false)));
 }
 
 TEST_F(SettingsQueriesTest, GetSettingReadsOneValueAndNoRowIsTheNoRowsError) {

@@ -9,6 +9,7 @@
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
 #include "core/db/repo/metadata_merge.h"
+#include "core/db/repo/recorded_size.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/utils/sort_order.h"
 
@@ -16,9 +17,6 @@ namespace brendolax::db {
 
 namespace {
 
-constexpr query::Exec<int64_t, int64_t> kSetLocalSize{
-    "-- name: SetLocalSize :exec\n"
-    "UPDATE media SET local_size = ? WHERE id = ?\n"};
 // Only the rows the backfill can change: the others are skipped by its rules anyway.
 struct MediumWithoutSize {
   int64_t id = 0;
@@ -37,19 +35,13 @@ const api::Codec& MetaDataCodec() {
   return codec;
 }
 
-// The file size the metadata records, or nothing when the bytes do not decode.
-std::optional<int64_t> RecordedSize(const Bytes& meta_data) {
-  auto record = MetaDataCodec().Decode(meta_data);
-  if (!record) return std::nullopt;
-  return int64_t{record->file_size};
-}
-
 InsertRemoteMediaParams InsertParams(const RemoteMedium& m) {
   std::optional<int64_t> xxh3;
   if (m.xxh3) xxh3 = std::bit_cast<int64_t>(*m.xxh3);
   return InsertRemoteMediaParams{
-      m.sha1, xxh3,    m.file_name,  CaptureTime(m.ts), m.remote_id, m.key, m.meta_data,
-      m.type, m.state, m.updated_at, m.version, m.format,    m.liked ? 1 : 0, m.hidden ? 1 : 0};
+      m.sha1,    xxh3,        m.file_name,     CaptureTime(m.ts), m.remote_id,
+      m.key,     m.meta_data, m.type,          m.state,           m.updated_at,
+      m.version, m.format,    m.liked ? 1 : 0, m.hidden ? 1 : 0};
 }
 
 // The incoming metadata with the labels and faces of the row's own record merged in;
@@ -71,24 +63,25 @@ base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) 
 
 RepoRemoteMedia::~RepoRemoteMedia() = default;
 
-base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx, const RemoteMedium& medium) {
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx,
+                                                        const RemoteMedium& medium) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) { return InsertRemoteMediaTx(ctx, tx, medium); });
 }
 
 base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
-                                               const RemoteMedium& medium) {
+                                                          const RemoteMedium& medium) {
   Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
   // Metadata that does not decode leaves the size unknown; the medium is kept.
-  if (const auto size = RecordedSize(medium.meta_data)) {
-    BX_TRY(kSetLocalSize(tx, ctx, *size, row.id));
+  if (const auto size = BX_TRY(StoreRecordedSize(ctx, tx, row.id, medium.meta_data))) {
     row.local_size = size;
   }
   BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
   return row;
 }
 
-base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span<const Medium> media) {
+base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx,
+                                             std::span<const Medium> media) {
   for (const Medium& medium : media) {
     const auto meta_data = BX_TRY(medium.GetMetaData());
     if (!medium.remote_id || !meta_data) {
@@ -114,8 +107,8 @@ base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx, std::span
   return base::Ok();
 }
 
-base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
-                                        int64_t id) {
+base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx,
+                                                   const RemoteMedium& medium, int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) { return SetRemoteMediaInfoTx(ctx, tx, medium, id); });
 }
@@ -126,12 +119,12 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, c
   auto current = tx.GetMetaData(ctx, id);
   if (!current) return base::Errorf("error getting local metadata: %w", current.error());
   const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
-  if (const auto size = RecordedSize(meta_data)) BX_TRY(kSetLocalSize(tx, ctx, *size, id));
+  BX_TRY(StoreRecordedSize(ctx, tx, id, meta_data));
   const InsertRemoteMediaParams p = InsertParams(medium);
   const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
       ctx, SetRemoteMediaInformationParams{
-               p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data,
-               p.type, p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
+               p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data, p.type,
+               p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
   if (changed != 1) {
     return base::Errorf("expected 1 row got %d when updating remote media info", changed);
   }

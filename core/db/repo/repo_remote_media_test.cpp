@@ -88,9 +88,14 @@ TEST_F(RepoRemoteMediaTest, InsertedMediaTakeTheirSizeFromTheMetadata) {
 
 TEST_F(RepoRemoteMediaTest, EveryCaptureTimeTheCodecDecodesIsStoredAndReadBackUnchanged) {
   // Raw time fields as a peer may write them: any seconds, any 32-bit offset.
-  std::vector<std::pair<uint64_t, int32_t>> times = {
-      {0, 0}, {1, -1}, {9'223'372'036, 50'400}, {UINT64_MAX, INT32_MIN}, {3'831'530'400, 3'601},
-      {3'831'530'400, 25 * 3600}, {3'831'530'400, -18 * 3600}, {3'831'530'400, INT32_MAX}};
+  std::vector<std::pair<uint64_t, int32_t>> times = {{0, 0},
+                                                     {1, -1},
+                                                     {9'223'372'036, 50'400},
+                                                     {UINT64_MAX, INT32_MIN},
+                                                     {3'831'530'400, 3'601},
+                                                     {3'831'530'400, 25 * 3600},
+                                                     {3'831'530'400, -18 * 3600},
+                                                     {3'831'530'400, INT32_MAX}};
   uint64_t state = 0x2545F4914F6CDD1D;
   for (int i = 0; i < 200; ++i) {
     state ^= state << 13, state ^= state >> 7, state ^= state << 17;  // a fixed sequence
@@ -263,18 +268,21 @@ TEST_F(RepoRemoteMediaTest, InsertMediasStopsAtTheFirstMediumItCannotInsert) {
   EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(3)), std::nullopt);
 }
 
-TEST(RepoMigrationRunTest, EveryStartFillsMissingSizesAgain) {
+// A library whose start repairs an older build ran at every start.
+TEST(RepoMigrationRunTest, TheFirstStartFillsMissingSizes) {
   testing::TempLibrary library;
   base::LogCapture log;
   Db db = library.OpenMigrated(log.logger());
+  ASSERT_TRUE(db.ExecContext(base::Context::Background(),
+                             "DELETE FROM settings WHERE key = 'startRepairsDone'"));
   ASSERT_TRUE(db.ExecContext(base::Context::Background(),
                              "INSERT INTO media (id, type, state, meta_data) VALUES (1, 0, 1, ?)",
                              Encoded(Record(4321))));
   ASSERT_TRUE(library.Open(log.logger()).Migrate());
   std::optional<int64_t> size;
-  ASSERT_TRUE(db.QueryRowContext(base::Context::Background(),
-                                 "SELECT local_size FROM media WHERE id = 1")
-                  .Scan(size));
+  ASSERT_TRUE(
+      db.QueryRowContext(base::Context::Background(), "SELECT local_size FROM media WHERE id = 1")
+          .Scan(size));
   EXPECT_EQ(size, 4321);
 }
 

@@ -7,6 +7,7 @@
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/sql_error.h"
 #include "core/utils/sort_order.h"
+#include "sync/metadata.pb.h"
 
 namespace brendolax::db {
 namespace {
@@ -82,6 +83,26 @@ TEST(ReceivedSharesTest, SharedMediaGetTheirSortKeyOrNothing) {
       << again.error().Message();
   EXPECT_TRUE(IsConstraintError(again.error()));
   EXPECT_EQ(f.library().All().size(), 1u);
+}
+
+// No start repairs them later: the size the record gives is stored with the row.
+TEST(ReceivedSharesTest, SharedMediaKeepTheSizeTheirRecordGives) {
+  testing::RepoFixture f;
+  ASSERT_TRUE(f.repo().InsertUser(Ctx(), 42, "Ada", "Lovelace"));
+  ::protobuf::MediaMetaData record;
+  record.set_filename("shared.jpg");
+  record.set_sizeinbytes(4321);
+  const std::string bytes = record.SerializeAsString();
+  RemoteMedium medium = SharedMedium("1002");
+  medium.meta_data = Bytes(bytes.begin(), bytes.end());
+  auto stored = f.repo().InsertReceivedShareMedia(Ctx(), medium, 42);
+  ASSERT_TRUE(stored) << stored.error().Message();
+  EXPECT_EQ(stored->local_size, 4321);
+  EXPECT_EQ(f.library().Stored(stored->id).local_size, 4321);
+  // A record that does not decode leaves the size unknown and the medium stored.
+  auto undecodable = f.repo().InsertReceivedShareMedia(Ctx(), SharedMedium("1003"), 42);
+  ASSERT_TRUE(undecodable);
+  EXPECT_EQ(f.library().Stored(undecodable->id).local_size, std::nullopt);
 }
 
 }  // namespace

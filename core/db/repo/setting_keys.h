@@ -33,6 +33,9 @@ inline constexpr std::string_view kReferralShareUrl = "referralShareUrl";
 inline constexpr std::string_view kReferralBonusBytes = "referralBonusBytes";
 inline constexpr std::string_view kReferralTotalBonusBytes = "referralTotalBonusBytes";
 inline constexpr std::string_view kReferralRedemptions = "referralRedemptions";
+// "true" once a start has run the code steps' repairs over the whole library with this
+// build: later starts skip them. Older builds ignore the row and repair at every start.
+inline constexpr std::string_view kStartRepairsDone = "startRepairsDone";
 
 // Secrets: the service's API key and the account's keys (standard Base64).
 inline constexpr std::string_view kApiKey = "apiKey";

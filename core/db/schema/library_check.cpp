@@ -9,20 +9,13 @@
 
 #include "core/base/format.h"
 #include "core/db/schema/migrator.h"
+#include "core/db/schema/repair_runs.h"
 
 namespace brendolax::db {
 
 namespace {
 
 constexpr std::string_view kNoRecords = "it holds tables but no migration record: it is no library";
-
-// Answers the steps that run code without doing their work: only what they pass to Exec
-// is looked at here.
-class NoRepository : public MigrationRepository {
- public:
-  base::Result<> BackfillMediaSizes(const base::Context&) override { return base::Ok(); }
-  base::Result<> RepairMedia(const MediaRepair&) override { return base::Ok(); }
-};
 
 // The statements a step passes to Exec, as written.
 class StatementCollector : public Transaction {
@@ -110,7 +103,8 @@ base::Result<> CheckRecordedLibrary(const Pool& db, std::span<const Migration> s
   }
   if (records.size() > steps.size())
     return base::Error("found more applied migrations than supplied");
-  NoRepository no_repository;
+  // Only what the steps pass to Exec is looked at here: their repairs are not run.
+  SkippedRepairs no_repository;
   std::set<std::string> tables;
   for (size_t i = 0; i < records.size(); ++i) {
     BX_TRY(VerifyMigration(records[i], steps[i], static_cast<int64_t>(i), no_repository));

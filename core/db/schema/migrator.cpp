@@ -99,7 +99,7 @@ base::Result<> VerifyMigration(const Migration& applied, const Migration& curren
   return base::Ok();
 }
 
-base::Result<bool> Migrator::Verify() const {
+base::Result<bool> Migrator::Verify(MigrationRepository& repairs) const {
   const std::vector<Migration> applied = BX_TRY(ReadAppliedMigrations(*db_));
   bool problem = false;
   if (applied.size() > migrations_.size()) {
@@ -110,7 +110,7 @@ base::Result<bool> Migrator::Verify() const {
   }
   for (size_t i = 0; i < applied.size() && i < migrations_.size(); ++i) {
     const auto idx = static_cast<int64_t>(i);
-    if (auto verified = VerifyMigration(applied[i], migrations_[i], idx, *repo_); !verified) {
+    if (auto verified = VerifyMigration(applied[i], migrations_[i], idx, repairs); !verified) {
       log_.Error(base::Sprintf("%s❌ Verification failed (%d) \"%s\" -> %s", kPrefix, idx,
                                applied[i].name, verified.error().Message()));
       problem = true;

@@ -28,8 +28,10 @@ class Migrator {
                                     std::vector<Migration> migrations, base::Logger log);
 
   // True when a problem was found. An unreadable record table is an error: nothing can be
-  // compared, and applying steps from a wrong position would run them twice.
-  base::Result<bool> Verify() const;
+  // compared, and applying steps from a wrong position would run them twice. The code
+  // steps' repository work runs through `repairs` (by default the migrator's repository).
+  base::Result<bool> Verify() const { return Verify(*repo_); }
+  base::Result<bool> Verify(MigrationRepository& repairs) const;
 
   // Applies the supplied steps after the recorded ones.
   base::Result<> Migrate() const;

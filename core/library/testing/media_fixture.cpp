@@ -26,35 +26,29 @@ void MediaHost::SetUnanswered(std::string reference) {
   unanswered_.insert(std::move(reference));
 }
 
-base::Result<platform::LocalMediaItem>
-MediaHost::LocalMediaItem(const std::string &reference) {
+base::Result<platform::LocalMediaItem> MediaHost::LocalMediaItem(const std::string &reference) {
   {
     std::lock_guard lock(mu_);
-    if (unanswered_.contains(reference))
-      return base::Error("media store is busy");
+    if (unanswered_.contains(reference)) return base::Error("media store is busy");
   }
   if (!std::filesystem::exists(reference)) {
-    return base::Error::Wrap("stat " + reference + ": no such file",
-                             platform::ErrLocalMediaGone());
+    return base::Error::Wrap("stat " + reference + ": no such file", platform::ErrLocalMediaGone());
   }
   return platform::LocalMediaItem{.LocalReference = reference};
 }
 
-MediaFixture::MediaFixture()
-    : host_(std::make_shared<MediaHost>(cache().Directory())) {
+MediaFixture::MediaFixture() : host_(std::make_shared<MediaHost>(cache().Directory())) {
   // The fixture owns the repository, the cache files and the client; the
   // providers only borrow them.
   std::shared_ptr<db::Repo> repo(&this->repo(), [](db::Repo *) {});
-  std::shared_ptr<cache::FileSystemCache> files(
-      &cache(), [](cache::FileSystemCache *) {});
+  std::shared_ptr<cache::FileSystemCache> files(&cache(), [](cache::FileSystemCache *) {});
   Parts p = parts();
   std::shared_ptr<api::ApiClient> api(&p.api, [](api::ApiClient *) {});
   access_ = cache::NewAccessCache(repo, files, log().logger());
-  provider_ = std::make_shared<platform::Provider>(access_, host_, host_,
-                                                   log().logger());
+  provider_ = std::make_shared<platform::Provider>(access_, host_, host_, log().logger());
   thumbnails_ = std::make_unique<media_cache::ThumbnailCacheProvider>(
-      access_, repo, api, provider_,
-      [host = host_] { return host->GetConnectionType(); }, log().logger());
+      access_, repo, api, provider_, [host = host_] { return host->GetConnectionType(); },
+      log().logger());
 }
 
 MediaParts MediaFixture::media() {
@@ -62,12 +56,15 @@ MediaParts MediaFixture::media() {
       .host = *host_,
       .provider = *provider_,
       .thumbnails = *thumbnails_,
-      .web = {std::string(kWebBase), std::string(kWebToken)},
+      .web =
+          [] {
+            return WebServiceAddress{std::string(kWebBase), std::string(kWebToken)};
+          },
       .request_cache =
           [this](int64_t id, std::string rep, bool deferred) {
             std::lock_guard lock(mu_);
-            requests_.push_back(base::Sprintf(
-                "%d %s %s", id, rep, deferred ? "deferred" : "immediate"));
+            requests_.push_back(
+                base::Sprintf("%d %s %s", id, rep, deferred ? "deferred" : "immediate"));
           },
       .wait_cache_requests =
           [this] {
@@ -87,9 +84,7 @@ const crypto::Bytes &MediaFixture::MediumKey() {
   return key;
 }
 
-int64_t MediaFixture::AddMedium(bool local,
-                                std::optional<std::string> remote_id,
-                                int64_t type) {
+int64_t MediaFixture::AddMedium(bool local, std::optional<std::string> remote_id, int64_t type) {
   db::Medium m;
   m.type = type;
   m.key = MediumKey();
@@ -115,21 +110,17 @@ void MediaFixture::ServeRepresentation(std::string_view plain) {
   service().SetReply(
       "GET", "/api/v1/media/url",
       api::testing::FakeReply{
-          200,
-          crypto::ToString(
-              crypto::Encrypt(crypto::AsBytes(plain), MediumKey()).value())});
+          200, crypto::ToString(crypto::Encrypt(crypto::AsBytes(plain), MediumKey()).value())});
 }
 
 size_t MediaFixture::Downloads() {
   size_t n = 0;
-  for (const auto &r : service().Requests())
-    n += r.path == "/api/v1/media/url";
+  for (const auto &r : service().Requests()) n += r.path == "/api/v1/media/url";
   return n;
 }
 
 std::string MediaFixture::Picture(std::string_view id, std::string_view rep) {
-  return base::Sprintf("%s/api/v1/media/url?id=%s&rep=%s&token=%s", kWebBase,
-                       id, rep, kWebToken);
+  return base::Sprintf("%s/api/v1/media/url?id=%s&rep=%s&token=%s", kWebBase, id, rep, kWebToken);
 }
 
-} // namespace brendolax::library::testing
+}  // namespace brendolax::library::testing

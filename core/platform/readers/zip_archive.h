@@ -1,11 +1,13 @@
-// An open zip archive and the decompressing streams of its members (libzip underneath).
+// An open zip archive and the decompressing streams of its members: stored and deflated
+// members, read through zlib.
 //
-// libzip allows one thread at a time on an archive and its open members, so every call
-// into it takes the archive's mutex: members of one archive may be read from several
-// threads at once. A member stream keeps its archive alive until it is closed.
+// The archive keeps its file open and its central directory in memory (zip_directory.h);
+// members are read at their offsets, each stream on its own, so members of one archive
+// may be read from several threads at once. A member stream keeps its archive alive
+// until it is closed.
 //
-// Members are found through an index of their names made when the archive opens, by
-// the name as stored and by that name with "\" read as "/", the first of equal names
+// Members are found through an index of their names made on the first look-up, by the
+// name as stored and by that name with "\" read as "/", the first of equal names
 // winning. A member's recorded size is believed only as far as its compressed bytes can
 // hold it, since readers size their buffers by it.
 #pragma once
@@ -24,13 +26,12 @@
 
 #include "core/base/error.h"
 #include "core/base/io.h"
-
-struct zip;
-struct zip_file;
+#include "core/platform/readers/zip_directory.h"
 
 namespace brendolax::platform {
 
 class ZipMemberStream;
+struct ZipInflater;
 
 // What tells one file at a path from another that replaced it.
 struct FileIdentity {
@@ -52,10 +53,15 @@ class ZipArchive : public std::enable_shared_from_this<ZipArchive> {
   const std::string& path() const { return path_; }
   // The file that was opened.
   const FileIdentity& identity() const { return identity_; }
-  // The members' names as stored, in directory order.
-  std::vector<std::string> Names() const;
-  // The member whose name as stored equals `name` byte for byte, else the one whose name
-  // with "\" read as "/" equals it; the first in directory order of equal names.
+  // The members in directory order, and the name of each as stored (valid as long as the
+  // archive).
+  uint64_t Count() const { return directory_.entries.size(); }
+  std::string_view Name(uint64_t index) const {
+    return directory_.Name(directory_.entries.at(index));
+  }
+  // The first member in directory order whose name as stored equals `name` byte for byte.
+  std::optional<uint64_t> FindStored(std::string_view name) const;
+  // That member, else the first whose name with "\" read as "/" equals `name`.
   std::optional<uint64_t> Find(std::string_view name) const;
   // The member's uncompressed size as the directory records it (0 when unknown).
   int64_t UncompressedSize(uint64_t index) const;
@@ -66,16 +72,25 @@ class ZipArchive : public std::enable_shared_from_this<ZipArchive> {
 
  private:
   friend class ZipMemberStream;
-  ZipArchive(zip* archive, std::string path, FileIdentity identity);
-  // The text of the archive's last error.
-  std::string LastError() const;
+  ZipArchive(int fd, ZipDirectory directory, std::string path, FileIdentity identity);
+  // Made on the first look-up: a scan that only lists the names never needs it.
+  void BuildIndex() const;
+  // An inflater made before and given back, or a new one: a run that reads thousands of
+  // small members would spend more on setting inflaters up than on inflating.
+  std::unique_ptr<ZipInflater> TakeInflater();
+  void GiveBack(std::unique_ptr<ZipInflater> inflater);
 
-  mutable std::mutex mu_;
-  zip* archive_;
+  const int fd_;
+  const ZipDirectory directory_;
   const std::string path_;
   const FileIdentity identity_;
-  std::unordered_map<std::string, uint64_t> by_name_;
-  std::unordered_map<std::string, uint64_t> by_slashed_name_;
+  mutable std::once_flag indexed_;
+  // Open addressing over the stored names: each slot holds a member's index plus one, or
+  // 0 when free.
+  mutable std::vector<uint32_t> slots_;
+  mutable std::unordered_map<std::string, uint64_t> by_slashed_name_;
+  std::mutex idle_mu_;
+  std::vector<std::unique_ptr<ZipInflater>> idle_inflaters_;
 };
 
 // The decompressed bytes of one member; the CRC is checked at its end.
@@ -91,12 +106,25 @@ class ZipMemberStream : public base::Reader {
 
  private:
   friend class ZipArchive;
-  ZipMemberStream(std::shared_ptr<ZipArchive> archive, zip_file* file, std::string name)
-      : archive_(std::move(archive)), file_(file), name_(std::move(name)) {}
+  // `read_ahead` compressed bytes from `data_offset` on are in the inflater's input.
+  ZipMemberStream(std::shared_ptr<ZipArchive> archive, const ZipDirectoryEntry& entry,
+                  uint64_t data_offset, uint64_t read_ahead, std::string name,
+                  std::unique_ptr<ZipInflater> inflater);
+  base::Result<size_t> ReadStored(std::span<uint8_t> buffer);
+  base::Result<size_t> ReadDeflated(std::span<uint8_t> buffer);
+  // Counts what was read into the checksum and checks the whole member at its end.
+  base::Result<size_t> Produced(std::span<const uint8_t> bytes, bool ended);
 
   std::shared_ptr<ZipArchive> archive_;
-  zip_file* file_;
+  const ZipDirectoryEntry entry_;
   const std::string name_;
+  uint64_t offset_;        // of the next compressed byte to read
+  uint64_t unread_;        // compressed bytes not read yet
+  uint64_t produced_ = 0;  // uncompressed bytes given so far
+  uint32_t crc_ = 0;
+  bool open_ = true;
+  bool ended_ = false;
+  std::unique_ptr<ZipInflater> inflater_;  // for a deflated member
 };
 
 // The identity of the file at `path`, links followed.

@@ -177,7 +177,7 @@ TEST_F(ZipReaderTest, DamagedArchivesAndMembersAreErrors) {
 
 TEST_F(ZipReaderTest, ReadersOverACallersArchiveLeaveItOpen) {
   const std::shared_ptr<ZipArchive> archive = ZipArchive::Open(archive_).value();
-  EXPECT_EQ(archive->Names().size(), 4u);
+  EXPECT_EQ(archive->Count(), 4u);
   {
     auto a = NewZipFileReaderFromZipReader(archive, "/Takeout\\a.jpg");
     ASSERT_TRUE(a) << a.error().Message();

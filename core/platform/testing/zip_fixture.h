@@ -16,7 +16,9 @@ struct ZipEntry {
   std::optional<uint32_t> declared_size = std::nullopt;
 };
 
-// Writes the entries, stored uncompressed and in this order, as a zip archive at `path`.
-void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries);
+// Writes the entries, stored uncompressed and in this order, as a zip archive at `path`;
+// with `zip64`, every size, offset and count is written in the ZIP64 records only, as
+// archives over 4 GiB have them.
+void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries, bool zip64 = false);
 
 }  // namespace brendolax::platform::testing

@@ -1,15 +1,14 @@
-#include "core/takeout/testing/deflated_zip.h"
+#include "core/platform/testing/deflated_zip.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
 
-namespace brendolax::takeout::testing {
+namespace brendolax::platform::testing {
 
-void WriteDeflatedZip(const std::string& path,
-                      const std::vector<platform::testing::ZipEntry>& entries) {
+void WriteDeflatedZip(const std::string& path, const std::vector<ZipEntry>& entries) {
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
   ASSERT_NE(archive, nullptr) << path;
-  for (const platform::testing::ZipEntry& entry : entries) {
+  for (const ZipEntry& entry : entries) {
     // The buffers are read when the archive closes; `entries` outlives that.
     zip_source_t* source =
         zip_source_buffer(archive, entry.content.data(), entry.content.size(), 0);
@@ -20,4 +19,4 @@ void WriteDeflatedZip(const std::string& path,
   ASSERT_EQ(zip_close(archive), 0) << path;
 }
 
-}  // namespace brendolax::takeout::testing
+}  // namespace brendolax::platform::testing

@@ -7,10 +7,9 @@
 
 #include "core/platform/testing/zip_fixture.h"
 
-namespace brendolax::takeout::testing {
+namespace brendolax::platform::testing {
 
 // Writes the entries, deflated and in this order, as a zip archive at `path`.
-void WriteDeflatedZip(const std::string& path,
-                      const std::vector<platform::testing::ZipEntry>& entries);
+void WriteDeflatedZip(const std::string& path, const std::vector<ZipEntry>& entries);
 
-}  // namespace brendolax::takeout::testing
+}  // namespace brendolax::platform::testing
