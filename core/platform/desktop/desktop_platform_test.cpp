@@ -94,8 +94,8 @@ TEST(NewDesktopPlatform, MakesPrivateFoldersAndNamesTheHost) {
   EXPECT_EQ(cli->DeviceID().value(), "cli");
   EXPECT_GE(cli->GetWorkerCount().value(), 2);
   EXPECT_TRUE(cli->Directories().empty());
-  // Making the platform runs no tool: vipsthumbnail is asked what it reads at the first
-  // resize.
+  // Making the platform runs no tool: vipsthumbnail runs only for a photo this process
+  // cannot decode.
   EXPECT_EQ(log.Text().find("vipsthumbnail"), std::string::npos);
 
   EXPECT_EQ(NewDesktopPlatform("id", data, log.logger(), false)->Name().value(), "desktop");
