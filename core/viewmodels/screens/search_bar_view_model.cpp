@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "core/base/unicode.h"
+#include "core/base/unicode_text.h"
 #include "core/viewmodels/derived_context.h"
 #include "core/viewmodels/route.h"
 #include "core/viewmodels/screens/mutate.h"
-#include "core/viewmodels/screens/unicode_text.h"
 
 namespace brendolax::screens {
 
@@ -235,7 +235,7 @@ void SearchBarViewModel::Submit() {
   std::shared_ptr<SearchBarDelegate> delegate;
   Mutate(vm_, [&] {
     focused_ = false;
-    query = TrimUnicodeSpace(description_);
+    query = base::TrimUnicodeSpace(description_);
     // With a filter or suggestion chosen its search has been made already.
     search = filter_type_.empty();
     delegate = delegate_;
