@@ -4,6 +4,7 @@
 #include "core/api/url.h"
 #include "core/app/raw_setting_access.h"
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/utils/build_info.h"
 #include "core/utils/byte_size.h"
@@ -45,10 +46,7 @@ std::optional<AccountInfo> AccountArea::GetAccountInfo() {
   core_.logger().Debug("called AccountInfo");
   auto info = core_.GuardedTimed("AccountInfo", [&]() -> base::Result<std::optional<AccountInfo>> {
     // The invalidation step comes first when the body ends, then the guard's own.
-    struct AtEnd {
-      app::Core& core;
-      ~AtEnd() { core.HandleSessionInvalidation(); }
-    } at_end{core_};
+    const base::ScopeExit at_end([this] { core_.HandleSessionInvalidation(); });
     if (auto logged_in = core_.RequireLoggedIn(); !logged_in) {
       core_.logger().Warn("accountInfo", "err", logged_in.error());
       return logged_in.error();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/base/scope_exit.h"
 #include "core/base/unicode.h"
 #include "core/base/unicode_text.h"
 #include "core/viewmodels/derived_context.h"
@@ -158,10 +159,7 @@ void SearchBarViewModel::Suggest(const base::Context& event_ctx, const base::Con
                                  const std::string& text,
                                  const std::shared_ptr<SearchBarDelegate>& delegate) {
   const base::CancellableContext step = viewmodels::DeriveCancelableContext(event_ctx, debounced);
-  struct CancelAtEnd {
-    const base::CancelFunc& cancel;
-    ~CancelAtEnd() { cancel(); }
-  } cancel_at_end{step.cancel};
+  const base::ScopeExit cancel_at_end([&] { step.cancel(); });
   if (step.ctx.Done()) return;
   std::vector<SearchBarItemData> suggestions =
       delegate ? Shown(delegate->GetSearchAutocomplete(step.ctx, text))
