@@ -4,6 +4,7 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
+#include "core/base/scope_exit.h"
 
 namespace brendolax::cli {
 
@@ -39,10 +40,7 @@ void RunTasks(const Invocation& run) {
   auto app = App::New(run, run.local.task.empty() ? ServiceUse::kNotNeeded : ServiceUse::kNeeded);
   // Declared after the application object, so that it is cancelled before the facade closes.
   base::CancellableContext ctx = base::WithCancel(app->Context());
-  struct CancelAtEnd {
-    base::CancellableContext& ctx;
-    ~CancelAtEnd() { ctx.cancel(); }
-  } cancel_at_end{ctx};
+  const base::ScopeExit cancel_at_end([&ctx] { ctx.cancel(); });
 
   if (!run.local.task.empty()) {
     facade::NilTaskObserver observer;

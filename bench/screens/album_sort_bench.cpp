@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/unicode_text.h"
 #include "core/viewmodels/screens/album_items.h"
-#include "core/viewmodels/screens/unicode_text.h"
 
 namespace brendolax::screens {
 namespace {
@@ -53,7 +53,7 @@ void BM_SortLowerCasingInTheComparison(benchmark::State& state) {
     std::vector<AlbumItemData> copy = entries;
     state.ResumeTiming();
     std::sort(copy.begin(), copy.end(), [](const AlbumItemData& a, const AlbumItemData& b) {
-      return ToLowerUnicode(a.display_name) < ToLowerUnicode(b.display_name);
+      return base::ToLowerUnicode(a.display_name) < base::ToLowerUnicode(b.display_name);
     });
     benchmark::DoNotOptimize(copy.data());
   }

@@ -15,8 +15,8 @@ namespace brendolax::api {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '_' || c == '.' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.' || c == '~';
 }
 
 struct UrlDeleter {
@@ -64,7 +64,8 @@ std::string QueryEscape(std::string_view value) {
 
 base::Result<Origin> OriginOf(std::string_view url) {
   UrlHandle h = BX_TRY(ParseUrl(url));
-  return Origin{AsciiLower(Part(h.get(), CURLUPART_SCHEME)), AsciiLower(Part(h.get(), CURLUPART_HOST)),
+  return Origin{AsciiLower(Part(h.get(), CURLUPART_SCHEME)),
+                AsciiLower(Part(h.get(), CURLUPART_HOST)),
                 Part(h.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)};
 }
 
@@ -79,10 +80,17 @@ base::Result<std::string> ResolveReference(std::string_view base, std::string_vi
 }
 
 bool IsLoopbackHost(std::string_view host) {
-  if (host == "localhost" || host == "[::1]") return true;
-  in_addr address{};
-  return inet_pton(AF_INET, std::string(host).c_str(), &address) == 1 &&
-         (ntohl(address.s_addr) >> 24) == 127;
+  if (host == "localhost") return true;
+  std::string text(host);
+  if (in_addr v4{}; inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  // An origin writes an IPv6 address in brackets; the bare address names the same machine.
+  if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
+    text = text.substr(1, text.size() - 2);
+  }
+  in6_addr v6{};
+  return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 std::string PathOf(std::string_view url) {
@@ -105,7 +113,8 @@ std::string RedactUrl(std::string_view url) {
       const std::string_view param = query.substr(start, amp - start);
       const std::string_view name = param.substr(0, param.find('='));
       const bool secret = name.size() < param.size() && logging::IsSensitiveLogKey(name);
-      out += secret ? std::string(name) + "=" + std::string(logging::kRedacted) : std::string(param);
+      out +=
+          secret ? std::string(name) + "=" + std::string(logging::kRedacted) : std::string(param);
       if (amp == std::string_view::npos) break;
       out += '&';
       start = amp + 1;

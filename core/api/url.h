@@ -31,7 +31,7 @@ base::Result<Origin> OriginOf(std::string_view url);
 base::Result<std::string> ResolveReference(std::string_view base, std::string_view reference);
 
 // Whether the host of an origin names this machine: "localhost", an address of
-// 127.0.0.0/8, or "[::1]".
+// 127.0.0.0/8, or the IPv6 loopback address, bracketed as in an origin ("[::1]") or bare.
 bool IsLoopbackHost(std::string_view host);
 
 // The path of an absolute address ("/api/v1/account/login"), without its query.

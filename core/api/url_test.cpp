@@ -48,13 +48,32 @@ TEST(ResolveReferenceTest, ReadsALocationAgainstTheRequest) {
 }
 
 TEST(IsLoopbackHostTest, NamesThisMachineOnly) {
-  for (std::string_view host : {"localhost", "127.0.0.1", "127.9.8.7", "[::1]"}) {
-    EXPECT_TRUE(IsLoopbackHost(host)) << host;
-  }
-  for (std::string_view host : {"", "127.0.0.1.example.com", "128.0.0.1", "localhost.example",
-                                 "[::2]", "127.0.0", "127.999.0.1"}) {
-    EXPECT_FALSE(IsLoopbackHost(host)) << host;
-  }
+  struct Case {
+    std::string_view host;
+    bool loopback;
+  };
+  const Case cases[] = {
+      {"localhost", true},
+      {"127.0.0.1", true},
+      {"127.9.8.7", true},
+      {"[::1]", true},
+      {"::1", true},
+      {"[0:0:0:0:0:0:0:1]", true},
+      {"", false},
+      {"127.0.0.1.example.com", false},
+      {"128.0.0.1", false},
+      {"localhost.example", false},
+      {"[::2]", false},
+      {"::", false},
+      {"[127.0.0.1]", false},
+      {"[::1", false},
+      {"127.0.0", false},
+      {"127.999.0.1", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLoopbackHost(c.host), c.loopback) << c.host;
+  // The host an origin carries for a loopback address of either family.
+  EXPECT_TRUE(IsLoopbackHost(OriginOf("http://[::1]:8080/x").value().host));
+  EXPECT_TRUE(IsLoopbackHost(OriginOf("http://127.0.0.1:8080/x").value().host));
 }
 
 TEST(PathOfTest, GivesThePathWithoutQuery) {

@@ -28,6 +28,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/base/scope_exit.h"
 #include "core/cache/access_cache.h"
 #include "core/cache/worker.h"
 #include "core/crash/crash_handler.h"
@@ -163,12 +164,8 @@ class Core {
   // invalidation step runs.
   template <class F>
   auto Guarded(F&& f) -> std::invoke_result_t<F> {
-    struct AtEnd {
-      Core& core;
-      ~AtEnd() {
-        core.crash_handler_->Protect([this] { core.AfterGuardedOperation(); });
-      }
-    } at_end{*this};
+    const base::ScopeExit at_end(
+        [this] { crash_handler_->Protect([this] { AfterGuardedOperation(); }); });
     return crash_handler_->Protect(std::forward<F>(f));
   }
   // The same, the body also timed under `name`.

@@ -1,11 +1,10 @@
 #include "core/facade/account_area.h"
 
-#include <charconv>
-
 #include "core/account/account_service.h"
 #include "core/api/url.h"
 #include "core/app/raw_setting_access.h"
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/utils/build_info.h"
 #include "core/utils/byte_size.h"
@@ -16,23 +15,6 @@ namespace {
 
 base::Context Bg() { return base::Context::Background(); }
 
-bool IsIPv4Loopback(std::string_view host) {
-  if (!host.starts_with("127.")) return false;
-  int parts = 0;
-  for (size_t start = 0; start <= host.size(); ++parts) {
-    const size_t end = std::min(host.find('.', start), host.size());
-    int octet = -1;
-    auto [p, ec] = std::from_chars(host.data() + start, host.data() + end, octet);
-    if (ec != std::errc() || p != host.data() + end || octet > 255) return false;
-    start = end + 1;
-  }
-  return parts == 4;
-}
-
-bool IsLoopbackHost(std::string_view host) {
-  return host == "localhost" || host == "::1" || host == "[::1]" || IsIPv4Loopback(host);
-}
-
 }  // namespace
 
 base::Result<> CheckServiceAddress(std::string_view address) {
@@ -41,7 +23,7 @@ base::Result<> CheckServiceAddress(std::string_view address) {
     return base::Errorf("invalid service address %q", address);
   }
   if (origin->scheme == "https") return base::Ok();
-  if (origin->scheme == "http" && IsLoopbackHost(origin->host)) return base::Ok();
+  if (origin->scheme == "http" && api::IsLoopbackHost(origin->host)) return base::Ok();
   return base::Errorf("refusing service address %q: https is required off the loopback",
                       api::RedactUrl(address));
 }
@@ -64,10 +46,7 @@ std::optional<AccountInfo> AccountArea::GetAccountInfo() {
   core_.logger().Debug("called AccountInfo");
   auto info = core_.GuardedTimed("AccountInfo", [&]() -> base::Result<std::optional<AccountInfo>> {
     // The invalidation step comes first when the body ends, then the guard's own.
-    struct AtEnd {
-      app::Core& core;
-      ~AtEnd() { core.HandleSessionInvalidation(); }
-    } at_end{core_};
+    const base::ScopeExit at_end([this] { core_.HandleSessionInvalidation(); });
     if (auto logged_in = core_.RequireLoggedIn(); !logged_in) {
       core_.logger().Warn("accountInfo", "err", logged_in.error());
       return logged_in.error();

@@ -2,7 +2,7 @@
 
 #include "core/api/rest_client_error.h"
 #include "core/base/context.h"
-#include "core/viewmodels/screens/unicode_text.h"
+#include "core/base/unicode_text.h"
 
 namespace brendolax::facade {
 
@@ -63,7 +63,7 @@ std::string_view SyncLoginKey(LoginFailure failure) {
 }
 
 std::string NormalizeEmail(std::string_view email) {
-  return std::string(screens::TrimUnicodeSpace(screens::ToLowerUnicode(email)));
+  return std::string(base::TrimUnicodeSpace(base::ToLowerUnicode(email)));
 }
 
 }  // namespace brendolax::facade

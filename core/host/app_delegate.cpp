@@ -33,10 +33,7 @@ void CoreAppDelegate::OpenShare(const std::string& url) {
 
 void CoreAppDelegate::OpenWidgetMedia(const std::string& query, int64_t media_id) {
   if (!models_.grid || media_id <= 0) return;
-  const std::string_view q = Trimmed(query);
-  const std::string_view route = q == "builtin:query_liked"         ? "/maingrid/liked"
-                                 : q == "builtin:query_on_this_day" ? "/maingrid/on_this_day"
-                                                                    : "/maingrid";
+  const std::string_view route = WidgetMediaRoute(query);
   models_.search_bar->SyncNavigationRoute(route);
   models_.grid->SyncNavigationRoute(route);
   models_.grid->OpenViewerAndNavigateAtMedia(media_id);

@@ -1,6 +1,7 @@
 #include "core/intake/first_sync.h"
 
 #include "core/app/settings.h"
+#include "core/base/scope_exit.h"
 #include "core/intake/media_page.h"
 
 namespace brendolax::intake {
@@ -70,13 +71,10 @@ void FirstSyncScreens::SetStageDone(std::string_view id, int32_t count) {
 }
 
 void FirstSync::Run(const base::Context& ctx) {
-  struct AtEnd {
-    const Parts& p;
-    ~AtEnd() {
-      p.progress.SetWakeLockActive(false);
-      p.handle_session_invalidation();
-    }
-  } at_end{p_};
+  const base::ScopeExit at_end([this] {
+    p_.progress.SetWakeLockActive(false);
+    p_.handle_session_invalidation();
+  });
   p_.progress.SetWakeLockActive(true);
   p_.progress.Reset();
   const std::shared_ptr<screens::OnboardingViewModel> onboarding = p_.progress.Onboarding();

@@ -1,5 +1,7 @@
 #include "core/intake/sync_tasks.h"
 
+#include "core/base/scope_exit.h"
+
 namespace brendolax::intake {
 
 void SyncTasks::StartSync() {
@@ -30,13 +32,10 @@ void SyncTasks::RunSync(const base::Context& ctx) {
 
 void SyncTasks::RunGridRemoteSync(const base::Context& ctx) {
   // The grid reloads after every grid sync, a skipped or failed one included.
-  struct WayOut {
-    SyncTasks& tasks;
-    ~WayOut() {
-      tasks.p_.uploads.TriggerGridReload();
-      if (tasks.p_.after_grid_sync) tasks.p_.after_grid_sync();
-    }
-  } way_out{*this};
+  const base::ScopeExit way_out([this] {
+    p_.uploads.TriggerGridReload();
+    if (p_.after_grid_sync) p_.after_grid_sync();
+  });
 
   if (!p_.policy.ShouldSyncRemote()) {
     p_.logger.Info("skipping grid remote sync, offline");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/app/feature_flags.h"
+#include "core/base/scope_exit.h"
 #include "core/upload/upload_errors.h"
 #include "core/utils/system_info.h"
 #include "core/utils/timing.h"
@@ -14,19 +15,6 @@ namespace {
 // The pass order by media type: photos, live and motion photos, videos.
 constexpr int64_t kUploadPassOrder[] = {0, 2, 1};
 constexpr int64_t kVideoType = 1;
-
-// Runs its function when the scope ends, whichever way.
-template <class F>
-class RunExitStep {
- public:
-  explicit RunExitStep(F f) : f_(std::move(f)) {}
-  ~RunExitStep() { f_(); }
-  RunExitStep(const RunExitStep&) = delete;
-  RunExitStep& operator=(const RunExitStep&) = delete;
-
- private:
-  F f_;
-};
 
 bool IsRunCancellation(const base::Error& err) { return err.Is(base::ErrCanceled()); }
 
@@ -44,7 +32,7 @@ struct UploadRun::Pass {
 };
 
 void UploadRun::ProcessUploadItems(const base::Context& ctx) {
-  RunExitStep recover([this] {
+  const base::ScopeExit recover([this] {
     if (p_.after_run) p_.after_run();
   });
   const std::string mode = p_.mode.Current();
@@ -53,17 +41,17 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
 
   const auto queue = p_.upload_screens.upload();
   if (queue) queue->SetRunning(true);
-  RunExitStep queue_end([&] {
+  const base::ScopeExit queue_end([&] {
     if (!queue) return;
     queue->SetRunning(false);
     if (!ctx.Done()) queue->SetFinished();
   });
-  RunExitStep mode_end([this] { p_.mode.Set(kDefaultUploads); });
+  const base::ScopeExit mode_end([this] { p_.mode.Set(kDefaultUploads); });
   if (auto sync = p_.sync_screens.sync()) sync->SetLastError(std::nullopt);
 
   // Several transfers at once inside one medium: only for fast runs.
   if (fast) p_.uploads.SetUploadConcurrencyOverride(workers);
-  RunExitStep concurrency_end([&] {
+  const base::ScopeExit concurrency_end([&] {
     if (fast) p_.uploads.ClearUploadConcurrencyOverride();
   });
 
@@ -72,7 +60,7 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
   });
   const auto app = p_.upload_screens.app();
   if (app) app->SetWakeLockActive(true);
-  RunExitStep wake_lock_end([&] {
+  const base::ScopeExit wake_lock_end([&] {
     if (app) app->SetWakeLockActive(false);
   });
   if (!reset) {

@@ -1,6 +1,7 @@
 #include "core/search/keyword_indexer.h"
 
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/photo/extract_tags.h"
 #include "core/photo/read_metadata.h"
 #include "core/search/original_stream.h"
@@ -11,12 +12,6 @@ namespace {
 
 constexpr int64_t kPhoto = 0;
 
-// Gives the reader back on every way out.
-struct Released {
-  media::ReadCloserWithSize& reader;
-  ~Released() { (void)reader.Release(); }
-};
-
 }  // namespace
 
 base::Result<std::vector<SearchLabel>> KeywordIndexer::IndexMediaItem(const base::Context&,
@@ -26,7 +21,8 @@ base::Result<std::vector<SearchLabel>> KeywordIndexer::IndexMediaItem(const base
   if (medium.type != kPhoto || !medium.local_reference) return labels;
   auto reader = originals_.GetOriginalReader(*medium.local_reference);
   if (!reader) return base::Errorf("could not get original reader: %w", reader.error());
-  const Released released{**reader};
+  // Gives the reader back on every way out.
+  const base::ScopeExit release([&r = **reader] { (void)r.Release(); });
   OriginalStreamBuf buffer(**reader);
   std::istream in(&buffer);
   auto keywords = photo::ExtractPhotoTags(in, photo::FormatHint(*medium.local_reference));

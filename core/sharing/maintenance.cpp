@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/base/stop.h"
 
 namespace brendolax::sharing {
@@ -198,10 +199,7 @@ base::Result<> Maintenance::RepairTimeMachine(const base::Context &ctx,
 }
 
 base::Result<> Maintenance::CleanFaceData(const base::Context &ctx) {
-  struct Invalidate {
-    Maintenance &m;
-    ~Invalidate() { m.InvalidateSearchSamples("face data cleaned"); }
-  } invalidate{*this};
+  const base::ScopeExit invalidate([this] { InvalidateSearchSamples("face data cleaned"); });
 
   auto clusters = repo_.GetRemoteClusters(ctx);
   if (!clusters) return base::Errorf("failed to get clusters: %w", clusters.error());

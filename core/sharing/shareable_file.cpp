@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/library/media_addresses.h"
 #include "core/utils/file_name.h"
 #include "core/utils/timing.h"
@@ -152,13 +153,10 @@ base::Result<ShareableFile> ShareableFiles::CopyOriginal(const db::Medium &mediu
                         reader.error());
     return reader.error();
   }
-  struct Releaser {
-    media::ReadCloserWithSize &r;
-    ~Releaser() {
-      (void)r.Release();
-      (void)r.Close();
-    }
-  } releaser{**reader};
+  const base::ScopeExit release([&r = **reader] {
+    (void)r.Release();
+    (void)r.Close();
+  });
   const std::string target = BX_TRY(CopyPath(medium));
   if (auto written = WritePrivateCopy(**reader, target, parts_.logger, medium.id); !written) {
     RemoveCopy(target);

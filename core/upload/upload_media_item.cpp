@@ -2,27 +2,15 @@
 // upload, with the observer told how it ended and what the attempt left behind
 // removed.
 #include <filesystem>
-#include <functional>
 
 #include "core/base/format.h"
+#include "core/base/scope_exit.h"
 #include "core/platform/media_type.h"
 #include "core/upload/upload_service.h"
 
 namespace brendolax::upload {
 
 namespace {
-
-// Runs `f` on every way out of the scope that made it.
-class OnScopeExit {
- public:
-  explicit OnScopeExit(std::function<void()> f) : f_(std::move(f)) {}
-  ~OnScopeExit() { f_(); }
-  OnScopeExit(const OnScopeExit&) = delete;
-  OnScopeExit& operator=(const OnScopeExit&) = delete;
-
- private:
-  std::function<void()> f_;
-};
 
 std::string Milliseconds(base::Clock& clock, base::SteadyTime since) {
   const auto elapsed =
@@ -51,7 +39,7 @@ base::Result<> UploadService::UploadMediaItem(const base::Context& ctx, db::Medi
   const base::SteadyTime started = clock_.SteadyNow();
   const std::optional<std::string> reference = medium.local_reference;
   medium.local_reference = source.LocalReference();
-  const OnScopeExit restore([&] { medium.local_reference = reference; });
+  const base::ScopeExit restore([&] { medium.local_reference = reference; });
   media::ReadCloserWithSize& reader = source.Reader();
   BX_TRY(reader.Reset());
 
@@ -120,7 +108,7 @@ base::Result<bool> UploadService::UploadVideoItem(const base::Context& ctx, db::
   std::filesystem::permissions(work_directory, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace, made);
 
-  const OnScopeExit cleanup([&] {
+  const base::ScopeExit cleanup([&] {
     if (auto released = media_provider_->ReleaseAllMediaKeys(ctx, medium.id); !released) {
       logger_.Error(released.error().Message());
     }

@@ -1,5 +1,7 @@
 #include "core/db/queries/db.h"
 
+#include "core/base/scope_exit.h"
+
 namespace brendolax::db {
 
 Db::Db(std::shared_ptr<Pool> db, std::shared_ptr<SqlTx> tx, Queries queries, base::Logger logger,
@@ -35,18 +37,14 @@ base::Result<Rows> Db::Query(const base::Context& ctx, std::string_view query, A
   return Plain().QueryContext(ctx, query, args);
 }
 
-base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn,
-                  TxMode mode) {
+base::Result<> Tx(const Db& db, const std::function<base::Result<>(const Db&)>& fn, TxMode mode) {
   const std::shared_ptr<SqlTx> tx =
       BX_TRY(db.GetSQLDb()->BeginTx(base::Context::Background(), mode));
   // Rolls back on every way out that does not commit, an exception included; the bound
   // handle may outlive this call, the transaction does not.
-  struct RollbackUnlessCommitted {
-    SqlTx& tx;
-    ~RollbackUnlessCommitted() {
-      if (!tx.Done()) (void)tx.Rollback();
-    }
-  } guard{*tx};
+  const base::ScopeExit rollback_unless_committed([&tx] {
+    if (!tx->Done()) (void)tx->Rollback();
+  });
   BX_TRY(fn(db.Bind(tx)));
   return tx->Commit();
 }

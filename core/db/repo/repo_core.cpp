@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/scope_exit.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/secret_store.h"
 #include "core/utils/sort_order.h"
@@ -22,14 +23,10 @@ base::Result<> RepoCore::RunTx(const std::function<base::Result<>(const Db&)>& f
       std::lock_guard lock(pending_mu_);
       pending_[tx.tx().get()] = &effects;
     }
-    struct Unregister {
-      RepoCore& repo;
-      const SqlTx* tx;
-      ~Unregister() {
-        std::lock_guard lock(repo.pending_mu_);
-        repo.pending_.erase(tx);
-      }
-    } unregister{*this, tx.tx().get()};
+    const base::ScopeExit unregister([this, key = tx.tx().get()] {
+      std::lock_guard lock(pending_mu_);
+      pending_.erase(key);
+    });
     BX_TRY(fn(tx));
     BX_TRY(effects.WriteSecrets(*secrets_));
     secrets_written = true;

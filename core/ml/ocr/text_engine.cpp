@@ -13,6 +13,7 @@
 
 #include "core/base/format.h"
 #include "core/base/log.h"
+#include "core/base/scope_exit.h"
 #include "core/platform/tools/output_text.h"
 
 namespace brendolax::ml {
@@ -90,10 +91,7 @@ base::Result<std::vector<std::string>> TextEngine::RecognizeLines(const base::Co
                                                                   const GreyImage& image) {
   KeepOpenMpOnThisThread();
   // Whatever happens, the page is released and the loaded languages stay.
-  struct ClearPage {
-    tesseract::TessBaseAPI& api;
-    ~ClearPage() { api.Clear(); }
-  } clear{*api_};
+  const base::ScopeExit clear([this] { api_->Clear(); });
   api_->SetImage(image.pixels.get(), image.width, image.height, 1, image.width);
   tesseract::ETEXT_DESC monitor;
   monitor.cancel = Cancelled;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/base/unicode.h"
-#include "core/viewmodels/screens/unicode_text.h"
+#include "core/base/unicode_text.h"
 
 namespace brendolax::screens {
 
@@ -22,7 +22,7 @@ struct AlbumSortKey {
 };
 
 AlbumSortKey KeyOf(AlbumItemData& entry, ::AlbumSort sort) {
-  AlbumSortKey key{.lowered_name = ToLowerUnicode(entry.display_name), .entry = &entry};
+  AlbumSortKey key{.lowered_name = base::ToLowerUnicode(entry.display_name), .entry = &entry};
   const AlbumFolderData* folder = entry.folder ? &*entry.folder : nullptr;
   const AlbumCollectionData* collection =
       folder || !entry.collection ? nullptr : &*entry.collection;

@@ -5,11 +5,12 @@
 #include <optional>
 #include <utility>
 
+#include "core/base/scope_exit.h"
 #include "core/base/unicode.h"
+#include "core/base/unicode_text.h"
 #include "core/viewmodels/derived_context.h"
 #include "core/viewmodels/route.h"
 #include "core/viewmodels/screens/mutate.h"
-#include "core/viewmodels/screens/unicode_text.h"
 
 namespace brendolax::screens {
 
@@ -158,10 +159,7 @@ void SearchBarViewModel::Suggest(const base::Context& event_ctx, const base::Con
                                  const std::string& text,
                                  const std::shared_ptr<SearchBarDelegate>& delegate) {
   const base::CancellableContext step = viewmodels::DeriveCancelableContext(event_ctx, debounced);
-  struct CancelAtEnd {
-    const base::CancelFunc& cancel;
-    ~CancelAtEnd() { cancel(); }
-  } cancel_at_end{step.cancel};
+  const base::ScopeExit cancel_at_end([&] { step.cancel(); });
   if (step.ctx.Done()) return;
   std::vector<SearchBarItemData> suggestions =
       delegate ? Shown(delegate->GetSearchAutocomplete(step.ctx, text))
@@ -235,7 +233,7 @@ void SearchBarViewModel::Submit() {
   std::shared_ptr<SearchBarDelegate> delegate;
   Mutate(vm_, [&] {
     focused_ = false;
-    query = TrimUnicodeSpace(description_);
+    query = base::TrimUnicodeSpace(description_);
     // With a filter or suggestion chosen its search has been made already.
     search = filter_type_.empty();
     delegate = delegate_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/base/scope_exit.h"
 #include "core/base/unicode.h"
 #include "core/viewmodels/derived_context.h"
 #include "core/viewmodels/screens/mutate.h"
@@ -147,14 +148,10 @@ void SearchCategoriesViewModel::RunIndexer(
     const std::shared_ptr<SearchCategoriesDelegate>& delegate) {
   // The run also ends when the view model closes.
   const base::CancellableContext ctx = viewmodels::DeriveCancelableContext(run.ctx, group_ctx);
-  struct CancelAtEnd {
-    const base::CancellableContext& run;
-    const base::CancellableContext& ctx;
-    ~CancelAtEnd() {
-      ctx.cancel();
-      run.cancel();
-    }
-  } cancel_at_end{run, ctx};
+  const base::ScopeExit cancel_at_end([&] {
+    ctx.cancel();
+    run.cancel();
+  });
   const base::Result<> result =
       delegate->RunIndexer(ctx.ctx, [this, seq](const IndexerProgress& p) {
         std::string message = base::ValidUtf8(p.message);

@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "core/base/unicode.h"
+#include "core/base/unicode_text.h"
 #include "core/viewmodels/screens/fill_template.h"
 #include "core/viewmodels/screens/mutate.h"
 #include "core/viewmodels/screens/share_expiry.h"
-#include "core/viewmodels/screens/unicode_text.h"
 
 namespace brendolax::screens {
 
@@ -87,7 +87,7 @@ void ShareBottomSheetViewModel::Submit(int64_t collection_id) {
     request.include_meta = metadata_;
     const base::Time now = clock_.Now();
     std::string_view refusal;
-    if (collection_id == 0 && TrimUnicodeSpace(name_).empty()) {
+    if (collection_id == 0 && base::TrimUnicodeSpace(name_).empty()) {
       refusal = "share.error.empty_name";
     } else if (!valid_until_ || now > *valid_until_) {
       // A link without an expiry would be valid until a time long past.

@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "core/base/scope_exit.h"
 #include "core/base/unicode.h"
 #include "core/viewmodels/screens/mutate.h"
 
@@ -108,14 +109,11 @@ void WidgetViewModel::WaitForMedia(const base::Context& ctx, WidgetDelegate& del
     for (const auto& [id, indexes] : missing) pending_media_ids_.insert(id);
     cache_changed_ = wakeup;
   }
-  struct Unregister {
-    WidgetViewModel& vm;
-    ~Unregister() {
-      auto lock = vm.vm_.Lock();
-      vm.pending_media_ids_.clear();
-      vm.cache_changed_.reset();
-    }
-  } unregister{*this};
+  const base::ScopeExit unregister([this] {
+    auto lock = vm_.Lock();
+    pending_media_ids_.clear();
+    cache_changed_.reset();
+  });
   // One time-out for the whole wait, armed before the first look so that an image
   // reported meanwhile is not missed and the wait cannot outlast it.
   const std::unique_ptr<base::Timer> timeout =

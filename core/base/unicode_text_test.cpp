@@ -1,10 +1,10 @@
-#include "core/viewmodels/screens/unicode_text.h"
+#include "core/base/unicode_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace brendolax::screens {
+namespace brendolax::base {
 namespace {
 
 TEST(UnicodeTextTest, LowersEveryScriptAndKeepsInvalidBytes) {
@@ -37,4 +37,4 @@ TEST(UnicodeTextTest, TrimsUnicodeWhiteSpaceAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace brendolax::screens
+}  // namespace brendolax::base

@@ -1,10 +1,10 @@
-#include "core/viewmodels/screens/unicode_text.h"
+#include "core/base/unicode_text.h"
 
 #include <unicode/uchar.h>
 
 #include "core/base/unicode.h"
 
-namespace brendolax::screens {
+namespace brendolax::base {
 
 std::string ToLowerUnicode(std::string_view text) {
   std::string out;
@@ -18,11 +18,11 @@ std::string ToLowerUnicode(std::string_view text) {
       continue;
     }
     size_t size = 0;
-    const char32_t rune = base::DecodeRune(text, pos, size);
-    if (rune == base::kInvalidRune) {
+    const char32_t rune = DecodeRune(text, pos, size);
+    if (rune == kInvalidRune) {
       out.push_back(text[pos]);
     } else {
-      base::AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(rune))));
+      AppendRune(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(rune))));
     }
     pos += size;
   }
@@ -32,8 +32,8 @@ std::string ToLowerUnicode(std::string_view text) {
 namespace {
 
 bool IsWhiteSpaceAt(std::string_view text, size_t pos, size_t& size) {
-  const char32_t rune = base::DecodeRune(text, pos, size);
-  return rune != base::kInvalidRune && u_isUWhiteSpace(static_cast<UChar32>(rune));
+  const char32_t rune = DecodeRune(text, pos, size);
+  return rune != kInvalidRune && u_isUWhiteSpace(static_cast<UChar32>(rune));
 }
 
 // The start of the last character before `end`: the byte after which no continuation
@@ -62,4 +62,4 @@ std::string_view TrimUnicodeSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace brendolax::screens
+}  // namespace brendolax::base

@@ -1,13 +1,13 @@
-// Unicode case and white space for texts that screens compare or check: album names are
-// sorted without regard to case, and share names and search texts are trimmed of white
-// space in any script. Texts are UTF-8; a byte that starts no valid sequence is kept as
+// Unicode case and white space for texts that are compared or checked: album names are
+// sorted without regard to case, and names, descriptions and search texts are trimmed of
+// white space in any script. Texts are UTF-8; a byte that starts no valid sequence is kept as
 // it is and counts as neither a letter nor white space.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace brendolax::screens {
+namespace brendolax::base {
 
 // Every character replaced by its simple lower-case mapping ("Ä" → "ä", "Σ" → "σ").
 std::string ToLowerUnicode(std::string_view text);
@@ -16,4 +16,4 @@ std::string ToLowerUnicode(std::string_view text);
 // property (ASCII blanks and line ends, no-break, ideographic and other spaces).
 std::string_view TrimUnicodeSpace(std::string_view text);
 
-}  // namespace brendolax::screens
+}  // namespace brendolax::base
