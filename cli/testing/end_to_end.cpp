@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/api/testing/test_account.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/exec/cmd.h"
 
 namespace brendolax::cli::testing {
@@ -30,16 +31,8 @@ CliResult EndToEndTest::CliIn(const std::string& working, std::vector<std::strin
 
 CliResult EndToEndTest::Login(const std::string& code, const std::string& email) const {
   const auto& account = api::testing::TestAccount::Primary();
-  CliResult result;
-  // The system interpreter, whose pexpect module the set-up installs.
-  exec::Cmd cmd("/usr/bin/python3",
-                {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
-                 account.password, code, "--directory", Dir(), "--environment", "LOCAL"});
-  cmd.standard_output = &result.out;
-  cmd.standard_error = &result.err;
-  (void)cmd.Run();
-  if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
-  return result;
+  return LoginThroughForm(email.empty() ? account.email : email, account.password, code,
+                          {"--directory", Dir(), "--environment", "LOCAL"});
 }
 
 void MakeMedia(const std::string& folder) {
@@ -50,6 +43,20 @@ void MakeMedia(const std::string& folder) {
   exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                               "testsrc=duration=1:size=64x48:rate=10", "-pix_fmt", "yuv420p",
                               folder + "/clip.mp4"});
+  ASSERT_TRUE(ffmpeg.Run());
+}
+
+void MakeTextVideo(const std::string& path, const std::string& text) {
+  const base::testing::TempFolder work;
+  const std::string ink = work.Join("ink.png"), page = work.Join("page.png");
+  exec::Cmd render("vips", {"vips", "text", ink, text, "--dpi", "300"});
+  ASSERT_TRUE(render.Run());
+  exec::Cmd invert("vips", {"vips", "invert", ink, page});
+  ASSERT_TRUE(invert.Run());
+  exec::Cmd ffmpeg(
+      "ffmpeg", {"ffmpeg", "-loglevel", "error", "-loop", "1", "-i", page, "-t", "1", "-r", "10",
+                 "-vf", "pad=iw+40:ih+40:20:20:white,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt",
+                 "yuv420p", path});
   ASSERT_TRUE(ffmpeg.Run());
 }
 

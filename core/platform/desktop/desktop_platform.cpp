@@ -1,17 +1,15 @@
 #include "core/platform/desktop/desktop_platform.h"
 
-#include <thread>
-
 #include "core/base/stop.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/original_reader.h"
-#include "core/platform/resize/desktop_resizer.h"
 #include "core/platform/resize/image_size.h"
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/utils/build_info.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::platform {
 
@@ -31,7 +29,7 @@ void MakeOrStop(const std::string& folder) {
 
 DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directory,
                                  base::Logger logger, bool cli)
-    : WorkerCount(WorkerCountFor(std::thread::hardware_concurrency())),
+    : WorkerCount(WorkerCountFor(utils::UsableProcessors())),
       data_directory_(std::move(data_directory)),
       cache_directory_(data_directory_ + "/cache"),
       id_(std::move(device_id)),
@@ -42,13 +40,6 @@ DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directo
       tools_(logger_, cache_directory_) {
   MakeOrStop(data_directory_);
   MakeOrStop(cache_directory_);
-}
-
-Resizer& DesktopPlatform::resizer() {
-  std::call_once(resizer_once_, [this] {
-    resizer_ = NewDesktopResizer(base::Context::Background(), logger_, *this);
-  });
-  return *resizer_;
 }
 
 std::shared_ptr<DesktopPlatform> NewDesktopPlatform(const std::string& device_id,
