@@ -47,7 +47,7 @@ TEST(FacadeAreasTest, AShareOfALocalCollectionPushesEveryLocalChangeFirst) {
     return id;
   });
   ASSERT_TRUE(areas.intake().steps().SyncRemoteChanges(ctx, nullptr));
-  const int64_t medium = f.core().repo()->FindMediaByRemoteId(ctx, served)->id;
+  const int64_t medium = f.core().repo()->FindMediaByRemoteId(ctx, served).value()->id;
   // A like not pushed yet (the library's own like would start a sync of its own).
   const int64_t liked[] = {medium};
   ASSERT_TRUE(f.core().repo()->SetMediaLikedBulk(ctx, liked, true));

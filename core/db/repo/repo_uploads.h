@@ -33,6 +33,9 @@ struct LocalUpload {
   Bytes meta_data;
 };
 
+// DeleteMedia on the caller's transaction.
+base::Result<> DeleteMediumTx(const base::Context& ctx, const Db& tx, int64_t id);
+
 class RepoUploads : public virtual RepoCore {
  public:
   base::Result<Medium> AddUpload(const base::Context& ctx, const LocalUpload& upload);
@@ -43,6 +46,9 @@ class RepoUploads : public virtual RepoCore {
   // The state an import gives a medium, unless the medium reached the service meanwhile
   // (its upload ran in another process): that one keeps the state its upload recorded.
   base::Result<> SetImportedState(const base::Context& ctx, int64_t id, UploadState state);
+  // Ignored, while the medium is not on the service (its upload has not finished, and it
+  // is neither trashed nor deleted); whether it was.
+  base::Result<bool> IgnoreUpload(const base::Context& ctx, int64_t id);
   base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id,
                                       std::string_view error);
   base::Result<> SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id);
@@ -53,7 +59,7 @@ class RepoUploads : public virtual RepoCore {
   // Trashed media (not of shares) become dirty tombstones.
   base::Result<> EmptyTrash(const base::Context& ctx);
   base::Result<> TombstoneMedia(const base::Context& ctx, int64_t id);
-  // Removes the tombstones the service has seen.
+  // Removes the tombstones the service has seen, with their faces.
   base::Result<> ClearTombstoneMedia(const base::Context& ctx);
   // The medium and its faces, in one transaction.
   base::Result<> DeleteMedia(const base::Context& ctx, int64_t id);
