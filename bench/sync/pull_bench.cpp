@@ -92,9 +92,9 @@ api::MediaMetaData Medium(int m) {
 // The library with the labels and persons the media refer to, as a label pull leaves it.
 void PrepareLibrary(testing::SyncFixture& f) {
   for (int i = 0; i < kLabels; ++i) {
-    const int64_t id =
-        f.repo().InsertSearchLabel(f.ctx(), 1, 1, "label " + std::to_string(i), 0, true)->id;
-    (void)f.repo().SetRemoteSearchLabelInfo(f.ctx(), std::to_string(kFirstLabel + i), id);
+    const db::SearchLabel label =
+        *f.repo().InsertSearchLabel(f.ctx(), 1, 1, "label " + std::to_string(i), 0, true);
+    (void)f.repo().SetRemoteSearchLabelInfo(f.ctx(), std::to_string(kFirstLabel + i), label);
   }
   std::vector<db::Cluster> persons;
   for (int i = 0; i < kPersons; ++i) {

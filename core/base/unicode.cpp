@@ -87,6 +87,20 @@ std::string ValidUtf8(std::string_view s) {
   return out;
 }
 
+std::string Utf8OrLatin1(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0, n; i < s.size(); i += n) {
+    if (DecodeRune(s, i, n) != kInvalidRune) {
+      out.append(s.substr(i, n));
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(s[i]);
+    if (byte >= 0xA0) AppendRune(out, byte);
+  }
+  return out;
+}
+
 std::string Quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);

@@ -25,6 +25,12 @@ bool IsPrintRune(char32_t r);
 // The text with every invalid UTF-8 byte removed.
 std::string ValidUtf8(std::string_view s);
 
+// The text as UTF-8 for text read from files that may be in Latin-1 (IPTC keywords
+// without a character set, old camera makers): valid sequences stay, every other byte
+// is taken as its Latin-1 character, the C1 control bytes 0x80–0x9F dropped. "K\xf6ln"
+// becomes "Köln".
+std::string Utf8OrLatin1(std::string_view s);
+
 // Go-style double-quoted text: escapes for quotes, backslashes and control characters,
 // \x for invalid bytes, \u and \U for other non-printable characters.
 std::string Quote(std::string_view s);

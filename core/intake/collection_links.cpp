@@ -10,11 +10,12 @@ namespace brendolax::intake {
 
 namespace {
 
-// A membership that exists already counts as made.
+// A membership that exists already counts as made; any other refusal (a trigger, a
+// collection that is gone) is the intake's failure.
 base::Result<> AddMembership(const db::IntakeLinks& links, int64_t collection_id,
                              int64_t media_id) {
   auto added = links.AddMediaToCollection(collection_id, media_id);
-  if (!added && db::IsConstraintError(added.error())) return base::Ok();
+  if (!added && db::IsDuplicateKeyError(added.error())) return base::Ok();
   return added;
 }
 

@@ -172,6 +172,25 @@ TEST_F(MediaIntakeTest, AFailedFilingLeavesNoRowAndNoTraceInTheCollections) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM collection_media"), 1);
 }
 
+TEST_F(MediaIntakeTest, AMembershipThatIsThereAlreadyCountsAsMadeAndARefusedOneFails) {
+  ASSERT_TRUE(f_.repo().InsertNewCollection(kCtx, "Summer", crypto::Bytes(32, 1), std::nullopt));
+  ASSERT_TRUE(f_.intake().AddLocalMediaItemWithMetaData(kCtx, "/t.zip/a.jpg", "", 0, {"Summer"},
+                                                        std::nullopt, false));
+  // The same item again: its membership exists.
+  ASSERT_TRUE(f_.intake().AddLocalMediaItemWithMetaData(kCtx, "/t.zip/a.jpg", "", 0, {"Summer"},
+                                                        std::nullopt, false));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM collection_media"), 1);
+
+  f_.library().Exec(
+      "CREATE TRIGGER refuse_link BEFORE INSERT ON collection_media BEGIN "
+      "SELECT RAISE(ABORT, 'links refused'); END");
+  auto refused = f_.intake().AddLocalMediaItemWithMetaData(kCtx, "/t.zip/b.jpg", "", 0, {"Summer"},
+                                                           std::nullopt, false);
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error().Message(), HasSubstr("links refused"));
+  EXPECT_FALSE(Row("/t.zip/b.jpg"));
+}
+
 TEST_F(MediaIntakeTest, BurstsAndGenericFoldersKeepTheirBucketButGetNoAlbum) {
   ASSERT_TRUE(
       f_.intake().AddLocalMediaItemWithFileName(kCtx, "/b.jpg", "IMG_BURST_1.jpg", "", 0, "Trip"));

@@ -218,14 +218,11 @@ base::Result<> MediaActions::EmptyTrash() {
 
 base::Result<> MediaActions::IgnoreUploadItem(int64_t id) {
   {
-    const base::Context ctx = base::Context::Background();
     std::lock_guard lock(mu_);
-    auto medium = parts_.repo.FindMediaById(ctx, id);
     // Ignoring an uploaded, trashed or deleted medium would hide it from the
-    // service's view or drop the push of its trash state.
-    if (!medium || medium->state >= db::kUploadStateUploaded)
-      return base::Ok();
-    BX_TRY(parts_.repo.SetMediaState(ctx, id, db::kUploadStateIgnored));
+    // service's view or drop the push of its trash state: the statement leaves
+    // those alone, also one whose upload finishes meanwhile.
+    if (!BX_TRY(parts_.repo.IgnoreUpload(base::Context::Background(), id))) return base::Ok();
   }
   if (parts_.remove_from_upload_queue)
     parts_.remove_from_upload_queue(id);

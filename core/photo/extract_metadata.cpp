@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 #include "core/photo/photo_gps.h"
 #include "core/photo/photo_timestamp.h"
 #include "core/photo/read_metadata.h"
@@ -34,12 +35,14 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// The camera, whose maker and model become camera labels: older cameras write them in
+// Latin-1, and a label's record must be UTF-8 for every peer to read it.
 std::optional<api::DeviceInfo> Device(const TagMaps& tags) {
   const std::string* make = TagText(tags.exif, "Make");
   const std::string* model = TagText(tags.exif, "Model");
   if (!make && !model) return std::nullopt;
-  return api::DeviceInfo{std::string(TrimSpace(make ? *make : "")),
-                         std::string(TrimSpace(model ? *model : ""))};
+  return api::DeviceInfo{base::Utf8OrLatin1(TrimSpace(make ? *make : "")),
+                         base::Utf8OrLatin1(TrimSpace(model ? *model : ""))};
 }
 
 std::optional<std::string> Description(const TagMaps& tags) {

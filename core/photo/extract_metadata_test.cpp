@@ -215,6 +215,13 @@ TEST_F(ExtractPhotoMetaDataTest, PartialDeviceAndExposureTags) {
   EXPECT_EQ(record->photo_meta_data, api::PhotoMetaData{});
 }
 
+TEST_F(ExtractPhotoMetaDataTest, ALatin1CameraBecomesUtf8) {
+  // The maker and model become camera labels, whose records peers read only as UTF-8.
+  const auto record = Extract(MakeJpeg(
+      8, 8, {.exif = {{"Exif.Image.Make", "K\xf6nig"}, {"Exif.Image.Model", "Caf\xc3\xa9"}}}));
+  EXPECT_EQ(record->device, (api::DeviceInfo{"K\u00f6nig", "Caf\u00e9"}));
+}
+
 TEST_F(ExtractPhotoMetaDataTest, FailuresLeaveNoRecord) {
   platform_.name = "desktop";
   platform_.dimensions = base::Error("no such file");

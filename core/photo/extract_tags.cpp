@@ -1,6 +1,7 @@
 #include "core/photo/extract_tags.h"
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 #include "core/photo/read_metadata.h"
 #include "core/photo/trim.h"
 #include "core/utils/format_detect.h"
@@ -9,12 +10,14 @@ namespace brendolax::photo {
 
 namespace {
 
+// A keyword as the sync records carry it: IPTC and older XMP writers store Latin-1
+// without saying so, and a record with other bytes than UTF-8 no peer can read.
+std::string Keyword(std::string_view text) { return base::Utf8OrLatin1(TrimSpace(text)); }
+
 void AddKeywords(const TagValue& value, std::vector<std::string>& out) {
   if (const auto* list = std::get_if<TagList>(&value)) {
     for (const TagScalar& element : *list) {
-      if (const auto* text = std::get_if<std::string>(&element)) {
-        out.push_back(std::string(TrimSpace(*text)));
-      }
+      if (const auto* text = std::get_if<std::string>(&element)) out.push_back(Keyword(*text));
     }
     return;
   }
@@ -22,10 +25,10 @@ void AddKeywords(const TagValue& value, std::vector<std::string>& out) {
   if (!text) return;
   std::string_view rest = *text;
   for (size_t comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
-    out.push_back(std::string(TrimSpace(rest.substr(0, comma))));
+    out.push_back(Keyword(rest.substr(0, comma)));
     rest.remove_prefix(comma + 1);
   }
-  out.push_back(std::string(TrimSpace(rest)));
+  out.push_back(Keyword(rest));
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ TEST(ExtractPhotoTagsTest, KeywordsOfEverySourceInTheReadersOrder) {
   EXPECT_THAT(Tags(testing::MakePng(8, 8), "png").value(), IsEmpty());
 }
 
+TEST(ExtractPhotoTagsTest, Latin1KeywordsBecomeUtf8) {
+  // IPTC keywords without a character set are Latin-1; UTF-8 ones stay as they are.
+  const std::string jpeg = testing::MakeJpeg(
+      8, 8, {.iptc = {{"Iptc.Application2.Keywords", "K\xf6ln, M\xc3\xbcnchen"}}});
+  EXPECT_THAT(Tags(jpeg, "jpg").value(), ElementsAre("K\u00f6ln", "M\u00fcnchen"));
+}
+
 TEST(ExtractPhotoTagsTest, UnknownFormatsAndUnreadableFilesFail) {
   auto tags = Tags("plain text", "txt");
   ASSERT_FALSE(tags);

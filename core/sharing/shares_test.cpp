@@ -247,8 +247,7 @@ TEST_F(
   EXPECT_EQ(album->share_link, created->link);
   for (const std::string &id : ids) {
     SCOPED_TRACE(id);
-    const auto medium =
-        b_.f.repo().FindMediaByRemoteId(ctx_, *api::ID::FromString(id));
+    const auto medium = b_.f.repo().FindMediaByRemoteId(ctx_, *api::ID::FromString(id)).value();
     ASSERT_TRUE(medium);
     EXPECT_EQ(medium->key, crypto::Bytes(32, 3));
     EXPECT_EQ(medium->file_name, "photo-" + id + ".jpg");

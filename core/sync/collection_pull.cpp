@@ -41,11 +41,11 @@ base::Result<PullCounts> CollectionPull::Run(const base::Context& ctx) {
   return counts;
 }
 
-std::optional<int64_t> CollectionPull::LocalCover(const base::Context& ctx,
-                                                  const Collection& collection) {
+base::Result<std::optional<int64_t>> CollectionPull::LocalCover(const base::Context& ctx,
+                                                                const Collection& collection) {
   if (!collection.cover_media_id) return std::nullopt;
   const std::optional<db::Medium> cover =
-      s_.repo->FindMediaByRemoteId(ctx, *collection.cover_media_id);
+      BX_TRY(s_.repo->FindMediaByRemoteId(ctx, *collection.cover_media_id));
   return cover ? std::optional(cover->id) : std::nullopt;
 }
 
@@ -62,15 +62,15 @@ base::Result<> CollectionPull::Apply(const base::Context& ctx, const Collection&
   }
   if (local) {
     if (f.version == static_cast<int16_t>(local->version)) return base::Ok();
-    BX_TRY(repo.SetRemoteCollectionInfo(ctx, {collection.name, LocalCover(ctx, collection),
+    BX_TRY(repo.SetRemoteCollectionInfo(ctx, {collection.name, BX_TRY(LocalCover(ctx, collection)),
                                               f.updated_at, f.version, remote_id, local->id}));
     observer_.OnCollectionUpdated(local->id);
     return base::Ok();
   }
   if (deleted) return base::Ok();
-  const db::Collection inserted = BX_TRY(
-      repo.InsertRemoteCollection(ctx, {collection.name, remote_id, LocalCover(ctx, collection),
-                                        key, f.updated_at, f.version, collection.adhoc}));
+  const db::Collection inserted = BX_TRY(repo.InsertRemoteCollection(
+      ctx, {collection.name, remote_id, BX_TRY(LocalCover(ctx, collection)), key, f.updated_at,
+            f.version, collection.adhoc}));
   observer_.OnCollectionCreated(inserted.id);
   ++created_;
   if (progress_) progress_(created_);

@@ -33,7 +33,8 @@ class CollectionPull {
   base::Result<> Apply(const base::Context& ctx, const Collection& collection,
                        const crypto::Bytes& key);
   // The local id of the medium with the service's cover id.
-  std::optional<int64_t> LocalCover(const base::Context& ctx, const Collection& collection);
+  base::Result<std::optional<int64_t>> LocalCover(const base::Context& ctx,
+                                                  const Collection& collection);
 
   const SyncServices& s_;
   CollectionObserver& observer_;

@@ -56,15 +56,19 @@ base::Result<> CollectionPush::PushCollection(const base::Context& ctx, db::Coll
     }
     return base::Ok();
   }
-  const std::string& remote_id = *row.remote_id;
   if (row.state == 0) {
     if (auto updated = UpdateRemote(ctx, row); !updated) {
       return base::Errorf("failed to update remote collection id:%d, remoteId: %s, title: %s: %w",
-                          row.id, remote_id, row.name, updated.error());
+                          row.id, *row.remote_id, row.name, updated.error());
     }
     return base::Ok();
   }
   if (row.state != 1) return base::Ok();
+  return DeleteRemote(ctx, row);
+}
+
+base::Result<> CollectionPush::DeleteRemote(const base::Context& ctx, const db::Collection& row) {
+  const std::string& remote_id = row.remote_id.value_or("");
   const api::ID id = BX_TRY(ServiceIdOf(row.remote_id));
   if (row.received_share) {
     if (auto left = s_.client->LeaveShare(ctx, id); !left) {
@@ -100,9 +104,10 @@ base::Result<api::Collection> CollectionPush::CreateRemote(const base::Context& 
   request.cover_media_id = Cover(ctx, row);
   api::Collection created = BX_TRY(s_.client->CreateCollection(ctx, request));
   row.remote_id = created.default_fields.id.String();
-  BX_TRY(s_.repo->SetRemoteCollectionInfo(
-      ctx, {row.name, row.cover_media_id, row.updated_at, created.default_fields.version,
-            row.remote_id, row.id}));
+  const std::optional<db::Collection> deleted = BX_TRY(
+      s_.repo->StoreCreatedCollection(ctx, row, *row.remote_id, created.default_fields.version));
+  // Deleted here while the creation was on the wire: the service deletes it too.
+  if (deleted) BX_TRY(DeleteRemote(ctx, *deleted));
   return created;
 }
 

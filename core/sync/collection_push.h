@@ -32,12 +32,16 @@ class CollectionPush {
   explicit CollectionPush(const SyncServices& services) : s_(services) {}
 
   base::Result<> Run(const base::Context& ctx);
-  // Creates the collection on the service and stores its service id, also on `row`.
+  // Creates the collection on the service and stores its service id, also on `row`; a
+  // row deleted meanwhile has the collection deleted on the service too.
   base::Result<api::Collection> CreateRemote(const base::Context& ctx, db::Collection& row);
   base::Result<> UpdateRemote(const base::Context& ctx, const db::Collection& row);
 
  private:
   base::Result<> PushCollection(const base::Context& ctx, db::Collection& row);
+  // Deletes (or leaves, for a received share) the row's collection on the service, then
+  // the row.
+  base::Result<> DeleteRemote(const base::Context& ctx, const db::Collection& row);
   base::Result<> PushAdditions(const base::Context& ctx);
   base::Result<> PushRemovals(const base::Context& ctx);
   // The cover's service id, when the row names a cover that has one.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/testing/held_request.h"
 #include "core/crypto/base64.h"
 #include "core/crypto/seal.h"
 #include "core/sync/testing/sync_fixture.h"
@@ -130,6 +131,50 @@ TEST_F(CollectionPushTest, ChangedCollectionsAreUpdatedDeletedOrLeftOldestFirst)
   EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), received.id));
   EXPECT_EQ(Served(deleted).default_fields.status, api::CollectionStatus::kDeleted);
   EXPECT_THAT(f_.fake().With([](FakeState& s) { return s.left_shares; }), ElementsAre(shared));
+}
+
+TEST_F(CollectionPushTest, ACollectionDeletedWhileItsRenameIsOnTheWireIsDeletedThere) {
+  const db::Collection album = Synced("Old");
+  ASSERT_TRUE(f_.repo().SetCollectionName(f_.ctx(), "New", album.id));
+  f_.fake().With(
+      [&](FakeState& s) { s.faults.Add("PUT", "/api/v1/collection", 1, {.hold = true}); });
+  base::Result<> pushed;
+  ASSERT_TRUE(api::testing::WhileHeld(
+      f_.fake(), [&] { pushed = Push(); },
+      [&] { EXPECT_TRUE(f_.repo().DeleteCollection(f_.ctx(), album)); }));
+  ASSERT_TRUE(pushed) << pushed.error().Message();
+  const db::Collection marked = Stored(album.id);
+  EXPECT_EQ(std::tuple(marked.state, marked.dirty), std::tuple(1, 1));
+
+  ASSERT_TRUE(Push());
+  EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), album.id));
+  EXPECT_EQ(Served(album).default_fields.status, api::CollectionStatus::kDeleted);
+}
+
+TEST_F(CollectionPushTest, ACollectionDeletedWhileItsCreationIsOnTheWireIsDeletedThere) {
+  const db::Collection album = NewCollection("Brief");
+  f_.fake().With(
+      [&](FakeState& s) { s.faults.Add("POST", "/api/v1/collection", 1, {.hold = true}); });
+  base::Result<> pushed;
+  ASSERT_TRUE(api::testing::WhileHeld(
+      f_.fake(), [&] { pushed = Push(); },
+      [&] { EXPECT_TRUE(f_.repo().DeleteCollection(f_.ctx(), album)); }));
+  ASSERT_TRUE(pushed) << pushed.error().Message();
+  EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), album.id));
+  const std::vector<api::Collection> served = f_.fake().With([](FakeState& s) {
+    std::vector<api::Collection> all;
+    for (const api::Collection& c : s.collections.All()) {
+      if (c.default_fields.id != s.account.default_collection_id) all.push_back(c);
+    }
+    return all;
+  });
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].default_fields.status, api::CollectionStatus::kDeleted);
+
+  // The next pull does not bring it back.
+  ASSERT_TRUE(f_.sync().SyncRemoteCollections(f_.ctx(), f_.collections(), nullptr));
+  ASSERT_TRUE(f_.repo().GetCollections(f_.ctx()));
+  EXPECT_TRUE(f_.repo().GetCollections(f_.ctx())->empty());
 }
 
 TEST_F(CollectionPushTest, AFailureEndsThePushAndWhatFollowsStaysDirty) {

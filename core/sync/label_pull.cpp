@@ -101,7 +101,11 @@ base::Result<std::optional<db::InsertRemoteSearchLabelParams>> LabelPull::ApplyL
       return base::Errorf("could not find search label by remote id: %w", by_id.error());
     } else if ((local = repo.FindSearchLabelExactMatch(ctx, label.language_id, label.type,
                                                        label.value))) {
-      if (auto set = repo.SetRemoteSearchLabelInfo(ctx, remote_id, local->id); !set) {
+      db::SearchLabel pulled = *local;
+      pulled.text = label.value;
+      pulled.autocomplete_order = label.auto_complete_order;
+      pulled.visible = label.visible;
+      if (auto set = repo.SetRemoteSearchLabelInfo(ctx, remote_id, pulled); !set) {
         return base::Errorf("could not set remote search label id: %w", set.error());
       }
     }

@@ -66,7 +66,9 @@ TEST_F(LabelPullTest, FirstPullMergesWithLabelsMadeHereAndInsertsTheRestPageByPa
   EXPECT_EQ(merged->id, mine.id);
   EXPECT_EQ(merged->remote_id, wien.String());
   EXPECT_TRUE(merged->visible);
-  EXPECT_EQ(merged->dirty, 0);
+  // Its own order (0), which the service's record lacks, stays for the push.
+  EXPECT_EQ(merged->autocomplete_order, 0);
+  EXPECT_EQ(merged->dirty, 1);
   const auto inserted = ByRemoteId(graz);
   ASSERT_TRUE(inserted);
   EXPECT_EQ(inserted->text, "Graz");
@@ -94,16 +96,17 @@ TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnus
   PulledBefore();
   // Known by id and deleted elsewhere: stays while a medium carries it.
   const db::SearchLabel used = Local(3, "Katze");
-  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", used.id));
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", used));
   const int64_t medium = f_.library().library().Insert(db::Medium{.remote_id = "900"});
   ASSERT_TRUE(f_.repo().InsertSearchLabelMedia(f_.ctx(), used.id, medium));
   // Known by id, deleted elsewhere, unused: goes.
   const db::SearchLabel unused = Local(3, "Hund");
-  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5002", unused.id));
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5002", unused));
   // Equal in text to a label that carries another id: takes the pulled one.
   const db::SearchLabel renumbered = Local(1, "Wien");
-  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5003", renumbered.id));
-  // Deleted here and not yet pushed: active and clean again.
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5003", renumbered));
+  // Deleted here and not yet pushed: it takes the pulled id and stays deleted, for the
+  // push to delete it on the service.
   const db::SearchLabel revived = Local(1, "Graz");
   ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), revived.id));
 
@@ -125,8 +128,8 @@ TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnus
   const auto graz_row = ByText(1, "Graz");
   EXPECT_EQ(graz_row->id, revived.id);
   EXPECT_EQ(graz_row->remote_id, graz.String());
-  EXPECT_EQ(graz_row->state, 0);
-  EXPECT_EQ(graz_row->dirty, 0);
+  EXPECT_EQ(graz_row->state, 1);
+  EXPECT_EQ(graz_row->dirty, 1);
 }
 
 TEST_F(LabelPullTest, ARecordThatDoesNotOpenIsLoggedCountedAndPassedOver) {

@@ -131,13 +131,15 @@ base::Result<> LabelPush::Run(const base::Context &ctx) {
 
 base::Result<> LabelPush::UploadNew(const base::Context &ctx) {
   db::Repo &repo = *s_.repo;
-  auto labels = repo.GetNewLocalSearchLabels(ctx);
-  if (!labels) return base::Errorf("could not find new local search labels: %w", labels.error());
+  auto found = repo.GetNewLocalSearchLabels(ctx);
+  if (!found) return base::Errorf("could not find new local search labels: %w", found.error());
   std::vector<api::CreateSearchLabelRequestEntry> entries;
-  for (const db::SearchLabel &label : *labels) {
-    auto sealed = EncryptSearchLabelToApi(LabelValue(label), label_key_);
-    if (!sealed) return base::Errorf("could not encrypt search label: %w", sealed.error());
+  std::vector<db::SearchLabel> labels;  // in entry order
+  for (db::SearchLabel &label : *found) {
+    auto sealed = Sealed(label);
+    if (!sealed) continue;
     entries.push_back({*std::move(sealed)});
+    labels.push_back(std::move(label));
   }
   std::vector<int64_t> persons;  // after the labels, in entry order
   if (persons_) {
@@ -177,11 +179,11 @@ base::Result<> LabelPush::UploadNew(const base::Context &ctx) {
         for (size_t i = 0; i < batch; ++i) {
           const size_t p = offset + i;
           const std::string remote_id = created[i].default_fields.id.String();
-          if (p < labels->size()) {
-            if (auto r = repo.SetRemoteSearchLabelInfo(c, remote_id, (*labels)[p].id); !r) {
+          if (p < labels.size()) {
+            if (auto r = repo.SetRemoteSearchLabelInfo(c, remote_id, labels[p]); !r) {
               return base::Errorf("could not set remote search label id: %w", r.error());
             }
-          } else if (auto r = repo.SetRemoteClusterInfo(c, remote_id, persons[p - labels->size()]);
+          } else if (auto r = repo.SetRemoteClusterInfo(c, remote_id, persons[p - labels.size()]);
                      !r) {
             return base::Errorf("could not set remote person id: %w", r.error());
           }
@@ -201,8 +203,8 @@ base::Result<> LabelPush::SyncModified(const base::Context &ctx) {
     if (!id) continue;
     // The label's own visibility, as its creation sealed it: another device that reads the change
     // must not hide a label its media list.
-    auto sealed = EncryptSearchLabelToApi(LabelValue(label), label_key_);
-    if (!sealed) return base::Errorf("could not encrypt search label: %w", sealed.error());
+    auto sealed = Sealed(label);
+    if (!sealed) continue;
     updates.AddLabel({*id, *std::move(sealed), label.state == 1}, std::move(label));
   }
   if (persons_) {
@@ -258,6 +260,14 @@ base::Result<> LabelPush::SyncModified(const base::Context &ctx) {
       },
       [&](const base::Context &c, size_t offset) { return updates.Settle(c, repo, offset); },
       kLabelPushBatchSize);
+}
+
+std::optional<crypto::Bytes> LabelPush::Sealed(const db::SearchLabel &label) const {
+  auto sealed = EncryptSearchLabelToApi(LabelValue(label), label_key_);
+  if (sealed) return *std::move(sealed);
+  s_.logger.Error("could not encrypt search label, it stays on this device", "id", label.id, "err",
+                  sealed.error());
+  return std::nullopt;
 }
 
 base::Result<> LabelPush::AddLabelsToMedia(const base::Context &ctx) {

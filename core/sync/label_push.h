@@ -6,12 +6,15 @@
 // Each batch settles only its own rows, once the service accepted it: a creation answer that does
 // not hold one record per entry is refused as a whole, so no row takes an id matched by guesswork,
 // and the batch's rows are created again by the next push. A merged person whose survivor has no
-// service id yet stays dirty until it has one, since its record must name the survivor.
+// service id yet stays dirty until it has one, since its record must name the survivor. A label
+// whose record cannot be sealed (its text is not UTF-8) is logged and stays on this device, so
+// that it never holds back the others.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -35,6 +38,8 @@ class LabelPush {
  private:
   base::Result<> UploadNew(const base::Context &ctx);
   base::Result<> SyncModified(const base::Context &ctx);
+  // The label's record sealed with the label key; nothing, after logging, when it cannot be.
+  std::optional<crypto::Bytes> Sealed(const db::SearchLabel &label) const;
 
   const SyncServices &s_;
   crypto::Bytes label_key_;

@@ -95,6 +95,18 @@ TEST_F(LabelPushTest, NewLabelsGoInBatchesAndEachBatchGivesIdsToItsOwnLabels) {
   EXPECT_EQ(std::get<search::SearchLabel>(opened.content).value, "l1700");
 }
 
+TEST_F(LabelPushTest, ALabelWhoseRecordCannotBeSealedStaysHereWithoutHoldingBackTheOthers) {
+  // Stored by an older version that took keywords as the file had them.
+  f_.library().Exec(
+      "INSERT INTO search_label(language, label_type, text, autocomplete_order, dirty)"
+      " VALUES (1, 6, CAST(x'4bf66c6e' AS TEXT), 0, 1), (1, 6, 'Wien', 0, 1)");
+  ASSERT_TRUE(Push());
+  EXPECT_THAT(Sizes("POST"), ElementsAre(1u));
+  EXPECT_TRUE(Label("Wien", 6).remote_id);
+  EXPECT_EQ(Count("search_label WHERE remote_id IS NULL AND dirty = 1"), 1);
+  EXPECT_THAT(f_.log().Text(), HasSubstr("could not encrypt search label"));
+}
+
 TEST_F(LabelPushTest, PersonsFollowTheLabelsAndAreSentOnceMoreBeforeTheyTurnClean) {
   FaceSync();
   NewLabels(999);

@@ -82,10 +82,15 @@ base::Result<> MediaPull::ApplyPage(const base::Context& ctx,
     auto opened = Open(item);
     if (!opened) continue;
     PageItem p{.media = std::move(opened->first), .meta = std::move(opened->second)};
-    if (!initial_) p.local = s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id);
+    if (!initial_) {
+      // A failed read is no "not found": the page stops here and comes again.
+      p.local = BX_TRY(s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id));
+    }
     if (Plan(p)) page.push_back(std::move(p));
   }
   BX_TRY(WritePage(ctx, page));
+  // The page is committed: every observer hears of it before anything else can fail.
+  for (const PageItem& p : page) Report(p);
   for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
   return base::Ok();
 }
@@ -148,72 +153,78 @@ bool MediaPull::Plan(PageItem& p) {
 }
 
 base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageItem>& page) {
-  db::Repo& repo = *s_.repo;
-  std::vector<std::pair<db::RemoteMedium, int64_t>> updates;
-  std::vector<db::RemoteMedium> inserts;
+  db::RemoteMediaPage writes;
   for (PageItem& p : page) {
     const auto& f = p.media.default_fields;
     switch (p.step) {
       case PageItem::Step::kDelete:
-        BX_TRY(repo.DeleteMedia(ctx, p.local->id));
-        // Entries left behind by a failure go with the cache's eviction in time.
-        (void)s_.cache->DeleteAllReps(ctx, p.local->id);
+        writes.deletions.push_back(p.local->id);
         break;
       case PageItem::Step::kKeepLocal:
-        BX_TRY(repo.KeepLocalMediaEdit(ctx, p.local->id, f.version, f.updated_at));
+        writes.kept.push_back({p.local->id, f.version, f.updated_at});
         break;
       case PageItem::Step::kUpdate:
-        updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
+        writes.updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
         break;
       case PageItem::Step::kInsert:
-        inserts.push_back(ToRemoteMedium(p.media, p.meta));
+        writes.inserts.push_back(ToRemoteMedium(p.media, p.meta));
         break;
       case PageItem::Step::kNone:
         break;
     }
   }
-  BX_TRY(repo.SetRemoteMediaInfoPage(ctx, updates));
-  if (inserts.empty()) return base::Ok();
-  std::vector<base::Result<db::Medium>> rows = BX_TRY(repo.InsertRemoteMediaPage(ctx, inserts));
-  auto row = rows.begin();
+  std::vector<db::PageInsert> inserted = BX_TRY(s_.repo->WriteRemoteMediaPage(ctx, writes));
+  // Entries left behind by a failure go with the cache's eviction in time.
+  for (int64_t id : writes.deletions) (void)s_.cache->DeleteAllReps(ctx, id);
+  auto insert = inserted.begin();
   for (PageItem& p : page) {
     if (p.step != PageItem::Step::kInsert) continue;
-    base::Result<db::Medium> inserted = std::move(*row++);
-    if (inserted) {
-      p.row = *std::move(inserted);
-      p.added = true;
+    db::PageInsert& done = *insert++;
+    if (done.row) {
+      p.row = *std::move(done.row);
+      p.added = !done.matched_upload;
+      p.matched_upload = done.matched_upload;
       continue;
     }
-    if (!initial_) return std::move(inserted).error();
-    // Stored already: by an interrupted earlier initial pull, or uploaded from here.
+    // Stored already: by an interrupted earlier initial pull, uploaded from here, or
+    // given its id by an upload's confirmation since the page was read. The page is
+    // committed, so the medium goes on with the stored row.
     const api::ID id = p.media.default_fields.id;
     s_.logger.Debug("skipping insert of media item that has already been synced in login sync",
-                    "id", id.String(), "err", inserted.error());
-    p.row = repo.FindMediaByRemoteId(ctx, id);
+                    "id", id.String(), "err", done.row.error());
+    p.row = BX_TRY(s_.repo->FindMediaByRemoteId(ctx, id));
     if (!p.row) {
-      return base::Errorf("could not find media item after initial sync: %w", inserted.error());
+      return base::Errorf("could not find media item after initial sync: %w", done.row.error());
     }
   }
   return base::Ok();
 }
 
-base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
+void MediaPull::Report(const PageItem& p) const {
+  if (!observer_) return;
   const auto& f = p.media.default_fields;
   switch (p.step) {
     case PageItem::Step::kDelete:
-      if (observer_) observer_->MediaRemoved(p.local->id);
-      return base::Ok();
+      observer_->MediaRemoved(p.local->id);
+      return;
     case PageItem::Step::kUpdate:
       ReportPulledUpdate(observer_, *p.local, f.status, p.media.liked, p.media.hidden);
-      break;
+      return;
     case PageItem::Step::kInsert:
-      if (p.added && !initial_ && p.row->state < 2 && observer_) observer_->MediaAdded(*p.row);
-      break;
+      if (p.matched_upload) {
+        observer_->MediaStateUpdated(p.row->id, p.row->state);
+      } else if (p.added && !initial_ && p.row->state < 2) {
+        observer_->MediaAdded(*p.row);
+      }
+      return;
     case PageItem::Step::kKeepLocal:
     case PageItem::Step::kNone:
-      break;
+      return;
   }
-  if (!p.row) return base::Ok();
+}
+
+base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
+  if (p.step == PageItem::Step::kDelete || !p.row) return base::Ok();
   db::Medium row = *p.row;
   BX_TRY(GatherLabels(ctx, row, p.meta));
   if (faces_ && !p.meta.face_embeddings.empty()) {

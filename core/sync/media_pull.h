@@ -6,13 +6,17 @@
 // inserts without looking for existing rows, passes over deleted media, reports nothing
 // and queues every label relation and face as new.
 //
-// A page's changed media are written in one transaction and its new media in another,
-// so that a page costs a few commits rather than one a medium. A medium that cannot be
-// opened or decoded is logged, counted and passed over. Any failure to store ends the
-// pull before the page's cursor is stored, so the page comes again with the next pull:
-// a medium lost to a full disk or a locked database would otherwise never be pulled
-// again. A local edit that has not reached the service yet and is later than the
-// pulled change stays, and goes with the next push.
+// A page's writes (deletions, kept edits, updates, new media) are one transaction, so
+// that a page costs one commit rather than one a medium, and the observers hear of the
+// page once it is committed, before its labels and faces are gathered. A medium that
+// cannot be opened or decoded is logged, counted and passed over. Any failure to read
+// or store ends the pull before the page's cursor is stored, so the page comes again
+// with the next pull: a medium lost to a full disk or a locked database would otherwise
+// never be pulled again, and a page rolled back leaves nothing changed that the next
+// pull would find done and not report. A local edit that has not reached the service
+// yet and is later than the pulled change stays, and goes with the next push. A new
+// medium that is a local upload the service confirmed before the upload could record
+// it is matched to its row (by content hash) instead of coming in twice.
 #pragma once
 
 #include <cstdint>
@@ -70,10 +74,11 @@ class MediaPull {
     Step step = Step::kNone;
     std::optional<db::Medium> row;  // whose labels and faces follow the record
     bool added = false;             // inserted by this pull
+    bool matched_upload = false;    // a local upload's row, given its service id
   };
 
-  // Plans the page's media, writes them (updates and inserts in one transaction each),
-  // then reports each and gathers its labels and faces, in page order.
+  // Plans the page's media, writes them in one transaction, then reports each and
+  // gathers its labels and faces, in page order.
   base::Result<> ApplyPage(const base::Context& ctx, const std::vector<api::MediaWithKey>& items);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
@@ -82,6 +87,9 @@ class MediaPull {
   // What the page's writes do with the medium; false when it ends here.
   bool Plan(PageItem& p);
   base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
+  // Tells the observer what the committed page did to the medium.
+  void Report(const PageItem& p) const;
+  // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
   base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
                               const api::MediaMetaData& meta);

@@ -44,16 +44,18 @@ class MediaPullTest : public ::testing::Test {
   // The texts of the medium's labels of a type.
   std::vector<std::string> LabelTexts(int64_t media_id, int64_t type) {
     std::vector<std::string> texts;
-    for (const db::SearchLabel& l :
-         f_.repo().GetAllSearchLabelsForMedia(f_.ctx(), media_id).value()) {
+    // Held by name: a range over value() of the temporary would outlive the result.
+    const auto labels = f_.repo().GetAllSearchLabelsForMedia(f_.ctx(), media_id);
+    for (const db::SearchLabel& l : labels.value()) {
       if (l.label_type == type) texts.push_back(l.text);
     }
     return texts;
   }
   int64_t LocalLabel(int64_t type, const std::string& text, int64_t remote_id) {
-    const int64_t id = f_.repo().InsertSearchLabel(f_.ctx(), 1, type, text, 0, true)->id;
-    EXPECT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), std::to_string(remote_id), id));
-    return id;
+    const db::SearchLabel label =
+        f_.repo().InsertSearchLabel(f_.ctx(), 1, type, text, 0, true).value();
+    EXPECT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), std::to_string(remote_id), label));
+    return label.id;
   }
 
   testing::SyncFixture f_;
@@ -178,6 +180,19 @@ TEST_F(MediaPullTest, LabelRelationsFollowTheRecordExceptTimeAndEmptyKeywordLabe
   EXPECT_THAT(LabelTexts(medium, search::kLabelTypeTime), ElementsAre("2024"));
 }
 
+TEST_F(MediaPullTest, APulledRecordNeverTakesAwayALabelFoundHereAndNotSentYet) {
+  const int64_t found = LocalLabel(1, "Wien", 5001);
+  LocalLabel(1, "Graz", 5002);
+  const api::ID id = f_.Serve(f_.Meta("a.jpg", kTaken, {5002}));
+  PullOk();
+  const int64_t medium = f_.Row(id)->id;
+  // Found by an indexer here; the service's record lacks it until the next push.
+  ASSERT_TRUE(f_.repo().InsertSearchLabelMedia(f_.ctx(), found, medium));
+  Change(id, [](api::MediaWithKey& m) { m.media.hidden = true; });
+  PullOk();
+  EXPECT_THAT(LabelTexts(medium, 1), UnorderedElementsAre("Wien", "Graz"));
+}
+
 TEST_F(MediaPullTest, TheSameInstantInAnotherZoneRebuildsTheTimeLabels) {
   const api::ID id = f_.Serve(f_.Meta("a.jpg", kTaken));
   PullOk();
@@ -253,23 +268,54 @@ TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {
       HasSubstr("level=ERROR msg=\"failed to process remote media item\" id=" + foreign.String()));
 }
 
-TEST_F(MediaPullTest, AStoreFailureEndsThePullAndThePageComesAgain) {
+TEST_F(MediaPullTest, AStoreFailureLeavesNothingOfThePageAndThePageComesAgainWhole) {
+  const api::ID changed = f_.Serve(f_.Meta("a.jpg", kTaken));
+  const api::ID deleted = f_.Serve(f_.Meta("b.jpg", kTaken));
   PullOk();  // the next pulls are later ones
-  const api::ID first = f_.Serve(f_.Meta("a.jpg", kTaken));
-  const api::ID refused = f_.Serve(f_.Meta("b.jpg", kTaken));
+  const int64_t changed_id = f_.Row(changed)->id, deleted_id = f_.Row(deleted)->id;
+  Change(changed, [](api::MediaWithKey& m) { m.media.liked = true; });
+  Change(deleted,
+         [](api::MediaWithKey& m) { m.media.default_fields.status = MediaStatus::kDeleted; });
+  const api::ID refused = f_.Serve(f_.Meta("c.jpg", kTaken));
   const std::string cursor = f_.repo().GetUpdateMediaCursor(f_.ctx());
   f_.library().Exec(
-      "CREATE TRIGGER full_disk BEFORE INSERT ON media WHEN NEW.file_name = 'b.jpg'"
+      "CREATE TRIGGER full_disk BEFORE INSERT ON media WHEN NEW.file_name = 'c.jpg'"
       " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
   const auto stats = Pull();
   ASSERT_FALSE(stats);
   EXPECT_THAT(stats.error().Message(), HasSubstr("database or disk is full"));
-  EXPECT_TRUE(f_.Row(first));
+  EXPECT_EQ(f_.Row(changed)->liked, 0);
+  EXPECT_TRUE(f_.Row(deleted));
   EXPECT_EQ(f_.repo().GetUpdateMediaCursor(f_.ctx()), cursor);
+  EXPECT_THAT(f_.observer().events, IsEmpty());
 
+  // Every change of the page is told when the page is written.
   f_.library().Exec("DROP TRIGGER full_disk");
   PullOk();
-  EXPECT_TRUE(f_.Row(refused));
+  EXPECT_EQ(f_.Row(changed)->liked, 1);
+  EXPECT_FALSE(f_.Row(deleted));
+  ASSERT_TRUE(f_.Row(refused));
+  EXPECT_THAT(f_.observer().events, ElementsAre("liked " + std::to_string(changed_id) + " 1",
+                                                "removed " + std::to_string(deleted_id),
+                                                "added " + std::to_string(f_.Row(refused)->id)));
+}
+
+TEST_F(MediaPullTest, AMediumThatDoesNotReadEndsThePullInsteadOfPassingForNew) {
+  const api::ID deleted = f_.Serve(f_.Meta("a.jpg", kTaken));
+  PullOk();
+  const int64_t id = f_.Row(deleted)->id;
+  Change(deleted,
+         [](api::MediaWithKey& m) { m.media.default_fields.status = MediaStatus::kDeleted; });
+  const std::string cursor = f_.repo().GetUpdateMediaCursor(f_.ctx());
+  f_.library().Exec("UPDATE media SET error_count = 'damaged' WHERE id = " + std::to_string(id));
+  ASSERT_FALSE(Pull());
+  EXPECT_EQ(f_.repo().GetUpdateMediaCursor(f_.ctx()), cursor);
+
+  // Once it reads again, the deletion the service made comes with the same page.
+  f_.library().Exec("UPDATE media SET error_count = 0");
+  PullOk();
+  EXPECT_FALSE(f_.repo().FindMediaById(f_.ctx(), id));
+  EXPECT_THAT(f_.observer().events, ElementsAre("removed " + std::to_string(id)));
 }
 
 TEST_F(MediaPullTest, AFailedPageKeepsThePagesBefore) {

@@ -85,7 +85,8 @@ base::Result<> MediaPush::Resolve(const base::Context& ctx, std::span<const db::
     // A reply may name media of other batches or none of ours: only this batch's count.
     const std::string remote_id = service.default_fields.id.String();
     if (!pushed.contains(remote_id)) continue;
-    std::optional<db::Medium> row = s_.repo->FindMediaByRemoteId(ctx, service.default_fields.id);
+    const std::optional<db::Medium> row =
+        BX_TRY(s_.repo->FindMediaByRemoteId(ctx, service.default_fields.id));
     if (!row) continue;
     settled.insert(row->id);
     // A row without an update time has the earliest one.

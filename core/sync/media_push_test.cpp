@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/api/metadata_codec.h"
+#include "core/base/format.h"
 #include "core/crypto/base64.h"
 #include "core/crypto/seal.h"
 #include "core/sync/testing/sync_fixture.h"
@@ -251,6 +253,96 @@ TEST_F(MediaPushTest, AnEditThatFailedToGoOutlivesThePullOfAnOlderChangeFromElse
   EXPECT_FALSE(Served(ids[0]).media.hidden);
   EXPECT_EQ(Stored(ids[0]).dirty, 0);
 }
+
+// An edit of each kind, and how a user sees its value in a row's flags and record.
+struct EditKind {
+  const char* name;
+  std::function<base::Result<>(db::Repo&, int64_t)> edit;
+  std::function<std::string(bool liked, const api::MediaMetaData&)> value;
+  std::string want;
+};
+
+std::vector<EditKind> EditKinds() {
+  const base::Time taken = base::Time::FromUnix(1'600'000'000);
+  const auto gps = [](bool, const api::MediaMetaData& m) {
+    return m.gps_coords ? base::Sprintf("%v,%v", m.gps_coords->latitude, m.gps_coords->longitude)
+                        : std::string("none");
+  };
+  return {
+      {"like",
+       [](db::Repo& r, int64_t id) {
+         return r.SetMediaLikedBulk({}, {&id, 1}, true);
+       },
+       [](bool liked, const api::MediaMetaData&) { return std::string(liked ? "liked" : "no"); },
+       "liked"},
+      {"description", [](db::Repo& r, int64_t id) { return r.SetDescription({}, id, "beach"); },
+       [](bool, const api::MediaMetaData& m) { return m.description.value_or(""); }, "beach"},
+      {"capture time", [=](db::Repo& r, int64_t id) { return r.SetTimestamp({}, id, taken); },
+       [](bool, const api::MediaMetaData& m) { return m.timestamp.UTC().FormatRFC3339(); },
+       "2020-09-13T12:26:40Z"},
+      {"position",
+       [](db::Repo& r, int64_t id) {
+         return r.SetGPS({}, id, api::GpsCoordinates{48.5, 9.25});
+       },
+       gps, "48.5,9.25"},
+  };
+}
+
+class MediaEditKindsTest : public MediaPushTest, public ::testing::WithParamInterface<EditKind> {
+ protected:
+  // The edit's value as the library and the service hold it.
+  std::pair<std::string, std::string> Values(int64_t id) {
+    const db::Medium row = Stored(id);
+    const api::MediaWithKey served = Served(id);
+    const crypto::Bytes plain = crypto::Decrypt(*served.media.cry_meta, *row.key).value();
+    return {GetParam().value(row.liked == 1, row.GetMetaData().value().value()),
+            GetParam().value(served.media.liked, api::Codec().Decode(plain).value())};
+  }
+};
+
+TEST_P(MediaEditKindsTest, AnEditOutlivesAFailedPushAndThePullOfAnOlderChange) {
+  const std::vector<int64_t> ids = Synced(1);
+  // Made half an hour after another device hid the medium, which this device has not
+  // heard of yet.
+  f_.library().clock().Advance(base::hours(1));
+  ASSERT_TRUE(GetParam().edit(f_.repo(), ids[0]));
+  const base::Time edited = *Stored(ids[0]).updated_at;
+  f_.fake().With([](FakeState& s) { s.faults.Add("PUT", std::string(kPush), 1, {.status = 503}); });
+  ASSERT_FALSE(Push());
+  ChangedElsewhere(ids[0], edited.Add(base::minutes(-30)),
+                   [](api::MediaWithKey& m) { m.media.hidden = true; });
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), &f_.observer(), nullptr));
+  ASSERT_TRUE(Push());
+  const std::string want = GetParam().want;
+  EXPECT_EQ(Values(ids[0]), std::pair(want, want));
+  EXPECT_EQ(Stored(ids[0]).dirty, 0);
+}
+
+TEST_P(MediaEditKindsTest, AnEditKeptInAConflictStillBeatsTheNextOlderChange) {
+  const std::vector<int64_t> ids = Synced(1);
+  f_.library().clock().Advance(base::hours(1));
+  ASSERT_TRUE(GetParam().edit(f_.repo(), ids[0]));
+  const base::Time edited = *Stored(ids[0]).updated_at;
+  // Two changes elsewhere, both older than the edit: the push meets the first as a
+  // conflict, the pull brings the second before the edit went again.
+  ChangedElsewhere(ids[0], edited.Add(base::minutes(-30)),
+                   [](api::MediaWithKey& m) { m.media.hidden = true; });
+  ASSERT_TRUE(Push());
+  EXPECT_EQ(Stored(ids[0]).updated_at, edited);
+  ChangedElsewhere(ids[0], edited.Add(base::minutes(-10)),
+                   [](api::MediaWithKey& m) { m.media.hidden = false; });
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), &f_.observer(), nullptr));
+  ASSERT_TRUE(Push());
+  const std::string want = GetParam().want;
+  EXPECT_EQ(Values(ids[0]), std::pair(want, want));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MediaEditKindsTest, ::testing::ValuesIn(EditKinds()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 // Whatever goes wrong on the way, the edit is sent again until the service has it.
 class MediaPushFaultTest : public MediaPushTest {

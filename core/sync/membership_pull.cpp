@@ -56,7 +56,7 @@ base::Result<bool> MembershipPull::Apply(const base::Context& ctx, const api::Co
   db::Repo& repo = *s_.repo;
   const std::optional<db::Collection> collection =
       repo.FindCollectionByRemoteId(ctx, m.collection_id.String());
-  const std::optional<db::Medium> medium = repo.FindMediaByRemoteId(ctx, m.media_id);
+  const std::optional<db::Medium> medium = BX_TRY(repo.FindMediaByRemoteId(ctx, m.media_id));
   if (!collection || !medium) return false;
   const int64_t state = static_cast<int64_t>(m.status);
   const std::optional<db::CollectionMedium> before =

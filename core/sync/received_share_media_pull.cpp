@@ -43,7 +43,8 @@ base::Result<> ReceivedSharePull::ApplyMedium(const base::Context& ctx,
   db::Repo& repo = *s_.repo;
   const std::optional<db::Collection> collection =
       repo.FindCollectionByRemoteId(ctx, item.collection_id.String());
-  std::optional<db::Medium> medium = repo.FindMediaByRemoteId(ctx, item.media.default_fields.id);
+  std::optional<db::Medium> medium =
+      BX_TRY(repo.FindMediaByRemoteId(ctx, item.media.default_fields.id));
   std::optional<db::CollectionMedium> membership;
   if (collection && medium) membership = repo.GetCollectionMedia(ctx, collection->id, medium->id);
 
@@ -129,7 +130,13 @@ void ReceivedSharePull::RemoveForeignMedium(const base::Context& ctx, const db::
 
 void ReceivedSharePull::SetCovers(const base::Context& ctx) {
   for (const auto& [collection_id, cover] : covers_) {
-    const std::optional<db::Medium> medium = s_.repo->FindMediaByRemoteId(ctx, cover);
+    const auto found = s_.repo->FindMediaByRemoteId(ctx, cover);
+    if (!found) {
+      s_.logger.Error("error finding cover media", "collectionId", collection_id, "mediaRemoteId",
+                      cover.String(), "error", found.error());
+      continue;
+    }
+    const std::optional<db::Medium>& medium = *found;
     if (!medium) {
       s_.logger.Error("received unknown cover media because medium is missing", "collectionId",
                       collection_id, "mediaRemoteId", cover.String());

@@ -65,7 +65,7 @@ base::Result<> ReceivedSharePull::ApplyShare(const base::Context& ctx, const Rec
   if (f.version == static_cast<int16_t>(local->version)) return base::Ok();
   std::optional<int64_t> cover;
   if (share.cover_media_id) {
-    if (auto medium = repo.FindMediaByRemoteId(ctx, *share.cover_media_id)) {
+    if (auto medium = BX_TRY(repo.FindMediaByRemoteId(ctx, *share.cover_media_id))) {
       cover = medium->id;
     } else {
       covers_[local->id] = *share.cover_media_id;
@@ -85,7 +85,7 @@ base::Result<> ReceivedSharePull::InsertShare(const base::Context& ctx, const Re
     return base::Errorf("could not insert user: %w", written.error());
   }
   std::optional<db::Medium> cover;
-  if (share.cover_media_id) cover = repo.FindMediaByRemoteId(ctx, *share.cover_media_id);
+  if (share.cover_media_id) cover = BX_TRY(repo.FindMediaByRemoteId(ctx, *share.cover_media_id));
   const std::string share_id = f.id.String();
   std::optional<std::string> link = service_.TakePendingShareLink(share_id);
   if (link && link->empty()) link.reset();

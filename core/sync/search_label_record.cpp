@@ -1,12 +1,20 @@
 #include "core/sync/search_label_record.h"
 
 #include "core/base/format.h"
+#include "core/base/unicode.h"
 #include "core/crypto/seal.h"
 #include "sync/searchlabel.pb.h"
 
 namespace brendolax::sync {
 
 namespace {
+
+// The record's text is a protobuf string, which peers refuse to read unless it is UTF-8
+// (serializing only logs the fault), so such text is refused here.
+base::Result<> CheckText(std::string_view text) {
+  if (base::ValidUtf8(text).size() == text.size()) return base::Ok();
+  return base::Errorf("text %s is not valid UTF-8", base::Quote(text));
+}
 
 base::Result<crypto::Bytes> Serialize(const ::protobuf::SearchLabelSync& message) {
   std::string bytes;
@@ -17,6 +25,9 @@ base::Result<crypto::Bytes> Serialize(const ::protobuf::SearchLabelSync& message
 }  // namespace
 
 base::Result<crypto::Bytes> Encode(const search::SearchLabel& label) {
+  if (auto valid = CheckText(label.value); !valid) {
+    return base::Errorf("error encoding search label: %w", valid.error());
+  }
   ::protobuf::SearchLabelSync message;
   message.set_type(static_cast<int32_t>(label.type));
   message.set_value(label.value);
@@ -29,6 +40,9 @@ base::Result<crypto::Bytes> Encode(const search::SearchLabel& label) {
 }
 
 base::Result<crypto::Bytes> EncodePerson(const Person& person) {
+  if (auto valid = CheckText(person.name); !valid) {
+    return base::Errorf("error encoding person: %w", valid.error());
+  }
   ::protobuf::SearchLabelSync message;
   message.set_type(static_cast<int32_t>(kPersonRecordType));
   message.set_value(person.name);

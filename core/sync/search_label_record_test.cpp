@@ -42,6 +42,16 @@ TEST(SearchLabelRecord, LabelsTravelWithTheirVisibilityAlwaysWritten) {
               VariantWith<search::SearchLabel>(search::SearchLabel{1, "Wien", 1, 2, false}));
 }
 
+TEST(SearchLabelRecord, TextThatIsNotUtf8IsRefusedInsteadOfSealedForNoPeerToRead) {
+  const auto label = Encode(search::SearchLabel{6, "K\xf6ln", 0, 0, true});
+  ASSERT_FALSE(label);
+  EXPECT_THAT(label.error().Message(), HasSubstr("is not valid UTF-8"));
+  EXPECT_FALSE(EncryptSearchLabelToApi(search::SearchLabel{6, "K\xf6ln", 0, 0, true},
+                                       TestAccount::Primary().label_key));
+  EXPECT_FALSE(EncodePerson(Person{.name = "J\xfcrgen"}));
+  EXPECT_TRUE(Encode(search::SearchLabel{6, "K\u00f6ln", 0, 0, true}));
+}
+
 TEST(SearchLabelRecord, PersonsTravelAsTypeTenWithVisibleTheOppositeOfHidden) {
   struct Case {
     const char* name;

@@ -45,24 +45,17 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
   const api::Media& media = *last.reply;
   const api::ID id = media.default_fields.id;
   medium.remote_id = id.String();
-  std::optional<uint64_t> xxh3;
-  if (medium.xxh3) xxh3 = static_cast<uint64_t>(*medium.xxh3);
-  BX_TRY(repo_->SetRemoteMediaInfo(
+  // Only what the service made of the medium, and the file's name: a like, trash or edit
+  // made here while the medium uploaded stays on the row, dirty, for the next push.
+  BX_TRY(repo_->RecordUploadedMedium(
       ctx,
-      db::RemoteMedium{.remote_id = id.String(),
-                       .file_name = record.name,
-                       .ts = record.timestamp,
-                       .sha1 = medium.sha1.value_or(crypto::Bytes{}),
-                       .xxh3 = xxh3,
-                       .type = static_cast<int64_t>(media.type),
-                       .state = static_cast<db::UploadState>(media.default_fields.status),
-                       .key = crypto::Bytes(medium_key.begin(), medium_key.end()),
-                       .meta_data = medium.meta_data.value_or(crypto::Bytes{}),
-                       .updated_at = media.default_fields.updated_at,
-                       .version = media.default_fields.version,
-                       .format = media.default_fields.format,
-                       .liked = media.liked,
-                       .hidden = media.hidden},
+      db::UploadedMedium{.remote_id = id.String(),
+                         .file_name = record.name,
+                         .key = crypto::Bytes(medium_key.begin(), medium_key.end()),
+                         .version = media.default_fields.version,
+                         .format = media.default_fields.format,
+                         .state = static_cast<db::UploadState>(media.default_fields.status),
+                         .updated_at = media.default_fields.updated_at},
       medium.id));
   return std::optional<api::ID>(id);
 }

@@ -115,8 +115,9 @@ class UploadService {
   const FileTransfer& Transfer() const { return transfer_; }
 
  private:
-  // Confirms the sent files (three tries) and records the confirmed medium in the row;
-  // nothing when the service answers that it already holds the medium.
+  // Confirms the sent files (three tries) and records the service's own values of the
+  // confirmed medium, and the name of `record` as sent, in the row; nothing when the
+  // service answers that it already holds the medium.
   base::Result<std::optional<api::ID>> ConfirmAndRecord(const base::Context& ctx,
                                                         db::Medium& medium, api::ID remote_id,
                                                         std::map<std::string, uint64_t> checksums,

@@ -47,7 +47,12 @@ bool MediaInterceptor::RefusedRepresentation(const std::string& rep, httplib::Re
 
 std::optional<db::Medium> MediaInterceptor::FindMedium(const std::optional<api::ID>& id) const {
   if (!id) return std::nullopt;
-  return sources_.repo->FindMediaByRemoteId(Ctx(), *id);
+  auto medium = sources_.repo->FindMediaByRemoteId(Ctx(), *id);
+  if (!medium) {
+    logger_.Error("failed to look up media", "id", id->String(), "err", medium.error());
+    return std::nullopt;
+  }
+  return *std::move(medium);
 }
 
 bool MediaInterceptor::Offline() const { return sources_.connection_type() == "offline"; }

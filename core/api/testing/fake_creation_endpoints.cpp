@@ -169,8 +169,10 @@ FakeReply Confirm(FakeState& state, const RecordedRequest& request) {
   if (named != created.given) return ErrorReply(400, "the confirmation misses uploaded files");
   created.confirmed = body->checksums;
   const Media media = MediaRecord(state, *id, created, MediaStatus::kUploaded);
-  state.media.Put(MediaWithKey{.media = media, .cry_key = created.cry_key}, state.now);
-  return JsonReply(200, WireJson(media));
+  // Answered as stored, with the version the stream gave it.
+  const MediaWithKey stored =
+      state.media.Put(MediaWithKey{.media = media, .cry_key = created.cry_key}, state.now);
+  return JsonReply(200, WireJson(stored.media));
 }
 
 }  // namespace

@@ -65,16 +65,18 @@ constexpr query::One<Collection, InsertReceivedShareParams> kInsertReceivedShare
     " VALUES (?,?,?,?,?,?,?,?,?,?,?,1,0) RETURNING " BX_COLLECTION_COLUMNS "\n"};
 
 // A name or cover changed here since the push read the row (the row is dirty and holds
-// another value than the one sent) stays, and so does the dirty mark, for the next push.
+// another value than the one sent), or a deletion made meanwhile (the service only ever
+// hears of a live collection this way), stays, and so does the dirty mark, for the next
+// push.
 constexpr query::ExecRows<SetRemoteCollectionInfoParams> kSetRemoteCollectionInfo{
     "-- name: SetRemoteCollectionInfo :execrows\n"
     "UPDATE collection SET"
     " name = CASE WHEN c.edited THEN collection.name ELSE c.name END,"
     " cover_media_id = CASE WHEN c.edited THEN collection.cover_media_id ELSE c.cover END,"
     " updated_at = c.updated_at, version = c.version, remote_id = c.remote_id, dirty = c.edited"
-    " FROM (SELECT p.*, (o.dirty AND (o.name != p.name OR o.cover_media_id IS NOT p.cover))"
-    " AS edited, o.id FROM (SELECT ? AS name, ? AS cover, ? AS updated_at, ? AS version,"
-    " ? AS remote_id) AS p, collection AS o WHERE o.id = ?) AS c"
+    " FROM (SELECT p.*, (o.dirty AND (o.name != p.name OR o.cover_media_id IS NOT p.cover"
+    " OR o.state != 0)) AS edited, o.id FROM (SELECT ? AS name, ? AS cover, ? AS updated_at,"
+    " ? AS version, ? AS remote_id) AS p, collection AS o WHERE o.id = ?) AS c"
     " WHERE collection.id = c.id\n"};
 constexpr query::ExecRows<SetReceivedShareInfoParams> kSetReceivedShareInfo{
     "-- name: SetReceivedShareInfo :execrows\n"
@@ -98,9 +100,9 @@ constexpr query::Exec<optional<int64_t>> kMarkCollectionsDirtyByCoverMedia{
 constexpr query::Exec<SetCollectionShareLinkParams> kSetCollectionShareLink{
     "-- name: SetCollectionShareLink :exec\n"
     "UPDATE collection SET share_link = ? WHERE id = ?\n"};
-constexpr query::Exec<int64_t> kDeleteRemoteCollection{
+constexpr query::Exec<DeleteRemoteCollectionParams> kDeleteRemoteCollection{
     "-- name: DeleteRemoteCollection :exec\n"
-    "UPDATE collection SET dirty = 1, state = 1 WHERE id = ?\n"};
+    "UPDATE collection SET updated_at = ?, dirty = 1, state = 1 WHERE id = ?\n"};
 constexpr query::Exec<int64_t> kDeleteLocalCollection{
     "-- name: DeleteLocalCollection :exec\n"
     "DELETE FROM collection WHERE id = ?\n"};
@@ -191,8 +193,9 @@ base::Result<> CollectionQueries::SetCollectionShareLink(
     const Ctx& ctx, const SetCollectionShareLinkParams& arg) const {
   return kSetCollectionShareLink(Runner(), ctx, arg);
 }
-base::Result<> CollectionQueries::DeleteRemoteCollection(const Ctx& ctx, int64_t id) const {
-  return kDeleteRemoteCollection(Runner(), ctx, id);
+base::Result<> CollectionQueries::DeleteRemoteCollection(
+    const Ctx& ctx, const DeleteRemoteCollectionParams& arg) const {
+  return kDeleteRemoteCollection(Runner(), ctx, arg);
 }
 base::Result<> CollectionQueries::DeleteLocalCollection(const Ctx& ctx, int64_t id) const {
   return kDeleteLocalCollection(Runner(), ctx, id);

@@ -84,6 +84,14 @@ struct SetReceivedShareInfoParams {
   }
 };
 
+// A deletion made here, stamped with the time it was made.
+struct DeleteRemoteCollectionParams {
+  base::Time updated_at;
+  int64_t id = 0;
+
+  auto Fields() const { return std::tie(updated_at, id); }
+};
+
 struct UpdateCollectionNameParams {
   std::string name;
   base::Time updated_at;
@@ -180,7 +188,8 @@ class CollectionQueries : protected virtual QueryArea {
   base::Result<> SetCollectionShareLink(const base::Context& ctx,
                                         const SetCollectionShareLinkParams& arg) const;
   // Marks the collection for deletion on the service.
-  base::Result<> DeleteRemoteCollection(const base::Context& ctx, int64_t id) const;
+  base::Result<> DeleteRemoteCollection(const base::Context& ctx,
+                                        const DeleteRemoteCollectionParams& arg) const;
   // Removes the row and, through the foreign keys, its memberships.
   base::Result<> DeleteLocalCollection(const base::Context& ctx, int64_t id) const;
   base::Result<> ClearLocalCollections(const base::Context& ctx) const;

@@ -335,11 +335,11 @@ TEST_F(CollectionQueriesTest, DeletionMarksThenRemovesTheRowWithItsMemberships) 
   lib_.Exec("INSERT INTO collection_media (media_id, collection_id, updated_at) VALUES "
        "(1, 1, '2024-01-01 00:00:00'), (2, 1, '2024-01-01 00:00:00'), "
        "(2, 2, '2024-01-01 00:00:00')");
-  ASSERT_TRUE(lib_.q().DeleteRemoteCollection(Bg(), 1));
+  ASSERT_TRUE(lib_.q().DeleteRemoteCollection(Bg(), {.updated_at = At(9), .id = 1}));
   const Collection marked = Stored(1);
   EXPECT_EQ(marked.dirty, 1);
   EXPECT_EQ(marked.state, 1);
-  EXPECT_EQ(marked.updated_at, At(1));
+  EXPECT_EQ(marked.updated_at, At(9)) << "a deletion is stamped as every edit is";
   auto shown = lib_.q().GetCollections(Bg());
   ASSERT_TRUE(shown);
   EXPECT_EQ(Ids(*shown), (std::vector<int64_t>{7, 6, 5, 2}));

@@ -42,6 +42,10 @@ constexpr query::Exec<SwapNotUploadedBackupStateParams> kSwapNotUploadedBackupSt
 constexpr query::Exec<SetMediaStateParams> kSetMediaState{
     "-- name: SetMediaState :exec\n"
     "UPDATE media SET state = ? WHERE id = ?\n"};
+// One statement: an upload that finishes between a read and this write keeps its state.
+constexpr query::ExecRows<SetLocalMediaStateParams> kSetLocalMediaState{
+    "-- name: SetLocalMediaState :execrows\n"
+    "UPDATE media SET state = ? WHERE id = ? AND state < 1\n"};
 constexpr query::Exec<UploadIncrementErrorParams> kUploadIncrementError{
     "-- name: UploadIncrementError :exec\n"
     "UPDATE media SET error_count = error_count + 1, error_message = ? WHERE id = ?\n"};
@@ -68,17 +72,29 @@ constexpr query::ExecRows<SetRemoteMediaInformationParams> kSetRemoteMediaInform
     "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, ts = ?, sort_order = ?, remote_id = ?,"
     " key = ?, meta_data = ?, type = ?, state = ?, updated_at = ?, version = ?, format = ?,"
     " liked = ?, hidden = ? WHERE id = ?\n"};
+// A state of the upload (< 1) moves on to the service's; the row's own change time
+// stays when it has one.
+constexpr query::ExecRows<SetUploadedMediaInformationParams> kSetUploadedMediaInformation{
+    "-- name: SetUploadedMediaInformation :execrows\n"
+    "UPDATE media SET remote_id = ?, file_name = ?, key = ?,"
+    " version = CASE WHEN remote_id IS NULL THEN ? ELSE version END, format = ?,"
+    " state = CASE WHEN state < 1 THEN ? ELSE state END, updated_at = IFNULL(updated_at, ?)"
+    " WHERE id = ? AND (remote_id IS NULL OR remote_id = ?)\n"};
 constexpr query::Exec<UpdateMediaItemParams> kUpdateMediaItem{
     "-- name: UpdateMediaItem :exec\n"
     "UPDATE media SET version = ?, liked = ?, hidden = ?, state = ?, updated_at = ?, dirty = ?"
     " WHERE id = ?\n"};
+// A user's edit stamps its time with the mark; the labels and faces carried into the
+// record (no time given) keep the row's, since both sides of a sync merge them into
+// whichever record wins.
 constexpr query::ExecRows<UpdateMetaDataParams> kUpdateMetaData{
     "-- name: UpdateMetaData :execrows\n"
-    "UPDATE media SET meta_data = ?, dirty = 1 WHERE id = ? AND NOT from_share\n"};
+    "UPDATE media SET meta_data = ?, updated_at = IFNULL(?, updated_at), dirty = 1"
+    " WHERE id = ? AND NOT from_share\n"};
 constexpr query::Exec<UpdateTimestampParams> kUpdateTimestamp{
     "-- name: UpdateTimestamp :exec\n"
-    "UPDATE media SET ts = ?, meta_data = ?, sort_order = ?, dirty = 1 WHERE id = ?"
-    " AND NOT from_share\n"};
+    "UPDATE media SET ts = ?, meta_data = ?, sort_order = ?, updated_at = ?, dirty = 1"
+    " WHERE id = ? AND NOT from_share\n"};
 constexpr query::Exec<SetMediaLocalReferenceParams> kSetMediaLocalReference{
     "-- name: SetMediaLocalReference :exec\n"
     "UPDATE media SET local_reference = ? WHERE id = ?\n"};
@@ -148,6 +164,10 @@ base::Result<> MediaWriteQueries::SetMediaState(const Ctx& ctx,
                                                 const SetMediaStateParams& arg) const {
   return kSetMediaState(Runner(), ctx, arg);
 }
+base::Result<int64_t> MediaWriteQueries::SetLocalMediaState(
+    const Ctx& ctx, const SetLocalMediaStateParams& arg) const {
+  return kSetLocalMediaState(Runner(), ctx, arg);
+}
 base::Result<> MediaWriteQueries::UploadIncrementError(
     const Ctx& ctx, const UploadIncrementErrorParams& arg) const {
   return kUploadIncrementError(Runner(), ctx, arg);
@@ -175,6 +195,10 @@ base::Result<> MediaWriteQueries::SetImportData(const Ctx& ctx,
 base::Result<int64_t> MediaWriteQueries::SetRemoteMediaInformation(
     const Ctx& ctx, const SetRemoteMediaInformationParams& arg) const {
   return kSetRemoteMediaInformation(Runner(), ctx, arg);
+}
+base::Result<int64_t> MediaWriteQueries::SetUploadedMediaInformation(
+    const Ctx& ctx, const SetUploadedMediaInformationParams& arg) const {
+  return kSetUploadedMediaInformation(Runner(), ctx, arg);
 }
 base::Result<> MediaWriteQueries::UpdateMediaItem(const Ctx& ctx,
                                                   const UpdateMediaItemParams& arg) const {

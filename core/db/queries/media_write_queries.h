@@ -128,6 +128,25 @@ struct SetImportDataParams {
   auto Fields() const { return std::tie(meta_data, sha1, ts, sort_order, updated_at, xxh3, id); }
 };
 
+// The service's own values of a medium uploaded from here (or pulled while its upload
+// was being confirmed): its id, key, version and format, and the state it reached; and
+// the file name its record went with.
+struct SetUploadedMediaInformationParams {
+  std::string remote_id;
+  std::string file_name;
+  Bytes key;
+  int64_t version = 0;
+  int64_t format = 0;
+  int64_t state = 0;
+  base::Time updated_at;
+  int64_t id = 0;
+
+  // The service id a second time, for the condition.
+  auto Fields() const {
+    return std::tie(remote_id, file_name, key, version, format, state, updated_at, id, remote_id);
+  }
+};
+
 struct UpdateMediaItemParams {
   int64_t version = 0;
   int64_t liked = 0;
@@ -140,20 +159,33 @@ struct UpdateMediaItemParams {
   auto Fields() const { return std::tie(version, liked, hidden, state, updated_at, dirty, id); }
 };
 
+// A capture time or position edit, stamped with the time it was made.
 struct UpdateTimestampParams {
   std::optional<base::Time> ts;
   std::optional<Bytes> meta_data;
   int64_t sort_order = 0;
+  base::Time updated_at;
   int64_t id = 0;
 
-  auto Fields() const { return std::tie(ts, meta_data, sort_order, id); }
+  auto Fields() const { return std::tie(ts, meta_data, sort_order, updated_at, id); }
 };
 
+// `updated_at`: the time of the user's edit; absent for labels and faces carried into
+// the record, which keep the row's time.
 struct UpdateMetaDataParams {
   std::optional<Bytes> meta_data;
+  std::optional<base::Time> updated_at;
   int64_t id = 0;
 
-  auto Fields() const { return std::tie(meta_data, id); }
+  auto Fields() const { return std::tie(meta_data, updated_at, id); }
+};
+
+// Moves the medium to `state` only while it is not on the service (a state below 1).
+struct SetLocalMediaStateParams {
+  int64_t state = 0;
+  int64_t id = 0;
+
+  auto Fields() const { return std::tie(state, id); }
 };
 
 // Moves the medium to `state` only while it is in `state_2`.
@@ -245,6 +277,9 @@ class MediaWriteQueries : protected virtual QueryArea {
   base::Result<> SwapNotUploadedBackupState(const base::Context& ctx,
                                             const SwapNotUploadedBackupStateParams& arg) const;
   base::Result<> SetMediaState(const base::Context& ctx, const SetMediaStateParams& arg) const;
+  // The number of rows changed: 0 once the medium is uploaded (or trashed, or deleted).
+  base::Result<int64_t> SetLocalMediaState(const base::Context& ctx,
+                                           const SetLocalMediaStateParams& arg) const;
   // One more failed attempt, with its text.
   base::Result<> UploadIncrementError(const base::Context& ctx,
                                       const UploadIncrementErrorParams& arg) const;
@@ -263,6 +298,12 @@ class MediaWriteQueries : protected virtual QueryArea {
   // The service's view over the local row; the number of rows changed.
   base::Result<int64_t> SetRemoteMediaInformation(
       const base::Context& ctx, const SetRemoteMediaInformationParams& arg) const;
+  // The service's own values and the file name over a local medium that has no service
+  // id yet, or this one; the flags, record, capture time, dirty mark and a state the user
+  // gave meanwhile (trashed, deleted) stay, and so does the version once the medium has
+  // its id. The number of rows changed.
+  base::Result<int64_t> SetUploadedMediaInformation(
+      const base::Context& ctx, const SetUploadedMediaInformationParams& arg) const;
   base::Result<> UpdateMediaItem(const base::Context& ctx, const UpdateMediaItemParams& arg) const;
   // The new record, marked dirty; the number of rows changed (0 for a shared medium).
   base::Result<int64_t> UpdateMetaData(const base::Context& ctx,

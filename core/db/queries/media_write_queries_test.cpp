@@ -26,6 +26,7 @@ using Q = const Db&;
 const Bytes kMeta = {0x12, 0x05, 'b', '.', 'j', 'p', 'g'};
 const Bytes kSha(20, 0x5a);
 const base::Time kT = base::Time::FromUnix(1'710'000'000, 500'000'000, -7200);
+const base::Time kEdited = base::Time::FromUnix(1'720'000'000, 250'000'000, 3600);
 
 void AddLibrary(const MediaLibrary& lib) {
   lib.Insert({
@@ -113,22 +114,30 @@ std::vector<WriteCase> WriteCases() {
        Plain([](Q q) { return q.SetMediaErrorMessage(Bg(), {.error_message = "e", .id = 3}); }),
        {},
        [](Rows& r) { r[3].error_message = "e"; }},
-      {"ResetUploadErrors", Plain([](Q q) { return q.ResetUploadErrors(Bg()); }), {},
+      {"ResetUploadErrors",
+       Plain([](Q q) { return q.ResetUploadErrors(Bg()); }),
+       {},
        [](Rows& r) {
          for (auto& [id, m] : r) {
            m.error_count = 0;
            m.error_message.reset();
          }
        }},
-      {"EmptyTrash", Plain([](Q q) { return q.EmptyTrash(Bg(), kT); }), {},
+      {"EmptyTrash",
+       Plain([](Q q) { return q.EmptyTrash(Bg(), kT); }),
+       {},
        [](Rows& r) {
          r[4].state = 3;
          r[4].dirty = 1;
          r[4].updated_at = kT;
        }},
-      {"TombstoneMediaById", Plain([](Q q) { return q.TombstoneMediaById(Bg(), 7); }), {},
+      {"TombstoneMediaById",
+       Plain([](Q q) { return q.TombstoneMediaById(Bg(), 7); }),
+       {},
        [](Rows& r) { r[7].dirty = 0; }},
-      {"ClearTombstoneMedia", Plain([](Q q) { return q.ClearTombstoneMedia(Bg()); }), {},
+      {"ClearTombstoneMedia",
+       Plain([](Q q) { return q.ClearTombstoneMedia(Bg()); }),
+       {},
        [](Rows& r) { r.erase(6); }},
       {"EmptyTrash then ClearTombstoneMedia",
        Plain([](Q q) -> base::Result<> {
@@ -156,8 +165,7 @@ std::vector<WriteCase> WriteCases() {
          r[2].updated_at = kT;
          r[2].xxh3 = -9;
        }},
-      {"SetRemoteMediaInformation",
-       Counted([](Q q) {
+      {"SetRemoteMediaInformation", Counted([](Q q) {
          return q.SetRemoteMediaInformation(
              Bg(), {.file_name = "B.MOV", .sha1 = kSha, .xxh3 = 5, .ts = kT, .sort_order = 88,
                     .remote_id = "r2", .key = Bytes{1, 2}, .meta_data = kMeta, .type = 1,
@@ -183,7 +191,54 @@ std::vector<WriteCase> WriteCases() {
        }},
       {"SetRemoteMediaInformation of a missing id",
        Counted([](Q q) { return q.SetRemoteMediaInformation(Bg(), {.file_name = "x", .id = 99}); }),
-       0,
+       0, [](Rows&) {}},
+      {"SetUploadedMediaInformation of a queued medium", Counted([](Q q) {
+         return q.SetUploadedMediaInformation(Bg(), {.remote_id = "r9",
+                                                     .file_name = "I.JPG",
+                                                     .key = Bytes{1, 2},
+                                                     .version = 2,
+                                                     .format = 1,
+                                                     .state = 1,
+                                                     .updated_at = kT,
+                                                     .id = 9});
+       }),
+       1,
+       [](Rows& r) {
+         Medium& m = r[9];
+         m.remote_id = "r9";
+         m.file_name = "I.JPG";
+         m.key = Bytes{1, 2};
+         m.version = 2;
+         m.format = 1;
+         m.state = 1;
+         m.updated_at = kT;
+       }},
+      {"SetUploadedMediaInformation of a medium deleted meanwhile, given its id already",
+       Counted([](Q q) {
+         return q.SetUploadedMediaInformation(Bg(), {.remote_id = "r7",
+                                                     .file_name = "g.jpg",
+                                                     .key = Bytes{1, 2},
+                                                     .version = 5,
+                                                     .format = 1,
+                                                     .state = 1,
+                                                     .updated_at = kT,
+                                                     .id = 7});
+       }),
+       1,
+       [](Rows& r) {
+         r[7].key = Bytes{1, 2};
+         r[7].format = 1;
+         r[7].updated_at = kT;
+       }},
+      {"SetUploadedMediaInformation of a medium with another service id", Counted([](Q q) {
+         return q.SetUploadedMediaInformation(Bg(), {.remote_id = "r9", .state = 1, .id = 3});
+       }),
+       0, [](Rows&) {}},
+      {"SetLocalMediaState of a queued medium",
+       Counted([](Q q) { return q.SetLocalMediaState(Bg(), {.state = -6, .id = 9}); }), 1,
+       [](Rows& r) { r[9].state = -6; }},
+      {"SetLocalMediaState of an uploaded medium",
+       Counted([](Q q) { return q.SetLocalMediaState(Bg(), {.state = -6, .id = 3}); }), 0,
        [](Rows&) {}},
       {"UpdateMediaItem",
        Plain([](Q q) {
@@ -204,23 +259,35 @@ std::vector<WriteCase> WriteCases() {
          r[3].meta_data = kMeta;
          r[3].dirty = 1;
        }},
+      {"UpdateMetaData of a user's edit", Counted([](Q q) {
+         return q.UpdateMetaData(Bg(), {.meta_data = kMeta, .updated_at = kEdited, .id = 3});
+       }),
+       1,
+       [](Rows& r) {
+         r[3].meta_data = kMeta;
+         r[3].updated_at = kEdited;
+         r[3].dirty = 1;
+       }},
       {"UpdateMetaData of a shared medium",
        Counted([](Q q) { return q.UpdateMetaData(Bg(), {.meta_data = kMeta, .id = 8}); }), 0,
        [](Rows&) {}},
       {"UpdateTimestamp",
        Plain([](Q q) {
-         return q.UpdateTimestamp(Bg(), {.ts = kT, .meta_data = kMeta, .sort_order = 5, .id = 3});
+         return q.UpdateTimestamp(
+             Bg(), {.ts = kT, .meta_data = kMeta, .sort_order = 5, .updated_at = kEdited, .id = 3});
        }),
        {},
        [](Rows& r) {
          r[3].ts = kT;
          r[3].meta_data = kMeta;
          r[3].sort_order = 5;
+         r[3].updated_at = kEdited;
          r[3].dirty = 1;
        }},
       {"UpdateTimestamp of a shared medium",
        Plain([](Q q) {
-         return q.UpdateTimestamp(Bg(), {.ts = kT, .meta_data = kMeta, .sort_order = 5, .id = 8});
+         return q.UpdateTimestamp(
+             Bg(), {.ts = kT, .meta_data = kMeta, .sort_order = 5, .updated_at = kEdited, .id = 8});
        }),
        {},
        [](Rows&) {}},
@@ -232,35 +299,50 @@ std::vector<WriteCase> WriteCases() {
        Plain([](Q q) { return q.SetMediaLocalBucket(Bg(), {.local_bucket = "Screens", .id = 9}); }),
        {},
        [](Rows& r) { r[9].local_bucket = "Screens"; }},
-      {"SetMediaSha1", Plain([](Q q) { return q.SetMediaSha1(Bg(), {.sha1 = kSha, .id = 9}); }),
+      {"SetMediaSha1",
+       Plain([](Q q) { return q.SetMediaSha1(Bg(), {.sha1 = kSha, .id = 9}); }),
        {},
        [](Rows& r) { r[9].sha1 = kSha; }},
       {"SetMediaSha1 empty",
-       Plain([](Q q) { return q.SetMediaSha1(Bg(), {.sha1 = Bytes{}, .id = 9}); }), {},
+       Plain([](Q q) { return q.SetMediaSha1(Bg(), {.sha1 = Bytes{}, .id = 9}); }),
+       {},
        [](Rows& r) { r[9].sha1 = Bytes{}; }},
       {"SetMediaXxh3",
-       Plain([](Q q) { return q.SetMediaXxh3(Bg(), {.xxh3 = INT64_MIN, .id = 9}); }), {},
+       Plain([](Q q) { return q.SetMediaXxh3(Bg(), {.xxh3 = INT64_MIN, .id = 9}); }),
+       {},
        [](Rows& r) { r[9].xxh3 = INT64_MIN; }},
       {"SetSortOrder",
        Plain([](Q q) { return q.SetSortOrder(Bg(), {.sort_order = int64_t{1} << 40, .id = 9}); }),
        {},
        [](Rows& r) { r[9].sort_order = int64_t{1} << 40; }},
-      {"ClearAllMedias", Plain([](Q q) { return q.ClearAllMedias(Bg()); }), {},
+      {"ClearAllMedias",
+       Plain([](Q q) { return q.ClearAllMedias(Bg()); }),
+       {},
        [](Rows& r) { r.clear(); }},
-      {"DeleteMediaById", Plain([](Q q) { return q.DeleteMediaById(Bg(), 3); }), {},
+      {"DeleteMediaById",
+       Plain([](Q q) { return q.DeleteMediaById(Bg(), 3); }),
+       {},
        [](Rows& r) { r.erase(3); }},
-      {"DeleteMediaByRemoteId", Plain([](Q q) { return q.DeleteMediaByRemoteId(Bg(), "r4"); }),
+      {"DeleteMediaByRemoteId",
+       Plain([](Q q) { return q.DeleteMediaByRemoteId(Bg(), "r4"); }),
        {},
        [](Rows& r) { r.erase(4); }},
       {"DeleteMediaByRemoteId absent",
-       Plain([](Q q) { return q.DeleteMediaByRemoteId(Bg(), std::nullopt); }), {}, [](Rows&) {}},
-      {"DeleteNotImportedItem", Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), "l1"); }),
+       Plain([](Q q) { return q.DeleteMediaByRemoteId(Bg(), std::nullopt); }),
+       {},
+       [](Rows&) {}},
+      {"DeleteNotImportedItem",
+       Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), "l1"); }),
        {},
        [](Rows& r) { r.erase(1); }},
       {"DeleteNotImportedItem of an uploaded medium",
-       Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), "l3"); }), {}, [](Rows&) {}},
+       Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), "l3"); }),
+       {},
+       [](Rows&) {}},
       {"DeleteNotImportedItem absent",
-       Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), std::nullopt); }), {}, [](Rows&) {}},
+       Plain([](Q q) { return q.DeleteNotImportedItem(Bg(), std::nullopt); }),
+       {},
+       [](Rows&) {}},
       {"DeleteNotImportedMediaByCollection",
        Counted([](Q q) { return q.DeleteNotImportedMediaByCollection(Bg(), "Camera"); }), 2,
        [](Rows& r) {

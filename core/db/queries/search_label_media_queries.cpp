@@ -36,11 +36,14 @@ constexpr query::Many<GetPendingSearchLabelsForMediaRow, int64_t>
         " WHERE slm.media_id = ? AND slm.dirty = 1 AND sl.label_type != 0"
         " AND sl.remote_id IS NOT NULL\n"};
 
+// A relation from the service (dirty 0) never takes back a change made here that is
+// still to be sent (a pending deletion).
 constexpr query::Exec<InsertMediaSearchTagParams> kInsertMediaSearchTag{
     "-- name: InsertMediaSearchTag :exec\n"
     "INSERT INTO search_label_media (media_id, label_id, dirty) VALUES(?,?,?)"
     " ON CONFLICT (media_id, label_id) DO UPDATE SET state = 0, dirty = excluded.dirty"
-    " WHERE search_label_media.state != 0\n"};
+    " WHERE search_label_media.state != 0"
+    " AND (excluded.dirty = 1 OR search_label_media.dirty = 0)\n"};
 constexpr query::Exec<MediaLabelPair> kSetRemoteMediaSearchTagClean{
     "-- name: SetRemoteMediaSearchTagClean :exec\n"
     "UPDATE search_label_media SET dirty = 0 WHERE media_id = ? AND label_id = ?\n"};

@@ -93,7 +93,8 @@ TEST_F(SearchLabelMediaQueriesTest, InsertingARelationRevivesOnlyARemovedOne) {
       {"a new pair from the service", 4, 12, 0, {0, 0}},
       {"an active dirty pair stays dirty", 1, 7, 0, {1, 0}},
       {"an active clean pair stays clean", 1, 1, 1, {0, 0}},
-      {"a removed pair becomes active with the given flag", 1, 11, 0, {0, 0}},
+      {"the service's pair leaves a removal still to be sent", 1, 11, 0, {1, 1}},
+      {"a removed pair becomes active with the given flag", 1, 11, 1, {1, 0}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(lib_.q().InsertMediaSearchTag(

@@ -61,9 +61,12 @@ constexpr query::Exec<UpdateSearchLabelParams> kUpdateSearchLabel{
     "-- name: UpdateSearchLabel :exec\n"
     "UPDATE search_label SET language = ?1, label_type = ?2, text = ?3,"
     " autocomplete_order = ?4, visible = ?5, dirty = 1 WHERE id = ?6\n"};
+// The label stays dirty, and its state stays, while it holds a change the service lacks:
+// a deletion, or a text, order or visibility changed since the values given.
 constexpr query::ExecRows<SetRemoteSearchLabelInfoParams> kSetRemoteSearchLabelInfo{
     "-- name: SetRemoteSearchLabelInfo :execrows\n"
-    "UPDATE search_label SET remote_id = ?, dirty = 0, state = 0 WHERE id = ?\n"};
+    "UPDATE search_label SET remote_id = ?1, dirty = (dirty AND (state != 0 OR text != ?2"
+    " OR autocomplete_order != ?3 OR visible != ?4)) WHERE id = ?5\n"};
 constexpr query::Exec<int64_t> kMarkSearchLabelForDeletion{
     "-- name: MarkSearchLabelForDeletion :exec\n"
     "UPDATE search_label SET state = 1, dirty = true WHERE id = ?\n"};

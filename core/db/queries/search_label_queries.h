@@ -79,11 +79,16 @@ struct UpdateSearchLabelParams {
   }
 };
 
+// The service's id of a label, with the values the service holds of it (as sent with its
+// creation, or as pulled).
 struct SetRemoteSearchLabelInfoParams {
   std::optional<std::string> remote_id;
+  std::string text;
+  int64_t autocomplete_order = 0;
+  bool visible = false;
   int64_t id = 0;
 
-  auto Fields() const { return std::tie(remote_id, id); }
+  auto Fields() const { return std::tie(remote_id, text, autocomplete_order, visible, id); }
 };
 
 class SearchLabelQueries : protected virtual QueryArea {

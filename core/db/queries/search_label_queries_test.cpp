@@ -227,13 +227,22 @@ TEST_F(SearchLabelQueriesTest, LocalEditsAndTheServicesAnswers) {
   EXPECT_EQ(l.dirty, 1);
   EXPECT_EQ(l.remote_id, "r8");
 
-  auto n = lib_.q().SetRemoteSearchLabelInfo(Bg(), {.remote_id = "r8b", .id = 8});
+  // The service's values leave the deletion, still to be sent, as it is.
+  auto n = lib_.q().SetRemoteSearchLabelInfo(
+      Bg(), {.remote_id = "r8b", .text = "Albert", .autocomplete_order = 40, .id = 8});
   ASSERT_TRUE(n);
   EXPECT_EQ(*n, 1);
   l = lib_.Label(8);
   EXPECT_EQ(l.remote_id, "r8b");
-  EXPECT_EQ(l.dirty, 0);
-  EXPECT_EQ(l.state, 0);
+  EXPECT_EQ(l.dirty, 1);
+  EXPECT_EQ(l.state, 1);
+  // Once it holds what the service has, it is clean.
+  ASSERT_TRUE(lib_.q().SetRemoteSearchLabelInfo(
+      Bg(),
+      {.remote_id = "r14", .text = "bee", .autocomplete_order = 45, .visible = true, .id = 14}));
+  l = lib_.Label(14);
+  EXPECT_EQ(std::tie(l.remote_id, l.dirty, l.state),
+            std::tuple(std::optional<std::string>("r14"), 0, 0));
   auto none = lib_.q().SetRemoteSearchLabelInfo(Bg(), {.remote_id = "x", .id = 99});
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, 0);

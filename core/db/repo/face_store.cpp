@@ -105,7 +105,7 @@ constexpr query::Exec<> kCreateFaceEmbeddings{
     ");\n"};
 constexpr query::Exec<> kMarkAllClustersDeleted{
     "-- name: MarkAllClustersDeleted :exec\n"
-    "UPDATE clusters SET state = 1, dirty = 1;\n"};
+    "UPDATE clusters SET state = 1, dirty = 1, updated_at = CURRENT_TIMESTAMP;\n"};
 constexpr query::Exec<> kDeleteAllClusters{
     "-- name: DeleteAllClusters :exec\n"
     "DELETE FROM clusters;\n"};

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/api/metadata_codec.h"
 #include "core/db/queries/testing/face_library.h"
 #include "core/db/repo/testing/repo_fixture.h"
 
@@ -61,6 +62,31 @@ TEST_F(ReplaceMediumFacesTest, AMediumIndexedAgainKeepsOneCopyOfEachFace) {
   EXPECT_EQ(
       f_.Count("SELECT COUNT(*) FROM face_embeddings WHERE id = " + std::to_string(first[1].id)),
       1);
+}
+
+TEST_F(ReplaceMediumFacesTest, FacesNoLongerFoundLeaveTheSyncedRecord) {
+  api::MediaMetaData record{.name = "b.jpg"};
+  record.face_embeddings.push_back({.model = 1, .id = 4242});  // found by another device
+  const int64_t medium =
+      f_.library().Insert(Medium{.meta_data = *api::Codec().Encode(record), .file_name = "b.jpg"});
+  const std::vector<FaceEmbedding> found = {Found(medium, 0.1), Found(medium, 0.2)};
+  ASSERT_TRUE(f_.repo().ReplaceMediumFaces(ctx_, medium, 1, found).value());
+  // The push writes both into the record, which goes to the service as it stands.
+  std::vector<api::FaceEmbedding> sent;
+  for (const FaceEmbedding& face : Faces()) {
+    sent.push_back({.embedding = face.embedding, .model = 1, .id = face.id});
+  }
+  ASSERT_TRUE(f_.repo().SetFaceEmbeddingMetadata(ctx_, medium, sent));
+  f_.Exec("UPDATE media SET dirty = 0");
+
+  ASSERT_TRUE(f_.repo().ReplaceMediumFaces(ctx_, medium, 1, std::span(found).first(1)).value());
+  const Medium row = f_.library().Stored(medium);
+  std::vector<int64_t> ids;
+  for (const api::FaceEmbedding& face : api::Codec().Decode(*row.meta_data)->face_embeddings) {
+    ids.push_back(face.id);
+  }
+  EXPECT_THAT(ids, ::testing::ElementsAre(4242, sent[0].id));
+  EXPECT_EQ(row.dirty, 1);
 }
 
 TEST_F(ReplaceMediumFacesTest, AMediumDeletedMeanwhileGetsNoFaces) {

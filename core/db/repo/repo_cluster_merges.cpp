@@ -19,16 +19,15 @@ constexpr query::Exec<int64_t, int64_t> kMoveClusterFaces{
     "-- name: MoveClusterFaces :exec\n"
     "UPDATE face_embeddings SET cluster_id = ?, dirty = 1 WHERE cluster_id = ?\n"};
 // Kept until the service has heard of the merge.
-constexpr query::Exec<int64_t, int64_t> kMarkClusterMerged{
+constexpr query::Exec<int64_t, base::Time, int64_t> kMarkClusterMerged{
     "-- name: MarkClusterMerged :exec\n"
-    "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2,"
-    " updated_at = CURRENT_TIMESTAMP WHERE id = ?\n"};
+    "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2, updated_at = ? WHERE id = ?\n"};
 constexpr query::Exec<int64_t> kDeleteCluster{
     "-- name: DeleteCluster :exec\n"
     "DELETE FROM clusters WHERE id = ?\n"};
-constexpr query::Exec<> kMarkAllClustersReset{
+constexpr query::Exec<base::Time> kMarkAllClustersReset{
     "-- name: MarkAllClustersReset :exec\n"
-    "UPDATE clusters SET state = 1, dirty = 1\n"};
+    "UPDATE clusters SET state = 1, dirty = 1, updated_at = ?\n"};
 constexpr query::Exec<> kUnclusterAllFaces{
     "-- name: UnclusterAllFaces :exec\n"
     "UPDATE face_embeddings SET cluster_id = 0, dirty = 1\n"};
@@ -52,12 +51,13 @@ base::Result<> MoveFaces(const Ctx& ctx, const Db& tx, int64_t target, int64_t s
   return base::Ok();
 }
 
-base::Result<> MergeLocally(const Ctx& ctx, const Db& tx, int64_t target, int64_t source) {
+base::Result<> MergeLocally(const Ctx& ctx, const Db& tx, int64_t target, int64_t source,
+                            const base::Time& now) {
   // The user's target may have been merged meanwhile: the faces go where its person is.
   const int64_t person = BX_TRY(ActiveClusterOf(ctx, tx, target));
   if (person == source) return base::Ok();
   BX_TRY(MoveFaces(ctx, tx, person, source));
-  if (auto done = kMarkClusterMerged(tx, ctx, person, source); !done) {
+  if (auto done = kMarkClusterMerged(tx, ctx, person, now, source); !done) {
     return base::Errorf("failed to delete source cluster after merge: %w", done.error());
   }
   return base::Ok();
@@ -69,14 +69,16 @@ RepoClusterMerges::~RepoClusterMerges() = default;
 
 base::Result<> RepoClusterMerges::MergeClusters(const Ctx& ctx, int64_t target, int64_t source) {
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) { return MergeLocally(ctx, tx, target, source); });
+  const base::Time now = clock_.Now();
+  return Tx(q_, [&](const Db& tx) { return MergeLocally(ctx, tx, target, source, now); });
 }
 
 base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx, std::span<const int64_t> sources,
                                            int64_t target) {
   auto lock = WriteLock();
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    for (int64_t source : sources) BX_TRY(MergeLocally(ctx, tx, target, source));
+    for (int64_t source : sources) BX_TRY(MergeLocally(ctx, tx, target, source, now));
     return base::Ok();
   });
 }
@@ -121,7 +123,7 @@ base::Result<> RepoClusterMerges::RemoveClusters(const Ctx& ctx, std::span<const
 base::Result<> RepoClusterMerges::ResetFaceClusters(const Ctx& ctx) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    BX_TRY(kMarkAllClustersReset(tx, ctx));
+    BX_TRY(kMarkAllClustersReset(tx, ctx, clock_.Now()));
     BX_TRY(kUnclusterAllFaces(tx, ctx));
     return tx.ClearExcludedFaceClusters(ctx);
   });

@@ -96,16 +96,17 @@ constexpr query::Exec<int64_t, std::string, std::optional<int64_t>, bool, int64_
         "-- name: MarkClusterClean :exec\n"
         "UPDATE clusters SET dirty = 0 WHERE id = ? AND name = ?"
         " AND thumbnail_id IS ? AND hidden = ? AND state = ?\n"};
-constexpr query::Exec<std::string, bool, int64_t> kRenameCluster{
+// Each change of a person stamps its time, to the fraction of a second: the pull keeps
+// a change made here against an older record of the service by comparing the two.
+constexpr query::Exec<std::string, bool, base::Time, int64_t> kRenameCluster{
     "-- name: RenameCluster :exec\n"
-    "UPDATE clusters SET name = ?, dirty = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?\n"};
-constexpr query::Exec<bool, bool, int64_t> kSetHideCluster{
+    "UPDATE clusters SET name = ?, dirty = ?, updated_at = ? WHERE id = ?\n"};
+constexpr query::Exec<bool, bool, base::Time, int64_t> kSetHideCluster{
     "-- name: SetHideCluster :exec\n"
-    "UPDATE clusters SET hidden = ?, dirty = ? WHERE id = ?\n"};
-constexpr query::Exec<int64_t, bool, int64_t> kSetFaceClusterThumbnail{
+    "UPDATE clusters SET hidden = ?, dirty = ?, updated_at = ? WHERE id = ?\n"};
+constexpr query::Exec<int64_t, bool, base::Time, int64_t> kSetFaceClusterThumbnail{
     "-- name: SetFaceClusterThumbnail :exec\n"
-    "UPDATE clusters SET thumbnail_id = ?, dirty = ?, updated_at = CURRENT_TIMESTAMP"
-    " WHERE id = ?\n"};
+    "UPDATE clusters SET thumbnail_id = ?, dirty = ?, updated_at = ? WHERE id = ?\n"};
 constexpr query::Exec<int64_t, int64_t> kUpdateClusterThumbnailNoDirty{
     "-- name: UpdateClusterThumbnailNoDirty :exec\n"
     "UPDATE clusters SET thumbnail_id = ?, updated_at = CURRENT_TIMESTAMP WHERE id = ?\n"};
@@ -238,12 +239,12 @@ base::Result<> RepoClusters::MarkClustersClean(const Ctx& ctx, std::span<const C
 base::Result<> RepoClusters::RenameCluster(const Ctx& ctx, std::string_view name, int64_t id,
                                    bool dirty) {
   auto lock = WriteLock();
-  return kRenameCluster(q_, ctx, std::string(name), dirty, id);
+  return kRenameCluster(q_, ctx, std::string(name), dirty, clock_.Now(), id);
 }
 
 base::Result<> RepoClusters::SetHideCluster(const Ctx& ctx, int64_t id, bool hidden, bool dirty) {
   auto lock = WriteLock();
-  if (auto done = kSetHideCluster(q_, ctx, hidden, dirty, id); !done) {
+  if (auto done = kSetHideCluster(q_, ctx, hidden, dirty, clock_.Now(), id); !done) {
     return base::Errorf("failed to hide cluster: %w", done.error());
   }
   return base::Ok();
@@ -252,7 +253,7 @@ base::Result<> RepoClusters::SetHideCluster(const Ctx& ctx, int64_t id, bool hid
 base::Result<> RepoClusters::SetFaceClusterThumbnail(const Ctx& ctx, int64_t face_id, int64_t id,
                                              bool dirty) {
   auto lock = WriteLock();
-  if (auto done = kSetFaceClusterThumbnail(q_, ctx, face_id, dirty, id); !done) {
+  if (auto done = kSetFaceClusterThumbnail(q_, ctx, face_id, dirty, clock_.Now(), id); !done) {
     return base::Errorf("failed to set cluster thumbnail: %w", done.error());
   }
   return base::Ok();

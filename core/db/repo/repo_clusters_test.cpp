@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,31 @@ TEST_F(RepoClustersTest, PersonsFromTheServiceAreStoredClean) {
 
 int64_t FaceCluster(const testing::RepoFixture& f, int64_t face) {
   return f.Count("SELECT cluster_id FROM face_embeddings WHERE id = " + std::to_string(face));
+}
+
+TEST_F(RepoClustersTest, EveryChangeOfAPersonStampsItsTime) {
+  // The pull keeps a change made here against an older record of the service by this
+  // time: a change without it loses to any record.
+  const Cluster person{.name = "Ada", .remote_id = "70"};
+  ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, {&person, 1}));
+  const int64_t id = repo_.FindClusterByRemoteId(ctx_, "70").value()->id;
+  const int64_t other = repo_.InsertCluster(ctx_, "Bea").value().id;
+  const struct {
+    const char* name;
+    std::function<base::Result<>()> change;
+  } cases[] = {
+      {"rename", [&] { return repo_.RenameCluster(ctx_, "Ada L.", id, true); }},
+      {"hide", [&] { return repo_.SetHideCluster(ctx_, id, true, true); }},
+      {"picture", [&] { return repo_.SetFaceClusterThumbnail(ctx_, 7, id, true); }},
+      {"merge into another", [&] { return repo_.MergeClusters(ctx_, other, id); }},
+      {"reset of all clustering", [&] { return repo_.ResetFaceClusters(ctx_); }},
+  };
+  for (const auto& c : cases) {
+    f_.clock().Advance(base::milliseconds(1500));
+    ASSERT_TRUE(c.change()) << c.name;
+    EXPECT_EQ(repo_.FindClusterByRemoteId(ctx_, "70").value()->updated_at, f_.clock().Now())
+        << c.name;
+  }
 }
 
 TEST_F(RepoClustersTest, MergeChainsEndInTheLastTargetAndExclusionsSurvive) {

@@ -138,6 +138,27 @@ base::Result<> RepoCollections::SetRemoteCollectionInfo(const base::Context& ctx
                              "remote collection info");
 }
 
+base::Result<std::optional<Collection>> RepoCollections::StoreCreatedCollection(
+    const base::Context& ctx, const Collection& sent, const std::string& remote_id,
+    int64_t version) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<std::optional<Collection>> {
+    const int64_t changed = BX_TRY(tx.SetRemoteCollectionInfo(
+        ctx, {sent.name, sent.cover_media_id, sent.updated_at, version, remote_id, sent.id}));
+    if (changed == 1) return std::nullopt;
+    // Gone (the id is the key, so no other count): without a row that carries the
+    // deletion, the next pull would bring the collection back.
+    Collection gone = BX_TRY(tx.InsertRemoteCollection(
+        ctx, {sent.name, remote_id, std::nullopt, sent.key.value_or(Bytes()), sent.updated_at,
+              version, sent.is_adhoc}));
+    gone.updated_at = clock_.Now();
+    BX_TRY(tx.DeleteRemoteCollection(ctx, {gone.updated_at, gone.id}));
+    gone.dirty = 1;
+    gone.state = 1;
+    return gone;
+  });
+}
+
 base::Result<> RepoCollections::SetCollectionName(const base::Context& ctx, std::string_view title,
                                        int64_t id) {
   auto lock = WriteLock();
@@ -184,7 +205,7 @@ base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx, const
       if (stored.error().Is(ErrNoRows())) return base::Ok();
       return std::move(stored).error();
     }
-    if (stored->remote_id) return tx.DeleteRemoteCollection(ctx, collection.id);
+    if (stored->remote_id) return tx.DeleteRemoteCollection(ctx, {clock_.Now(), collection.id});
     return tx.DeleteLocalCollection(ctx, collection.id);
   });
 }

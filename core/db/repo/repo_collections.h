@@ -78,6 +78,13 @@ class RepoCollections : public virtual RepoCore {
   // A name or cover changed since the push read the row is kept, and stays dirty.
   base::Result<> SetRemoteCollectionInfo(const base::Context& ctx,
                                          const SetRemoteCollectionInfoParams& info);
+  // The service's id and version for `sent`, whose creation the push sent. A row
+  // deleted while the creation was on the wire comes back as the deletion of the new
+  // collection, to be pushed: the row, marked deleted, is returned then.
+  base::Result<std::optional<Collection>> StoreCreatedCollection(const base::Context& ctx,
+                                                                 const Collection& sent,
+                                                                 const std::string& remote_id,
+                                                                 int64_t version);
   // Keeps the folder path and replaces the title; "cannot rename received share".
   base::Result<> SetCollectionName(const base::Context& ctx, std::string_view title, int64_t id);
   // Replaces the whole name; received shares stay as they are, without an error.

@@ -22,6 +22,9 @@ using MediaList = base::Result<std::vector<Medium>>;
 // The sync engine's position in the service's label stream.
 constexpr std::string_view kRemoteSearchLabelCursor = "remoteSearchLabelCursor";
 
+// A label made here and not sent yet that the pull meets takes the service's id, and
+// keeps a change the service lacks (a deletion, another order, a visibility) dirty for
+// the push.
 constexpr query::Exec<int64_t, int64_t, std::string, int64_t, int64_t, std::optional<std::string>,
                       bool>
     kInsertRemoteSearchLabel{
@@ -29,15 +32,20 @@ constexpr query::Exec<int64_t, int64_t, std::string, int64_t, int64_t, std::opti
         "INSERT INTO search_label(language, label_type, text, autocomplete_order, dirty, state,"
         " remote_id, visible) VALUES (?,?,?,?,0,?,?,?)\n"
         "ON CONFLICT (language, label_type, text) DO UPDATE SET remote_id = excluded.remote_id,"
-        " dirty = 0, visible = (excluded.visible OR search_label.visible)\n"
+        " visible = (excluded.visible OR search_label.visible),"
+        " dirty = (search_label.dirty AND (search_label.state != excluded.state"
+        " OR search_label.autocomplete_order != excluded.autocomplete_order"
+        " OR (search_label.visible AND NOT excluded.visible)))\n"
         "WHERE search_label.remote_id IS NULL\n"};
 constexpr query::Exec<int64_t, int64_t> kInsertRemoteSearchLabelMedia{
     "-- name: InsertRemoteSearchLabelMedia :exec\n"
     "INSERT INTO search_label_media (label_id, media_id) VALUES (?, ?)\n"
     "ON CONFLICT DO NOTHING\n"};
+// A relation the pulled record lacks goes, unless it holds a change made here that the
+// service has not heard of yet.
 constexpr query::Exec<int64_t, int64_t> kDeleteSearchLabelMedia{
     "-- name: DeleteSearchLabelMedia :exec\n"
-    "DELETE FROM search_label_media WHERE media_id = ? AND label_id = ?\n"};
+    "DELETE FROM search_label_media WHERE media_id = ? AND label_id = ? AND dirty = 0\n"};
 
 // Clears the dirty mark only while the label still holds what the push sent, so that a
 // change made during the push (a rename, a deletion, a new visibility or order) is sent
@@ -122,10 +130,14 @@ base::Result<> RepoLabels::UpdateSearchLabel(const Ctx& ctx, const SearchLabel& 
 }
 
 base::Result<> RepoLabels::SetRemoteSearchLabelInfo(const Ctx& ctx, std::string_view remote_id,
-                                              int64_t id) {
+                                                    const SearchLabel& known) {
   auto lock = WriteLock();
   const int64_t rows =
-      BX_TRY(q_.SetRemoteSearchLabelInfo(ctx, {.remote_id = std::string(remote_id), .id = id}));
+      BX_TRY(q_.SetRemoteSearchLabelInfo(ctx, {.remote_id = std::string(remote_id),
+                                               .text = known.text,
+                                               .autocomplete_order = known.autocomplete_order,
+                                               .visible = known.visible,
+                                               .id = known.id}));
   if (rows != 1) {
     return base::Errorf("expected 1 row got %d when updating remote search label info", rows);
   }

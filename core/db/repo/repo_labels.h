@@ -59,10 +59,12 @@ class RepoLabels : public virtual RepoCore {
   base::Result<> InsertSearchLabelsBulk(const base::Context& ctx,
                                         std::span<const InsertRemoteSearchLabelParams> labels);
   base::Result<> UpdateSearchLabel(const base::Context& ctx, const SearchLabel& label);
-  // Clean and active afterwards; "expected 1 row got %d when updating remote search label
-  // info" unless exactly one row changed.
+  // The service's id for label `known.id`, whose text, order and visibility the service
+  // holds as in `known`: clean afterwards unless the row holds a change beyond those (a
+  // pending deletion, or another value), which the next push sends. "expected 1 row got
+  // %d when updating remote search label info" unless exactly one row changed.
   base::Result<> SetRemoteSearchLabelInfo(const base::Context& ctx, std::string_view remote_id,
-                                          int64_t id);
+                                          const SearchLabel& known);
   base::Result<> MarkSearchLabelForDeletion(const base::Context& ctx, int64_t id);
   // Marks clean the labels a push sent, each only while it still holds the sent values.
   base::Result<> SetSearchLabelsClean(const base::Context& ctx, std::span<const SearchLabel> pushed);

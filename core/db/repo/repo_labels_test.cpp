@@ -60,7 +60,7 @@ class RepoLabelsTest : public ::testing::Test {
 TEST_F(RepoLabelsTest, StoringATripleAgainKeepsTheLabelAndItsFlags) {
   const SearchLabel first = Label("Rome", kEnglish, kLocation, 5, true);
   EXPECT_EQ(std::tie(first.dirty, first.state, first.remote_id), std::tuple(1, 0, std::nullopt));
-  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "77", first.id));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "77", first));
   ASSERT_TRUE(repo().MarkSearchLabelForDeletion(ctx_, first.id));
 
   const SearchLabel again = Label("Rome", kEnglish, kLocation, 9, false);
@@ -80,22 +80,52 @@ TEST_F(RepoLabelsTest, StoringATripleAgainKeepsTheLabelAndItsFlags) {
   }
 }
 
-TEST_F(RepoLabelsTest, LabelsFromTheServiceAdoptLocalOnesWithoutAnId) {
+TEST_F(RepoLabelsTest, LabelsFromTheServiceAdoptLocalOnesWithoutAnIdKeepingTheirChanges) {
+  // Made here and not sent yet: one as the service has it, one with another order, one
+  // deleted since.
+  const SearchLabel same = Label("Rome", kEnglish, kLocation, 8, true);
   const SearchLabel local = Label("Paris", kEnglish, kLocation, 3, false);
+  const SearchLabel deleted = Label("Bern", kEnglish, kLocation, 8, true);
+  ASSERT_TRUE(repo().MarkSearchLabelForDeletion(ctx_, deleted.id));
   const SearchLabel known = Label("Oslo", kEnglish, kLocation);
-  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "10", known.id));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "10", known));
   const std::vector<InsertRemoteSearchLabelParams> labels{
-      {.language = kEnglish, .label_type = kLocation, .text = "Paris", .autocomplete_order = 8,
-       .state = 1, .remote_id = "20", .visible = true},
+      {.language = kEnglish,
+       .label_type = kLocation,
+       .text = "Rome",
+       .autocomplete_order = 8,
+       .remote_id = "15",
+       .visible = true},
+      {.language = kEnglish,
+       .label_type = kLocation,
+       .text = "Paris",
+       .autocomplete_order = 8,
+       .remote_id = "20",
+       .visible = true},
+      {.language = kEnglish,
+       .label_type = kLocation,
+       .text = "Bern",
+       .autocomplete_order = 8,
+       .remote_id = "25",
+       .visible = true},
       {.language = kEnglish, .label_type = kLocation, .text = "Oslo", .remote_id = "30"},
-      {.language = kEnglish, .label_type = kLocation, .text = "Lima", .autocomplete_order = 4,
-       .state = 1, .remote_id = "40"}};
+      {.language = kEnglish,
+       .label_type = kLocation,
+       .text = "Lima",
+       .autocomplete_order = 4,
+       .state = 1,
+       .remote_id = "40"}};
   ASSERT_TRUE(repo().InsertSearchLabelsBulk(ctx_, labels));
 
-  const SearchLabel paris = *repo().FindSearchLabelByRemoteId(ctx_, "20");
-  EXPECT_EQ(paris.id, local.id);
-  EXPECT_EQ(std::tie(paris.dirty, paris.state, paris.autocomplete_order, paris.visible),
-            std::tuple(0, 0, 3, true));
+  // (dirty, state, order, visible): what the service lacks stays for the push.
+  const auto flags = [&](const std::string& remote_id, int64_t id) {
+    const SearchLabel l = *repo().FindSearchLabelByRemoteId(ctx_, remote_id);
+    EXPECT_EQ(l.id, id) << remote_id;
+    return std::tuple(l.dirty, l.state, l.autocomplete_order, l.visible);
+  };
+  EXPECT_EQ(flags("15", same.id), std::tuple(0, 0, 8, true));
+  EXPECT_EQ(flags("20", local.id), std::tuple(1, 0, 3, true));
+  EXPECT_EQ(flags("25", deleted.id), std::tuple(1, 1, 8, true));
   EXPECT_EQ(repo().FindSearchLabelByRemoteId(ctx_, "10")->id, known.id);
   EXPECT_TRUE(repo().FindSearchLabelByRemoteId(ctx_, "30").error().Is(ErrNoRows()));
   const SearchLabel lima = *repo().FindSearchLabelByRemoteId(ctx_, "40");
@@ -103,8 +133,31 @@ TEST_F(RepoLabelsTest, LabelsFromTheServiceAdoptLocalOnesWithoutAnId) {
   EXPECT_TRUE(repo().InsertSearchLabelsBulk(ctx_, {}));
 }
 
+TEST_F(RepoLabelsTest, TheServiceIdOfALabelKeepsWhatChangedSinceItsValuesWereSent) {
+  // As sent with its creation; meanwhile one label moved, one was deleted.
+  const SearchLabel as_sent = Label("Rome", kEnglish, kLocation, 8, true);
+  const SearchLabel moved = Label("Paris", kEnglish, kLocation, 8, true);
+  const SearchLabel deleted = Label("Bern", kEnglish, kLocation, 8, true);
+  ASSERT_TRUE(repo().UpdateSearchLabel(ctx_, [&] {
+    SearchLabel l = moved;
+    l.autocomplete_order = 2;
+    return l;
+  }()));
+  ASSERT_TRUE(repo().MarkSearchLabelForDeletion(ctx_, deleted.id));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "1", as_sent));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "2", moved));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "3", deleted));
+  const auto flags = [&](const std::string& remote_id) {
+    const SearchLabel l = *repo().FindSearchLabelByRemoteId(ctx_, remote_id);
+    return std::tuple(l.dirty, l.state, l.autocomplete_order);
+  };
+  EXPECT_EQ(flags("1"), std::tuple(0, 0, 8));
+  EXPECT_EQ(flags("2"), std::tuple(1, 0, 2));
+  EXPECT_EQ(flags("3"), std::tuple(1, 1, 8));
+}
+
 TEST_F(RepoLabelsTest, RemoteInfoNeedsExactlyOneLabel) {
-  auto missing = repo().SetRemoteSearchLabelInfo(ctx_, "5", 999);
+  auto missing = repo().SetRemoteSearchLabelInfo(ctx_, "5", SearchLabel{.id = 999});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(),
             "expected 1 row got 0 when updating remote search label info");
@@ -164,6 +217,10 @@ TEST_F(RepoLabelsTest, RelationUpsertsFollowTheirState) {
   f_.Exec("UPDATE search_label_media SET state = 1, dirty = 1");
   ASSERT_TRUE(repo().InsertSearchLabelMedia(ctx_, a.id, medium));
   EXPECT_THAT(StateDirty(medium, a.id), Pair(0, 1));
+  // The service's relation never takes back a deletion made here and not sent yet.
+  ASSERT_TRUE(repo().InsertSearchLabelMediaRemote(ctx_, b.id, medium));
+  EXPECT_THAT(StateDirty(medium, b.id), Pair(1, 1));
+  f_.Exec("UPDATE search_label_media SET dirty = 0");
   ASSERT_TRUE(repo().InsertSearchLabelMediaRemote(ctx_, b.id, medium));
   EXPECT_THAT(StateDirty(medium, b.id), Pair(0, 0));
 
@@ -211,8 +268,11 @@ TEST_F(RepoLabelsTest, BulkRelationsSkipFailingElementsAndKeepExistingOnes) {
   EXPECT_THAT(StateDirty(medium, c.id), Pair(0, 0));
   EXPECT_THAT(f_.log().Text(), HasSubstr("error inserting search label media"));
 
+  // A pulled record without a relation takes away only what holds no change of this
+  // device's: the deletion of `a` still waits for its push.
   ASSERT_TRUE(repo().DeleteSearchLabelMediaBulk(ctx_, relations));
-  EXPECT_EQ(Count("search_label_media"), 0);
+  EXPECT_EQ(Count("search_label_media"), 1);
+  EXPECT_EQ(Relation(medium, a.id).state, 1);
 }
 
 TEST_F(RepoLabelsTest, IndexResetForgetsTheLabelCursor) {

@@ -58,9 +58,13 @@ std::optional<Medium> RepoMedia::FindMediaById(const base::Context& ctx, int64_t
   return Found(q_.FindMediaById(ctx, id));
 }
 
-std::optional<Medium> RepoMedia::FindMediaByRemoteId(const base::Context& ctx, api::ID id) {
+base::Result<std::optional<Medium>> RepoMedia::FindMediaByRemoteId(const base::Context& ctx,
+                                                                   api::ID id) {
   auto lock = ReadLock();
-  return Found(q_.FindMediaByRemoteId(ctx, id.String()));
+  auto row = q_.FindMediaByRemoteId(ctx, id.String());
+  if (row) return std::optional<Medium>(*std::move(row));
+  if (row.error().Is(ErrNoRows())) return std::optional<Medium>();
+  return std::move(row).error();
 }
 
 std::optional<Medium> RepoMedia::FindMediaByLocalReference(const base::Context& ctx,

@@ -27,7 +27,10 @@ class RepoMedia : public virtual RepoCore {
  public:
   // Nothing both for no match and for a failed read.
   std::optional<Medium> FindMediaById(const base::Context& ctx, int64_t id);
-  std::optional<Medium> FindMediaByRemoteId(const base::Context& ctx, api::ID id);
+  // Nothing for no match; a failed read is an error, so that a sync never takes a medium
+  // it could not read for one the library lacks.
+  base::Result<std::optional<Medium>> FindMediaByRemoteId(const base::Context& ctx, api::ID id);
+  // Nothing both for no match and for a failed read.
   std::optional<Medium> FindMediaByLocalReference(const base::Context& ctx,
                                                   std::string_view local_reference);
   // Empty both for no match and for a failed read.

@@ -1,8 +1,11 @@
 #include "core/db/repo/repo_media_push.h"
 
+#include <algorithm>
+
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
 #include "core/db/repo/metadata_merge.h"
+#include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
 
@@ -37,6 +40,15 @@ base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& 
 
 }  // namespace
 
+base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t id, int64_t version,
+                                const base::Time& updated_at) {
+  // Compared here, not in SQL: stored times carry their own zones.
+  auto row = tx.FindMediaById(ctx, id);
+  if (!row) return row.error().Is(ErrNoRows()) ? base::Ok() : std::move(row).error();
+  const base::Time kept = std::max(row->updated_at.value_or(base::Time()), updated_at);
+  return tx.KeepPushedEdit(ctx, {version, kept, id});
+}
+
 RepoMediaPush::~RepoMediaPush() = default;
 
 base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
@@ -55,7 +67,7 @@ base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
 base::Result<> RepoMediaPush::KeepLocalMediaEdit(const base::Context& ctx, int64_t id,
                                                  int64_t version, const base::Time& updated_at) {
   auto lock = WriteLock();
-  return q_.KeepPushedEdit(ctx, {version, updated_at, id});
+  return Tx(q_, [&](const Db& tx) { return KeepPushedEditTx(ctx, tx, id, version, updated_at); });
 }
 
 base::Result<bool> RepoMediaPush::TakeServiceMedium(const base::Context& ctx, const Medium& read,

@@ -27,6 +27,10 @@ struct ServiceMedium {
   base::Time updated_at;
 };
 
+// KeepLocalMediaEdit on the caller's transaction; a row that is gone has nothing to keep.
+base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t id, int64_t version,
+                                const base::Time& updated_at);
+
 class RepoMediaPush : public virtual RepoCore {
  public:
   // After a push the service took: in one transaction, gives each row the version the
@@ -34,8 +38,9 @@ class RepoMediaPush : public virtual RepoCore {
   // they were sent with; an edit made since stays for the next push. The number of rows
   // settled.
   base::Result<int64_t> MarkMediaPushed(const base::Context& ctx, std::span<const Medium> sent);
-  // A conflict the local edit wins: the row takes the service's version and update time
-  // and stays dirty, so that the next push sends its values again.
+  // A conflict the local edit wins: the row takes the service's version and stays dirty,
+  // so that the next push sends its values again. Its update time becomes the later of
+  // its own and the service's: an edit kept once still beats an older remote change.
   base::Result<> KeepLocalMediaEdit(const base::Context& ctx, int64_t id, int64_t version,
                                     const base::Time& updated_at);
   // A conflict the service wins: the row `read` takes the service's state, flags,

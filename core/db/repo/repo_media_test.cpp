@@ -47,12 +47,13 @@ TEST_F(RepoMediaTest, LookupsGiveNothingForNoMatch) {
       Medium{.remote_id = "123", .local_reference = "/a.jpg", .state = 1, .file_name = "a.jpg"});
   EXPECT_EQ(repo_.FindMediaById(ctx_, 999), std::nullopt);
   EXPECT_EQ(repo_.FindMediaById(ctx_, id)->file_name, "a.jpg");
-  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(123))->id, id);
-  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(124)), std::nullopt);
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(123)).value()->id, id);
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(124)).value(), std::nullopt);
   EXPECT_EQ(repo_.FindMediaByLocalReference(ctx_, "/a.jpg")->id, id);
   EXPECT_THAT(repo_.FindMediaBySha1(ctx_, kSha1), IsEmpty());
   ASSERT_TRUE(repo_.Close());
   EXPECT_EQ(repo_.FindMediaById(ctx_, id), std::nullopt) << "a failed read reads as no match";
+  EXPECT_FALSE(repo_.FindMediaByRemoteId(ctx_, api::ID(123))) << "a failed read is an error";
 }
 
 TEST_F(RepoMediaTest, TheDuplicateRule) {

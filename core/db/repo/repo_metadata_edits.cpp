@@ -1,8 +1,10 @@
 // Repo's edits of a medium's metadata record: the pending labels and faces written into
 // it before a push, the import's findings, and the user's edits of time, position and
 // description. Every write of the record marks the medium dirty and leaves media of
-// received shares untouched; an edit that finds the row unchanged fails and rolls back,
-// so nothing it marked on the way stays.
+// received shares untouched; a user's edit also stamps the row's change time, which the
+// pull and the conflict rule compare, while the labels and faces keep the row's time
+// (both sides merge them into whichever record wins). An edit that finds the row
+// unchanged fails and rolls back, so nothing it marked on the way stays.
 #include "core/db/repo/repo_metadata_edits.h"
 
 #include <algorithm>
@@ -60,21 +62,27 @@ base::Result<Bytes> Encoded(const api::MediaMetaData& record) {
   return std::move(*bytes);
 }
 
-// Encodes `record` into row `id`; the row must change.
+// Encodes `record` into row `id`, stamped `edited_at` when it is a user's edit; the row
+// must change.
 base::Result<> WriteMetaData(const Ctx& ctx, const Db& tx, int64_t id,
-                             const api::MediaMetaData& record) {
+                             const api::MediaMetaData& record,
+                             const std::optional<base::Time>& edited_at = std::nullopt) {
   Bytes bytes = BX_TRY(Encoded(record));
-  const int64_t rows = BX_TRY(tx.UpdateMetaData(ctx, {.meta_data = std::move(bytes), .id = id}));
+  const int64_t rows = BX_TRY(
+      tx.UpdateMetaData(ctx, {.meta_data = std::move(bytes), .updated_at = edited_at, .id = id}));
   if (rows != 1) return UnchangedRow(rows);
   return base::Ok();
 }
 
-// Writes capture time, record and sort key into row `id`; the number of rows changed.
+// Writes capture time, record and sort key into row `id`, stamped `edited_at`; the number
+// of rows changed.
 base::Result<int64_t> UpdateTimestamp(const Ctx& ctx, const Db& tx, int64_t id,
-                                      const base::Time& ts, Bytes meta_data) {
+                                      const base::Time& ts, Bytes meta_data,
+                                      const base::Time& edited_at) {
   BX_TRY(tx.UpdateTimestamp(ctx, {.ts = ts,
                                   .meta_data = std::move(meta_data),
                                   .sort_order = utils::CalculateOrder(ts, id),
+                                  .updated_at = edited_at,
                                   .id = id}));
   // Asked on the transaction's own connection, right after the update.
   return kChanges(tx, ctx);
@@ -82,8 +90,8 @@ base::Result<int64_t> UpdateTimestamp(const Ctx& ctx, const Db& tx, int64_t id,
 
 // As UpdateTimestamp for `record`; the row must change.
 base::Result<> WriteTimestamp(const Ctx& ctx, const Db& tx, int64_t id, const base::Time& ts,
-                              const api::MediaMetaData& record) {
-  const int64_t rows = BX_TRY(UpdateTimestamp(ctx, tx, id, ts, BX_TRY(Encoded(record))));
+                              const api::MediaMetaData& record, const base::Time& edited_at) {
+  const int64_t rows = BX_TRY(UpdateTimestamp(ctx, tx, id, ts, BX_TRY(Encoded(record)), edited_at));
   if (rows != 1) return UnchangedRow(rows);
   return base::Ok();
 }
@@ -256,6 +264,7 @@ base::Result<> RepoMetadataEdits::BulkUpdateMetadata(const Ctx& ctx, std::span<c
                                         const std::optional<api::GpsCoordinates>& gps) {
   if (!ts && !gps) return base::Error("Nothing to update");
   auto lock = WriteLock();
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (int64_t id : ids) {
       auto medium = tx.FindMediaById(ctx, id);
@@ -275,11 +284,11 @@ base::Result<> RepoMetadataEdits::BulkUpdateMetadata(const Ctx& ctx, std::span<c
         }
       }
       if (!ts) {
-        BX_TRY(WriteMetaData(ctx, tx, id, record));
+        BX_TRY(WriteMetaData(ctx, tx, id, record, now));
         continue;
       }
       record.timestamp = *ts;
-      auto rows = UpdateTimestamp(ctx, tx, id, *ts, BX_TRY(Encoded(record)));
+      auto rows = UpdateTimestamp(ctx, tx, id, *ts, BX_TRY(Encoded(record)), now);
       if (!rows) return base::Errorf("failed to update timestamp: %w", rows.error());
       if (*rows != 1) return UnchangedRow(*rows);
       auto purged = tx.PurgeMediaSearchTagsForCategory(
@@ -298,32 +307,38 @@ base::Result<> RepoMetadataEdits::PurgeTimeTagsForMedium(const Ctx& ctx, int64_t
 }
 
 base::Result<> RepoMetadataEdits::SetDescription(const Ctx& ctx, int64_t id, std::string_view text) {
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id));
     record.description =
         text.empty() ? std::nullopt : std::optional<std::string>(std::string(text));
-    return WriteMetaData(ctx, tx, id, record);
+    return WriteMetaData(ctx, tx, id, record, now);
   });
 }
 
 base::Result<> RepoMetadataEdits::SetTimestamp(const Ctx& ctx, int64_t id, const base::Time& ts) {
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.MarkDeletedMediaSearchTagsForCategory(
         ctx, {.media_id = id, .label_type = kLabelTypeTime}));
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id));
     record.timestamp = ts;
-    return WriteTimestamp(ctx, tx, id, ts, record);
+    return WriteTimestamp(ctx, tx, id, ts, record, now);
   });
 }
 
 base::Result<> RepoMetadataEdits::SetGPS(const Ctx& ctx, int64_t id,
                             const std::optional<api::GpsCoordinates>& gps) {
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.MarkDeletedMediaSearchTagsForCategory(
         ctx, {.media_id = id, .label_type = kLabelTypeLocation}));
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id));
     record.gps_coords = gps;
-    return WriteTimestamp(ctx, tx, id, record.timestamp, record);
+    // A record without a capture time (a row dated from elsewhere, as a Takeout
+    // sidecar's creation time) leaves the row's time and sort key as they are.
+    if (!CaptureTime(record.timestamp)) return WriteMetaData(ctx, tx, id, record, now);
+    return WriteTimestamp(ctx, tx, id, record.timestamp, record, now);
   });
 }
 

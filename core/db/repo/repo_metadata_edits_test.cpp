@@ -48,7 +48,7 @@ class RepoMetadataEditsTest : public ::testing::Test {
     auto label = repo().InsertSearchLabel(ctx_, 1, type, text, 1, true);
     EXPECT_TRUE(label);
     if (remote) {
-      EXPECT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, std::to_string(remote), label->id));
+      EXPECT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, std::to_string(remote), *label));
     }
     EXPECT_TRUE(repo().InsertSearchLabelMedia(ctx_, label->id, medium));
     f_.Exec("UPDATE search_label_media SET state = " + std::to_string(state) +
@@ -267,6 +267,62 @@ TEST_F(RepoMetadataEditsTest, TimeAndPositionEditsMarkTheirLabelsRemoved) {
   const int64_t bare = AddMedium(std::nullopt);
   EXPECT_EQ(repo().SetTimestamp(ctx_, bare, ts).error().Message(), "media has no metadata");
   EXPECT_EQ(repo().SetGPS(ctx_, bare, std::nullopt).error().Message(), "media has no metadata");
+}
+
+TEST_F(RepoMetadataEditsTest, EveryUserEditStampsItsTimeWithItsMark) {
+  // The pull and the conflict rule compare this time with the service's: an edit without
+  // it reads as older than any remote change, and loses.
+  const base::Time before = base::Time::FromUnix(1'600'000'000);
+  const base::Time ts = base::Time::FromUnix(1'650'000'000);
+  struct Case {
+    const char* name;
+    std::function<base::Result<>(Repo&, int64_t)> edit;
+  };
+  const Case cases[] = {
+      {"description", [](Repo& r, int64_t id) { return r.SetDescription({}, id, "beach"); }},
+      {"capture time", [&](Repo& r, int64_t id) { return r.SetTimestamp({}, id, ts); }},
+      {"position",
+       [](Repo& r, int64_t id) {
+         return r.SetGPS({}, id, api::GpsCoordinates{1, 2});
+       }},
+      {"position removed", [](Repo& r, int64_t id) { return r.SetGPS({}, id, std::nullopt); }},
+      {"bulk time",
+       [&](Repo& r, int64_t id) {
+         return r.BulkUpdateMetadata({}, {&id, 1}, ts, std::nullopt);
+       }},
+      {"bulk position",
+       [](Repo& r, int64_t id) {
+         return r.BulkUpdateMetadata({}, {&id, 1}, std::nullopt, api::GpsCoordinates{3, 4});
+       }},
+  };
+  for (const Case& c : cases) {
+    Medium m{.ts = before, .updated_at = before, .file_name = "a.jpg"};
+    m.meta_data = *api::Codec().Encode(api::MediaMetaData{.name = "m", .timestamp = before});
+    const int64_t id = f_.library().Insert(m);
+    f_.clock().Advance(base::seconds(1));
+    ASSERT_TRUE(c.edit(repo(), id)) << c.name;
+    const Medium row = f_.library().Stored(id);
+    EXPECT_EQ(std::tuple(row.dirty, row.updated_at), std::tuple(1, f_.clock().Now())) << c.name;
+  }
+}
+
+TEST_F(RepoMetadataEditsTest, PositionEditsOfARecordWithoutCaptureTimeKeepTheRowsTime) {
+  // A Takeout row dated from its sidecar's creation time: the record has no time.
+  const base::Time created = base::Time::FromUnix(1'550'000'000);
+  Medium m{.ts = created, .file_name = "a.jpg"};
+  m.meta_data = *api::Codec().Encode(api::MediaMetaData{.name = "m"});
+  const int64_t id = f_.library().Insert(m);
+  f_.Exec("UPDATE media SET sort_order = " + std::to_string(utils::CalculateOrder(created, id)) +
+          " WHERE id = " + std::to_string(id));
+  for (const auto& gps :
+       {std::optional(api::GpsCoordinates{1, 2}), std::optional<api::GpsCoordinates>()}) {
+    ASSERT_TRUE(repo().SetGPS(ctx_, id, gps));
+    const Medium row = f_.library().Stored(id);
+    EXPECT_EQ(row.ts, created);
+    EXPECT_EQ(row.sort_order, utils::CalculateOrder(created, id));
+    EXPECT_EQ(Record(id).gps_coords, gps);
+    EXPECT_EQ(Record(id).timestamp, base::Time());
+  }
 }
 
 TEST_F(RepoMetadataEditsTest, EditsBesideLockedWritersNeverFindTheDatabaseLocked) {

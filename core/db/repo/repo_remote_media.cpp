@@ -138,32 +138,6 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, c
   return base::Ok();
 }
 
-base::Result<std::vector<base::Result<Medium>>> RepoRemoteMedia::InsertRemoteMediaPage(
-    const base::Context& ctx, std::span<const RemoteMedium> media) {
-  auto lock = WriteLock();
-  return TxR(q_, [&](const Db& tx) -> base::Result<std::vector<base::Result<Medium>>> {
-    std::vector<base::Result<Medium>> rows;
-    rows.reserve(media.size());
-    for (const RemoteMedium& medium : media) {
-      // A constraint error undoes only its own statement; the transaction goes on.
-      base::Result<Medium> row = InsertRemoteMediaTx(ctx, tx, medium);
-      if (!row && !IsConstraintError(row.error())) return std::move(row).error();
-      rows.push_back(std::move(row));
-    }
-    return rows;
-  });
-}
-
-base::Result<> RepoRemoteMedia::SetRemoteMediaInfoPage(
-    const base::Context& ctx, std::span<const std::pair<RemoteMedium, int64_t>> media) {
-  if (media.empty()) return base::Ok();
-  auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    for (const auto& [medium, id] : media) BX_TRY(SetRemoteMediaInfoTx(ctx, tx, medium, id));
-    return base::Ok();
-  });
-}
-
 base::Result<> RepoRemoteMedia::BackfillMediaSizes(const base::Context& ctx) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {

@@ -40,6 +40,43 @@ struct RemoteMedium {
   bool hidden = false;
 };
 
+// What the service answered to the confirmation of a medium uploaded from here, with the
+// file's name as its record went.
+struct UploadedMedium {
+  std::string remote_id;  // unsigned decimal text
+  std::string file_name;
+  Bytes key;  // the medium's key
+  int64_t version = 0;
+  int64_t format = 0;
+  UploadState state = kUploadStateUploaded;
+  base::Time updated_at;
+};
+
+// A local edit a pull keeps against the service's change: the row takes the service's
+// version and the later of the two update times, and stays dirty.
+struct KeptMediumEdit {
+  int64_t id = 0;
+  int64_t version = 0;
+  base::Time updated_at;
+};
+
+// The writes of one page of a pull.
+struct RemoteMediaPage {
+  std::vector<int64_t> deletions;  // rows (with their faces) the service deleted
+  std::vector<KeptMediumEdit> kept;
+  std::vector<std::pair<RemoteMedium, int64_t>> updates;  // as SetRemoteMediaInfo
+  std::vector<RemoteMedium> inserts;
+};
+
+// What became of one insert of a page.
+struct PageInsert {
+  // The new row; the local medium whose upload the pulled one is (matched by its
+  // content hash), now with the service's id; or the constraint error of a service id
+  // stored already.
+  base::Result<Medium> row;
+  bool matched_upload = false;
+};
+
 class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
  public:
   // A medium the service knows and the library does not, with its size and sort key; a
@@ -58,15 +95,25 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   base::Result<> SetRemoteMediaInfoTx(const base::Context& ctx, const Db& tx,
                                       const RemoteMedium& medium, int64_t id);
 
+  // The service's answer to an upload's confirmation over row `id`: only the service's
+  // own values and the file's name (SetUploadedMediaInformation), so that a like, trash
+  // or edit made while
+  // the medium uploaded stays, and goes with the next push. A row that a pull matched to
+  // the same medium meanwhile takes them again; "expected 1 row got 0 ..." when the row
+  // is gone or holds another service id.
+  base::Result<> RecordUploadedMedium(const base::Context& ctx, const UploadedMedium& medium,
+                                      int64_t id);
   // One page of a pull in one transaction, so that a page costs one commit rather than
-  // one a medium. Inserts each medium as InsertRemoteMedia does; a remote id stored
-  // already gives that medium its constraint error and the others go on. Any other
-  // failure rolls the whole page back.
-  base::Result<std::vector<base::Result<Medium>>> InsertRemoteMediaPage(
-      const base::Context& ctx, std::span<const RemoteMedium> media);
-  // Each (medium, local id) as SetRemoteMediaInfo writes it; all or none.
-  base::Result<> SetRemoteMediaInfoPage(
-      const base::Context& ctx, std::span<const std::pair<RemoteMedium, int64_t>> media);
+  // one a medium, and a failure leaves none of it behind for the next pull to miss:
+  // deletions, kept edits, updates, then inserts, each as its single form writes it. A
+  // pulled medium that is a local medium not on the service yet (no service id, a
+  // state below 1, the same XXH3 hash, or else SHA-1) is that medium, whose upload the
+  // service confirmed before the upload could record it: it takes the service's own
+  // values instead of coming in a second time. A service id stored already gives its
+  // insert the duplicate-key error and the others go on; any other failure (a refusing
+  // trigger included) rolls the whole page back. One PageInsert per insert, in order.
+  base::Result<std::vector<PageInsert>> WriteRemoteMediaPage(const base::Context& ctx,
+                                                             const RemoteMediaPage& page);
   // The media work of the schema steps. Fills the missing sizes from the media's
   // metadata records.
   base::Result<> BackfillMediaSizes(const base::Context& ctx) override;

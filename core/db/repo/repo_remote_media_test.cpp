@@ -258,9 +258,9 @@ TEST_F(RepoRemoteMediaTest, InsertMediasStopsAtTheFirstMediumItCannotInsert) {
   third.remote_id = "3";
   const std::vector<Medium> media = {first, second, third};
   EXPECT_FALSE(repo_.InsertMedias(ctx_, media));
-  ASSERT_TRUE(repo_.FindMediaByRemoteId(ctx_, api::ID(1)));
-  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(1))->file_name, "a.jpg");
-  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(3)), std::nullopt);
+  ASSERT_TRUE(repo_.FindMediaByRemoteId(ctx_, api::ID(1)).value());
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(1)).value()->file_name, "a.jpg");
+  EXPECT_EQ(repo_.FindMediaByRemoteId(ctx_, api::ID(3)).value(), std::nullopt);
 }
 
 TEST(RepoMigrationRunTest, EveryStartFillsMissingSizesAgain) {

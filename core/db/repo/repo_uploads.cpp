@@ -16,6 +16,11 @@ namespace {
 constexpr query::Exec<int64_t> kDeleteFacesOfMedium{
     "-- name: DeleteFaceEmbeddingsByMediaId :exec\n"
     "DELETE FROM face_embeddings WHERE media_id = ?;\n"};
+// face_embeddings is a vector table: no foreign key takes its rows with the medium.
+constexpr query::Exec<> kDeleteFacesOfSentTombstones{
+    "-- name: DeleteFacesOfSentTombstones :exec\n"
+    "DELETE FROM face_embeddings WHERE media_id IN"
+    " (SELECT id FROM media WHERE state = 3 AND dirty = 0);\n"};
 
 std::string_view SetClause(BulkMediaColumn column) {
   switch (column) {
@@ -96,6 +101,12 @@ base::Result<> RepoUploads::SetMediaState(const base::Context& ctx, int64_t id, 
   return Write<&Db::SetMediaState>(ctx, SetMediaStateParams{state, id});
 }
 
+base::Result<bool> RepoUploads::IgnoreUpload(const base::Context& ctx, int64_t id) {
+  const int64_t changed = BX_TRY(
+      Write<&Db::SetLocalMediaState>(ctx, SetLocalMediaStateParams{kUploadStateIgnored, id}));
+  return changed == 1;
+}
+
 base::Result<> RepoUploads::IncrementUploadError(const base::Context& ctx, int64_t id,
                                                  std::string_view error) {
   return Write<&Db::UploadIncrementError>(ctx, UploadIncrementErrorParams{std::string(error), id});
@@ -147,15 +158,21 @@ base::Result<> RepoUploads::TombstoneMedia(const base::Context& ctx, int64_t id)
 }
 
 base::Result<> RepoUploads::ClearTombstoneMedia(const base::Context& ctx) {
-  return Write<&Db::ClearTombstoneMedia>(ctx);
+  auto lock = WriteLock();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    BX_TRY(kDeleteFacesOfSentTombstones(tx, ctx));
+    return tx.ClearTombstoneMedia(ctx);
+  });
+}
+
+base::Result<> DeleteMediumTx(const base::Context& ctx, const Db& tx, int64_t id) {
+  BX_TRY(tx.DeleteMediaById(ctx, id));
+  return kDeleteFacesOfMedium(tx, ctx, id);
 }
 
 base::Result<> RepoUploads::DeleteMedia(const base::Context& ctx, int64_t id) {
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    BX_TRY(tx.DeleteMediaById(ctx, id));
-    return kDeleteFacesOfMedium(tx, ctx, id);
-  });
+  return Tx(q_, [&](const Db& tx) { return DeleteMediumTx(ctx, tx, id); });
 }
 
 base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medium& medium) {

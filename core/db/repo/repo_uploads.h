@@ -33,6 +33,9 @@ struct LocalUpload {
   Bytes meta_data;
 };
 
+// DeleteMedia on the caller's transaction.
+base::Result<> DeleteMediumTx(const base::Context& ctx, const Db& tx, int64_t id);
+
 class RepoUploads : public virtual RepoCore {
  public:
   base::Result<Medium> AddUpload(const base::Context& ctx, const LocalUpload& upload);
@@ -40,7 +43,11 @@ class RepoUploads : public virtual RepoCore {
   // Ignored to queued, with the error count reset; any other state is left alone.
   base::Result<> MarkForUpload(const base::Context& ctx, int64_t id);
   base::Result<> SetMediaState(const base::Context& ctx, int64_t id, UploadState state);
-  base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id, std::string_view error);
+  // Ignored, while the medium is not on the service (its upload has not finished, and it
+  // is neither trashed nor deleted); whether it was.
+  base::Result<bool> IgnoreUpload(const base::Context& ctx, int64_t id);
+  base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id,
+                                      std::string_view error);
   base::Result<> SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id);
   base::Result<> ResetUploadErrors(const base::Context& ctx);
   // Media without a remote id go to `state_local`, the others to `state_remote`.
@@ -49,7 +56,7 @@ class RepoUploads : public virtual RepoCore {
   // Trashed media (not of shares) become dirty tombstones.
   base::Result<> EmptyTrash(const base::Context& ctx);
   base::Result<> TombstoneMedia(const base::Context& ctx, int64_t id);
-  // Removes the tombstones the service has seen.
+  // Removes the tombstones the service has seen, with their faces.
   base::Result<> ClearTombstoneMedia(const base::Context& ctx);
   // The medium and its faces, in one transaction.
   base::Result<> DeleteMedia(const base::Context& ctx, int64_t id);

@@ -229,6 +229,44 @@ TEST_F(RepoUploadsTest, DeletingAMediumLeavesNoFacesLabelsOrMemberships) {
   EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM collection WHERE cover_media_id IS NULL"), 1);
 }
 
+TEST_F(RepoUploadsTest, IgnoringIsOneStatementThatLeavesWhatTheServiceHolds) {
+  // The state is looked at by the write itself: an upload that finished just before it
+  // keeps its state, whatever the caller read earlier.
+  const struct {
+    int64_t state;
+    bool ignored;
+  } cases[] = {
+      {kUploadStatePending, true},   {kUploadStateIgnored, true},  {0, true},
+      {kUploadStateUploaded, false}, {kUploadStateTrashed, false}, {kUploadStateTombstone, false}};
+  for (const auto& c : cases) {
+    const int64_t id = Add(Medium{.state = c.state, .dirty = 1});
+    EXPECT_EQ(repo_.IgnoreUpload(ctx_, id), c.ignored) << c.state;
+    EXPECT_EQ(Stored(id).state, c.ignored ? kUploadStateIgnored : c.state) << c.state;
+    EXPECT_EQ(Stored(id).dirty, 1);
+  }
+  EXPECT_EQ(repo_.IgnoreUpload(ctx_, 999), false);
+}
+
+TEST_F(RepoUploadsTest, ClearedTombstonesTakeTheirFacesWithThem) {
+  const int64_t sent = Add(Medium{.remote_id = "9", .state = kUploadStateTombstone});
+  const int64_t waiting =
+      Add(Medium{.remote_id = "10", .state = kUploadStateTombstone, .dirty = 1});
+  for (const int64_t id : {sent, waiting}) {
+    f_.Exec(
+        "INSERT INTO face_embeddings (embedding, id, media_id, model, representation, "
+        "topleft_x, topleft_y, width, height, cluster_id, dirty, state, core) VALUES "
+        "(zeroblob(512), " +
+        std::to_string(id) + ", " + std::to_string(id) +
+        ", 1, 'o', 0.0, 0.0, 0.1, 0.1, 0, 1, 0, 0)");
+  }
+  ASSERT_TRUE(repo_.ClearTombstoneMedia(ctx_));
+  EXPECT_EQ(
+      f_.Count("SELECT COUNT(*) FROM face_embeddings WHERE media_id = " + std::to_string(sent)), 0);
+  EXPECT_EQ(
+      f_.Count("SELECT COUNT(*) FROM face_embeddings WHERE media_id = " + std::to_string(waiting)),
+      1);
+}
+
 TEST_F(RepoUploadsTest, SyncStatsCountUploadedMediaByTypeAndTheQueue) {
   EXPECT_THAT(repo_.GetSyncStats(ctx_), Optional(SyncStats{}));
   Add(Medium{.type = kMediaTypePhoto, .state = 1});

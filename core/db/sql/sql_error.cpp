@@ -37,4 +37,10 @@ bool IsConstraintError(const base::Error& err) {
   return detail != nullptr && detail->code == SQLITE_CONSTRAINT;
 }
 
+bool IsDuplicateKeyError(const base::Error& err) {
+  const auto* detail = err.As<SqliteError>();
+  return detail != nullptr && (detail->extended_code == SQLITE_CONSTRAINT_PRIMARYKEY ||
+                               detail->extended_code == SQLITE_CONSTRAINT_UNIQUE);
+}
+
 }  // namespace brendolax::db

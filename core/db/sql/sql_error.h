@@ -33,5 +33,8 @@ base::Error SqliteFailure(sqlite3* db, int rc);
 // True when `err`, or an error it wraps, is SQLite's constraint violation (a unique or
 // primary key, a foreign key, a NOT NULL column).
 bool IsConstraintError(const base::Error& err);
+// True only for a unique or primary key that already holds the value: a row is there
+// already. A refusing trigger, a foreign key or a NOT NULL column is another fault.
+bool IsDuplicateKeyError(const base::Error& err);
 
 }  // namespace brendolax::db

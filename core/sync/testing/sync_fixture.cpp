@@ -64,6 +64,15 @@ SyncFixture::SyncFixture(base::Duration client_timeout) {
   sync_ = std::make_unique<RemoteSyncService>(*services_);
 }
 
+std::optional<db::Medium> SyncFixture::Row(api::ID id) {
+  auto row = repo().FindMediaByRemoteId(ctx_, id);
+  if (!row) {
+    ADD_FAILURE() << "reading the row of " << id.String() << ": " << row.error().Message();
+    return std::nullopt;
+  }
+  return *std::move(row);
+}
+
 api::MediaMetaData SyncFixture::Meta(const std::string& name, const base::Time& ts,
                                      std::vector<int64_t> labels) {
   api::MediaMetaData meta;

@@ -79,7 +79,7 @@ class SyncFixture {
   api::ID Serve(const api::MediaMetaData& meta,
                 api::MediaStatus status = api::MediaStatus::kUploaded);
   // The library's row of a service id.
-  std::optional<db::Medium> Row(api::ID id) { return repo().FindMediaByRemoteId(ctx_, id); }
+  std::optional<db::Medium> Row(api::ID id);
 
   // The fake's request lines, and a fresh start of them.
   std::vector<std::string> Requests() { return fake_.service().RequestLines(); }

@@ -75,6 +75,7 @@ class UploadFixture {
   const base::LogCapture& log() const { return log_; }
   const std::string& media_dir() const { return media_dir_; }
   std::string cache_dir() const { return cf_.dir(); }
+  const std::shared_ptr<cache::AccessCache>& cache() const { return cf_.cache(); }
   std::string data_dir() const;
 
   // A waiting medium (state -5) of the file at `path`.
