@@ -352,7 +352,12 @@ void TwoDeviceWorld::CompareMemberships() {
     const auto& [album, medium] = key;
     if (!albums_.Expected(album) || !media_.Expected(medium)) continue;
     const Album ids = Locate(album);
-    const std::optional<db::Medium> row = here_.repo().FindMediaByRemoteId(ctx_, api::ID(medium));
+    const auto found = here_.repo().FindMediaByRemoteId(ctx_, api::ID(medium));
+    if (!found) {
+      Fail("reading medium " + std::to_string(medium) + ": " + found.error().Message());
+      continue;
+    }
+    const std::optional<db::Medium>& row = *found;
     std::optional<db::CollectionMedium> link;
     if (row && ids.local != 0) link = here_.repo().GetCollectionMedia(ctx_, ids.local, row->id);
     const MembershipContent here{.member = link && link->state == 0};

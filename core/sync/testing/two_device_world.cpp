@@ -248,13 +248,15 @@ void TwoDeviceWorld::Step() {
 
 void TwoDeviceWorld::CleanEnd() {
   fake_.With([](FakeState& s) { s.faults.Clear(); });
-  // A second run sends what conflicts of the first left for the next push.
+  // A second run sends what conflicts of the first left for the next push: a push the
+  // service refused as outdated goes through once the pull brought the service's version.
   for (int run = 1; run <= 2; ++run) {
-    if (auto ran = here_.Sync(ctx_); !ran) {
-      return Fail("the clean run failed: " + ran.error().Message());
+    const base::Result<> ran = here_.Sync(ctx_);
+    Note(base::Sprintf("clean sync %d: %s", run, Outcome(ran)));
+    if (!ran && run == 2) return Fail("the clean run failed: " + ran.error().Message());
+    if (ran && !HoldsChangesOfMedia() && !HoldsChangesOfAlbums() && !HoldsChangesOfPersons()) {
+      break;
     }
-    Note(base::Sprintf("clean sync %d", run));
-    if (!HoldsChangesOfMedia() && !HoldsChangesOfAlbums() && !HoldsChangesOfPersons()) break;
   }
   CompareMedia();
   if (Edits(Kinds::kMediaAndAlbums)) {
