@@ -2,7 +2,10 @@
 // screens make them and on the other device as it writes them to the service, and the
 // comparison of every album and membership at the end.
 //
-// An album follows the rule of every record: its later change wins. A membership cannot:
+// An album follows the rule of every record, its later change wins, but for its delete:
+// that goes to the service without a version, so the service cannot refuse it for a
+// change this device has not seen, and a delete on either side ends the album. A
+// membership cannot follow the rule at all:
 // additions and removals reach the service without a version, and a run pushes before it
 // pulls, so a change made here goes over a later one of the other device that this
 // device has not seen. Each membership must end the same on both sides, holding the

@@ -25,6 +25,11 @@ enum class Side { kHere, kThere };
 template <class Content>
 class RecordModel {
  public:
+  // With `deletes_are_final`, a delete of either side ends the record whatever change came
+  // after it: so for records whose delete reaches the service without a version, which
+  // the service therefore cannot refuse as outdated.
+  explicit RecordModel(bool deletes_are_final = false) : deletes_are_final_(deletes_are_final) {}
+
   void Wrote(int64_t id, Side side, Content content, bool deletes = false) {
     records_[id].push_back(Write{side, std::move(content), deletes});
   }
@@ -59,7 +64,7 @@ class RecordModel {
   std::optional<Content> Expected(int64_t id) const {
     const std::vector<Write>& writes = records_.at(id);
     for (const Write& w : writes) {
-      if (w.deletes && w.side == Side::kThere) return std::nullopt;
+      if (w.deletes && (w.side == Side::kThere || deletes_are_final_)) return std::nullopt;
     }
     if (writes.back().deletes) return std::nullopt;
     return writes.back().content;
@@ -87,6 +92,7 @@ class RecordModel {
     Content content;
     bool deletes;
   };
+  bool deletes_are_final_;
   std::map<int64_t, std::vector<Write>> records_;
 };
 

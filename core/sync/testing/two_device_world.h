@@ -136,7 +136,8 @@ class TwoDeviceWorld {
   api::testing::OtherDevice there_;
   SyncDevice here_;
   RecordModel<MediumContent> media_;
-  RecordModel<AlbumContent> albums_;
+  // An album's delete goes to the service without a version.
+  RecordModel<AlbumContent> albums_{/*deletes_are_final=*/true};
   std::map<int64_t, Album> album_ids_;  // by the model's id
   int64_t next_album_ = 1;
   RecordModel<MembershipContent> memberships_;
