@@ -35,7 +35,8 @@ db::AccountSettings FakeAccount() {
 // starts as a copy of its files, which costs far less than the migration.
 base::Result<std::string> FreshLibrary(const base::Logger& logger) {
   static std::mutex mu;
-  static base::testing::TempFolder* folder = nullptr;
+  // Removed when the process ends.
+  static std::unique_ptr<base::testing::TempFolder> folder;
   std::lock_guard lock(mu);
   if (folder) return folder->path();
   auto made = std::make_unique<base::testing::TempFolder>();
@@ -49,7 +50,7 @@ base::Result<std::string> FreshLibrary(const base::Logger& logger) {
     BX_TRY(repo.SetFeatureEnabled(ctx, db::setting::kFaceSyncFlag, true));
     BX_TRY(repo.Close());
   }
-  folder = made.release();  // lives as long as the process
+  folder = std::move(made);
   return folder->path();
 }
 
