@@ -16,7 +16,7 @@ namespace brendolax::cli {
 void RunAddFile(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps& steps = app->Steps();
+  facade::BrendolaxCore& core = app->Core();
   for (const std::string& arg : run.args) {
     // The reference outlives this working folder: a later sync started elsewhere must
     // still find the file.
@@ -36,15 +36,15 @@ void RunAddFile(const Invocation& run) {
       app->FatalError(base::Errorf("unsupported file type: %s", path));
     }
     base::CancellableContext one = base::WithCancel(app->Context());
-    auto added = steps.AddLocalMediaItem(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
+    auto added = core.AddLocalMediaItem(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
     one.cancel();
     if (!added) app->FatalError(added.error());
     app->Info("file added successfully: " + path);
   }
   // Outside the sync task's guard: it runs also while another run is going.
-  steps.StartSyncBlocking(app->Context());
-  steps.StartUploads();
-  steps.WaitForUploads();
+  core.StartSyncBlocking(app->Context());
+  core.StartUploads();
+  core.WaitForUploads();
 }
 
 }  // namespace brendolax::cli

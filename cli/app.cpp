@@ -38,19 +38,18 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
 
   auto core = facade::NewBrendolaxCore(
       platform_,
-      app::CoreOptions{.logger = logger, .leveler = leveler, .probe_text_recognition = false});
+      facade::CoreOptions{.logger = logger, .leveler = leveler, .probe_text_recognition = false});
   if (!core) return core.error();
   core_ = std::move(*core);
-  steps_ = std::make_unique<CoreSteps>(*core_);
 
   // While somebody is logged in the stored environment stays: the stored key belongs to its
   // service.
   if (!core_->IsLoggedIn()) {
     if (auto set = core_->SetEnvironment(run_.flags.environment); !set) return set.error();
   }
-  platform_->SetDirectoryLastScan = [steps = steps_.get()](const base::Context& ctx, int64_t id,
-                                                           base::Time at) {
-    return steps->UpdateSyncDirectoryLastScan(ctx, id, at);
+  platform_->SetDirectoryLastScan = [core = core_.get()](const base::Context& ctx, int64_t id,
+                                                         base::Time at) {
+    return core->UpdateSyncDirectoryLastScan(ctx, id, at);
   };
   platform_->WorkerCount = run_.flags.worker;
 
@@ -60,10 +59,10 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
     base::CancellableContext probe = base::WithTimeout(ctx_, kConnectivityTimeout);
     server_ = core_->ServerInfo(probe.ctx);
     probe.cancel();
-    if (server_.online) steps_->SetConnectionType("wifi");
+    if (server_.online) core_->SetConnectionType("wifi");
   }
 
-  if (auto folders = steps_->GetSyncDirectories(ctx_)) {
+  if (auto folders = core_->GetSyncDirectories(ctx_)) {
     std::vector<platform::SyncDirectory> directories;
     for (const db::SyncFolder& folder : *folders) {
       directories.push_back({folder.id, folder.directory, folder.last_scan});
@@ -72,7 +71,7 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
   }
 
   return core_->RegisterGridObserver(
-      std::make_shared<AppMediaObserver>(*steps_, run_.console, run_.flags.quiet));
+      std::make_shared<AppMediaObserver>(*core_, run_.console, run_.flags.quiet));
 }
 
 App::~App() { (void)Close(); }

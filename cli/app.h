@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "cli/console.h"
-#include "cli/core_steps.h"
 #include "cli/invocation.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -61,7 +60,6 @@ class App {
   const facade::ServerInfo& Server() const { return server_; }
 
   facade::BrendolaxCore& Core() { return *core_; }
-  CoreSteps& Steps() { return *steps_; }
   platform::DesktopPlatform& Platform() { return *platform_; }
   const std::string& DataDir() const { return run_.flags.directory; }
   const Invocation& Run() const { return run_; }
@@ -80,7 +78,6 @@ class App {
   base::Context ctx_ = base::Context::Background();
   std::shared_ptr<platform::DesktopPlatform> platform_;
   std::unique_ptr<facade::BrendolaxCore> core_;
-  std::unique_ptr<CoreSteps> steps_;
   facade::ServerInfo server_;
 };
 

@@ -40,21 +40,21 @@ std::string_view CommandStatePrefix(int64_t state) {
 
 void AppMediaObserver::MediaStateUpdated(int64_t id, int64_t state) {
   // Read for every state, as a shell's display would, even when nothing is printed.
-  const std::optional<std::string> name = steps_.MediaName(id);
+  const std::optional<library::MediaMetaData> details = core_.GetMetaData(id);
   const std::string_view prefix = AppStatePrefix(state);
   // A medium that is gone by now has no name worth a line.
-  if (prefix.empty() || !name || quiet_) return;
-  console_.Line(std::string(prefix) + *name);
+  if (prefix.empty() || !details || quiet_) return;
+  console_.Line(std::string(prefix) + details->name);
 }
 
 void CliGridObserver::MediaStateUpdated(int64_t id, int64_t state) {
-  const std::string url = steps_.LargeMediaUrl(id);
+  const std::string url = core_.GetMediaUrl(id, "large");
   const std::string_view prefix = CommandStatePrefix(state);
   if (prefix.empty()) return;
   console_.Line(std::string(prefix) + url);
 }
 
-void CliIndexObserver::IndexStateChanged(const app::IndexState& state) {
+void CliIndexObserver::IndexStateChanged(const facade::IndexState& state) {
   console_.Line("Index state changed:  " + state.state + " " + std::to_string(state.pending));
 }
 

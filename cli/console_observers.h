@@ -9,18 +9,16 @@
 #include <string>
 
 #include "cli/console.h"
-#include "cli/core_steps.h"
-#include "core/app/async_task_observer.h"
-#include "core/app/observers.h"
+#include "core/facade/brendolax_core.h"
 
 namespace brendolax::cli {
 
 // A grid observer that cares only about upload states; the hub keeps it under the empty name, so a
 // later one replaces an earlier one.
-class MediaStateObserver : public app::GridObserver {
+class MediaStateObserver : public facade::GridObserver {
  public:
   std::string Identifier() const override { return ""; }
-  void MediaAdded(const app::SharedMediaItem&) override {}
+  void MediaAdded(const facade::SharedMediaItem&) override {}
   void MediaHideChanged(int64_t, bool) override {}
   void MediaLikeChanged(int64_t, bool) override {}
   void MediaRemoved(int64_t) override {}
@@ -28,42 +26,44 @@ class MediaStateObserver : public app::GridObserver {
   void ReloadGrid() override {}
 };
 
-// The application object's lines: the medium's name, silenced by the flag quiet.
+// The application object's lines: the medium's name as its details give it, silenced by the
+// flag quiet.
 class AppMediaObserver final : public MediaStateObserver {
  public:
-  AppMediaObserver(CoreSteps& steps, Console console, bool quiet)
-      : steps_(steps), console_(console), quiet_(quiet) {}
+  AppMediaObserver(facade::BrendolaxCore& core, Console console, bool quiet)
+      : core_(core), console_(console), quiet_(quiet) {}
   void MediaStateUpdated(int64_t id, int64_t state) override;
 
  private:
-  CoreSteps& steps_;
+  facade::BrendolaxCore& core_;
   Console console_;
   bool quiet_;
 };
 
-// The lines of a command that follows its uploads: the medium's address, always shown.
+// The lines of a command that follows its uploads: the medium's address for "large" (its local
+// file, else its cached picture, else its address at the local web service), always shown.
 class CliGridObserver final : public MediaStateObserver {
  public:
-  CliGridObserver(CoreSteps& steps, Console console) : steps_(steps), console_(console) {}
+  CliGridObserver(facade::BrendolaxCore& core, Console console) : core_(core), console_(console) {}
   void MediaStateUpdated(int64_t id, int64_t state) override;
 
  private:
-  CoreSteps& steps_;
+  facade::BrendolaxCore& core_;
   Console console_;
 };
 
-class CliIndexObserver final : public app::IndexObserver {
+class CliIndexObserver final : public facade::IndexObserver {
  public:
   explicit CliIndexObserver(Console console) : console_(console) {}
   std::string Identifier() const override { return "cli-index-observer"; }
-  void IndexStateChanged(const app::IndexState& state) override;
+  void IndexStateChanged(const facade::IndexState& state) override;
 
  private:
   Console console_;
 };
 
 // "[finished/total] action: message" after every change, unless made quiet.
-class TerminalProgressBar final : public app::AsyncTaskObserver {
+class TerminalProgressBar final : public facade::AsyncTaskObserver {
  public:
   TerminalProgressBar(Console console, std::string action, bool quiet)
       : console_(console), action_(std::move(action)), quiet_(quiet) {}

@@ -5,7 +5,6 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
-#include "core/app/feature_flags.h"
 
 namespace brendolax::cli {
 
@@ -35,7 +34,7 @@ bool HintWithoutNames(const Invocation& run) {
 void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
   auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
-  const app::FeatureFlags& flags = app->Core().FeatureFlags();
+  const facade::FeatureFlagsObject& flags = app->Core().FeatureFlags();
   for (const std::string& name : names) {
     app->Out().Line(name + "=" + (flags.IsFeatureEnabled(name) ? "true" : "false"));
   }
@@ -47,7 +46,7 @@ void RunSetFlags(const Invocation& run) {
   if (HintWithoutNames(run)) return;
   auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
-  app::FeatureFlags& flags = app->Core().FeatureFlags();
+  facade::FeatureFlagsObject& flags = app->Core().FeatureFlags();
   const Console& out = app->Out();
   // Each report is written as it stands, without a line break after it.
   for (const std::string& arg : run.args) {
@@ -68,7 +67,8 @@ void RunSetFlags(const Invocation& run) {
 }
 
 void RunGetFlags(const Invocation& run) {
-  PrintFlags(run, std::vector<std::string>(app::kFeatureFlags.begin(), app::kFeatureFlags.end()));
+  PrintFlags(run,
+             std::vector<std::string>(facade::kFeatureFlags.begin(), facade::kFeatureFlags.end()));
 }
 
 void RunGetFlag(const Invocation& run) {

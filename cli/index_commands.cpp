@@ -12,31 +12,31 @@ namespace brendolax::cli {
 void RunIndex(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps& steps = app->Steps();
-  steps.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
+  facade::BrendolaxCore& core = app->Core();
+  core.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
   if (run.local.reset_faces) {
     app->Out().Line("Resetting face index...");
-    if (auto reset = steps.ResetFaceIndex(app->Context()); !reset) {
+    if (auto reset = core.ResetFaceIndex(app->Context()); !reset) {
       app->Out().Line("Failed to reset face index: " + reset.error().Message());
       return;
     }
   }
   app->Out().Line("Starting indexing ^°^");
   base::CancellableContext ctx = base::WithCancel(app->Context());
-  steps.StartIndex(ctx.ctx);
+  core.StartIndex(ctx.ctx);
   // The run counts from StartIndex on; the pause lets its first states come in order.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  steps.WaitForIndex();
+  core.WaitForIndex();
   app->Out().Line("Finished indexing ^°^");
 }
 
 void RunCluster(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps& steps = app->Steps();
-  steps.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
+  facade::BrendolaxCore& core = app->Core();
+  core.RegisterIndexObserver(std::make_shared<CliIndexObserver>(app->Out()));
   base::CancellableContext ctx = base::WithCancel(app->Context());
-  if (auto clustered = steps.ClusterFaces(ctx.ctx, run.local.reset); !clustered) {
+  if (auto clustered = core.ClusterFaces(ctx.ctx, run.local.reset); !clustered) {
     app->Out().Line("Failed to cluster faces: " + clustered.error().Message());
     return;
   }

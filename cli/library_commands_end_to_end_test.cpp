@@ -127,6 +127,9 @@ TEST_F(EndToEndLibrary, AddFileUploadsAPhotoAndRefusesAFileOfNoKindBeforeAddingI
   const CliResult added = Cli({"add-file", media + "/wide.jpg"});
   EXPECT_EQ(added.status, 0) << added.err;
   EXPECT_THAT(added.out, HasSubstr("file added successfully: " + media + "/wide.jpg\n"));
+  // Each state names the file, also before its import has stored the name.
+  EXPECT_THAT(added.out, HasSubstr("🔄 processing: wide.jpg\n"));
+  EXPECT_THAT(added.out, HasSubstr("⬆️ uploading: wide.jpg\n"));
   EXPECT_THAT(added.out, HasSubstr("⬆️ uploaded: wide.jpg\n"));
   EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 1");
 

@@ -19,8 +19,12 @@ base::Result<> RegisterLibraryFolder(App& app, const std::string& library) {
   std::filesystem::create_directories(library, ec);
   if (ec) return base::Errorf("failed to create library directory %s: %s", library, ec.message());
   ::chmod(library.c_str(), 0700);
-  if (app.Steps().HasSyncDirectory(app.Context(), library)) return {};
-  if (auto added = app.Steps().AddSyncDirectory(app.Context(), library); !added) {
+  const auto folders = app.Core().GetSyncDirectories(app.Context());
+  if (!folders) return folders.error();
+  for (const db::SyncFolder& folder : *folders) {
+    if (folder.directory == library) return {};
+  }
+  if (auto added = app.Core().AddSyncDirectory(app.Context(), library); !added) {
     return base::Errorf("failed to add library directory: %w", added.error());
   }
   return {};

@@ -4,7 +4,6 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
-#include "core/app/null_observers.h"
 
 namespace brendolax::cli {
 
@@ -29,8 +28,8 @@ void RunFetchThumbnails(const Invocation& run) {
     return;
   }
   base::CancellableContext ctx = base::WithCancel(app->Context());
-  app::NilTaskObserver observer;
-  if (auto cached = app->Steps().CacheAllReps(ctx.ctx, run.args.front(), observer); !cached) {
+  facade::NilTaskObserver observer;
+  if (auto cached = app->Core().CacheAllReps(ctx.ctx, run.args.front(), observer); !cached) {
     app->Error(cached.error().Message());
   }
 }
@@ -46,13 +45,13 @@ void RunTasks(const Invocation& run) {
   } cancel_at_end{ctx};
 
   if (!run.local.task.empty()) {
-    app::NilTaskObserver observer;
-    if (auto ran = app->Steps().RunTaskCtx(ctx.ctx, run.local.task, observer); !ran) {
+    facade::NilTaskObserver observer;
+    if (auto ran = app->Core().RunTaskCtx(ctx.ctx, run.local.task, observer); !ran) {
       app->Error(ran.error().Message());
     }
     return;
   }
-  const std::string names = app->Steps().TaskNames();
+  const std::string names = app->Core().TaskNames();
   for (size_t start = 0; start <= names.size();) {
     size_t comma = names.find(',', start);
     if (comma == std::string::npos) comma = names.size();
@@ -64,13 +63,13 @@ void RunTasks(const Invocation& run) {
 void RunTrashAll(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  ReportTrashCount(*app, app->Steps().TrashAll(app->Context()), "put %d items in trash");
+  ReportTrashCount(*app, app->Core().TrashAll(app->Context()), "put %d items in trash");
 }
 
 void RunTrashEmpty(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  ReportTrashCount(*app, app->Steps().EmptyTrashSync(app->Context()),
+  ReportTrashCount(*app, app->Core().EmptyTrashSync(app->Context()),
                    "removed %d items permanently");
 }
 

@@ -7,7 +7,6 @@
 #include "cli/commands.h"
 #include "cli/console_observers.h"
 #include "cli/upload_tally.h"
-#include "core/app/settings.h"
 
 namespace brendolax::cli {
 
@@ -36,11 +35,11 @@ void RunSync(const Invocation& run) {
   app->RequireLoggedIn();
   app->Core().Settings().SetBackupMode("all");
   app->Out().Line("Starting sync with brendolax-server ^°^");
-  if (auto reset = app->Steps().ResetUploadErrors(); !reset) {
+  if (auto reset = app->Core().ResetUploadErrors(); !reset) {
     app->Error(reset.error().Message());
   }
   (void)app->Core().RegisterGridObserver(
-      std::make_shared<CliGridObserver>(app->Steps(), app->Out()));
+      std::make_shared<CliGridObserver>(app->Core(), app->Out()));
   const auto tally = std::make_shared<UploadTally>();
   (void)app->Core().RegisterDesktopSyncObserver(tally);
 
@@ -48,13 +47,13 @@ void RunSync(const Invocation& run) {
   app->Info("Last successful scan: " + CursorText(cursor));
   const base::Time started = base::Time::Now().UTC();
 
-  CoreSteps& steps = app->Steps();
+  facade::BrendolaxCore& core = app->Core();
   auto scanned = app->Platform().ScanForNewItems(
       app->Context(), cursor,
-      [&steps](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
+      [&core](const base::Context& ctx, const platform::LocalMediaItem& item) -> base::Result<> {
         base::CancellableContext one = base::WithCancel(ctx);
-        auto added = steps.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded,
-                                             item.Type, item.Collection);
+        auto added = core.AddLocalMediaItem(one.ctx, item.LocalReference, item.DateAdded, item.Type,
+                                            item.Collection);
         one.cancel();
         return added;
       });
@@ -70,12 +69,12 @@ void RunSync(const Invocation& run) {
     }
   }
 
-  steps.StartSync();
+  core.StartSync();
   // A run the connection change started counts as the one to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  steps.WaitForSync();
-  steps.StartUploads();
-  steps.WaitForUploads();
+  core.WaitForSync();
+  core.StartUploads();
+  core.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
   const bool failed = ReportUploadFailures(*app, *tally, "sync");
   if (!scanned || failed) {

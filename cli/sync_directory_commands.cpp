@@ -73,7 +73,7 @@ void RunAddDirectoryFlag(const Invocation& run) {
   if (auto examined = StatOfFolderPath(dir, st); !examined) {
     app->FatalError(base::Errorf("cannot access directory: %w", examined.error()));
   }
-  if (auto added = app->Steps().AddSyncDirectory(app->Context(), dir); !added) {
+  if (auto added = app->Core().AddSyncDirectory(app->Context(), dir); !added) {
     app->FatalError(added.error());
   }
   app->Info("directory added successfully: " + dir);
@@ -85,7 +85,7 @@ void RunRemoveDirectoryFlag(const Invocation& run) {
   const std::string& dir = run.local.dir;
   if (dir.empty()) app->FatalError(base::Error("dir is required"));
   // The text as given: only a row stored under exactly this text matches.
-  auto removed = app->Steps().RemoveSyncDirectory(app->Context(), dir);
+  auto removed = app->Core().RemoveSyncDirectory(app->Context(), dir);
   if (!removed) app->FatalError(removed.error());
   app->Info((*removed ? "directory removed: " : "no directory registered as: ") + dir);
 }
@@ -121,7 +121,7 @@ void RunAddDirectories(const Invocation& run) {
     if (auto first = FirstEntryName(folder, *path); !first) {
       app->ErrorF("failed to read contents of directory: %v", first.error());
     }
-    if (auto added = app->Steps().AddSyncDirectory(app->Context(), *path); !added) {
+    if (auto added = app->Core().AddSyncDirectory(app->Context(), *path); !added) {
       app->Out().Line(base::Sprintf("Failed to add directory %s: %v", *path, added.error()));
       return;
     }
@@ -139,14 +139,14 @@ void RunRemoveDirectories(const Invocation& run) {
   for (const std::string& arg : run.args) {
     const auto path = AbsoluteArgument(*app, arg);
     if (!path) return;
-    auto folders = app->Steps().GetSyncDirectories(app->Context());
+    auto folders = app->Core().GetSyncDirectories(app->Context());
     if (!folders) {
       app->ErrorF("failed to get sync directories: %v\n", folders.error());
       return;
     }
     for (const db::SyncFolder& folder : *folders) {
       if (folder.directory != *path) continue;
-      app->Steps().DeleteSyncDirectory(app->Context(), folder.id);
+      app->Core().DeleteSyncDirectory(app->Context(), folder.id);
       app->Out().Line(base::Sprintf("Directory %s removed successfully from scan", *path));
       break;
     }

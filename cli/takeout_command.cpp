@@ -7,7 +7,6 @@
 #include "cli/commands.h"
 #include "cli/console_observers.h"
 #include "cli/takeout_importer.h"
-#include "core/app/settings.h"
 #include "core/takeout/google_takeout.h"
 
 namespace brendolax::cli {
@@ -21,13 +20,13 @@ void RunTakeout(const Invocation& run) {
   }
   auto app = App::New(run);
   app->RequireLoggedIn();
-  CoreSteps& steps = app->Steps();
+  facade::BrendolaxCore& core = app->Core();
   app->Core().Settings().SetBackupMode("manual");
-  if (auto reset = steps.ResetUploadErrors(); !reset) app->Error(reset.error().Message());
-  (void)app->Core().RegisterGridObserver(std::make_shared<CliGridObserver>(steps, app->Out()));
+  if (auto reset = core.ResetUploadErrors(); !reset) app->Error(reset.error().Message());
+  (void)app->Core().RegisterGridObserver(std::make_shared<CliGridObserver>(core, app->Out()));
 
   app->Out().Line("Starting import from takeout");
-  TakeoutLibrary library(steps);
+  TakeoutLibrary library(core);
   ConsoleTakeoutImporter importer(library, library, app->Out());
   takeout::GoogleTakeout import(base::Context::Background(), base::DefaultLogger(),
                                 importer.importer());
@@ -35,10 +34,10 @@ void RunTakeout(const Invocation& run) {
   if (!processed) app->Out().Line("Error processing takeout: " + processed.error().Message());
 
   app->Out().Line("Starting sync with brendolax-server ^°^");
-  steps.StartSync();
+  core.StartSync();
   // A run the connection change started counts as the one to wait for.
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  steps.WaitForSync();
+  core.WaitForSync();
   app->Out().Line("Finished sync with brendolax-server ^°^");
   for (const std::string& what : importer.failures()) app->Error("not imported in full: " + what);
   if (!processed) {

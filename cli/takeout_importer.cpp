@@ -6,8 +6,8 @@ base::Result<> TakeoutLibrary::AddLocalMediaItemWithMetaData(
     const base::Context& ctx, const std::string& local_reference, const std::string& date_time,
     int media_type, const std::vector<std::string>& collections,
     const std::optional<api::MediaMetaData>& metadata, bool liked) {
-  return steps_.AddLocalMediaItemWithMetaData(ctx, local_reference, date_time, media_type,
-                                              collections, metadata, liked);
+  return core_.AddLocalMediaItemWithMetaData(ctx, local_reference, date_time, media_type,
+                                             collections, metadata, liked);
 }
 
 base::Result<> TakeoutLibrary::InsertNewCollections(
@@ -17,7 +17,7 @@ base::Result<> TakeoutLibrary::InsertNewCollections(
   for (const takeout::LocalCollectionInfo& info : infos) {
     collections.push_back({info.name, info.creation_time});
   }
-  return steps_.InsertNewCollections(base::Context::Background(), collections);
+  return core_.InsertNewCollections(base::Context::Background(), collections);
 }
 
 int FlushedText::sync() {

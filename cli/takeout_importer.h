@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cli/console.h"
-#include "cli/core_steps.h"
+#include "core/facade/brendolax_core.h"
 #include "core/takeout/importer.h"
 #include "core/takeout/intake.h"
 #include "core/takeout/intake_importer.h"
@@ -21,8 +21,8 @@ namespace brendolax::cli {
 class TakeoutLibrary final : public takeout::TakeoutMediaIntake,
                              public takeout::TakeoutCollections {
  public:
-  // `steps` must outlive the library.
-  explicit TakeoutLibrary(CoreSteps& steps) : steps_(steps) {}
+  // `core` must outlive the library.
+  explicit TakeoutLibrary(facade::BrendolaxCore& core) : core_(core) {}
   base::Result<> AddLocalMediaItemWithMetaData(const base::Context& ctx,
                                                const std::string& local_reference,
                                                const std::string& date_time, int media_type,
@@ -33,7 +33,7 @@ class TakeoutLibrary final : public takeout::TakeoutMediaIntake,
       const std::vector<takeout::LocalCollectionInfo>& infos) override;
 
  private:
-  CoreSteps& steps_;
+  facade::BrendolaxCore& core_;
 };
 
 // What is written to it reaches the descriptor at every flush, in one write.

@@ -4,13 +4,13 @@
 
 namespace brendolax::cli {
 
-void UploadTally::MediaDone(const app::SharedMediaItem& item) {
+void UploadTally::MediaDone(const facade::SharedMediaItem& item) {
   std::lock_guard lock(mu_);
   done_.insert(item->id);
   failed_.erase(item->id);
 }
 
-void UploadTally::MediaFailed(const app::SharedMediaItem& item, const std::string& message) {
+void UploadTally::MediaFailed(const facade::SharedMediaItem& item, const std::string& message) {
   std::lock_guard lock(mu_);
   if (!done_.contains(item->id)) failed_[item->id] = message;
 }
@@ -30,7 +30,7 @@ std::vector<UploadTally::Failure> UploadTally::Failures() const {
 bool ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command) {
   const std::vector<UploadTally::Failure> failures = tally.Failures();
   for (const UploadTally::Failure& failure : failures) {
-    std::string file = app.Steps().LargeMediaUrl(failure.id);
+    std::string file = app.Core().GetMediaUrl(failure.id, "large");
     if (file.empty()) file = base::Sprintf("medium %d", failure.id);
     app.ErrorF("failed to upload %s: %s", file, failure.message);
   }

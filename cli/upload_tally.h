@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/observers.h"
+#include "core/facade/shell_types.h"
 
 namespace brendolax::cli {
 
 class App;
 
-class UploadTally final : public app::DesktopSyncObserver {
+class UploadTally final : public facade::DesktopSyncObserver {
  public:
   struct Failure {
     int64_t id = 0;
@@ -24,12 +24,12 @@ class UploadTally final : public app::DesktopSyncObserver {
   };
 
   std::string Identifier() const override { return "cli-upload-tally"; }
-  void MediaAdded(const app::SharedMediaItem&) override {}
-  void MediaDone(const app::SharedMediaItem& item) override;
-  void MediaFailed(const app::SharedMediaItem& item, const std::string& message) override;
-  void MediaProcessing(const app::SharedMediaItem&) override {}
+  void MediaAdded(const facade::SharedMediaItem&) override {}
+  void MediaDone(const facade::SharedMediaItem& item) override;
+  void MediaFailed(const facade::SharedMediaItem& item, const std::string& message) override;
+  void MediaProcessing(const facade::SharedMediaItem&) override {}
   void MediaRemoved(int64_t) override {}
-  void MediaUploading(const app::SharedMediaItem&) override {}
+  void MediaUploading(const facade::SharedMediaItem&) override {}
 
   int64_t Uploaded() const;
   // In the order of their identifiers.

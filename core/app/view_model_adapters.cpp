@@ -15,4 +15,9 @@ void GridMediaChangedObserver::MediaHideChanged(int64_t id, bool hidden) {
   if (album_) album_->RefreshInBackgroundIfActive();
 }
 
+void CachedPictureObserver::MediaThumbUpdated(int64_t id, const std::string&) {
+  if (album_) album_->RefreshCoverInBackgroundIfActive(id);
+  if (widget_) widget_->MediaChanged(id);
+}
+
 }  // namespace brendolax::app

@@ -1,7 +1,7 @@
-// The adapters that turn the observer hub's notices into calls on the grid and album
-// view models, so that changes starting in the core (a sync, an upload, a like made
-// elsewhere) reach the shells' screens. They add no lock and no thread, and own
-// nothing: the view models belong to the facade's view-model set and outlive them.
+// The adapters that turn the observer hub's notices into calls on the grid, album and
+// widget view models, so that changes starting in the core (a sync, an upload, a like
+// made elsewhere, a picture cached) reach the shells' screens. They add no lock and no thread, and
+// own nothing: the view models belong to the facade's view-model set and outlive them.
 #pragma once
 
 #include <string>
@@ -66,6 +66,27 @@ class GridMediaChangedObserver final : public GridObserver, public UploadProgres
  private:
   GridChanges& grid_;
   AlbumChanges* album_;
+};
+
+// A cached picture refreshes the album cover and the widget that show the medium (the
+// grid learns of it through GridMediaChangedObserver). Either may be null.
+class CachedPictureObserver final : public GridObserver {
+ public:
+  CachedPictureObserver(AlbumChanges* album, WidgetChanges* widget)
+      : album_(album), widget_(widget) {}
+
+  std::string Identifier() const override { return "cache_viewmodel"; }
+  void MediaAdded(const SharedMediaItem&) override {}
+  void MediaHideChanged(int64_t, bool) override {}
+  void MediaLikeChanged(int64_t, bool) override {}
+  void MediaRemoved(int64_t) override {}
+  void MediaStateUpdated(int64_t, int64_t) override {}
+  void MediaThumbUpdated(int64_t id, const std::string&) override;
+  void ReloadGrid() override {}
+
+ private:
+  AlbumChanges* album_;
+  WidgetChanges* widget_;
 };
 
 }  // namespace brendolax::app

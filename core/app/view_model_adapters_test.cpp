@@ -23,15 +23,19 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::RecordingAlbumChanges;
 using testing::RecordingGridChanges;
+using testing::RecordingWidgetChanges;
 
 TEST(ViewModelAdaptersTest, EachNoticeBecomesItsViewModelCalls) {
   CallLog calls;
   RecordingGridChanges grid(calls);
   RecordingAlbumChanges album(calls);
+  RecordingWidgetChanges widget(calls);
   GridCollectionChangedObserver grid_collections(grid);
   AlbumCollectionChangedObserver album_collections(album);
   GridMediaChangedObserver grid_media(grid, &album);
   GridMediaChangedObserver grid_only(grid, nullptr);
+  CachedPictureObserver pictures(&album, &widget);
+  CachedPictureObserver widget_only(nullptr, &widget);
   const auto item = std::make_shared<const MediaItem>();
 
   struct Case {
@@ -82,6 +86,13 @@ TEST(ViewModelAdaptersTest, EachNoticeBecomesItsViewModelCalls) {
        [&] { grid_only.MediaHideChanged(3, false); },
        {"grid-vm MediaHideChanged 3 false"}},
       {"reload", [&] { grid_media.ReloadGrid(); }, {"grid-vm ReloadGrid"}},
+      {"cached: cover and widget",
+       [&] { pictures.MediaThumbUpdated(3, "/c/1920le/000003.webp"); },
+       {"album-vm RefreshCoverInBackgroundIfActive 3", "widget-vm MediaChanged 3"}},
+      {"cached without albums",
+       [&] { widget_only.MediaThumbUpdated(3, "/c/1920le/000003.webp"); },
+       {"widget-vm MediaChanged 3"}},
+      {"pictures: other media news", [&] { pictures.MediaStateUpdated(3, 1); }, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

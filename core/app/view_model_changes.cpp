@@ -2,6 +2,7 @@
 
 #include "core/viewmodels/grid/grid_view_model.h"
 #include "core/viewmodels/screens/album_view_model.h"
+#include "core/viewmodels/screens/widget_view_model.h"
 
 namespace brendolax::app {
 
@@ -26,5 +27,10 @@ void GridViewModelChanges::ReloadCollectionGrid(int64_t collection_id) {
 }
 
 void AlbumViewModelChanges::RefreshInBackgroundIfActive() { album_.RefreshInBackgroundIfActive(); }
+void AlbumViewModelChanges::RefreshCoverInBackgroundIfActive(int64_t media_id) {
+  album_.RefreshCoverInBackgroundIfActive(media_id);
+}
+
+void WidgetViewModelChanges::MediaChanged(int64_t id) { widget_.MediaChanged(id); }
 
 }  // namespace brendolax::app

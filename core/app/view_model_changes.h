@@ -1,5 +1,5 @@
 // What the core's change adapters call on the view models whose screens show media: the
-// timeline grid and the album list. Each view model locks its own state and pushes a
+// timeline grid, the album list and the widget. Each view model locks its own state and pushes a
 // fresh one to its shells; a call returns at once or after a short reload on the
 // calling thread.
 #pragma once
@@ -11,7 +11,8 @@ class GridViewModel;
 }
 namespace brendolax::screens {
 class AlbumViewModel;
-}
+class WidgetViewModel;
+}  // namespace brendolax::screens
 
 namespace brendolax::app {
 
@@ -38,6 +39,15 @@ class AlbumChanges {
   virtual ~AlbumChanges() = default;
   // Reloads the albums shown, only while a shell listens.
   virtual void RefreshInBackgroundIfActive() = 0;
+  // A picture of the medium was cached: an album it covers shows it, while a shell listens.
+  virtual void RefreshCoverInBackgroundIfActive(int64_t media_id) = 0;
+};
+
+class WidgetChanges {
+ public:
+  virtual ~WidgetChanges() = default;
+  // A picture of the medium was cached: the widget showing it reads its address again.
+  virtual void MediaChanged(int64_t id) = 0;
 };
 
 // The timeline grid view model as the adapters see it.
@@ -66,9 +76,22 @@ class AlbumViewModelChanges final : public AlbumChanges {
   explicit AlbumViewModelChanges(screens::AlbumViewModel& album) : album_(album) {}
 
   void RefreshInBackgroundIfActive() override;
+  void RefreshCoverInBackgroundIfActive(int64_t media_id) override;
 
  private:
   screens::AlbumViewModel& album_;
+};
+
+// The widget view model as the adapters see it.
+class WidgetViewModelChanges final : public WidgetChanges {
+ public:
+  // Not owned; it must outlive this object.
+  explicit WidgetViewModelChanges(screens::WidgetViewModel& widget) : widget_(widget) {}
+
+  void MediaChanged(int64_t id) override;
+
+ private:
+  screens::WidgetViewModel& widget_;
 };
 
 }  // namespace brendolax::app

@@ -33,7 +33,7 @@ class BackupAreaTest : public ::testing::Test {
   const base::Context ctx_ = base::Context::Background();
   int n_ = 0;
   app::testing::CoreOverFake f_;
-  intake::CoreIntake intake_{f_.core(), nullptr};
+  intake::CoreIntake intake_{f_.core(), nullptr, nullptr};
   BackupArea area_{f_.core(), intake_};
 };
 

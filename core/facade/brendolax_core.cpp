@@ -13,6 +13,18 @@ base::Result<std::unique_ptr<BrendolaxCore>> NewBrendolaxCore(
 
 BrendolaxCore::~BrendolaxCore() { (void)Close(); }
 
+ScreenSources BrendolaxCore::Sources() const {
+  return ScreenSources{
+      .logger = core_->logger(),
+      .repo = *core_->repo(),
+      .cache = *core_->cache(),
+      .translations = core_->translations(),
+      .platform = core_->host(),
+      .platform_name = core_->platform_name(),
+      .background = core_->background(),
+  };
+}
+
 base::Result<> BrendolaxCore::Close() {
   core_->logger().Debug("closing BrendolaxCore");
   return core_->Guarded([&] { return core_->Close(); });

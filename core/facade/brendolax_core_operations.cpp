@@ -1,25 +1,15 @@
-// The facade's operations that its areas carry: each forwards to its area, which logs,
-// guards and times as the operation requires.
+// The facade's account, settings and diagnostic operations: each forwards to its area,
+// which logs, guards and times as the operation requires.
 #include "core/app/qr_code.h"
 #include "core/facade/brendolax_core.h"
 
 namespace brendolax::facade {
 
-namespace {
-
-// How many media a bulk trash request sent, unless it failed part-way.
-base::Result<int64_t> SentOrFailure(library::BulkTrashResult result) {
-  if (!result.status) return std::move(result.status).error();
-  return result.sent;
-}
-
-}  // namespace
-
 base::Result<std::vector<uint8_t>> BrendolaxCore::GenerateQrCode(std::string_view text) {
   return app::GenerateQrCode(core_->logger(), text);
 }
 
-app::Settings& BrendolaxCore::Settings() {
+SettingsObject& BrendolaxCore::Settings() {
   core_->Guarded([&] {
     if (auto logged_in = core_->RequireLoggedIn(); !logged_in) {
       core_->logger().Error("must not call Settings() when not logged in", "err",
@@ -29,7 +19,7 @@ app::Settings& BrendolaxCore::Settings() {
   return areas_->preferences().settings();
 }
 
-app::FeatureFlags& BrendolaxCore::FeatureFlags() { return areas_->preferences().flags(); }
+FeatureFlagsObject& BrendolaxCore::FeatureFlags() { return areas_->preferences().flags(); }
 
 facade::ServerInfo BrendolaxCore::ServerInfo(const base::Context& ctx) {
   return areas_->account().GetServerInfo(ctx);
@@ -91,17 +81,16 @@ void BrendolaxCore::LoginWithTOTPAsync(const base::Context& ctx, const std::stri
 }
 
 base::Result<> BrendolaxCore::RegisterDesktopSyncObserver(
-    std::shared_ptr<app::DesktopSyncObserver> observer) {
+    std::shared_ptr<DesktopSyncObserver> observer) {
   return areas_->diagnostics().RegisterDesktopSyncObserver(std::move(observer));
 }
-base::Result<> BrendolaxCore::UnregisterDesktopSyncObserver(
-    const app::DesktopSyncObserver& observer) {
+base::Result<> BrendolaxCore::UnregisterDesktopSyncObserver(const DesktopSyncObserver& observer) {
   return areas_->diagnostics().UnregisterDesktopSyncObserver(observer);
 }
-base::Result<> BrendolaxCore::RegisterGridObserver(std::shared_ptr<app::GridObserver> observer) {
+base::Result<> BrendolaxCore::RegisterGridObserver(std::shared_ptr<GridObserver> observer) {
   return areas_->diagnostics().RegisterGridObserver(std::move(observer));
 }
-base::Result<> BrendolaxCore::UnregisterGridObserver(const app::GridObserver& observer) {
+base::Result<> BrendolaxCore::UnregisterGridObserver(const GridObserver& observer) {
   return areas_->diagnostics().UnregisterGridObserver(observer);
 }
 base::Result<LogList> BrendolaxCore::GetLogs(base::Level min_level) {
@@ -116,122 +105,24 @@ std::vector<KeyValue> BrendolaxCore::CoreStateListe() {
   return areas_->diagnostics().CoreStateListe();
 }
 
-base::Result<> BrendolaxCore::AddToBackup(int64_t id) { return areas_->backup().AddToBackup(id); }
-base::Result<> BrendolaxCore::AddToBackupBulk(const IDList& ids) {
-  return areas_->backup().AddToBackupBulk(ids);
+void BrendolaxCore::RefreshSettingsViewModel() { areas_->view_models().RefreshSettings(); }
+void BrendolaxCore::AttachViewModels(const ViewModelSet& models) {
+  areas_->view_models().Attach(models);
 }
-base::Result<SyncDirectoryList> BrendolaxCore::GetMediaSourceSyncDirectories(
-    const base::Context& ctx) {
-  return areas_->backup().GetMediaSourceSyncDirectories(ctx);
-}
-base::Result<> BrendolaxCore::SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx,
-                                                                 int64_t id, bool enabled) {
-  return areas_->backup().SetMediaSourceSyncDirectoryEnabled(ctx, id, enabled);
-}
+void BrendolaxCore::DetachViewModels() { areas_->view_models().Detach(); }
 
-base::Result<> BrendolaxCore::AddLocalMediaItem(const base::Context& ctx,
-                                                const std::string& local_reference,
-                                                const std::string& date_time, int64_t media_type,
-                                                const std::string& collection) {
-  return areas_->backup().AddLocalMediaItem(ctx, local_reference, date_time, media_type,
-                                            collection);
+void BrendolaxCore::DumpDatabase(std::string_view title) {
+  core_->repo()->DumpAll(title, base::Context::Background());
 }
-base::Result<> BrendolaxCore::AddLocalMediaItemWithFileName(
-    const base::Context& ctx, const std::string& local_reference, const std::string& file_name,
-    const std::string& date_time, int64_t media_type, const std::string& collection) {
-  return areas_->backup().AddLocalMediaItemWithFileName(ctx, local_reference, file_name,
-                                                        date_time, media_type, collection);
+void BrendolaxCore::DumpCollections(std::string_view title) {
+  core_->repo()->DumpCollection(title, base::Context::Background());
 }
-base::Result<> BrendolaxCore::AddLocalMediaItemToBackup(const base::Context& ctx,
-                                                        const std::string& local_reference,
-                                                        const std::string& date_time,
-                                                        int64_t media_type,
-                                                        const std::string& collection) {
-  return areas_->backup().AddLocalMediaItemToBackup(ctx, local_reference, date_time, media_type,
-                                                    collection);
+void BrendolaxCore::DumpCollectionMedia(std::string_view title) {
+  core_->repo()->DumpCollectionMedia(title, base::Context::Background());
 }
-base::Result<db::SyncFolder> BrendolaxCore::AddSyncDirectory(const base::Context& ctx,
-                                                             const std::string& path) {
-  return areas_->backup().AddSyncDirectory(ctx, path);
-}
-base::Result<bool> BrendolaxCore::RemoveSyncDirectory(const base::Context& ctx,
-                                                      const std::string& path) {
-  return areas_->backup().RemoveSyncDirectory(ctx, path);
-}
-base::Result<> BrendolaxCore::UpdateSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
-                                                          base::Time at) {
-  return areas_->backup().UpdateSyncDirectoryLastScan(ctx, id, at);
-}
-base::Result<> BrendolaxCore::UpdateSyncDirectory(const base::Context& ctx,
-                                                  const db::SyncFolder& folder) {
-  return areas_->backup().UpdateSyncDirectory(ctx, folder);
-}
-base::Result<std::vector<db::SyncFolder>> BrendolaxCore::GetSyncDirectories(
-    const base::Context& ctx) {
-  return areas_->backup().GetSyncDirectories(ctx);
-}
-void BrendolaxCore::DeleteSyncDirectory(const base::Context& ctx, int64_t id) {
-  areas_->backup().DeleteSyncDirectory(ctx, id);
-}
-std::string BrendolaxCore::GetFilenameByMediaId(const base::Context& ctx, int64_t id) {
-  return areas_->backup().GetFilenameByMediaId(ctx, id);
-}
-void BrendolaxCore::StartFirstSync(const base::Context& ctx) {
-  areas_->backup().StartFirstSync(ctx);
-}
-void BrendolaxCore::SetConnectionType(const std::string& type) {
-  areas_->backup().SetConnectionType(type);
-}
-void BrendolaxCore::WaitForSync() {
-  core_->Guarded([&] { Intake().sync().WaitForSync(); });
-}
-void BrendolaxCore::StartUploads() {
-  core_->Guarded([&] { Intake().uploads().StartUploads(); });
-}
-void BrendolaxCore::StopUploads() {
-  core_->Guarded([&] { Intake().uploads().StopUploads(); });
-}
-void BrendolaxCore::WaitForUploads() {
-  core_->Guarded([&] { Intake().uploads().WaitForUploads(); });
-}
-base::Result<> BrendolaxCore::ResetUploadErrors() {
-  return core_->Guarded([&] { return Intake().uploads().ResetUploadErrors(); });
-}
-void BrendolaxCore::StartSyncBlocking(const base::Context& ctx) {
-  core_->logger().Debug("called StartSyncBlocking");
-  core_->Guarded([&] { Intake().sync().StartSyncBlocking(ctx); });
-}
-base::Result<> BrendolaxCore::AddLocalMediaItemWithMetaData(
-    const base::Context& ctx, const std::string& local_reference, const std::string& date_time,
-    int media_type, const std::vector<std::string>& collections,
-    const std::optional<api::MediaMetaData>& metadata, bool liked) {
-  return core_->Guarded([&] {
-    return Intake().intake().AddLocalMediaItemWithMetaData(
-        ctx, local_reference, date_time, media_type, collections, metadata, liked);
-  });
-}
-base::Result<> BrendolaxCore::InsertNewCollections(
-    const base::Context& ctx, std::span<const sharing::LocalCollectionInfo> infos) {
-  return core_->Guarded(
-      [&] { return areas_->collections().collections().InsertNewCollections(ctx, infos); });
-}
-base::Result<int64_t> BrendolaxCore::TrashAll(const base::Context& ctx) {
-  core_->logger().Debug("called TrashAll");
-  return core_->GuardedTimed(
-      "TrashAll", [&] { return SentOrFailure(areas_->library().bulk_trash().TrashAll(ctx)); });
-}
-base::Result<int64_t> BrendolaxCore::EmptyTrashSync(const base::Context& ctx) {
-  core_->logger().Debug("called EmptyTrashSync");
-  return core_->GuardedTimed("EmptyTrashSync", [&] {
-    return SentOrFailure(areas_->library().bulk_trash().EmptyTrashSync(ctx));
-  });
-}
-
-base::Result<sharing::DownloadReport> BrendolaxCore::ExportCtx(const base::Context& ctx,
-                                                               const std::string& target,
-                                                               app::AsyncTaskObserver& observer) {
-  core_->logger().Debug("called ExportCtx");
-  return areas_->exporter().ExportCtx(ctx, target, observer);
+base::Result<std::optional<sharing::UpdateInfo>> BrendolaxCore::CheckForUpdateComponent(
+    const base::Context& ctx, std::string_view current_version, std::string_view component) {
+  return sharing::UpdateCheck().CheckForUpdateComponent(ctx, current_version, component);
 }
 
 }  // namespace brendolax::facade

@@ -8,10 +8,13 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/facade/brendolax_core.h"
+#include "core/facade/testing/internals.h"
 #include "core/platform/desktop/desktop_platform.h"
 
 namespace brendolax::facade {
 namespace {
+
+using testing::Internals;
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -45,7 +48,7 @@ TEST(BrendolaxCoreOperationsTest, TheAreasServeTheFacadeAndLeaveNothingRunning) 
 
   // A flag change starts a push in the core's group; the logout forgets the cached mode.
   const auto& account = api::testing::TestAccount::Primary();
-  ASSERT_TRUE(core.core().repo()->SetAccount(
+  ASSERT_TRUE(Internals::Core(core).repo()->SetAccount(
       base::Context::Background(),
       db::AccountSettings{.account_id = account.id.String(),
                           .email = account.email,
@@ -56,7 +59,8 @@ TEST(BrendolaxCoreOperationsTest, TheAreasServeTheFacadeAndLeaveNothingRunning) 
                           .main_key = account.main_key,
                           .default_collection_id = account.default_collection_id.String()}));
   ASSERT_TRUE(core.FeatureFlags().SetFeatureEnabled("face_sync", true));
-  ASSERT_TRUE(core.core().repo()->SetSetting(base::Context::Background(), "backupMode", "manual"));
+  ASSERT_TRUE(Internals::Core(core).repo()->SetSetting(base::Context::Background(), "backupMode",
+                                                       "manual"));
   EXPECT_TRUE(core.Logout());
   EXPECT_EQ(core.Settings().GetBackupMode(), "manual");
   EXPECT_TRUE(core.Close());

@@ -19,10 +19,13 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/facade/testing/internals.h"
 #include "core/platform/desktop/desktop_platform.h"
 
 namespace brendolax::facade {
 namespace {
+
+using testing::Internals;
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -80,7 +83,7 @@ class FacadeTest : public ::testing::Test {
 
   static void SeedAccount(BrendolaxCore& facade) {
     const auto& account = api::testing::TestAccount::Primary();
-    ASSERT_TRUE(facade.core().repo()->SetAccount(
+    ASSERT_TRUE(Internals::Core(facade).repo()->SetAccount(
         kCtx,
         db::AccountSettings{.account_id = account.id.String(),
                             .email = account.email,
@@ -93,7 +96,7 @@ class FacadeTest : public ::testing::Test {
   }
 
   static std::optional<std::string> Setting(BrendolaxCore& facade, std::string_view key) {
-    return facade.core().repo()->GetSetting(kCtx, key);
+    return Internals::Core(facade).repo()->GetSetting(kCtx, key);
   }
 
   std::string CrashFolder() const { return folder_.path() + "/cache/crash_logs"; }
@@ -129,7 +132,7 @@ TEST_F(FacadeTest, BuildsOfflineOnAnEmptyFolderAndOnTheMigratedLibraryAndClosesT
 TEST_F(FacadeTest, AComponentThatCannotBeBuiltEndsTheConstructionNotTheProcess) {
   {
     auto facade = Open();
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", "prod"));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", "prod"));
   }
   app::CoreOptions options;
   options.logger = log_.logger();
@@ -146,11 +149,11 @@ TEST_F(FacadeTest, ARejectedKeyLogsOutOnceAtTheEndOfTheGuardedOperation) {
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
   facade->RegisterSessionInvalidatedObserver(observer);
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
   fake_.SetReply("GET", "/api/v1/account", {401, "{}"});
 
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->AccountInfo(kCtx)); });
 
   EXPECT_FALSE(facade->IsLoggedIn());
@@ -178,7 +181,7 @@ TEST_F(FacadeTest, ARejectedLoginChangesNothing) {
   facade->RegisterSessionInvalidatedObserver(observer);
   fake_.SetReply("POST", "/api/v1/account/login", {401, "{}"});
 
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   core.Guarded([&] { EXPECT_FALSE(core.api_client()->Login(kCtx, api::LoginRequest{})); });
 
   EXPECT_TRUE(facade->IsLoggedIn());
@@ -193,9 +196,9 @@ TEST_F(FacadeTest, AnEarlier401DoesNotEndALaterSessionOrALoggedOutLibrary) {
   facade->SessionInvalidated();
   // Nobody is logged in: the guard takes no step.
   EXPECT_FALSE(facade->IsLoggedIn());
-  EXPECT_TRUE(facade->core().session_invalidated());
+  EXPECT_TRUE(Internals::Core(*facade).session_invalidated());
   // A login clears the flag before anything ends.
-  facade->core().ClearSessionInvalidated();
+  Internals::Core(*facade).ClearSessionInvalidated();
   SeedAccount(*facade);
   EXPECT_TRUE(facade->IsLoggedIn());
   EXPECT_EQ(observer->calls, 0);
@@ -205,8 +208,8 @@ TEST_F(FacadeTest, LogoutWithNobodyLoggedInOnlyShowsTheLogin) {
   auto facade = Open();
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
 
   EXPECT_TRUE(facade->Logout());
   EXPECT_THAT(screens->Shown(), ::testing::ElementsAre("logged out, onboarding off"));
@@ -219,15 +222,15 @@ TEST_F(FacadeTest, LogoutEndsTheSessionAndEmptiesTheCrashContext) {
   SeedAccount(*facade);
   auto screens = std::make_shared<RecordingScreens>();
   auto settings = std::make_shared<CountingSettings>();
-  facade->core().SetSessionScreens(screens);
-  facade->core().SetSettingsObject(settings);
-  facade->core().crash_handler().SetContext("accountId", "17");
+  Internals::Core(*facade).SetSessionScreens(screens);
+  Internals::Core(*facade).SetSettingsObject(settings);
+  Internals::Core(*facade).crash_handler().SetContext("accountId", "17");
   std::promise<void> sync_ended;
-  facade->core().SetRunFunction(app::Run::kSync, [&](const base::Context& ctx) {
+  Internals::Core(*facade).SetRunFunction(app::Run::kSync, [&](const base::Context& ctx) {
     ctx.Wait();
     sync_ended.set_value();
   });
-  facade->core().task(app::Run::kSync).Start(kCtx);
+  Internals::Core(*facade).task(app::Run::kSync).Start(kCtx);
 
   EXPECT_TRUE(facade->Logout());
 
@@ -265,7 +268,7 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   for (std::optional<std::string> env :
        {std::optional<std::string>(), std::optional<std::string>("PROD"),
         std::optional<std::string>("local")}) {
-    if (env) ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", *env));
+    if (env) ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", *env));
     auto reset = facade->ResetAccount(kCtx);
     ASSERT_FALSE(reset);
     EXPECT_EQ(reset.error().Message(), kLocalTestingOnly);
@@ -276,7 +279,7 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   EXPECT_TRUE(facade->IsLoggedIn());
   EXPECT_EQ(fake_.RequestCount(), 0u);
 
-  ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, "environment", "LOCAL"));
+  ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", "LOCAL"));
   fake_.SetReply("PUT", "/api/v1/account/reset", {204, ""});
   EXPECT_TRUE(facade->ResetAccount(kCtx));
   EXPECT_TRUE(facade->IsLoggedIn());  // the login stays
@@ -286,8 +289,8 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
 TEST_F(FacadeTest, AStopInsideAGuardedOperationIsRecordedAndAnswersEmpty) {
   fake_.SetReply("POST", "/api/v1/crash", {500, ""});  // the event stays on disk
   auto facade = Open();
-  const std::string text =
-      facade->core().Guarded([]() -> std::string { base::StopProgram("broken promise"); });
+  const std::string text = Internals::Core(*facade).Guarded(
+      []() -> std::string { base::StopProgram("broken promise"); });
   EXPECT_EQ(text, "");
   EXPECT_THAT(log_.Text(), HasSubstr("recovering from panic"));
   EXPECT_EQ(CrashEvents(), 1u);
@@ -331,7 +334,7 @@ TEST_F(FacadeTest, PendingCrashEventsAreSentWithoutHoldingUpTheStart) {
 
 TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   auto facade = Open();
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   std::atomic<int> ended = 0;
   auto wait_for_close = [&](const base::Context& ctx) {
     ctx.Wait();
@@ -360,12 +363,30 @@ TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   EXPECT_FALSE(core.tasks().Go(wait_for_close));
 }
 
+// A phone shell tells the facade which of its files are gone: a medium not uploaded leaves the
+// library with its file.
+TEST_F(FacadeTest, TheRowsOfVanishedLocalFilesLeaveTheLibraryThroughTheFacade) {
+  const auto facade = Open();
+  ASSERT_TRUE(facade);
+  db::Repo& repo = *Internals::Core(*facade).repo();
+  for (const std::string reference : {"content://a", "content://b", "content://c", "content://d"}) {
+    ASSERT_TRUE(repo.InsertNotImported(kCtx, {.local_reference = reference, .file_name = "x.jpg"}));
+  }
+
+  ASSERT_TRUE(facade->RemoveLocalMediaItems(kCtx, "content://a|||content://b"));
+  ASSERT_TRUE(facade->RemoveLocalMediaByReference(kCtx, "content://c"));
+
+  const auto left = facade->GetAllKnownLocalIdentifiers(kCtx);
+  ASSERT_TRUE(left) << left.error().Message();
+  EXPECT_EQ(*left, "content://d");
+}
+
 // An area's thread that starts a run once closing has begun (a connection change starts
 // the uploads after the sync it waited for, a media action a sync) starts nothing: the
 // run would outlive Close and reach the areas after they went.
 TEST_F(FacadeTest, ARunStartedWhileClosingNeverRuns) {
   auto facade = Open();
-  app::Core& core = facade->core();
+  app::Core& core = Internals::Core(*facade);
   std::atomic<int> ran = 0;
   for (auto run :
        {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
@@ -407,7 +428,7 @@ TEST_F(FacadeTest, LogoutAndTheRejectedSessionWaitForEveryRunBeforeClearing) {
       SCOPED_TRACE(end.name + ", run " + std::to_string(static_cast<int>(run)));
       auto facade = Open();
       SeedAccount(*facade);
-      app::Core& core = facade->core();
+      app::Core& core = Internals::Core(*facade);
       std::promise<void> started;
       core.SetRunFunction(run, [&](const base::Context& ctx) {
         started.set_value();
@@ -445,14 +466,14 @@ TEST_F(FacadeTest, ALoggedInLibraryWithoutALabelKeyGainsTheDerivedOne) {
   {
     auto facade = Open();
     SeedAccount(*facade);
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kLabelKey, ""));
-    ASSERT_TRUE(facade->core().repo()->GetLabelKey(kCtx).empty());
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kLabelKey, ""));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->GetLabelKey(kCtx).empty());
   }
   {
     auto facade = Open();
-    EXPECT_EQ(facade->core().repo()->GetLabelKey(kCtx), account.label_key);
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kLabelKey, ""));
-    ASSERT_TRUE(facade->core().repo()->SetSetting(kCtx, setting::kIndexKey, ""));
+    EXPECT_EQ(Internals::Core(*facade).repo()->GetLabelKey(kCtx), account.label_key);
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kLabelKey, ""));
+    ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, setting::kIndexKey, ""));
   }
   app::CoreOptions options;
   options.logger = log_.logger();

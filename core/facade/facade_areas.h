@@ -1,9 +1,13 @@
 // The areas that carry the facade's public operations over one core: the preferences
 // (settings, flags, push), the account and information operations, the logins, the
-// diagnostics and the backup steps. The facade owns one and forwards to it.
+// diagnostics, the intake and the backup steps, the shares, the maintenance tasks, the
+// library, the collections, the export, and the wiring of a shell's view models. The
+// facade owns one and forwards to it.
 //
-// Made once the core is built; it must be destroyed only after the core's Close, which
-// joins every thread the areas started.
+// This is where the program is put together: each area is handed what it uses of the
+// others at construction, and the core is given the view-model wiring as the screens a
+// session's end touches. Made once the core is built; it must be destroyed only after
+// the core's Close, which joins every thread the areas started.
 #pragma once
 
 #include <memory>
@@ -17,15 +21,19 @@
 #include "core/facade/library_area.h"
 #include "core/facade/login_area.h"
 #include "core/facade/maintenance_area.h"
+#include "core/facade/share_area.h"
+#include "core/facade/view_model_wiring.h"
 #include "core/intake/core_intake.h"
 #include "core/sharing/export.h"
-#include "core/facade/share_area.h"
 
 namespace brendolax::facade {
 
 class FacadeAreas {
  public:
   explicit FacadeAreas(app::Core& core);
+  ~FacadeAreas();
+  FacadeAreas(const FacadeAreas&) = delete;
+  FacadeAreas& operator=(const FacadeAreas&) = delete;
 
   app::Preferences& preferences() { return preferences_; }
   AccountArea& account() { return account_; }
@@ -38,8 +46,10 @@ class FacadeAreas {
   CollectionsArea& collections() { return collections_; }
   MaintenanceArea& maintenance() { return maintenance_; }
   sharing::Exporter& exporter() { return exporter_; }
+  ViewModelWiring& view_models() { return *view_models_; }
 
  private:
+  app::Core& core_;
   app::Preferences preferences_;
   AccountArea account_;
   LoginArea login_;
@@ -52,6 +62,7 @@ class FacadeAreas {
   LibraryArea library_;
   CollectionsArea collections_;
   sharing::Exporter exporter_;
+  std::shared_ptr<ViewModelWiring> view_models_;
 };
 
 }  // namespace brendolax::facade

@@ -5,17 +5,19 @@
 namespace brendolax::facade {
 namespace {
 
-library::Parts WithQueueRemoval(library::Parts parts, std::function<void(int64_t)> remove) {
-  parts.remove_from_upload_queue = std::move(remove);
+library::Parts WithUploadScreen(library::Parts parts, const intake::UploadScreens &upload) {
+  parts.remove_from_upload_queue = [&upload](int64_t id) {
+    if (const auto queue = upload.upload()) queue->RemoveItem(id);
+  };
   return parts;
 }
 
 }  // namespace
 
 LibraryArea::LibraryArea(app::Core &core, const library::SearchSampleCaches &samples,
-                         library::MediumDetails::StartIndex start_index)
-    : parts_(WithQueueRemoval(library::PartsOf(core),
-                              [this](int64_t id) { RemoveFromUploadQueue(id); })),
+                         library::MediumDetails::StartIndex start_index,
+                         const intake::UploadScreens &upload)
+    : parts_(WithUploadScreen(library::PartsOf(core), upload)),
       actions_(parts_),
       reads_(parts_),
       edits_(parts_),
@@ -27,19 +29,5 @@ LibraryArea::LibraryArea(app::Core &core, const library::SearchSampleCaches &sam
       search_categories_(parts_,
                          [this](int64_t face_id) { return addresses_.GetFaceUrl(face_id); }),
       persons_(parts_, core.face_clusters(), media_.thumbnails, samples) {}
-
-void LibraryArea::SetUploadQueueRemoval(std::function<void(int64_t id)> remove) {
-  std::lock_guard lock(mu_);
-  remove_ = std::move(remove);
-}
-
-void LibraryArea::RemoveFromUploadQueue(int64_t id) {
-  std::function<void(int64_t)> remove;
-  {
-    std::lock_guard lock(mu_);
-    remove = remove_;
-  }
-  if (remove) remove(id);
-}
 
 }  // namespace brendolax::facade

@@ -4,11 +4,8 @@
 // off the upload queue leaves the upload screen once the host has named it.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <mutex>
-
 #include "core/app/core.h"
+#include "core/intake/upload_screens.h"
 #include "core/library/bulk_trash.h"
 #include "core/library/media_actions.h"
 #include "core/library/media_addresses.h"
@@ -26,10 +23,11 @@ namespace brendolax::facade {
 
 class LibraryArea {
  public:
-  // `samples` are the core's one set of search sample caches and outlive the
-  // area; `start_index` starts the core's index task.
+  // `samples` are the core's one set of search sample caches and `upload` the
+  // intake's holder of the upload screen; both outlive the area. `start_index`
+  // starts the core's index task.
   LibraryArea(app::Core &core, const library::SearchSampleCaches &samples,
-              library::MediumDetails::StartIndex start_index);
+              library::MediumDetails::StartIndex start_index, const intake::UploadScreens &upload);
 
   library::MediaActions &actions() { return actions_; }
   library::MediaReads &reads() { return reads_; }
@@ -41,15 +39,7 @@ class LibraryArea {
   library::SearchCategories &search_categories() { return search_categories_; }
   library::PersonEdits &persons() { return persons_; }
 
-  // Where a medium taken off the upload queue is taken off the screen; none
-  // until set.
-  void SetUploadQueueRemoval(std::function<void(int64_t id)> remove);
-
  private:
-  void RemoveFromUploadQueue(int64_t id);
-
-  std::mutex mu_;  // guards remove_
-  std::function<void(int64_t)> remove_;
   library::Parts parts_;
   library::MediaActions actions_;
   library::MediaReads reads_;

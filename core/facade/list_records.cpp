@@ -1,8 +1,5 @@
 #include "core/facade/list_records.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/base/format.h"
 #include "core/utils/coordinates.h"
 
@@ -29,11 +26,5 @@ std::string MediaInfo::String() const {
 }
 
 std::string GPSCoordinates::FormattedString() const { return utils::FormatLatLong(lat, lon); }
-
-void ShareableFile::Finish() const {
-  if (!delete_on_finish_) return;
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
 
 }  // namespace brendolax::facade

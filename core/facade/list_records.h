@@ -205,20 +205,4 @@ struct GPSCoordinates {
   std::string FormattedString() const;
 };
 
-// A file prepared for a share sheet; Finish removes it when it is a temporary copy.
-class ShareableFile {
- public:
-  ShareableFile(std::string path, int64_t size, bool temporary_copy)
-      : path(std::move(path)), size(size), delete_on_finish_(temporary_copy) {}
-
-  std::string path;
-  int64_t size = 0;
-
-  // The shell no longer needs the file; a failed removal is ignored.
-  void Finish() const;
-
- private:
-  bool delete_on_finish_ = false;
-};
-
 }  // namespace brendolax::facade

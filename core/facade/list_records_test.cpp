@@ -3,10 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "core/base/testing/temp_folder.h"
-
 namespace brendolax::facade {
 namespace {
 
@@ -60,18 +56,6 @@ TEST(ListRecordsTest, TextForms) {
   EXPECT_THAT(origin, StartsWith("0°0'0.00\"N"));
   EXPECT_THAT(origin, EndsWith("0°0'0.00\"E"));
   EXPECT_EQ(nlohmann::json(KeyValue{"k", "v"}).dump(), R"({"key":"k","value":"v"})");
-}
-
-TEST(ListRecordsTest, FinishRemovesOnlyTemporaryCopies) {
-  base::testing::TempFolder dir;
-  const std::string original = dir.Write("original.jpg", "x");
-  const std::string copy = dir.Write("copy.jpg", "x");
-  ShareableFile(original, 1, false).Finish();
-  EXPECT_TRUE(std::filesystem::exists(original));
-  const ShareableFile temporary(copy, 1, true);
-  temporary.Finish();
-  EXPECT_FALSE(std::filesystem::exists(copy));
-  temporary.Finish();  // already gone: nothing happens
 }
 
 }  // namespace

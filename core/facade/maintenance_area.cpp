@@ -16,12 +16,7 @@ MaintenanceArea::MaintenanceArea(app::Core &core)
       index_(parts_, library::IndexPartsOf(core), samples_),
       maintenance_(*core.repo(), *core.cache(), *core.api_client(), core.crash_handler(),
                    core.cache_dir(), core.logger(), Services()),
-      bulk_(parts_, media_, requests_),
-      files_(parts_, media_, core.cache_dir(),
-             [&core](const base::Context &ctx, const db::Medium &medium, std::string_view rep,
-                     const std::string &target) {
-               return core.thumbnails()->GetVideoRepresentationPath(ctx, medium, rep, target);
-             }) {
+      bulk_(parts_, media_, requests_) {
   core.SetCacheSupplier(requests_.Supplier());
   library::IndexControl::InstallAsIndexTask(core, index_);
   samples_observer_ = std::make_shared<library::SearchSampleCacheObserver>(samples_);
@@ -76,11 +71,6 @@ base::Result<> MaintenanceArea::RunTaskCtx(const base::Context &ctx, std::string
 base::Result<> MaintenanceArea::CacheAllReps(const base::Context &ctx, std::string_view rep,
                                              app::AsyncTaskObserver &observer) {
   return core_.Guarded([&] { return bulk_.CacheAllReps(ctx, rep, observer); });
-}
-
-base::Result<sharing::ShareableFile> MaintenanceArea::GetShareableFile(int64_t media_id,
-                                                                       std::string_view rep) {
-  return core_.Guarded([&] { return files_.GetShareableFile(media_id, rep); });
 }
 
 }  // namespace brendolax::facade

@@ -1,6 +1,6 @@
-// The facade's maintenance and sharing helpers: the named maintenance tasks,
-// the bulk download of one representation of every medium, and files for the
-// system share sheet. Every operation runs under the core's crash recovery.
+// The facade's maintenance helpers: the named maintenance tasks and the bulk
+// download of one representation of every medium, both under the core's crash
+// recovery.
 //
 // It also owns what the cache worker and the index task run on: the core's one
 // cache supplier, the index control installed as the index task, and the search
@@ -23,7 +23,6 @@
 #include "core/library/search_sample_caches.h"
 #include "core/sharing/bulk_download.h"
 #include "core/sharing/maintenance.h"
-#include "core/sharing/shareable_file.h"
 
 namespace brendolax::facade {
 
@@ -40,10 +39,11 @@ class MaintenanceArea {
                             app::AsyncTaskObserver &observer);
   base::Result<> CacheAllReps(const base::Context &ctx, std::string_view rep,
                               app::AsyncTaskObserver &observer);
-  base::Result<sharing::ShareableFile> GetShareableFile(int64_t media_id, std::string_view rep);
   // The host hands the search screens over once it built them.
   library::SearchSampleCaches &search_samples() { return samples_; }
   library::IndexControl &index() { return index_; }
+  // The cache requests under the screens' display names.
+  library::CacheRequests &requests() { return requests_; }
 
  private:
   sharing::MaintenanceServices Services();
@@ -59,7 +59,6 @@ class MaintenanceArea {
   std::shared_ptr<library::SearchSampleCacheObserver> samples_observer_;
   sharing::Maintenance maintenance_;
   sharing::BulkDownload bulk_;
-  sharing::ShareableFiles files_;
 };
 
 }  // namespace brendolax::facade

@@ -8,7 +8,7 @@ namespace brendolax::facade {
 namespace {
 
 class SilentProgress final : public app::AsyncTaskObserver {
-public:
+ public:
   void SetFinished(int64_t) override {}
   void SetMessage(const std::string &) override {}
   void SetTotal(int64_t) override {}
@@ -28,10 +28,7 @@ TEST(MaintenanceAreaTest, OperationsReachTheCore) {
 
   auto bad_rep = area.CacheAllReps(base::Context(), "live_orig", progress);
   ASSERT_FALSE(bad_rep);
-  auto file = area.GetShareableFile(404, "1920le");
-  ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().Message(), "invalid mediaID: 404");
 }
 
-} // namespace
-} // namespace brendolax::facade
+}  // namespace
+}  // namespace brendolax::facade

@@ -3,23 +3,25 @@
 #include <utility>
 
 #include "core/app/qr_code.h"
-#include "core/base/format.h"
 
 namespace brendolax::facade {
 
-ShareArea::ShareArea(app::Core& core)
+ShareArea::ShareArea(app::Core& core, IntakeSteps steps)
     : core_(core),
       hub_collections_(core.hub()),
+      parts_(library::PartsOf(core)),
+      media_(library::MediaPartsOf(core)),
+      files_(parts_, media_, core.cache_dir(),
+             [&core](const base::Context& ctx, const db::Medium& medium, std::string_view rep,
+                     const std::string& target) {
+               return core.thumbnails()->GetVideoRepresentationPath(ctx, medium, rep, target);
+             }),
       shares_(sharing::ShareServices{
           .repo = core.repo(),
           .client = core.api_client(),
           .connection_type = [&core] { return core.timed_host()->GetConnectionType(); },
-          .upload_medium = [this](const base::Context& ctx,
-                                  int64_t id) { return UploadMedium(ctx, id); },
-          .push_local_changes = [&core](const base::Context& ctx) -> base::Result<> {
-            return core.remote_sync().RunLocked(
-                ctx, [&] { return core.remote_sync().SyncLocalCollectionChanges(ctx); });
-          },
+          .upload_medium = std::move(steps.upload_medium),
+          .push_local_changes = std::move(steps.push_local_changes),
           .set_pending_share_link =
               [&core](std::string share_id, std::string link) {
                 core.remote_sync().SetPendingShareLink(std::move(share_id), std::move(link));
@@ -35,35 +37,9 @@ base::Result<> ShareArea::SyncReceivedShares(const base::Context& ctx) {
   return core_.remote_sync().SyncReceivedShares(ctx, hub_collections_);
 }
 
-base::Result<ShareableFile> ShareArea::GetShareableFile(int64_t media_id,
-                                                        std::string_view representation) {
-  ShareableFileSource source;
-  {
-    std::lock_guard lock(mu_);
-    source = file_source_;
-  }
-  if (!source) return base::Errorf("no shareable file of media %d: not available", media_id);
-  return source(media_id, representation);
-}
-
-void ShareArea::SetShareableFileSource(ShareableFileSource source) {
-  std::lock_guard lock(mu_);
-  file_source_ = std::move(source);
-}
-
-void ShareArea::SetMediumUploader(MediumUploader uploader) {
-  std::lock_guard lock(mu_);
-  uploader_ = std::move(uploader);
-}
-
-base::Result<> ShareArea::UploadMedium(const base::Context& ctx, int64_t media_id) {
-  MediumUploader uploader;
-  {
-    std::lock_guard lock(mu_);
-    uploader = uploader_;
-  }
-  if (!uploader) return base::Errorf("cannot upload media %d: no media intake", media_id);
-  return uploader(ctx, media_id);
+base::Result<sharing::ShareableFile> ShareArea::GetShareableFile(int64_t media_id,
+                                                                 std::string_view representation) {
+  return core_.Guarded([&] { return files_.GetShareableFile(media_id, representation); });
 }
 
 }  // namespace brendolax::facade

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/utils/task_group.h"
 #include "core/viewmodels/screens/app_delegate.h"
 
@@ -23,7 +23,7 @@ class CoreAppDelegate final : public screens::AppDelegate {
  public:
   // All three must outlive the delegate; `threads` is closed before the view
   // models go.
-  CoreAppDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+  CoreAppDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                   utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
@@ -35,7 +35,7 @@ class CoreAppDelegate final : public screens::AppDelegate {
 
  private:
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ViewModelSet& models_;
   utils::TaskGroup& threads_;
 };
 

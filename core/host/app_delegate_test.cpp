@@ -43,7 +43,7 @@ TEST_F(AppDelegateTest, TheNetworkSetsTheConnectionTypeAndUnknownValuesChangeNot
   for (const auto& [value, type] : std::vector<std::pair<int, std::string>>{
            {::CELLULAR, "cellular"}, {::WIFI, "wifi"}, {3, "wifi"}, {::OFFLINE, "offline"}}) {
     Send(Network(value));
-    EXPECT_EQ(f_.facade().core().last_connection_type(), type) << value;
+    EXPECT_EQ(facade::testing::Internals::Core(f_.facade()).last_connection_type(), type) << value;
   }
 }
 

@@ -51,7 +51,7 @@ EventHandling<Event> OnCallerThreadWithoutContext(std::shared_ptr<VM> vm) {
 }  // namespace
 
 ViewModels::Bindings ViewModels::BuildBindings() {
-  const ViewModelSet& m = models_;
+  const facade::ViewModelSet& m = models_;
   const base::Logger& log = logger_;
   Bindings b;
 

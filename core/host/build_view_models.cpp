@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/host/app_delegate.h"
+#include "core/host/library_delegates.h"
 #include "core/host/login_delegate.h"
 #include "core/host/onboarding_delegate.h"
 #include "core/host/receive_share_delegate.h"
@@ -71,7 +72,7 @@ base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
                                                           const i18n::Translations& translations) {
   const base::Context& ctx = base::Context::Background();
   const screens::Translate translate = screens::TranslateWith(translations);
-  ViewModelSet m;
+  facade::ViewModelSet m;
 
   const bool onboarding_done = SettingOn(repo, "syncOnboardingDone");
   m.app =
@@ -134,17 +135,21 @@ base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
   return std::make_unique<ViewModels>(std::move(logger), std::move(m));
 }
 
-void InstallDelegates(facade::BrendolaxCore& core, const ViewModelSet& models,
+void InstallDelegates(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                       utils::TaskGroup& threads) {
-  models.app->SetDelegate(std::make_shared<CoreAppDelegate>(core, models, threads));
-  models.widget->SetDelegate(std::make_shared<CoreWidgetDelegate>(core));
   models.settings->SetDelegate(std::make_shared<CoreSettingsDelegate>(core, models));
   models.login->SetDelegate(std::make_shared<CoreLoginDelegate>(core, models, threads));
-  models.onboarding->SetDelegate(std::make_shared<CoreOnboardingDelegate>(core, models));
+  models.login->SetLinks(core.GetRegisterLink(), core.GetForgotPasswordLink());
   models.receive_share->SetDelegate(
       std::make_shared<CoreReceiveShareDelegate>(core, models, threads));
   models.share_bottom_sheet->SetDelegate(
       std::make_shared<CoreShareSheetDelegate>(core, models, threads));
+  models.onboarding->SetDelegate(std::make_shared<CoreOnboardingDelegate>(core, models));
+  models.onboarding->Reset();
+  InstallLibraryDelegates(models, core);
+  models.widget->SetDelegate(std::make_shared<CoreWidgetDelegate>(core));
+  // Last: the app shell may act on what the others show.
+  models.app->SetDelegate(std::make_shared<CoreAppDelegate>(core, models, threads));
 }
 
 }  // namespace brendolax::host

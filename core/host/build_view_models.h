@@ -28,9 +28,10 @@ base::Result<std::unique_ptr<ViewModels>> BuildViewModels(base::Logger logger,
                                                           db::Repo& repo,
                                                           const i18n::Translations& translations);
 
-// Gives each view model its delegate over the facade. `threads` carries the work the
+// Gives each view model its delegate over the facade (the login screen its links, the
+// onboarding a fresh start), the app shell last. `threads` carries the work the
 // delegates start; it must be closed after the host and before the view models go.
-void InstallDelegates(facade::BrendolaxCore& core, const ViewModelSet& models,
+void InstallDelegates(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                       utils::TaskGroup& threads);
 
 }  // namespace brendolax::host

@@ -50,7 +50,7 @@ class BuildViewModelsTest : public ::testing::Test {
 
 TEST_F(BuildViewModelsTest, FreshLibraryStartsAtTheLogin) {
   for (const char* key : {"backupCamera", "backupVideos"}) Store(key, "false");
-  const ViewModelSet& m = f_.Build().models();
+  const facade::ViewModelSet& m = f_.Build().models();
 
   EXPECT_EQ(m.app->Render().initialroute(), "/login");
   const SettingsState settings = m.settings->Render();
@@ -99,7 +99,7 @@ TEST_F(BuildViewModelsTest, StoredTogglesCountOnlyForTheExactTexts) {
   }
   Store("notification.onThisDay", "08:30");
   Store("environment", "TEST");
-  const ViewModelSet& m = f_.Build().models();
+  const facade::ViewModelSet& m = f_.Build().models();
   EXPECT_EQ(m.settings->Render().notificationtimeonthisday(), "08:30");
   EXPECT_EQ(m.login->Render().currentenvironment(), ENVIRONMENT_TEST);
 }
@@ -113,7 +113,7 @@ TEST_F(BuildViewModelsTest, LoggedInUsersStartAtTheGridOnceOnboarded) {
   for (const Case& c :
        {Case{nullptr, "/onboarding"}, Case{"TRUE", "/onboarding"}, Case{"true", "/maingrid"}}) {
     if (c.onboarding) Store("syncOnboardingDone", c.onboarding);
-    const ViewModelSet& m = f_.Build().models();
+    const facade::ViewModelSet& m = f_.Build().models();
     EXPECT_EQ(m.app->Render().initialroute(), c.route) << (c.onboarding ? c.onboarding : "absent");
     EXPECT_TRUE(m.login->Render().isscreenloading());
     EXPECT_EQ(m.settings->Render().sync_onboarding_done(), std::string(c.route) == "/maingrid");
@@ -130,7 +130,7 @@ TEST_F(BuildViewModelsTest, PlatformChoosesGridAndImportStage) {
        {Case{"cli", true, false}, Case{"desktop", false, false}, Case{"android", true, true},
         Case{"iOS", true, true}, Case{"ios", true, false}, Case{"Android", true, false}}) {
     ViewModels& host = f_.Build(c.platform);
-    const ViewModelSet& m = host.models();
+    const facade::ViewModelSet& m = host.models();
     EXPECT_EQ(m.grid != nullptr, c.grid) << c.platform;
     EXPECT_EQ(m.viewer != nullptr, c.grid) << c.platform;
     EXPECT_EQ(host.AcquireViewModel("viewer", "", nullptr) != 0, c.grid) << c.platform;

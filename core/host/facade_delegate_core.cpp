@@ -7,14 +7,6 @@ namespace {
 
 base::Context DelegateContext() { return base::Context::Background(); }
 
-// The cache worker's name of a representation the screens ask for by its
-// display name.
-std::string CacheRepresentation(std::string_view rep) {
-  if (rep == "thumb_square") return "150sq";
-  if (rep == "large") return "1920le";
-  return std::string(rep);
-}
-
 facade::SearchSample ShellSample(const library::SearchSample &s) {
   return {.id = s.id,
           .name = s.name,
@@ -34,7 +26,7 @@ std::vector<facade::SearchSample> ShellSamples(const std::vector<library::Search
 }  // namespace
 
 std::optional<MediumDetails> FacadeDelegateCore::GetMetaData(int64_t id) {
-  const std::optional<library::MediaMetaData> found = library().details().GetMetaData(id);
+  const std::optional<library::MediaMetaData> found = facade_.GetMetaData(id);
   if (!found) return std::nullopt;
   MediumDetails details{.size_human = found->size_human,
                         .name = found->name,
@@ -56,13 +48,12 @@ base::Result<std::string> FacadeDelegateCore::ReceiveLocalUrlAndClearStaleRefere
     const base::Context &ctx, const db::Medium &medium) {
   // The caller's row stays as read: only the store forgets the reference.
   db::Medium row = medium;
-  return library().addresses().ReceiveLocalUrlAndClearStaleReference(ctx, &row);
+  return facade_.ReceiveLocalUrlAndClearStaleReference(ctx, &row);
 }
 
 base::Result<std::vector<facade::SearchCategory>> FacadeDelegateCore::GetSearchCategories(
     const base::Context &ctx) {
-  const std::vector<library::SearchCategory> found =
-      BX_TRY(library().search_categories().Categories(ctx));
+  const std::vector<library::SearchCategory> found = BX_TRY(facade_.ScreenSearchCategories(ctx));
   std::vector<facade::SearchCategory> categories;
   categories.reserve(found.size());
   for (const library::SearchCategory &c : found) {
@@ -76,15 +67,14 @@ base::Result<std::vector<facade::SearchCategory>> FacadeDelegateCore::GetSearchC
 
 base::Result<std::vector<facade::SearchSample>> FacadeDelegateCore::GetSearchSamples(
     const base::Context &ctx, std::string_view category_id) {
-  return ShellSamples(BX_TRY(library().search_categories().Samples(ctx, category_id)));
+  return ShellSamples(BX_TRY(facade_.ScreenSearchSamples(ctx, category_id)));
 }
 
 void FacadeDelegateCore::RequestCache(int64_t id, std::string_view rep, bool deferred) {
-  app::Core &core = facade_.core();
   if (deferred) {
-    core.RequestCacheDeferred(id, CacheRepresentation(rep));
+    facade_.RequestCacheDeferred(id, rep);
   } else {
-    core.RequestCache(id, CacheRepresentation(rep));
+    facade_.RequestCache(id, rep);
   }
 }
 
@@ -92,67 +82,57 @@ base::Result<> FacadeDelegateCore::AddToBackupBulk(MediaIdSpan ids) {
   return facade_.AddToBackupBulk(facade::VectorIDList({ids.begin(), ids.end()}));
 }
 
-void FacadeDelegateCore::StartUploads() {
-  app::Core &core = facade_.core();
-  core.task(app::Run::kUpload).Start(core.background());
-}
-
-void FacadeDelegateCore::StartGridRemoteSync() {
-  app::Core &core = facade_.core();
-  core.task(app::Run::kGridRemoteSync).Start(core.background());
-}
-
 base::Result<sharing::Collection> FacadeDelegateCore::CreateCollection(
     const std::string &full_name) {
-  return collections().CreateCollection(DelegateContext(), full_name);
+  return facade_.CreateCollection(DelegateContext(), full_name);
 }
 
 base::Result<> FacadeDelegateCore::DeleteCollection(int64_t id) {
-  return collections().DeleteCollection(DelegateContext(), id);
+  return facade_.DeleteCollection(DelegateContext(), id);
 }
 
 base::Result<> FacadeDelegateCore::SetCollectionTitle(int64_t id, const std::string &title) {
-  return collections().SetCollectionTitle(DelegateContext(), id, title);
+  return facade_.SetCollectionTitle(DelegateContext(), id, title);
 }
 
 base::Result<> FacadeDelegateCore::SetCollectionCover(int64_t id, int64_t media_id) {
-  return collections().SetCollectionCover(DelegateContext(), id, media_id);
+  return facade_.SetCollectionCover(DelegateContext(), id, media_id);
 }
 
 base::Result<> FacadeDelegateCore::AddToCollection(int64_t id, MediaIdSpan ids) {
-  return collections().AddToCollection(DelegateContext(), id, ids);
+  return facade_.AddToCollection(DelegateContext(), id, ids);
 }
 
 base::Result<> FacadeDelegateCore::RemoveFromCollection(int64_t id, MediaIdSpan ids) {
-  return collections().RemoveFromCollection(DelegateContext(), id, ids);
+  return facade_.RemoveFromCollection(DelegateContext(), id, ids);
 }
 
 base::Result<sharing::FolderTreeItemList> FacadeDelegateCore::GetCollectionsAtPath(
     const std::string &path) {
-  return folders().GetCollectionsAtPath(DelegateContext(), path);
+  return facade_.GetCollectionsAtPath(DelegateContext(), path);
 }
 
 base::Result<> FacadeDelegateCore::CreateFolder(const std::string &parent,
                                                 const std::string &name) {
-  BX_TRY(folders().CreateFolder(DelegateContext(), parent, name));
+  BX_TRY(facade_.CreateFolder(DelegateContext(), parent, name));
   return base::Ok();
 }
 
 base::Result<> FacadeDelegateCore::DeleteFolder(const std::string &path) {
-  return folders().DeleteFolder(DelegateContext(), path);
+  return facade_.DeleteFolder(DelegateContext(), path);
 }
 
 base::Result<> FacadeDelegateCore::RenameFolder(const std::string &path, const std::string &name) {
-  return folders().RenameFolder(DelegateContext(), path, name);
+  return facade_.RenameFolder(DelegateContext(), path, name);
 }
 
 base::Result<> FacadeDelegateCore::MoveFolder(const std::string &path,
                                               const std::string &new_path) {
-  return folders().MoveFolder(DelegateContext(), path, new_path);
+  return facade_.MoveFolder(DelegateContext(), path, new_path);
 }
 
 base::Result<> FacadeDelegateCore::MoveCollection(int64_t id, const std::string &path) {
-  return folders().MoveCollection(DelegateContext(), id, path);
+  return facade_.MoveCollection(DelegateContext(), id, path);
 }
 
 }  // namespace brendolax::host

@@ -45,18 +45,20 @@ class FacadeDelegateCoreTest : public ::testing::Test {
         platform::NewDesktopPlatform("device", folder_.path(), log_.logger(), true), options);
     ASSERT_TRUE(built) << built.error().Message();
     facade_ = *std::move(built);
-    auto host = BuildViewModels(log_.logger(), "1.5.1", "cli", *facade_->core().repo(),
-                                facade_->core().translations());
+    const facade::ScreenSources sources = facade_->Sources();
+    auto host = BuildViewModels(log_.logger(), "1.5.1", "cli", sources.repo, sources.translations);
     ASSERT_TRUE(host) << host.error().Message();
     host_ = *std::move(host);
     InstallLibraryDelegates(host_->models(), *facade_);
+    facade_->AttachViewModels(host_->models());
   }
   void TearDown() override {
+    if (facade_) facade_->DetachViewModels();
     if (host_) host_->Close();
     host_.reset();
     if (facade_) (void)facade_->Close();
   }
-  db::Repo& repo() { return *facade_->core().repo(); }
+  db::Repo& repo() { return facade_->Sources().repo; }
   int64_t AddMedium(int64_t state) {
     const auto added = repo().InsertNotImported(
         base::Context::Background(), {.local_reference = base::Sprintf("local-%d", state),
@@ -107,7 +109,7 @@ TEST_F(FacadeDelegateCoreTest, AMediumTakenOffTheQueueLeavesTheUploadScreen) {
   const int64_t id = AddMedium(-5);
   screens::UploadViewModel& upload = *host_->models().upload;
   upload.AddItem(id, 0, -5, "a.jpg", "", 10);
-  ASSERT_TRUE(facade_->areas().library().actions().IgnoreUploadItem(id));
+  ASSERT_TRUE(facade_->IgnoreUploadItem(id));
   EXPECT_EQ(upload.Render().items_size(), 0);
 }
 

@@ -10,8 +10,16 @@
 
 namespace brendolax::host {
 
-void InstallLibraryDelegates(const ViewModelSet &m, std::shared_ptr<DelegateCore> core) {
-  if (m.grid) m.grid->SetDelegate(std::make_shared<GridDelegate>(core, m.album));
+void InstallLibraryDelegates(const facade::ViewModelSet &m, std::shared_ptr<DelegateCore> core) {
+  if (m.grid) {
+    m.grid->SetDelegate(std::make_shared<GridDelegate>(core, m.album));
+    // The search categories load in the background once the first grid page is there. Held
+    // weakly: the grid must not keep the categories alive.
+    m.grid->SetAfterInitialGridLoad(
+        [categories = std::weak_ptr<screens::SearchCategoriesViewModel>(m.search_categories)] {
+          if (const auto c = categories.lock()) c->PreloadInBackground();
+        });
+  }
   m.album->SetDelegate(std::make_shared<AlbumDelegate>(core, m.app, m.grid));
   m.create_album->SetDelegate(std::make_shared<CreateAlbumDelegate>(core, m.album, m.create_album));
   m.search_bar->SetDelegate(std::make_shared<SearchBarDelegate>(core, m.grid));
@@ -19,13 +27,8 @@ void InstallLibraryDelegates(const ViewModelSet &m, std::shared_ptr<DelegateCore
   m.search_category_detail->SetDelegate(std::make_shared<SearchCategoryDetailDelegate>(core));
 }
 
-void InstallLibraryDelegates(const ViewModelSet &m, facade::BrendolaxCore &facade) {
+void InstallLibraryDelegates(const facade::ViewModelSet &m, facade::BrendolaxCore &facade) {
   InstallLibraryDelegates(m, std::make_shared<FacadeDelegateCore>(facade));
-  // Held weakly: the facade's library may outlive the screen.
-  facade.areas().library().SetUploadQueueRemoval(
-      [upload = std::weak_ptr<screens::UploadViewModel>(m.upload)](int64_t id) {
-        if (const auto queue = upload.lock()) queue->RemoveItem(id);
-      });
 }
 
 }  // namespace brendolax::host

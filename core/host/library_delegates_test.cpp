@@ -12,12 +12,15 @@
 #include <thread>
 
 #include "core/cache/testing/cache_fixture.h"
+#include "core/host/testing/eventually.h"
 #include "core/host/testing/fake_delegate_core.h"
 #include "core/host/testing/host_fixture.h"
 #include "core/host/testing/recording_handler.h"
 
 namespace brendolax::host {
 namespace {
+
+using testing::Eventually;
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -29,16 +32,6 @@ size_t ThreadCount() {
     ++n;
   }
   return n;
-}
-
-// Polls `done` until it holds or a time no healthy run comes near has passed.
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 class LibraryDelegatesTest : public ::testing::Test {

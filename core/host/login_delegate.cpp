@@ -7,12 +7,11 @@ namespace brendolax::host {
 void CoreLoginDelegate::EnvironmentChanged(const std::string& environment) {
   threads_.Go([this, environment](const base::Context&) {
     if (auto set = core_.SetEnvironment(environment); !set) {
-      core_.core().logger().Error("failed to set environment", "error", set.error());
+      core_.Sources().logger.Error("failed to set environment", "error", set.error());
       return;
     }
-    const std::string base = core_.core().base_url();
     models_.login->SetEnvironment(environment);
-    models_.login->SetLinks(base + "/register", base + "/recovery");
+    models_.login->SetLinks(core_.GetRegisterLink(), core_.GetForgotPasswordLink());
   });
 }
 
@@ -36,16 +35,16 @@ void CoreLoginDelegate::RunLogin(const base::Context& ctx, const std::string& em
     ShowLoginFailure(done.error(), code);
     return;
   }
-  core_.RefreshSettingsViewModel(models_.settings.get(), models_.sync.get());
+  core_.RefreshSettingsViewModel();
   const bool onboarded =
-      core_.core().repo()->GetSetting(base::Context::Background(),
+      core_.Sources().repo.GetSetting(base::Context::Background(),
                                       app::setting::kSyncOnboardingDone) == "true";
   models_.app->NavigateTo(onboarded ? "/maingrid" : "/onboarding", "", true);
   models_.login->SetLoginSuccess();
 }
 
 void CoreLoginDelegate::ShowLoginFailure(const base::Error& error, const std::string& code) {
-  const i18n::Translations& translations = core_.core().translations();
+  const i18n::Translations& translations = core_.Sources().translations;
   const std::string& text = error.Message();
   if (text != "login.totp_required") {
     models_.login->SetLoginError(translations.GetTranslation(text));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/utils/task_group.h"
 #include "core/viewmodels/screens/login_delegate.h"
 
@@ -16,7 +16,7 @@ namespace brendolax::host {
 
 class CoreLoginDelegate final : public screens::LoginDelegate {
  public:
-  CoreLoginDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+  CoreLoginDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                     utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
@@ -32,7 +32,7 @@ class CoreLoginDelegate final : public screens::LoginDelegate {
   void ShowLoginFailure(const base::Error& error, const std::string& code);
 
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ViewModelSet& models_;
   utils::TaskGroup& threads_;
 };
 

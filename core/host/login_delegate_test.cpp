@@ -52,8 +52,8 @@ TEST_F(LoginDelegateTest, TheEnvironmentChangesOnlyWhileNobodyIsLoggedIn) {
   const LoginState test = ChangeEnvironment("TEST");
   EXPECT_EQ(test.currentenvironment(), ENVIRONMENT_TEST);
   EXPECT_THAT(test.registerlink(), EndsWith("/register"));
-  EXPECT_EQ(test.registerlink(), f_.facade().core().base_url() + "/register");
-  EXPECT_EQ(test.forgotpasswordlink(), f_.facade().core().base_url() + "/recovery");
+  EXPECT_EQ(test.registerlink(), f_.facade().GetRegisterLink());
+  EXPECT_EQ(test.forgotpasswordlink(), f_.facade().GetForgotPasswordLink());
 
   EXPECT_EQ(ChangeEnvironment("NOWHERE").currentenvironment(), ENVIRONMENT_TEST);
   f_.StoreAccount();

@@ -3,7 +3,7 @@
 namespace brendolax::host {
 
 std::string CoreOnboardingDelegate::GetGrantedMediaPermission() {
-  auto* android = dynamic_cast<platform::AndroidPlatform*>(&core_.core().host());
+  auto* android = dynamic_cast<platform::AndroidPlatform*>(&core_.Sources().platform);
   if (!android) return "noAccess";
   base::Result<std::string> permission = android->GetMediaPermission();
   return permission ? *permission : "noAccess";

@@ -23,7 +23,7 @@ void CoreReceiveShareDelegate::AcceptRequested(const std::string& url) {
 }
 
 void CoreReceiveShareDelegate::Load(const base::Context& ctx, const std::string& url) {
-  db::Repo& repo = *core_.core().repo();
+  db::Repo& repo = core_.Sources().repo;
   if (!repo.IsLoggedIn(ctx)) return ShowError("receive_share.error.not_logged_in");
   base::Result<sharing::Share> share = core_.OpenShare(ctx, url);
   if (!share) {
@@ -46,12 +46,12 @@ void CoreReceiveShareDelegate::Accept(const base::Context& ctx, const std::strin
                                                             : "receive_share.error.generic");
   }
   if (auto pulled = core_.SyncReceivedShares(ctx); !pulled) {
-    core_.core().logger().Warn("failed to sync received shares after accept", "err",
-                               pulled.error());
+    core_.Sources().logger.Warn("failed to sync received shares after accept", "err",
+                                pulled.error());
   }
   base::Result<sharing::Share> share = core_.OpenShare(ctx, url);
   if (!share) return ShowError("receive_share.error.generic");
-  const auto local = LocalCollection(*core_.core().repo(), share->collection_id);
+  const auto local = LocalCollection(core_.Sources().repo, share->collection_id);
   if (!local) return ShowError("receive_share.error.generic");
   core_.StartSync();
   models_.receive_share->SetAcceptSuccess(local->id);
@@ -64,7 +64,7 @@ void CoreReceiveShareDelegate::OpenAlbum(int64_t collection_id) {
 }
 
 void CoreReceiveShareDelegate::ShowError(std::string_view key) {
-  models_.receive_share->SetError(core_.core().translations().GetTranslation(key));
+  models_.receive_share->SetError(core_.Sources().translations.GetTranslation(key));
 }
 
 }  // namespace brendolax::host

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/utils/task_group.h"
 #include "core/viewmodels/screens/receive_share_delegate.h"
 
@@ -18,7 +18,7 @@ namespace brendolax::host {
 
 class CoreReceiveShareDelegate final : public screens::ReceiveShareDelegate {
  public:
-  CoreReceiveShareDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
+  CoreReceiveShareDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
                            utils::TaskGroup& threads)
       : core_(core), models_(models), threads_(threads) {}
 
@@ -34,7 +34,7 @@ class CoreReceiveShareDelegate final : public screens::ReceiveShareDelegate {
   void ShowError(std::string_view key);
 
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ViewModelSet& models_;
   utils::TaskGroup& threads_;
 };
 

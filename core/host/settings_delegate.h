@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/viewmodels/screens/settings_delegate.h"
 
 namespace brendolax::host {
@@ -19,8 +19,8 @@ inline constexpr std::string_view kBackupNotificationSetting = "notification.bac
 
 class CoreSettingsDelegate final : public screens::SettingsDelegate {
  public:
-  CoreSettingsDelegate(facade::BrendolaxCore& core, const ViewModelSet& models)
-      : core_(core), models_(models) {}
+  CoreSettingsDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models)
+      : core_(core), sources_(core.Sources()), models_(models) {}
 
   void AutomaticBackupChanged(bool automatic) override;
   void CellularBackupChanged(bool allowed) override;
@@ -38,11 +38,12 @@ class CoreSettingsDelegate final : public screens::SettingsDelegate {
   void SyncOnboardingDoneChanged(bool done) override;
 
  private:
-  db::Repo& repo() const { return *core_.core().repo(); }
-  const base::Logger& logger() const { return core_.core().logger(); }
+  db::Repo& repo() const { return sources_.repo; }
+  const base::Logger& logger() const { return sources_.logger; }
 
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ScreenSources sources_;
+  const facade::ViewModelSet& models_;
 };
 
 }  // namespace brendolax::host

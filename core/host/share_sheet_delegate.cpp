@@ -14,6 +14,14 @@ std::string IdsToString(const std::vector<int64_t>& ids) {
   return text;
 }
 
+CoreShareSheetDelegate::CoreShareSheetDelegate(facade::BrendolaxCore& core,
+                                               const facade::ViewModelSet& models,
+                                               utils::TaskGroup& threads)
+    : CoreShareSheetDelegate(core, models, threads,
+                             [&core](int64_t id, std::string_view representation) {
+                               return core.GetShareableFile(id, representation);
+                             }) {}
+
 CoreShareSheetDelegate::~CoreShareSheetDelegate() { FinishAll(handed_out_); }
 
 void CoreShareSheetDelegate::CreateAdHocShare(
@@ -67,12 +75,12 @@ CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
   Files prepared;
   std::vector<screens::ShareBottomSheetNativeFileData> data;
   for (const int64_t id : ids) {
-    base::Result<facade::ShareableFile> file = core_.GetShareableFile(id, representation);
+    base::Result<sharing::ShareableFile> file = files_(id, representation);
     if (!file) {
       FinishAll(prepared);
       return file.error();
     }
-    data.push_back({.path = file->path, .size = file->size});
+    data.push_back({.path = file->Path, .size = file->Size});
     prepared.push_back(*std::move(file));
     if (progress) progress(static_cast<int64_t>(prepared.size()));
   }
@@ -84,7 +92,7 @@ CoreShareSheetDelegate::PrepareNativeShare(const std::vector<int64_t>& ids,
 }
 
 void CoreShareSheetDelegate::FinishAll(Files& files) {
-  for (const facade::ShareableFile& file : files) file.Finish();
+  for (sharing::ShareableFile& file : files) file.Finish();
   files.clear();
 }
 

@@ -7,13 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/facade/brendolax_core.h"
-#include "core/host/view_model_set.h"
+#include "core/facade/view_model_set.h"
 #include "core/utils/task_group.h"
 #include "core/viewmodels/screens/share_bottom_sheet_delegate.h"
 
@@ -24,9 +26,16 @@ std::string IdsToString(const std::vector<int64_t>& ids);
 
 class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
  public:
-  CoreShareSheetDelegate(facade::BrendolaxCore& core, const ViewModelSet& models,
-                         utils::TaskGroup& threads)
-      : core_(core), models_(models), threads_(threads) {}
+  // Makes the file of one medium's representation for the sheet.
+  using FileSource = std::function<base::Result<sharing::ShareableFile>(
+      int64_t media_id, std::string_view representation)>;
+
+  // The files are the facade's shareable files.
+  CoreShareSheetDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
+                         utils::TaskGroup& threads);
+  CoreShareSheetDelegate(facade::BrendolaxCore& core, const facade::ViewModelSet& models,
+                         utils::TaskGroup& threads, FileSource files)
+      : core_(core), models_(models), threads_(threads), files_(std::move(files)) {}
   // Finishes the files still handed out.
   ~CoreShareSheetDelegate() override;
 
@@ -41,14 +50,15 @@ class CoreShareSheetDelegate final : public screens::ShareBottomSheetDelegate {
       const std::function<void(int64_t done)>& progress) override;
 
  private:
-  using Files = std::vector<facade::ShareableFile>;
+  using Files = std::vector<sharing::ShareableFile>;
 
   void Report(const base::Result<sharing::ShareResult>& result);
   static void FinishAll(Files& files);
 
   facade::BrendolaxCore& core_;
-  const ViewModelSet& models_;
+  const facade::ViewModelSet& models_;
   utils::TaskGroup& threads_;
+  const FileSource files_;
   std::mutex mu_;
   Files handed_out_;  // guarded by mu_: the files of the preparations ended
 };

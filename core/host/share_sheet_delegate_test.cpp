@@ -8,7 +8,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/base/stop.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/host/testing/facade_host_fixture.h"
 #include "core/viewmodels/testing/gate.h"
@@ -34,14 +33,12 @@ class ShareSheetDelegateTest : public ::testing::Test {
     f_.StoreAccount();
     f_.Open();
     delegate_ = std::make_unique<CoreShareSheetDelegate>(f_.facade(), f_.models(), threads_);
-    // Each medium gets a decrypted copy of its own; medium 2 cannot be read.
-    f_.facade().SetShareableFileSource(
-        [this](int64_t id, std::string_view rep) -> base::Result<facade::ShareableFile> {
-          if (id == 2) return base::Error("medium 2 is unreadable");
-          const fs::path copy = Copy(id, rep);
-          std::ofstream(copy) << "bytes of " << id;
-          return facade::ShareableFile(copy.string(), fs::file_size(copy), true);
-        });
+  }
+
+  // A photo on the device that is not on the service yet; its file holds `bytes`.
+  int64_t LocalPhoto(const std::string& name, const std::string& bytes) {
+    const std::string path = f_.folder().Write(name + ".jpg", bytes);
+    return f_.Medium(path);
   }
 
   ShareBottomSheetState WaitForSheet(std::function<bool(const ShareBottomSheetState&)> done) {
@@ -55,13 +52,59 @@ class ShareSheetDelegateTest : public ::testing::Test {
   fs::path Copy(int64_t id, std::string_view rep) const {
     return fs::path(f_.folder().path()) / ("copy-" + std::to_string(id) + "-" + std::string(rep));
   }
+  // A delegate whose files are decrypted copies made for the share, as videos get them; medium
+  // 2 cannot be read.
+  std::unique_ptr<CoreShareSheetDelegate> OverCopies(
+      CoreShareSheetDelegate::FileSource files = {}) {
+    if (!files) {
+      files = [this](int64_t id, std::string_view rep) -> base::Result<sharing::ShareableFile> {
+        if (id == 2) return base::Error("medium 2 is unreadable");
+        const fs::path copy = Copy(id, rep);
+        std::ofstream(copy) << "bytes of " << id;
+        return sharing::ShareableFile(copy.string(), fs::file_size(copy), true);
+      };
+    }
+    return std::make_unique<CoreShareSheetDelegate>(f_.facade(), f_.models(), threads_,
+                                                    std::move(files));
+  }
 
   testing::FacadeHostFixture f_;
   utils::TaskGroup threads_;
   std::unique_ptr<CoreShareSheetDelegate> delegate_;
 };
 
+// On the desktop the large picture of a photo on the device is its own file: the sheet gets it
+// with its size, and finishing the share leaves it alone.
+TEST_F(ShareSheetDelegateTest, PhotosOnTheDeviceAreHandedOverAsTheirOwnFiles) {
+  EXPECT_THAT(*delegate_->PrepareNativeShare({}, "1920le", nullptr), IsEmpty());
+  const int64_t a = LocalPhoto("a", "bytes of a"), c = LocalPhoto("c", "bytes of c!");
+  std::vector<int64_t> progress;
+  const auto first = delegate_->PrepareNativeShare({a, c}, "1920le",
+                                                   [&](int64_t done) { progress.push_back(done); });
+  ASSERT_TRUE(first) << first.error().Message();
+  ASSERT_EQ(first->size(), 2u);
+  EXPECT_EQ((*first)[0].path, f_.folder().Join("a.jpg"));
+  EXPECT_EQ((*first)[1].size, 11);  // "bytes of c!"
+  EXPECT_THAT(progress, ElementsAre(1, 2));
+
+  ASSERT_TRUE(delegate_->PrepareNativeShare({a}, "1920le", nullptr));
+  delegate_.reset();
+  EXPECT_TRUE(Exists((*first)[0].path) && Exists((*first)[1].path));
+}
+
+TEST_F(ShareSheetDelegateTest, APreparationStopsAtTheFirstMediumWithoutAFile) {
+  const int64_t a = LocalPhoto("a", "bytes of a"), b = f_.Medium("/nowhere/b");
+  std::vector<int64_t> progress;
+  const auto prepared = delegate_->PrepareNativeShare(
+      {a, b, a}, "1920le", [&](int64_t done) { progress.push_back(done); });
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().Message(), "open /nowhere/b: no such file or directory");
+  EXPECT_THAT(progress, ElementsAre(1));
+  EXPECT_TRUE(Exists(f_.folder().Join("a.jpg")));
+}
+
 TEST_F(ShareSheetDelegateTest, AFailedPreparationStopsAtTheFailureAndRemovesItsCopies) {
+  delegate_ = OverCopies();
   std::vector<int64_t> progress;
   const auto prepared = delegate_->PrepareNativeShare(
       {1, 2, 3}, "original", [&](int64_t done) { progress.push_back(done); });
@@ -73,6 +116,7 @@ TEST_F(ShareSheetDelegateTest, AFailedPreparationStopsAtTheFailureAndRemovesItsC
 }
 
 TEST_F(ShareSheetDelegateTest, CopiesStayUntilTheNextPreparationOrTheDelegateGoes) {
+  delegate_ = OverCopies();
   EXPECT_THAT(*delegate_->PrepareNativeShare({}, "original", nullptr), IsEmpty());
 
   const auto first = delegate_->PrepareNativeShare({1, 3}, "original", nullptr);
@@ -96,18 +140,17 @@ TEST_F(ShareSheetDelegateTest, TwoPreparationsAtOnceEachKeepTheirFiles) {
   std::mutex mu;
   int copies = 0;
   viewmodels::testing::Gate gate("copy 1");
-  f_.facade().SetShareableFileSource(
-      [&](int64_t id, std::string_view) -> base::Result<facade::ShareableFile> {
-        std::string name;
-        {
-          std::lock_guard lock(mu);
-          name = "copy " + std::to_string(++copies);
-        }
-        const fs::path copy = fs::path(f_.folder().path()) / name;
-        std::ofstream(copy) << "bytes of " << id;
-        (void)gate(name);  // holds the first preparation after its copy
-        return facade::ShareableFile(copy.string(), fs::file_size(copy), true);
-      });
+  delegate_ = OverCopies([&](int64_t id, std::string_view) -> base::Result<sharing::ShareableFile> {
+    std::string name;
+    {
+      std::lock_guard lock(mu);
+      name = "copy " + std::to_string(++copies);
+    }
+    const fs::path copy = fs::path(f_.folder().path()) / name;
+    std::ofstream(copy) << "bytes of " << id;
+    (void)gate(name);  // holds the first preparation after its copy
+    return sharing::ShareableFile(copy.string(), fs::file_size(copy), true);
+  });
   std::thread first_thread;
   base::Result<std::vector<screens::ShareBottomSheetNativeFileData>> first =
       base::Error("not prepared");
@@ -133,35 +176,19 @@ TEST_F(ShareSheetDelegateTest, ACollectionShareShowsTheFacadesErrorTextUnchanged
   EXPECT_THAT(state.error_message(), HasSubstr("999"));
 }
 
+// The medium's upload is the intake's own: a medium whose file is gone fails its upload, and
+// nothing is shared.
 TEST_F(ShareSheetDelegateTest, AShareOfMediaUploadsTheFirstMissingOneAndShowsItsFailure) {
-  std::vector<int64_t> uploads;
-  f_.facade().SetMediumUploader([&](const base::Context&, int64_t id) -> base::Result<> {
-    uploads.push_back(id);
-    return base::Error("storage refused");
-  });
-  const int64_t a = f_.Medium("a"), b = f_.Medium("b");
+  const int64_t a = f_.Medium("/nowhere/a"), b = f_.Medium("/nowhere/b");
   delegate_->CreateAdHocShare({.selected_ids = {a, b}, .name = "Trip", .valid_minutes = 60});
   const ShareBottomSheetState state =
       WaitForSheet([](const auto& s) { return !s.error_message().empty(); });
-  EXPECT_EQ(state.error_message(),
-            "failed to upload media " + std::to_string(a) + " before sharing: storage refused");
-  EXPECT_THAT(uploads, ElementsAre(a));
-}
-
-TEST_F(ShareSheetDelegateTest, AFailureOnTheSharesThreadIsCaughtAndTheNextShareStillRuns) {
-  std::atomic<int> calls = 0;
-  f_.facade().SetMediumUploader([&](const base::Context&, int64_t) -> base::Result<> {
-    ++calls;
-    base::StopProgram("uploader broke");
-  });
-  const int64_t a = f_.Medium("a");
-  delegate_->CreateAdHocShare({.selected_ids = {a}, .valid_minutes = 60});
-  threads_.Wait();
-  EXPECT_EQ(calls, 1);
-  f_.facade().SetMediumUploader(
-      [](const base::Context&, int64_t) -> base::Result<> { return base::Error("refused"); });
-  delegate_->CreateAdHocShare({.selected_ids = {a}, .valid_minutes = 60});
-  WaitForSheet([](const auto& s) { return s.error_message().ends_with("refused"); });
+  EXPECT_THAT(state.error_message(),
+              ::testing::StartsWith("failed to upload media " + std::to_string(a) +
+                                    " before sharing: stat /nowhere/a: "));
+  for (const std::string& line : f_.fake().service().RequestLines()) {
+    EXPECT_THAT(line, ::testing::Not(HasSubstr("/api/v1/share")));
+  }
 }
 
 }  // namespace

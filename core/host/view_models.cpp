@@ -15,7 +15,7 @@ struct ViewModels::Instance {
   int64_t handler_id = 0;  // 0: acquired without a handler
 };
 
-ViewModels::ViewModels(base::Logger logger, ViewModelSet models)
+ViewModels::ViewModels(base::Logger logger, facade::ViewModelSet models)
     : logger_(std::move(logger)),
       models_(std::move(models)),
       lifetime_(base::WithCancel(base::Context::Background())),

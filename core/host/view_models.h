@@ -28,9 +28,9 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/facade/view_model_set.h"
 #include "core/host/binding.h"
 #include "core/host/callback_handler.h"
-#include "core/host/view_model_set.h"
 #include "core/utils/task_group.h"
 
 namespace brendolax::host {
@@ -38,13 +38,13 @@ namespace brendolax::host {
 class ViewModels {
  public:
   // Pushes no state and starts no thread.
-  ViewModels(base::Logger logger, ViewModelSet models);
+  ViewModels(base::Logger logger, facade::ViewModelSet models);
   // Closes the host.
   ~ViewModels();
   ViewModels(const ViewModels&) = delete;
   ViewModels& operator=(const ViewModels&) = delete;
 
-  const ViewModelSet& models() const { return models_; }
+  const facade::ViewModelSet& models() const { return models_; }
 
   // Passes a non-empty route to the grid or the search bar, then, when a handler is
   // given, prepares the view model and binds the handler. No state is pushed: the shell
@@ -90,7 +90,7 @@ class ViewModels {
   bool UnbindHandler(std::string_view name, const ViewModelBinding& binding, int64_t id) const;
 
   const base::Logger logger_;
-  const ViewModelSet models_;
+  const facade::ViewModelSet models_;
   const base::CancellableContext lifetime_;
   utils::TaskGroup event_threads_;
   // Filled by the constructor and never changed, so read without a lock.

@@ -6,13 +6,13 @@
 namespace brendolax::host {
 
 std::string CoreWidgetDelegate::GetMediaURL(int64_t id) {
-  cache::AccessCache& cache = *core_.core().cache();
+  cache::AccessCache& cache = core_.Sources().cache;
   const cache::Key key = cache::NewPhotoRepKey(kWidgetImageRepresentation, id);
   return cache.Has(key) ? cache.Reference(key) : std::string();
 }
 
 bool CoreWidgetDelegate::IsLoggedIn() {
-  return core_.core().repo()->IsLoggedIn(base::Context::Background());
+  return core_.Sources().repo.IsLoggedIn(base::Context::Background());
 }
 
 base::Result<std::vector<screens::WidgetMediaData>> CoreWidgetDelegate::LoadRandomMedia(
@@ -20,8 +20,8 @@ base::Result<std::vector<screens::WidgetMediaData>> CoreWidgetDelegate::LoadRand
   if (count < 1) return std::vector<screens::WidgetMediaData>{};
   const db::GridContext grid{.query = std::string(Trimmed(query))};
   const std::vector<db::Medium> candidates =
-      BX_TRY(core_.core().repo()->GetRandomGridQueryMediaCandidates(ctx, grid, count));
-  const i18n::Translations& translations = core_.core().translations();
+      BX_TRY(core_.Sources().repo.GetRandomGridQueryMediaCandidates(ctx, grid, count));
+  const i18n::Translations& translations = core_.Sources().translations;
   std::vector<screens::WidgetMediaData> media;
   media.reserve(candidates.size());
   for (const db::Medium& m : candidates) {

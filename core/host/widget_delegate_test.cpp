@@ -17,14 +17,16 @@ class WidgetDelegateTest : public ::testing::Test {
  protected:
   WidgetDelegateTest() {
     f_.StoreAccount();
-    f_.facade().core().mutable_translations().SetLocale("en_US");
+    facade::testing::Internals::Core(f_.facade()).mutable_translations().SetLocale("en_US");
     f_.Open();
   }
 
   void Cache(int64_t id) {
     static const std::vector<uint8_t> kImage = {1, 2, 3};
-    ASSERT_TRUE(f_.facade().core().cache()->Put(cache::NewPhotoRepKey("1920le", id),
-                                                std::make_unique<base::BytesReader>(kImage)));
+    ASSERT_TRUE(facade::testing::Internals::Core(f_.facade())
+                    .cache()
+                    ->Put(cache::NewPhotoRepKey("1920le", id),
+                          std::make_unique<base::BytesReader>(kImage)));
   }
 
   testing::FacadeHostFixture f_;

@@ -2,7 +2,8 @@
 
 namespace brendolax::intake {
 
-CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push)
+CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push,
+                       std::function<void()> refresh_settings)
     : switches_(core.repo()),
       first_sync_screens_(screens_),
       // The host as the shell handed it over, so that its phone extensions and
@@ -12,11 +13,12 @@ CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push)
           reconciler_, [&core] { return core.platform_name(); }, core.repo(), core.logger()),
       filter_(core.repo(), buckets_, core.platform_name()),
       intake_(core.repo(), core.uploads(), core.hub(), switches_, filter_, core.logger()),
+      removal_(core.repo(), core.hub(), core.logger()),
       policy_(core.repo(), core.host(), switches_, core.logger()),
       report_(
           core.repo(), [&core] { return core.account().QuotaInfo(base::Context::Background()); },
           core.hub(), screens_, core.logger()),
-      steps_(core, std::move(settings_push), {}),
+      steps_(core, std::move(settings_push), std::move(refresh_settings)),
       remote_sync_(steps_, screens_, core.logger()),
       medium_upload_(MediumUpload::Parts{
           .repo = core.repo(),

@@ -1,9 +1,9 @@
 // The intake of one core, put together: the media intake with its switches,
 // collection filter and allowed-bucket list, the upload rules, the sync-state
 // report, the stored sync folders, folder rescans and media-source switches,
-// the first sync, the connection changes, and the sync and upload runs, whose
-// bodies it sets on the core's guards. The facade owns one; the host hands it
-// its view models through the screen holders.
+// the first sync, the connection changes, the rows of vanished local files, and
+// the sync and upload runs, whose bodies it sets on the core's guards. The
+// facade owns one; the host hands it its view models through the screen holders.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@
 #include "core/intake/core_sync_steps.h"
 #include "core/intake/first_sync.h"
 #include "core/intake/folder_rescan.h"
+#include "core/intake/local_media_removal.h"
 #include "core/intake/media_intake.h"
 #include "core/intake/media_sources.h"
 #include "core/intake/medium_upload.h"
@@ -35,16 +36,19 @@ namespace brendolax::intake {
 
 class CoreIntake {
  public:
-  // `settings_push` sends the settings during a remote sync (none: nothing is
-  // sent). `core` must outlive the intake, and its Close must come first, so
+  // `settings_push` sends the settings during a remote sync, and
+  // `refresh_settings` refreshes the settings screen after each remote sync
+  // sequence. `core` must outlive the intake, and its Close must come first, so
   // that no run or thread still uses it: the core's sync, grid-sync and upload
   // runs execute the intake's bodies from here on.
-  CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push);
+  CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push,
+             std::function<void()> refresh_settings);
 
   SyncScreens& screens() { return screens_; }
   FirstSyncScreens& first_sync_screens() { return first_sync_screens_; }
   UploadScreens& upload_screens() { return upload_screens_; }
   MediaIntake& intake() { return intake_; }
+  LocalMediaRemoval& removal() { return removal_; }
   AllowedBuckets& buckets() { return buckets_; }
   UploadPolicy& policy() { return policy_; }
   SyncStateReport& report() { return report_; }
@@ -60,6 +64,11 @@ class CoreIntake {
   UploadTasks& uploads() { return uploads_; }
   SyncTasks& sync() { return sync_; }
 
+  // One medium uploaded now, outside any run, with the allowed buckets as they stand.
+  base::Result<> ProcessUploadItem(const base::Context& ctx, int64_t id) {
+    return medium_upload_.ProcessUploadItem(ctx, id, buckets_);
+  }
+
  private:
   StoredBackupSwitches switches_;
   SyncScreens screens_;
@@ -69,6 +78,7 @@ class CoreIntake {
   AllowedBuckets buckets_;
   CollectionFilter filter_;
   MediaIntake intake_;
+  LocalMediaRemoval removal_;
   UploadPolicy policy_;
   SyncStateReport report_;
   CoreSyncSteps steps_;

@@ -28,7 +28,7 @@ class CoreIntakeTest : public ::testing::Test {
 
   const base::Context ctx_ = base::Context::Background();
   app::testing::CoreOverFake f_;
-  CoreIntake intake_{f_.core(), nullptr};
+  CoreIntake intake_{f_.core(), nullptr, nullptr};
 };
 
 TEST_F(CoreIntakeTest, AQueuedPhotoStartedThroughTheRunsIsUploadedToTheService) {

@@ -196,37 +196,38 @@ base::Result<ShareResult> Shares::CreateAdHocShareIOS(std::string password, std:
 }
 
 template <class Params, class Create>
-void Shares::RunInBackground(const base::Context& ctx, Params params, Create create,
-                             std::shared_ptr<ShareCallback> callback) const {
-  const bool started = s_.tasks->Go([this, ctx, params = std::move(params), create,
-                                     callback](const base::Context& group) mutable {
-    // The caller's cancellation and the owner's close both end the creation.
-    const base::CancellableContext run = base::WithCancel(ctx);
-    const base::Context::Registration closing = group.OnDone(run.cancel);
-    base::Result<ShareResult> result = base::Error("share creation failed");
-    try {
-      result = (this->*create)(run.ctx, params);
-    } catch (...) {
-      result = base::Error(base::DescribeCurrentException());
-    }
-    if (result) {
-      callback->Result(*result);
-    } else {
-      callback->Error(result.error().Message());
-    }
-  });
+void Shares::RunInBackground(const base::Context& ctx, std::shared_ptr<Params> params,
+                             Create create, std::shared_ptr<ShareCallback> callback) const {
+  const bool started = s_.tasks->Go(
+      [this, ctx, params = std::move(params), create, callback](const base::Context& group) {
+        // The caller's cancellation and the owner's close both end the creation.
+        const base::CancellableContext run = base::WithCancel(ctx);
+        const base::Context::Registration closing = group.OnDone(run.cancel);
+        base::Result<ShareResult> result = base::Error("share creation failed");
+        try {
+          result = (this->*create)(run.ctx, *params);
+        } catch (...) {
+          result = base::Error(base::DescribeCurrentException());
+        }
+        if (result) {
+          callback->Result(*result);
+        } else {
+          callback->Error(result.error().Message());
+        }
+      });
   if (!started) callback->Error(base::ErrCanceled().Message());
 }
 
-void Shares::CreateAdHocShare(const base::Context& ctx, ShareParameters params,
+void Shares::CreateAdHocShare(const base::Context& ctx, std::shared_ptr<ShareParameters> params,
                               std::shared_ptr<ShareCallback> callback) const {
-  s_.logger.Debug("called CreateAdHocShare", "idList", params.id_list);
+  s_.logger.Debug("called CreateAdHocShare", "idList", params->id_list);
   RunInBackground(ctx, std::move(params), &Shares::CreateAdHocShareSync, std::move(callback));
 }
 
-void Shares::CreateCollectionShare(const base::Context& ctx, ShareCollectionParameters params,
+void Shares::CreateCollectionShare(const base::Context& ctx,
+                                   std::shared_ptr<ShareCollectionParameters> params,
                                    std::shared_ptr<ShareCallback> callback) const {
-  s_.logger.Debug("called CreateCollectionShare", "collection", params.collection_id);
+  s_.logger.Debug("called CreateCollectionShare", "collection", params->collection_id);
   RunInBackground(ctx, std::move(params), &Shares::CreateCollectionShareSync, std::move(callback));
 }
 

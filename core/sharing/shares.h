@@ -65,10 +65,12 @@ class Shares {
   base::Result<ShareResult> CreateAdHocShareIOS(std::string password, std::string name,
                                                 std::string id_list, int64_t valid_minutes,
                                                 bool allow_uploads) const;
-  // The same on a thread of the task group; `callback` hears of the outcome.
-  void CreateAdHocShare(const base::Context& ctx, ShareParameters params,
+  // The same on a thread of the task group; `callback` hears of the outcome, and
+  // `params` holds the generated name and password by the time it does.
+  void CreateAdHocShare(const base::Context& ctx, std::shared_ptr<ShareParameters> params,
                         std::shared_ptr<ShareCallback> callback) const;
-  void CreateCollectionShare(const base::Context& ctx, ShareCollectionParameters params,
+  void CreateCollectionShare(const base::Context& ctx,
+                             std::shared_ptr<ShareCollectionParameters> params,
                              std::shared_ptr<ShareCallback> callback) const;
 
   // Reads the share the link names, with every key taken from the link.
@@ -101,7 +103,7 @@ class Shares {
   base::Result<Share> MapCreatedShare(const base::Context& ctx, const api::Share& share,
                                       crypto::ByteView index_key) const;
   template <class Params, class Create>
-  void RunInBackground(const base::Context& ctx, Params params, Create create,
+  void RunInBackground(const base::Context& ctx, std::shared_ptr<Params> params, Create create,
                        std::shared_ptr<ShareCallback> callback) const;
 
   ShareServices s_;

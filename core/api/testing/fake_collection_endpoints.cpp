@@ -21,6 +21,9 @@ FakeReply CreateCollection(FakeState& state, const RecordedRequest& request) {
   collection.cry_name = create->cry_name;
   collection.cry_key = create->cry_key;
   collection.cover_media_id = create->cover_media_id;
+  // A collection the service made can be shared by its identifier from now on.
+  state.shares.collection_names[collection.default_fields.id] =
+      collection.cry_name.value_or(crypto::Bytes());
   return JsonReply(200, WireJson(state.collections.Put(std::move(collection), state.now)));
 }
 

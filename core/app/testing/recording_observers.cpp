@@ -128,5 +128,10 @@ void RecordingGridChanges::ReloadCollectionGrid(int64_t collection_id) {
 }
 
 void RecordingAlbumChanges::RefreshInBackgroundIfActive() { Add("RefreshInBackgroundIfActive"); }
+void RecordingAlbumChanges::RefreshCoverInBackgroundIfActive(int64_t media_id) {
+  Add(Sprintf("RefreshCoverInBackgroundIfActive %d", media_id));
+}
+
+void RecordingWidgetChanges::MediaChanged(int64_t id) { Add(Sprintf("MediaChanged %d", id)); }
 
 }  // namespace brendolax::app::testing

@@ -123,6 +123,13 @@ class RecordingAlbumChanges final : public AlbumChanges, protected Recorder {
  public:
   explicit RecordingAlbumChanges(CallLog& log) : Recorder("album-vm", log) {}
   void RefreshInBackgroundIfActive() override;
+  void RefreshCoverInBackgroundIfActive(int64_t media_id) override;
+};
+
+class RecordingWidgetChanges final : public WidgetChanges, protected Recorder {
+ public:
+  explicit RecordingWidgetChanges(CallLog& log) : Recorder("widget-vm", log) {}
+  void MediaChanged(int64_t id) override;
 };
 
 }  // namespace brendolax::app::testing

@@ -16,6 +16,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/facade/brendolax_core.h"
+#include "core/facade/testing/internals.h"
 #include "core/host/core_view_models.h"
 #include "core/platform/desktop/desktop_platform.h"
 
@@ -50,7 +51,9 @@ class FacadeHostFixture {
   }
 
   // The fake's account, stored as a login would store it.
-  void StoreAccount() { app::testing::StoreTestAccount(facade_->core()); }
+  void StoreAccount() {
+    app::testing::StoreTestAccount(facade::testing::Internals::Core(*facade_));
+  }
   void Store(std::string_view key, std::string_view value) {
     ASSERT_TRUE(repo().SetSetting(base::Context::Background(), key, value)) << key;
   }
@@ -75,10 +78,10 @@ class FacadeHostFixture {
   }
 
   facade::BrendolaxCore& facade() { return *facade_; }
-  db::Repo& repo() { return *facade_->core().repo(); }
+  db::Repo& repo() { return facade_->Sources().repo; }
   CoreViewModels& views() { return *views_; }
   ViewModels& host() { return views_->GetViewModels(); }
-  const ViewModelSet& models() { return host().models(); }
+  const facade::ViewModelSet& models() { return host().models(); }
   api::testing::StatefulFake& fake() { return fake_; }
   const base::LogCapture& log() const { return log_; }
   const base::testing::TempFolder& folder() const { return folder_; }

@@ -27,7 +27,7 @@ class HostFixture {
   }
 
   ViewModels& host() { return *host_; }
-  const ViewModelSet& models() { return host_->models(); }
+  const facade::ViewModelSet& models() { return host_->models(); }
   db::testing::RepoFixture& library() { return library_; }
   db::Repo& repo() { return library_.repo(); }
   const i18n::Translations& translations() const { return translations_; }

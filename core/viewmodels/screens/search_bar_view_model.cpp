@@ -53,6 +53,16 @@ SearchBarViewModel::SearchBarViewModel(base::Clock& clock, base::Logger logger)
       logger_(std::move(logger)),
       debouncer_(kSearchSuggestionDelay, clock) {}
 
+SearchBarViewModel::SearchBarViewModel(FuncSearchBarDelegate::GetFilter get_filter,
+                                       FuncSearchBarDelegate::GetAutocomplete get_autocomplete,
+                                       base::Clock& clock, base::Logger logger)
+    : SearchBarViewModel(clock, std::move(logger)) {
+  if (get_filter || get_autocomplete) {
+    delegate_ =
+        std::make_shared<FuncSearchBarDelegate>(std::move(get_filter), std::move(get_autocomplete));
+  }
+}
+
 void SearchBarViewModel::SetDelegate(std::shared_ptr<SearchBarDelegate> delegate) {
   std::vector<SearchBarItemData> filters;
   if (delegate) filters = Shown(delegate->GetSearchFilter());

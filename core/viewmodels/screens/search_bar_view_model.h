@@ -38,6 +38,12 @@ class SearchBarViewModel {
   // Unfocused and empty; the debouncer runs on `clock`.
   explicit SearchBarViewModel(base::Clock& clock = base::SystemClock(),
                               base::Logger logger = base::DefaultLogger());
+  // The same, with a delegate over the two functions when at least one is given (it
+  // requests no searches); SetDelegate replaces it.
+  SearchBarViewModel(FuncSearchBarDelegate::GetFilter get_filter,
+                     FuncSearchBarDelegate::GetAutocomplete get_autocomplete,
+                     base::Clock& clock = base::SystemClock(),
+                     base::Logger logger = base::DefaultLogger());
 
   int64_t SetHandler(Handler handler) { return vm_.SetHandler(std::move(handler)); }
   bool UnsetHandler(int64_t id) { return vm_.UnsetHandler(id); }

@@ -230,5 +230,45 @@ TEST(SearchBarWithoutDelegateTest, ChangesItsOwnState) {
   EXPECT_THAT(states.Failures(), IsEmpty());
 }
 
+// A shell that only lists: the two functions serve the bar, and choosing an entry asks
+// for no search (there is nothing to run it).
+TEST(SearchBarOverFunctionsTest, TheFunctionsServeTheListsAndNoSearchIsRequested) {
+  base::FakeClock clock;
+  testing::WireRecorder<SearchBarState> states;
+  std::vector<std::string> asked;
+  SearchBarViewModel bar(
+      [] { return kFilters; },
+      [&asked](const base::Context&, const std::string& text) {
+        asked.push_back(text);
+        return std::vector<SearchBarItemData>{{"location", "Rome", "builtin:labelid:1"}};
+      },
+      clock);
+  bar.SetHandler(states.Handler());
+  bar.HandleEvent(BarButton("focus"));
+  EXPECT_EQ(states.Last().filteritems_size(), 3);
+  EXPECT_TRUE(bar.SelectFilterByType("favorite"));
+  EXPECT_EQ(states.Last().description(), "Favorites");
+
+  SearchBarViewModel filters_only([] { return kFilters; }, nullptr, clock);
+  EXPECT_TRUE(filters_only.SelectFilterByType("video"));
+  SearchBarViewModel neither(nullptr, nullptr, clock);
+  EXPECT_FALSE(neither.SelectFilterByType("video"));
+  EXPECT_THAT(asked, IsEmpty());
+  EXPECT_THAT(states.Failures(), IsEmpty());
+}
+
+TEST(FuncSearchBarDelegateTest, AbsentFunctionsGiveEmptyListsAndDoNothing) {
+  FuncSearchBarDelegate empty(nullptr, nullptr);
+  EXPECT_THAT(empty.GetSearchFilter(), IsEmpty());
+  EXPECT_THAT(empty.GetSearchAutocomplete(base::Context::Background(), "rome"), IsEmpty());
+  empty.SearchRequested("rome");  // nothing to call
+
+  std::vector<std::string> searched;
+  FuncSearchBarDelegate searching(
+      nullptr, nullptr, [&searched](const std::string& query) { searched.push_back(query); });
+  searching.SearchRequested("builtin:videos");
+  EXPECT_THAT(searched, ElementsAre("builtin:videos"));
+}
+
 }  // namespace
 }  // namespace brendolax::screens

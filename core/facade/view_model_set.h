@@ -1,6 +1,7 @@
-// The sixteen view models that shells reach through the host, as the core builds them.
-// The facade keeps using them directly (to refresh the settings screen, to report sync
-// phases); those changes reach the shells through the same handlers.
+// The sixteen view models that shells reach through the host. The host builds them and
+// hands them to the facade once, which wires them to the core (the hub's changes, the
+// session's end, the cached pictures, the sync and upload reports); those changes reach
+// the shells through the same handlers.
 #pragma once
 
 #include <memory>
@@ -22,7 +23,7 @@
 #include "core/viewmodels/screens/widget_view_model.h"
 #include "core/viewmodels/viewer/viewer_view_model.h"
 
-namespace brendolax::host {
+namespace brendolax::facade {
 
 // Members are destroyed in the reverse order: the view models that hold the app shell go
 // before it, and the viewer before the grid that backs it.
@@ -46,4 +47,4 @@ struct ViewModelSet {
   std::shared_ptr<screens::SearchCategoryDetailViewModel> search_category_detail;
 };
 
-}  // namespace brendolax::host
+}  // namespace brendolax::facade
