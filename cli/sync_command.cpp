@@ -1,8 +1,5 @@
 // sync: new files of the watched folders into the library, then the service's sync and the uploads,
 // each awaited, with a line per upload state.
-#include <chrono>
-#include <thread>
-
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
@@ -69,9 +66,8 @@ void RunSync(const Invocation& run) {
     }
   }
 
+  // A run the connection change started is under way already and counts as this one.
   core.StartSync();
-  // A run the connection change started counts as the one to wait for.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   core.WaitForSync();
   core.StartUploads();
   core.WaitForUploads();

@@ -1,17 +1,18 @@
-// The upload set of a photo ("1920le", "250h", "150sq" at quality 85) made in-process
-// against running vipsthumbnail once per output, for a 12-megapixel JPEG and a HEIC of
-// it. The inputs are made on the first run and kept in the temporary folder.
+// The upload set of a photo ("1920le", "250h", "150sq" at quality 85) made in-process by
+// the desktop resizer against running vipsthumbnail once per output, for a 12-megapixel
+// JPEG, a HEIC of it and a small JPEG, timed in turns. The inputs are made on the first run and
+// kept in the temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "core/base/format.h"
-#include "core/base/io.h"
 #include "core/exec/cmd.h"
-#include "core/platform/resize/decode.h"
-#include "core/platform/resize/resize_all.h"
+#include "core/platform/readers/original_reader.h"
+#include "core/platform/resize/desktop_resizer.h"
 #include "core/utils/image_size.h"
 #include "core/utils/vips_init.h"
 #include "quiet_logger.h"
@@ -22,7 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using vips::VImage;
 
-constexpr int kWidth = 4000, kHeight = 3000;
+struct Size {
+  int width, height;
+};
+constexpr Size kTwelveMegapixel = {4000, 3000};
+constexpr Size kSmall = {640, 480};
 
 const fs::path& BenchDir() {
   static const fs::path dir = fs::temp_directory_path() / "bx-resize-bench";
@@ -31,8 +36,9 @@ const fs::path& BenchDir() {
 
 // A photo-like picture: smooth colour gradients with fine grain, so that the JPEG
 // codec has real work on every block.
-base::Result<> MakeJpeg(const std::string& path) {
+base::Result<> MakeJpeg(const std::string& path, Size size) {
   BX_TRY(utils::InitVips());
+  const int kWidth = size.width, kHeight = size.height;
   try {
     const VImage xyz = VImage::xyz(kWidth, kHeight);
     const VImage x = xyz[0], y = xyz[1];
@@ -50,38 +56,48 @@ base::Result<> MakeJpeg(const std::string& path) {
   }
 }
 
-struct Inputs {
-  std::string jpeg, heic;
+struct Input {
+  std::string path;
+  Size size;
 };
 
-base::Result<Inputs> EnsureInputs() {
-  const Inputs in{(BenchDir() / "photo-12mp.jpg").string(),
-                  (BenchDir() / "photo-12mp.heic").string()};
+enum class Source { kJpeg, kHeic, kSmallJpeg };
+
+base::Result<Input> EnsureInput(Source photo) {
   fs::create_directories(BenchDir());
-  if (!fs::exists(in.jpeg)) BX_TRY(MakeJpeg(in.jpeg));
-  if (!fs::exists(in.heic)) {
-    auto made = exec::Command("heif-enc", {"-q", "80", in.jpeg, "-o", in.heic}).CombinedOutput();
+  const std::string jpeg = (BenchDir() / "photo-12mp.jpg").string();
+  if (!fs::exists(jpeg)) BX_TRY(MakeJpeg(jpeg, kTwelveMegapixel));
+  if (photo == Source::kJpeg) return Input{jpeg, kTwelveMegapixel};
+  if (photo == Source::kSmallJpeg) {
+    const std::string small = (BenchDir() / "photo-small.jpg").string();
+    if (!fs::exists(small)) BX_TRY(MakeJpeg(small, kSmall));
+    return Input{small, kSmall};
+  }
+  const std::string heic = (BenchDir() / "photo-12mp.heic").string();
+  if (!fs::exists(heic)) {
+    auto made = exec::Command("heif-enc", {"-q", "80", jpeg, "-o", heic}).CombinedOutput();
     if (!made) return base::Errorf("heif-enc: %w", made.error());
   }
-  return in;
+  return Input{heic, kTwelveMegapixel};
 }
 
 // The settings the representation provider asks for.
-std::vector<ResizeSetting> UploadSet(const fs::path& out) {
+std::vector<ResizeSetting> UploadSet(const fs::path& out, Size size) {
   std::vector<ResizeSetting> set;
   for (const char* name : {"1920le", "250h", "150sq"}) {
-    const auto size = utils::CalculateWidthHeight(kWidth, kHeight, name).value();
-    set.push_back({size.width, size.height, 85, (out / name / "photo.webp").string()});
+    const auto rep = utils::CalculateWidthHeight(size.width, size.height, name).value();
+    set.push_back({rep.width, rep.height, 85, (out / name / "photo.webp").string()});
   }
   return set;
 }
 
-base::Result<> InProcess(const std::string& source, std::string_view type,
-                         const std::vector<ResizeSetting>& set) {
-  base::FileReader in = BX_TRY(base::FileReader::Open(source));
-  const VImage image = BX_TRY(ReadAndDecode(in, type, QuietLogger()));
-  return ResizeAll({}, image, set, QuietLogger());
-}
+// Opens the originals as the desktop does.
+class Originals final : public PlatformOriginalReader {
+ public:
+  base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(const std::string& path) override {
+    return OpenOriginal(path);
+  }
+};
 
 // One tool run per setting, with the arguments the tool path passes.
 base::Result<> WithVipsthumbnail(const std::string& source, const std::vector<ResizeSetting>& set) {
@@ -97,37 +113,32 @@ base::Result<> WithVipsthumbnail(const std::string& source, const std::vector<Re
   return base::Ok();
 }
 
-enum class Way { kInProcess, kVipsthumbnail };
-
-void BM_UploadSet(benchmark::State& state, Way way, bool heic) {
-  const auto inputs = EnsureInputs();
-  if (!inputs) {
-    state.SkipWithError(inputs.error().Message().c_str());
-    return;
-  }
-  const std::string& source = heic ? inputs->heic : inputs->jpeg;
-  const fs::path out = BenchDir() / (way == Way::kInProcess ? "out-in-process" : "out-tool");
-  const std::vector<ResizeSetting> set = UploadSet(out);
+void BM_UploadSetAgainstVipsthumbnail(benchmark::State& state, Source photo) {
+  const auto input = EnsureInput(photo);
+  if (!input) return state.SkipWithError(input.error().Message().c_str());
+  const std::string& source = input->path;
+  const ResizeSettingList ours{UploadSet(BenchDir() / "out-in-process", input->size)};
+  const std::vector<ResizeSetting> tools = UploadSet(BenchDir() / "out-tool", input->size);
+  Originals originals;
+  DesktopResizer resizer(QuietLogger(), originals);
+  bench::PeerRatio ratio;
+  base::Result<> made, peer;
   for (auto _ : state) {
-    const auto done = way == Way::kInProcess ? InProcess(source, heic ? "heic" : "jpg", set)
-                                             : WithVipsthumbnail(source, set);
-    if (!done) {
-      state.SkipWithError(done.error().Message().c_str());
-      return;
-    }
+    ratio.Round([&] { made = resizer.ResizeAll({}, source, ours); },
+                [&] { peer = WithVipsthumbnail(source, tools); });
+    if (!made) return state.SkipWithError(made.error().Message().c_str());
+    if (!peer) return state.SkipWithError(peer.error().Message().c_str());
   }
+  ratio.Report(state);
 }
 
-BENCHMARK_CAPTURE(BM_UploadSet, jpeg_in_process, Way::kInProcess, false)
+BENCHMARK_CAPTURE(BM_UploadSetAgainstVipsthumbnail, jpeg, Source::kJpeg)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadSet, jpeg_vipsthumbnail, Way::kVipsthumbnail, false)
+BENCHMARK_CAPTURE(BM_UploadSetAgainstVipsthumbnail, heic, Source::kHeic)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadSet, heic_in_process, Way::kInProcess, true)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_UploadSet, heic_vipsthumbnail, Way::kVipsthumbnail, true)
+BENCHMARK_CAPTURE(BM_UploadSetAgainstVipsthumbnail, small_jpeg, Source::kSmallJpeg)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

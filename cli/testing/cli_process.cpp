@@ -32,6 +32,21 @@ CliResult RunCli(const std::vector<std::string>& args) {
   return result;
 }
 
+CliResult LoginThroughForm(const std::string& email, const std::string& password,
+                           const std::string& code, const std::vector<std::string>& args) {
+  CliResult result;
+  // The system interpreter, whose pexpect module the set-up installs.
+  std::vector<std::string> argv = {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY,
+                                   email,     password,        code};
+  argv.insert(argv.end(), args.begin(), args.end());
+  exec::Cmd cmd("/usr/bin/python3", argv);
+  cmd.standard_output = &result.out;
+  cmd.standard_error = &result.err;
+  (void)cmd.Run();
+  if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
+  return result;
+}
+
 std::map<std::string, std::string> TreeOf(const std::string& root) {
   std::map<std::string, std::string> tree;
   std::error_code ec;

@@ -21,6 +21,11 @@ struct CliResult {
 // Runs brendolax-cli with `args` and no input.
 CliResult RunCli(const std::vector<std::string>& args);
 
+// The login form typed through a pseudo-terminal with these fields, then `args` (the data
+// folder and the environment); the program's output after the form.
+CliResult LoginThroughForm(const std::string& email, const std::string& password,
+                           const std::string& code, const std::vector<std::string>& args);
+
 // Every entry below `root` with its kind, size and permission bits, to see that a run changed
 // nothing; links are listed, not followed.
 std::map<std::string, std::string> TreeOf(const std::string& root);

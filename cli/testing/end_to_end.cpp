@@ -30,16 +30,8 @@ CliResult EndToEndTest::CliIn(const std::string& working, std::vector<std::strin
 
 CliResult EndToEndTest::Login(const std::string& code, const std::string& email) const {
   const auto& account = api::testing::TestAccount::Primary();
-  CliResult result;
-  // The system interpreter, whose pexpect module the set-up installs.
-  exec::Cmd cmd("/usr/bin/python3",
-                {"python3", BX_LOGIN_SCRIPT, BX_CLI_BINARY, email.empty() ? account.email : email,
-                 account.password, code, "--directory", Dir(), "--environment", "LOCAL"});
-  cmd.standard_output = &result.out;
-  cmd.standard_error = &result.err;
-  (void)cmd.Run();
-  if (cmd.process_state()) result.status = cmd.process_state()->ExitCode();
-  return result;
+  return LoginThroughForm(email.empty() ? account.email : email, account.password, code,
+                          {"--directory", Dir(), "--environment", "LOCAL"});
 }
 
 void MakeMedia(const std::string& folder) {

@@ -43,8 +43,10 @@ void ConnectionChanges::ApplyRules(const std::string& previous, const std::strin
   }
   if (previous == "offline" && type != "offline" && policy_.WouldUpload()) {
     logger_.Info("connection became available, starting uploads");
+    // Started before the change returns, so that whoever waits for the sync next waits for
+    // this run rather than finding none yet.
+    runs_.StartSync();
     runs_.Go([&runs = runs_] {
-      runs.StartSync();
       runs.WaitForSync();
       runs.StartUploads();
     });

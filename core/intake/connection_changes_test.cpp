@@ -44,7 +44,8 @@ TEST_F(ConnectionChangesTest, AReturningConnectionSyncsThenUploadsWhenMediaWait)
   Queue(3);
   changes_.SetConnectionType("wifi");
   EXPECT_TRUE(f_.log().Has(base::kLevelInfo, "connection became available, starting uploads"));
-  EXPECT_THAT(runs_.Take(), ElementsAre("Go", "StartSync", "WaitForSync", "StartUploads"));
+  // The sync is under way when the change returns; the uploads follow it.
+  EXPECT_THAT(runs_.Take(), ElementsAre("StartSync", "Go", "WaitForSync", "StartUploads"));
   EXPECT_EQ(Pushes(), 1);
 
   // The same value again: its lines only, nothing started, the screens untouched.

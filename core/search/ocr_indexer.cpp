@@ -29,32 +29,7 @@ std::vector<std::string_view> SplitBlocks(std::string_view text) {
 base::Result<std::vector<SearchLabel>> OCRIndexer::IndexMediaItem(const base::Context& ctx,
                                                                   const db::Medium& medium,
                                                                   const i18n::Translations&) {
-  std::string text;
-  if (medium.type == kPhoto && medium.local_reference) {
-    const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kOriginalRepresentation);
-    if (!path) {
-      log_.Warn("Could not get original path", "id", medium.id);
-    } else if (auto found = RunOcr(ctx, *path); found) {
-      text = std::move(*found);
-    } else if (ctx.Done()) {
-      // The pass is ending: no second recognition, and no warning about the first.
-      return found.error();
-    } else {
-      log_.Warn("Failed to run OCR on original path, falling back to medium thumbnail", "id",
-                medium.id, "error", found.error());
-    }
-  }
-  if (text.empty()) {
-    const auto path = thumbnails_.GetThumbnailPath(ctx, medium.id, kLargeRepresentation);
-    if (!path) {
-      if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
-      return base::Error("could not get 1920le");
-    }
-    auto found = RunOcr(ctx, *path);
-    if (!found) return base::Errorf("failed to run OCR on medium thumbnail: %w", found.error());
-    text = std::move(*found);
-  }
-
+  const std::string text = BX_TRY(Recognise(ctx, medium));
   std::vector<SearchLabel> labels;
   if (text.empty()) return labels;
   const std::vector<std::string> sentences = FilterAndSplitTextBlocks(SplitBlocks(text));
@@ -64,6 +39,29 @@ base::Result<std::vector<SearchLabel>> OCRIndexer::IndexMediaItem(const base::Co
     labels.push_back({kLabelTypeText, sentence, kLanguageNeutral, kTextOrder, true});
   }
   return labels;
+}
+
+base::Result<std::string> OCRIndexer::Recognise(const base::Context& ctx,
+                                                const db::Medium& medium) {
+  const auto large = thumbnails_.GetThumbnailPath(ctx, medium.id, kLargeRepresentation);
+  base::Result<std::string> found =
+      large ? RunOcr(ctx, *large) : base::Result<std::string>(base::Error("could not get 1920le"));
+  if (found) return found;
+  // The pass is ending: no second recognition, and no warning about the first.
+  if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+  if (large) found = base::Errorf("failed to run OCR on medium thumbnail: %w", found.error());
+  if (medium.type != kPhoto || !medium.local_reference) return found;
+
+  log_.Warn("Failed to run OCR on medium thumbnail, falling back to original path", "id", medium.id,
+            "error", found.error());
+  const auto original = thumbnails_.GetThumbnailPath(ctx, medium.id, kOriginalRepresentation);
+  if (!original) {
+    if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+    return base::Error("could not get original path");
+  }
+  auto text = RunOcr(ctx, *original);
+  if (!text) return base::Errorf("failed to run OCR on original path: %w", text.error());
+  return text;
 }
 
 base::Result<std::string> OCRIndexer::RunOcr(const base::Context& ctx, const std::string& path) {

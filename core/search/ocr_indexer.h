@@ -19,10 +19,11 @@ class OCRIndexer : public Indexer {
 
   int64_t ID() const override { return kLabelTypeText; }
   // One visible, language-neutral label per sentence with a word, in the order found.
-  // A photo with a local file is read from its original, and from its "1920le"
-  // rendition when that fails or finds nothing; other media from the rendition only.
-  // Fails when the rendition cannot be had or read; a cancelled context's error comes
-  // back as it is.
+  // Every medium is read from its "1920le" rendition, the large image that every device
+  // shows; a photo with a local file is read from its original only when the rendition
+  // cannot be had or read. (The original of a twelve-megapixel photo costs about five
+  // times the recognition, mostly spent on the grain of its sensor.) Fails when neither
+  // can be read; a cancelled context's error comes back as it is.
   base::Result<std::vector<SearchLabel>> IndexMediaItem(
       const base::Context& ctx, const db::Medium& medium,
       const i18n::Translations& translations) override;
@@ -30,6 +31,8 @@ class OCRIndexer : public Indexer {
   bool UsesAI() const override { return true; }
 
  private:
+  // The text of the medium's rendition, or of its original.
+  base::Result<std::string> Recognise(const base::Context& ctx, const db::Medium& medium);
   // The text of one image file, recognised under `ctx`.
   base::Result<std::string> RunOcr(const base::Context& ctx, const std::string& path);
 

@@ -83,75 +83,86 @@ class OCRIndexerTest : public ::testing::Test {
 
 const db::Medium kLocalPhoto{.id = 1, .local_reference = "/p/a.jpg", .type = kPhoto};
 
-TEST_F(OCRIndexerTest, APhotosOriginalIsReadFirstAndItsSentencesBecomeLabels) {
+TEST_F(OCRIndexerTest, APhotosLargeRenditionIsReadAndItsSentencesBecomeLabels) {
   thumbs_.have = {"/1/orig", "/1/1920le"};
-  ocr_.Answer("/1/orig", "Hotel Sacher. ok|||  Open daily!");
+  ocr_.Answer("/1/orig", "Original print");
+  ocr_.Answer("/1/1920le", "Hotel Sacher. ok|||  Open daily!");
   EXPECT_THAT(Sentences(kLocalPhoto).value(), ElementsAre("Hotel Sacher", "Open daily"));
-  EXPECT_THAT(ocr_.Asked(), ElementsAre("/1/orig"));
+  EXPECT_THAT(ocr_.Asked(), ElementsAre("/1/1920le"));
 }
 
-TEST_F(OCRIndexerTest, TheLargeRenditionIsReadWhenTheOriginalGivesNothing) {
+TEST_F(OCRIndexerTest, OnlyAPhotosOwnFileStandsInForARenditionThatCannotBeRead) {
   const struct {
     const char* name;
     db::Medium medium;
     std::set<std::string> have;
-    std::optional<base::Result<std::string>> original;
+    std::optional<base::Result<std::string>> large;  // what the rendition gives
     std::vector<std::string> asked;
+    const char* label;    // "" for none
     const char* warning;  // "" for none
   } cases[] = {
       {"a video",
        {.id = 1, .local_reference = "/v.mp4", .type = kVideo},
        {"/1/orig", "/1/1920le"},
-       "Hidden",
+       "Large print",
        {"/1/1920le"},
+       "Large print",
        ""},
       {"a photo known only to the service",
        {.id = 1, .type = kPhoto},
        {"/1/orig", "/1/1920le"},
-       "Hidden",
+       "Large print",
        {"/1/1920le"},
+       "Large print",
        ""},
-      {"no original path",
-       kLocalPhoto,
-       {"/1/1920le"},
-       std::nullopt,
-       {"/1/1920le"},
-       "Could not get original path"},
-      {"the original does not read",
-       kLocalPhoto,
-       {"/1/orig", "/1/1920le"},
-       base::Error("unsupported image format: cr3"),
-       {"/1/orig", "/1/1920le"},
-       "Failed to run OCR on original path, falling back to medium thumbnail"},
-      {"no text in the original",
+      // Most photos show no text: the original is not read again for nothing.
+      {"no text in the rendition",
        kLocalPhoto,
        {"/1/orig", "/1/1920le"},
        "",
-       {"/1/orig", "/1/1920le"},
+       {"/1/1920le"},
+       "",
        ""},
+      {"no rendition",
+       kLocalPhoto,
+       {"/1/orig"},
+       std::nullopt,
+       {"/1/orig"},
+       "Original print",
+       "Failed to run OCR on medium thumbnail, falling back to original path\" id=1 "
+       "error=\"could not get 1920le\""},
+      {"the rendition does not read",
+       kLocalPhoto,
+       {"/1/orig", "/1/1920le"},
+       base::Error("webp: broken"),
+       {"/1/1920le", "/1/orig"},
+       "Original print",
+       "error=\"failed to run OCR on medium thumbnail: webp: broken\""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     FakeRecognition ocr;
     base::LogCapture log;
     OCRIndexer indexer(ocr, thumbs_, log.logger());
     thumbs_.have = c.have;
-    if (c.original) ocr.Answer("/1/orig", *c.original);
-    ocr.Answer("/1/1920le", "Large print");
+    if (c.large) ocr.Answer("/1/1920le", *c.large);
+    ocr.Answer("/1/orig", "Original print");
     auto labels = indexer.IndexMediaItem({}, c.medium, translations_);
-    ASSERT_TRUE(labels) << c.name;
-    ASSERT_EQ(labels->size(), 1u) << c.name;
-    EXPECT_EQ(labels->front().value, "Large print") << c.name;
-    EXPECT_EQ(ocr.Asked(), c.asked) << c.name;
+    ASSERT_TRUE(labels);
+    std::vector<std::string> values;
+    for (const SearchLabel& l : *labels) values.push_back(l.value);
+    EXPECT_EQ(values, *c.label ? std::vector<std::string>{c.label} : std::vector<std::string>{});
+    EXPECT_EQ(ocr.Asked(), c.asked);
     const std::string warnings = log.Text();
     if (*c.warning) {
-      EXPECT_THAT(warnings, HasSubstr(c.warning)) << c.name;
+      EXPECT_THAT(warnings, HasSubstr(c.warning));
     } else {
-      EXPECT_THAT(warnings, ::testing::Not(HasSubstr("level=WARN"))) << c.name;
+      EXPECT_THAT(warnings, ::testing::Not(HasSubstr("level=WARN")));
     }
   }
 }
 
-TEST_F(OCRIndexerTest, TheRenditionsFailuresFailTheMedium) {
+TEST_F(OCRIndexerTest, AMediumFailsWhenNothingCanBeRead) {
   const db::Medium video{.id = 1, .type = kVideo};
   auto missing = Sentences(video);
   ASSERT_FALSE(missing);
@@ -163,6 +174,15 @@ TEST_F(OCRIndexerTest, TheRenditionsFailuresFailTheMedium) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(),
             "failed to run OCR on medium thumbnail: text recognition failed");
+  auto no_original = Sentences(kLocalPhoto);
+  ASSERT_FALSE(no_original);
+  EXPECT_EQ(no_original.error().Message(), "could not get original path");
+  thumbs_.have.insert("/1/orig");
+  ocr_.Answer("/1/orig", base::Error("unsupported image format: cr3"));
+  auto neither = Sentences(kLocalPhoto);
+  ASSERT_FALSE(neither);
+  EXPECT_EQ(neither.error().Message(),
+            "failed to run OCR on original path: unsupported image format: cr3");
 
   ocr_.Answer("/1/1920le", "42 | 7.5");
   EXPECT_THAT(Sentences(video).value(), IsEmpty());
@@ -172,7 +192,7 @@ TEST_F(OCRIndexerTest, CancellingStopsTheRecognitionWithoutAFallbackOrWarning) {
   thumbs_.have = {"/1/orig", "/1/1920le"};
   std::promise<void> started;
   std::atomic<bool> task_cancelled = false;
-  ocr_.Set("/1/orig", [&](const base::Context& task) -> base::Result<std::string> {
+  ocr_.Set("/1/1920le", [&](const base::Context& task) -> base::Result<std::string> {
     started.set_value();
     task.Wait();
     task_cancelled = true;
@@ -188,14 +208,12 @@ TEST_F(OCRIndexerTest, CancellingStopsTheRecognitionWithoutAFallbackOrWarning) {
   ASSERT_FALSE(labels);
   EXPECT_TRUE(labels.error().Is(base::ErrCanceled()));
   EXPECT_TRUE(task_cancelled);
-  EXPECT_THAT(ocr_.Asked(), ElementsAre("/1/orig"));
+  EXPECT_THAT(ocr_.Asked(), ElementsAre("/1/1920le"));
   EXPECT_THAT(log_.Text(), ::testing::Not(HasSubstr("level=WARN")));
 }
 
 TEST_F(OCRIndexerTest, RecognisedTextAppearsInDebugLinesOnly) {
   thumbs_.have = {"/1/1920le"};
-  ocr_.Answer("/1/orig", base::Error("unsupported image format: cr3"));
-  thumbs_.have.insert("/1/orig");
   ocr_.Answer("/1/1920le", "Private Street 12");
   ASSERT_TRUE(Sentences(kLocalPhoto));
   bool found = false;

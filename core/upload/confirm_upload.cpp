@@ -28,14 +28,19 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
     const base::Context& ctx, db::Medium& medium, api::ID remote_id,
     std::map<std::string, uint64_t> checksums, const api::MediaMetaData& record,
     crypto::ByteView medium_key) const {
+  // A confirmation under way is finished, and what the service answered is recorded, even
+  // when the run is being cancelled: the service may hold the medium by then, and a next
+  // run that did not know would upload it a second time. A failed try is not repeated
+  // once the run is cancelled.
+  const base::Context uncancelled = base::Context::Background();
   api::StatusResult<api::Media> last;
-  const base::Result<> confirmed = utils::Retry(
+  const base::Result<> confirmed = utils::RetryUnlessFinal(
       [&]() -> base::Result<> {
-        last = client_->ConfirmUpload(ctx, remote_id, checksums);
+        last = client_->ConfirmUpload(uncancelled, remote_id, checksums);
         if (last.error) return *last.error;
         return base::Ok();
       },
-      kConfirmTries, clock_);
+      kConfirmTries, [&](const base::Error&) { return ctx.Done(); }, clock_);
   if (last.status == 409) return std::optional<api::ID>();
   if (!confirmed) {
     return base::Errorf("failed to confirm media for %d: %w", medium.id, confirmed.error());
@@ -48,7 +53,7 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
   // Only what the service made of the medium, and the file's name: a like, trash or edit
   // made here while the medium uploaded stays on the row, dirty, for the next push.
   BX_TRY(repo_->RecordUploadedMedium(
-      ctx,
+      uncancelled,
       db::UploadedMedium{.remote_id = id.String(),
                          .file_name = record.name,
                          .key = crypto::Bytes(medium_key.begin(), medium_key.end()),

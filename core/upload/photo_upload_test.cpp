@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/api/testing/fake_service.h"
 #include "core/base/format.h"
@@ -72,6 +74,14 @@ class PhotoUploadTest : public ::testing::Test {
       EXPECT_EQ(s.creations.media.size(), 1u);
       return s.creations.media.begin()->second;
     });
+  }
+  // Uploads an imported waiting photo under `ctx`, past the import of ImportAndUpload.
+  base::Result<> UploadImported(int64_t id, const base::Context& ctx) {
+    BX_TRY(f_.Import(id));
+    db::Medium row = f_.Row(id);
+    upload::UploadSource source =
+        BX_TRY(f_.service().PrepareUploadSource(id, *row.local_reference));
+    return f_.service().UploadMediaItem(ctx, row, observer_, source);
   }
   int64_t CreatedId() {
     return f_.fake().With([](FakeState& s) { return s.creations.media.begin()->first; });
@@ -293,17 +303,39 @@ TEST_F(PhotoUploadTest, WithoutTheCollectionKeyNothingIsAskedOrTold) {
 
 TEST_F(PhotoUploadTest, ACancelledUploadDoesNotCountAgainstItsMedium) {
   const int64_t id = WaitingPhoto("closing.jpg");
-  ASSERT_TRUE(f_.Import(id));
-  db::Medium row = f_.Row(id);
-  auto source = f_.service().PrepareUploadSource(id, *row.local_reference);
-  ASSERT_TRUE(source);
   base::CancellableContext closing = base::WithCancel(base::Context());
   closing.cancel();
-  auto uploaded = f_.service().UploadMediaItem(closing.ctx, row, observer_, *source);
+  auto uploaded = UploadImported(id, closing.ctx);
   ASSERT_FALSE(uploaded);
   EXPECT_FALSE(CountsAgainstMedium(closing.ctx, uploaded.error()));
   EXPECT_TRUE(CountsAgainstMedium(base::Context(), base::Error("failed to create media")));
   EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
+}
+
+// The service confirms the medium while the run is being cancelled: the answer is still
+// awaited and recorded, so that the next run does not upload the medium a second time.
+TEST_F(PhotoUploadTest, ACancellationDuringTheConfirmationKeepsWhatTheServiceConfirmed) {
+  f_.fake().With([](FakeState& s) {
+    s.faults.Add("PUT", "/api/v1/media/confirm-upload", 1,
+                 Fault{.delay = base::seconds(2), .applied = true});
+  });
+  const int64_t id = WaitingPhoto("late.jpg");
+  base::CancellableContext run = base::WithCancel(base::Context());
+  std::thread canceller([&] {
+    const auto confirming = [&] {
+      return ::testing::Matches(::testing::Contains("PUT /api/v1/media/confirm-upload"))(
+          RequestLines());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!confirming() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    run.cancel();
+  });
+  (void)UploadImported(id, run.ctx);
+  canceller.join();
+  ASSERT_TRUE(Created().confirmed);
+  EXPECT_EQ(f_.Row(id).remote_id, std::to_string(CreatedId()));
 }
 
 // The format tells a live or motion photo without a separate video original.

@@ -15,7 +15,16 @@ base::Result<> InitVips() {
     if (VIPS_INIT("brendolax") != 0) {
       failure = base::Errorf("failed to start libvips: %s", vips_error_buffer());
       vips_error_clear();
+      return;
     }
+    // Every image is read once here: the operation cache would only keep decoded
+    // images and open files alive, and answer a path whose file changed with its old
+    // pixels.
+    vips_cache_set_max(0);
+    // The program renders many images at once, one per worker: a pool of threads for each
+    // image's pipeline only adds the cost of starting and feeding it, which for a small
+    // photo is most of the work, while decoding and encoding run on one thread anyway.
+    vips_concurrency_set(1);
   });
   if (failure) return *failure;
   return base::Ok();

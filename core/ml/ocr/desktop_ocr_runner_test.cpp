@@ -63,6 +63,16 @@ TEST_F(DesktopOcrRunnerTest, EachLineOfTheImageComesInReadingOrder) {
   EXPECT_THAT(jpeg, HasSubstr("open daily"));
 }
 
+// A photo is mostly not text: its grain and shapes must not come back as lines of
+// letters, which would become labels that match nothing the photo shows.
+TEST_F(DesktopOcrRunnerTest, AGrainyPhotoGivesOnlyTheLineOfItsSign) {
+  const std::string photo = temp_.Join("harbour.jpg");
+  ASSERT_TRUE(testing::WritePhotoWithSign(photo, "Harbour walk, photo number 7", 1600, 1200));
+  const auto [started, text] = Recognise(photo);
+  ASSERT_TRUE(started) << started.error().Message();
+  EXPECT_THAT(Lines(text), ElementsAre("Harbour walk, photo number 7"));
+}
+
 TEST_F(DesktopOcrRunnerTest, AnImageWithoutTextGivesNothingAndUnreadableFilesFail) {
   const auto [blank_started, blank] = Recognise(Page("blank.png", {.height = 300}));
   ASSERT_TRUE(blank_started);

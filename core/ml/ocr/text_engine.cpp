@@ -49,6 +49,11 @@ base::Result<std::unique_ptr<TextEngine>> TextEngine::New() {
   if (api->Init(nullptr, kOcrLanguages, tesseract::OEM_LSTM_ONLY) != 0) {
     return base::Errorf("failed to load the text-recognition languages %s", kOcrLanguages);
   }
+  // The page's layout is analysed, as the engine's own program does, instead of the
+  // library's default of reading the whole image as one block of text: a photo is mostly
+  // not text, and as one block its grain and shapes are read as lines of letters, at
+  // several times the cost.
+  api->SetPageSegMode(tesseract::PSM_AUTO);
   return std::unique_ptr<TextEngine>(new TextEngine(std::move(api)));
 }
 

@@ -20,6 +20,11 @@ struct TextPage {
 // Writes the page, black on white, as a PNG (or a JPEG when the path ends in ".jpg").
 base::Result<> WriteTextPage(const std::string& path, const TextPage& page);
 
+// A photo of `width` × `height` with the grain of a camera's sensor over soft gradients and
+// blurred shapes, and a light sign that carries `caption` in dark letters, as a JPEG.
+base::Result<> WritePhotoWithSign(const std::string& path, const std::string& caption, int width,
+                                  int height);
+
 // `lines` lines of running English and German text.
 std::string PageText(int lines);
 

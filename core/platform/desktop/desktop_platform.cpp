@@ -7,7 +7,6 @@
 #include "core/platform/desktop/host_facts.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/original_reader.h"
-#include "core/platform/resize/desktop_resizer.h"
 #include "core/platform/resize/image_size.h"
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
@@ -42,13 +41,6 @@ DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directo
       tools_(logger_, cache_directory_) {
   MakeOrStop(data_directory_);
   MakeOrStop(cache_directory_);
-}
-
-Resizer& DesktopPlatform::resizer() {
-  std::call_once(resizer_once_, [this] {
-    resizer_ = NewDesktopResizer(base::Context::Background(), logger_, *this);
-  });
-  return *resizer_;
 }
 
 std::shared_ptr<DesktopPlatform> NewDesktopPlatform(const std::string& device_id,

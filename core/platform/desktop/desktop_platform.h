@@ -23,6 +23,7 @@
 #include "core/base/log.h"
 #include "core/base/time.h"
 #include "core/platform/platform.h"
+#include "core/platform/resize/desktop_resizer.h"
 #include "core/platform/tools/desktop_tools.h"
 
 namespace brendolax::platform {
@@ -173,11 +174,7 @@ class DesktopPlatform final : public Platform,
   mutable std::mutex directories_mu_;
   std::vector<SyncDirectory> directories_;
   DesktopTools tools_;
-  // Made at the first resize: asking vipsthumbnail what it reads takes two runs of it,
-  // which a command that resizes nothing should not wait for.
-  Resizer& resizer();
-  std::once_flag resizer_once_;
-  std::unique_ptr<Resizer> resizer_;
+  DesktopResizer resizer_{logger_, *this};
 };
 
 // Creates the data directory and its "cache" folder (with missing parents, mode 0700)

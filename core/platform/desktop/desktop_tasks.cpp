@@ -36,11 +36,10 @@ base::Result<AsyncTaskPtr> DesktopPlatform::ScaleMediaAll(const std::string& ref
                                                           const ResizeSettingList& settings) {
   logger_.Debug("Scaling media", "uri", reference, "settings", settings.String());
   // The task keeps its own copy of the list; the resizer lives as long as the platform.
-  return std::make_unique<ToolTask>(
-      [this, reference, settings](const base::Context& ctx) {
-        base::Result<> done = resizer().ResizeAll(ctx, reference, settings);
-        return ToolTask::Outcome{done ? "ok" : "error", std::move(done)};
-      });
+  return std::make_unique<ToolTask>([this, reference, settings](const base::Context& ctx) {
+    base::Result<> done = resizer_.ResizeAll(ctx, reference, settings);
+    return ToolTask::Outcome{done ? "ok" : "error", std::move(done)};
+  });
 }
 
 }  // namespace brendolax::platform

@@ -105,14 +105,19 @@ TEST_F(ReadAndDecodeTest, TurnsWebPAndHeicByTheirExifOrientation) {
   EXPECT_NE(log_.Text().find("msg=\"done fixing orientation\" format=heic"), std::string::npos);
 }
 
-TEST_F(ReadAndDecodeTest, OnlyJpegsAreTurnedByTheGeneralDecoder) {
-  testing::Save(MarkedPhoto(64, 48), dir_.File("o6.tif"), 6);
-  testing::Save(MarkedPhoto(64, 48), dir_.File("o6.png"), 6);
-  for (const auto& [file, type] : {std::pair{"o6.tif", "tif"}, {"o6.png", "png"}}) {
-    const auto image = Decode(dir_.File(file), type);
-    ASSERT_TRUE(image) << file << ": " << image.error().Message();
-    EXPECT_EQ(image->width(), 64) << file;
-    EXPECT_EQ(MarkerCorner(*image), Corner::kTopLeft) << file;
+// As their scaled images are: a face's box or a photo's text is found on the same
+// upright picture whichever file is read.
+TEST_F(ReadAndDecodeTest, TurnsTiffsAndPngsByTheOrientationTheyRecord) {
+  for (const Upright& u : {kOrientations[2], kOrientations[5], kOrientations[7]}) {
+    for (const char* type : {"tif", "png"}) {
+      const std::string file = "o" + std::to_string(u.orientation) + "." + type;
+      SCOPED_TRACE(file);
+      testing::Save(MarkedPhoto(64, 48), dir_.File(file), u.orientation);
+      const auto image = Decode(dir_.File(file), type);
+      ASSERT_TRUE(image) << image.error().Message();
+      EXPECT_EQ(image->width(), u.swapped ? 48 : 64);
+      EXPECT_EQ(MarkerCorner(*image), u.corner);
+    }
   }
 }
 
@@ -185,9 +190,10 @@ TEST_F(ReadAndDecodeTest, RefusesWhatItCannotDecode) {
 TEST_F(ReadAndDecodeTest, ReportsAFailingStreamAndATruncatedFile) {
   // Grain keeps the coded pixels long, so that both cuts fall inside them.
   const std::string path = dir_.File("photo.jpg");
-  const VImage grainy = (MarkedPhoto(600, 400) + VImage::gaussnoise(600, 400))
-                            .cast(VIPS_FORMAT_UCHAR)
-                            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+  const VImage grainy =
+      (MarkedPhoto(600, 400) + VImage::gaussnoise(600, 400))
+          .cast(VIPS_FORMAT_UCHAR)
+          .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
   testing::Save(grainy, path, 1);
   std::vector<uint8_t> bytes = testing::ReadBytes(path);
   ASSERT_GT(bytes.size(), 4 * kFirstReadSize);

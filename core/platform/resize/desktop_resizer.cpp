@@ -1,129 +1,87 @@
 #include "core/platform/resize/desktop_resizer.h"
 
-#include <algorithm>
-
 #include "core/base/format.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/original_reader.h"
 #include "core/platform/readers/zip_path.h"
-#include "core/platform/resize/decode.h"
-#include "core/platform/resize/resize_all.h"
+#include "core/platform/resize/head.h"
+#include "core/platform/resize/thumbnail.h"
 #include "core/platform/tools/vips.h"
 
 namespace brendolax::platform {
 
 namespace {
 
-constexpr const char* kTool = "vipsthumbnail";
-
-bool Lists(const std::vector<std::string>& formats, std::string_view name) {
-  return std::find(formats.begin(), formats.end(), name) != formats.end();
-}
-
-// The tool's words for a source that is not there; a run that fails so is no reason to
-// give up the tool for the whole file type.
+// The tool's words for a source that is not there.
 bool NamesMissingSource(const base::Error& err) {
   const std::string& text = err.Message();
   return text.find("does not exist") != std::string::npos ||
          text.find("No such file or directory") != std::string::npos;
 }
 
-}  // namespace
-
-DesktopResizer::DesktopResizer(base::Logger logger, bool vips_available,
-                               std::unordered_set<std::string> fallback_types,
-                               PlatformOriginalReader& reader)
-    : logger_(std::move(logger)),
-      vips_available_(vips_available),
-      reader_(reader),
-      fallback_types_(std::move(fallback_types)) {}
-
-bool DesktopResizer::UsesFallback(const std::string& file_type) const {
-  std::lock_guard lock(mu_);
-  return fallback_types_.contains(file_type);
-}
-
-void DesktopResizer::MarkFallback(const std::string& file_type) {
-  std::lock_guard lock(mu_);
-  fallback_types_.insert(file_type);
-}
-
-base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::string& path,
-                                         const ResizeSettingList& settings) {
-  const std::string file_type = FileType(path);
-  logger_.Debug("resizing", "uri", path, "format", file_type, "settings", settings.String(),
-                "vips available", vips_available_, "useVIPSFallbackForFileType",
-                UsesFallback(file_type));
-  if (settings.Size() == 0) return base::Error("no resize settings provided");
-  if (!vips_available_ || UsesFallback(file_type) || IsZipMemberPath(path)) {
-    return ResizeInProcess(ctx, path, file_type, settings);
-  }
-  return ResizeWithTool(ctx, path, file_type, settings);
-}
-
-base::Result<> DesktopResizer::ResizeInProcess(const base::Context& ctx, const std::string& path,
-                                               const std::string& file_type,
-                                               const ResizeSettingList& settings) {
-  auto reader = reader_.GetOriginalReader(path);
+// The photo as libvips reads it. A file is opened through the reader only to fail
+// early and clearly when it cannot be read; libvips then reads it by its path, so that it
+// may seek and map it.
+base::Result<PhotoSource> OpenPhoto(PlatformOriginalReader& originals, const std::string& path) {
+  auto reader = originals.GetOriginalReader(path);
   if (!reader) {
     return base::Errorf("couldn't get original reader for %s: %w", path, reader.error());
   }
   const CloseOnExit close{**reader};
-  auto image = ReadAndDecode(**reader, file_type, logger_);
-  if (!image) return base::Errorf("couldn't decode image %s: %w", path, image.error());
-  if (auto err = ctx.Err()) return *err;
-  return platform::ResizeAll(ctx, *image, settings.Items, logger_);
+  if (!IsZipMemberPath(path)) return PhotoSource::File(path);
+  // The tool cannot open a member, and a member's stream cannot seek: it is read once,
+  // whole, for every setting.
+  auto bytes = ReadAll(**reader);
+  if (!bytes) return base::Errorf("couldn't get original reader for %s: %w", path, bytes.error());
+  return PhotoSource::Bytes(std::move(*bytes));
 }
 
-base::Result<> DesktopResizer::ResizeWithTool(const base::Context& ctx, const std::string& path,
-                                              const std::string& file_type,
-                                              const ResizeSettingList& settings) {
+// One tool run per setting.
+base::Result<> ResizeWithTool(const base::Context& ctx, const std::string& path,
+                              const ResizeSettingList& settings) {
   for (const ResizeSetting& s : settings.Items) {
     if (auto err = ctx.Err()) return *err;
     const base::Result<> run =
         VIPSResize(ctx, path, s.Width, s.Height, s.Width == s.Height, s.TargetPath, s.Quality);
     if (run) continue;
-    // A killed tool says nothing about the file type.
+    // A killed tool says nothing about the file.
     if (auto err = ctx.Err()) return *err;
     if (NamesMissingSource(run.error())) {
       return base::Errorf("couldn't resize non-existing file: %s: %w", path, run.error());
     }
-    logger_.Warn("vipsthumbnail resize failed, using in-process image processing instead", "uri",
-                 path, "width", s.Width, "height", s.Height, "target", s.TargetPath, "err",
-                 run.error());
-    MarkFallback(file_type);
-    // Every setting again, those the tool already wrote included: one decoder makes the
-    // whole set.
-    return ResizeAll(ctx, path, settings);
+    return run.error();
   }
   return base::Ok();
 }
 
-std::unique_ptr<DesktopResizer> NewDesktopResizer(const base::Context& ctx, base::Logger logger,
-                                                  PlatformOriginalReader& reader) {
-  std::unordered_set<std::string> fallback;
-  bool available = false;
-  const ToolRun version = CallVips(ctx, kTool, {"--version"});
-  if (!version.error) {
-    logger.Info("vipsthumbnail not available, always using fallback ", "stdout",
-                version.standard_output, "stderr", version.standard_error, "err",
-                version.error.error());
-  } else if (auto formats = VipsGetSupportedFormats(ctx); !formats) {
-    logger.Warn("could not get supported formats from vipsthumbnail, always using fallback " +
-                formats.error().Message());
-  } else if (formats->empty()) {
-    logger.Warn("vipsthumbnail does not support any formats, always using fallback");
-  } else {
-    available = true;
-    std::string names;
-    for (const std::string& f : *formats) names += (names.empty() ? "" : ", ") + f;
-    logger.Info("vipsthumbnail available", "version", version.standard_output, "supported_formats",
-                names);
-    if (!Lists(*formats, "heic")) fallback.insert({"heic", "heif"});
-    if (!Lists(*formats, "webp")) fallback.insert("webp");
+}  // namespace
+
+base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::string& path,
+                                         const ResizeSettingList& settings) {
+  logger_.Debug("resizing", "uri", path, "format", FileType(path), "settings", settings.String());
+  if (settings.Size() == 0) return base::Error("no resize settings provided");
+  // A size the tool would refuse too ("bad geometry"): no output of the list is made.
+  for (const ResizeSetting& s : settings.Items) {
+    if (s.Width <= 0 && s.Height <= 0) {
+      return base::Errorf("no size to scale to: %dx%d", s.Width, s.Height);
+    }
   }
-  return std::make_unique<DesktopResizer>(std::move(logger), available, std::move(fallback),
-                                          reader);
+  const PhotoSource photo = BX_TRY(OpenPhoto(reader_, path));
+  for (const ResizeSetting& s : settings.Items) {
+    if (auto err = ctx.Err()) return *err;
+    auto image = RenderThumbnail(photo, s);
+    if (!image) {
+      if (IsZipMemberPath(path)) {
+        return base::Errorf("couldn't decode image %s: %w", path, image.error());
+      }
+      logger_.Warn("in-process resize failed, using vipsthumbnail instead", "uri", path, "width",
+                   s.Width, "height", s.Height, "target", s.TargetPath, "err", image.error());
+      // Every setting again, those already written included: one way makes the whole set.
+      return ResizeWithTool(ctx, path, settings);
+    }
+    BX_TRY(WriteThumbnail(s, *image));
+  }
+  return base::Ok();
 }
 
 }  // namespace brendolax::platform

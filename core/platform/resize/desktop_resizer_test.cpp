@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
-#include <map>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/base/testing/log_capture.h"
@@ -11,62 +13,35 @@
 #include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/zip_fixture.h"
+#include "core/platform/tools/vips.h"
+#include "core/utils/image_size.h"
 
 namespace brendolax::platform {
 namespace {
 
+using testing::Corner;
 using testing::FakeTools;
+using vips::VImage;
 
-constexpr const char* kAllFormats =
-    "PNG load/save with libpng: true\n"
-    "HEIC/AVIF load/save with libheif: true\n"
-    "JPEG load/save with libjpeg: true\n"
-    "WebP load/save with libwebp: true";
-
-// A fake vipsthumbnail that answers the probe with `config` and runs `resize` (sh) for
-// every other call, after appending its arguments as one line to "vipsthumbnail.runs".
-void InstallVips(const FakeTools& tools, std::string_view config, std::string_view resize) {
-  tools.Install("vipsthumbnail",
-                "case \"$1\" in\n"
-                "  --version) echo 'vips-8.14.1' ;;\n"
-                "  --vips-config) printf '%s\\n' '" +
-                    std::string(config) +
-                    "' ;;\n"
-                    "  *) echo \"$@\" >> \"$0.runs\"\n" +
-                    std::string(resize) +
-                    " ;;\n"
-                    "esac");
-}
-
-// The resize runs of the fake, one line each.
-std::vector<std::string> Runs(const FakeTools& tools) {
-  std::vector<std::string> lines;
-  const std::string text = base::testing::ReadFile(tools.PathOf("vipsthumbnail") + ".runs");
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(FakeTools::AsTargets(text.substr(start, end - start)));
-  }
-  return lines;
-}
-
-// Opens sources as the desktop does, or fails every open when `refuse` is set, which
-// shows that a call took the in-process path without any image to decode.
+// Opens sources as the desktop does, counting the opens.
 class Opener final : public PlatformOriginalReader {
  public:
-  explicit Opener(bool refuse = false) : refuse_(refuse) {}
   base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(const std::string& path) override {
     ++opens;
-    if (refuse_) return base::Error("refused");
     return OpenOriginal(path);
   }
   std::atomic<int> opens = 0;
-
- private:
-  bool refuse_;
 };
 
-bool TookInProcessPath(const base::Result<>& r) {
-  return !r && r.error().Message().starts_with("couldn't get original reader for ");
+// A fake vipsthumbnail that notes each run's arguments as one line of "vipsthumbnail.runs"
+// and then runs `body` (sh).
+void InstallVips(const FakeTools& tools, std::string_view body) {
+  tools.Install("vipsthumbnail", "echo \"$@\" >> \"$0.runs\"\n" + std::string(body));
+}
+
+size_t ToolRuns(const FakeTools& tools) {
+  const std::string text = base::testing::ReadFile(tools.PathOf("vipsthumbnail") + ".runs");
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 void ExpectWebP(const std::string& path, int width, int height) {
@@ -76,221 +51,286 @@ void ExpectWebP(const std::string& path, int width, int height) {
   EXPECT_EQ(info.height, height) << path;
 }
 
-TEST(NewDesktopResizer, TheProbeDecidesWhichTypesTakeTheInProcessPath) {
+// A marked photo with fine detail over it, so that the scaling, the crop and the encoder
+// all have work whose results could differ.
+VImage DetailedPhoto(int width, int height) {
+  const VImage xyz = VImage::xyz(width, height);
+  const VImage detail = ((xyz[0] * 0.7).sin() * (xyz[1] * 0.45).cos()) * 18;
+  return (testing::MarkedPhoto(width, height) + detail)
+      .cast(VIPS_FORMAT_UCHAR)
+      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// The provider's upload set for an upright photo of this size.
+ResizeSettingList UploadSet(const std::string& folder, int width, int height) {
+  ResizeSettingList set;
+  for (const char* name : {"1920le", "250h", "150sq"}) {
+    const auto size = utils::CalculateWidthHeight(width, height, name).value();
+    set.Items.push_back({size.width, size.height, 85, folder + "/" + name + ".webp"});
+  }
+  return set;
+}
+
+std::optional<std::string> IccProfile(const VImage& image) {
+  if (image.get_typeof(VIPS_META_ICC_NAME) == 0) return std::nullopt;
+  size_t size = 0;
+  const auto* data = static_cast<const char*>(image.get_blob(VIPS_META_ICC_NAME, &size));
+  return std::string(data, size);
+}
+
+// Same size, same bands and colour profile, and every pixel within a step or two.
+void ExpectSameImage(const std::string& ours, const std::string& tools) {
+  SCOPED_TRACE(ours);
+  const VImage a = VImage::new_from_file(ours.c_str());
+  const VImage b = VImage::new_from_file(tools.c_str());
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  ASSERT_EQ(a.bands(), b.bands());
+  EXPECT_EQ(IccProfile(a), IccProfile(b));
+  EXPECT_LE((a.cast(VIPS_FORMAT_INT) - b.cast(VIPS_FORMAT_INT)).abs().max(), 2.0);
+}
+
+// A resizer whose tool is a fake that by default writes nothing and succeeds.
+class DesktopResizerTest : public ::testing::Test {
+ protected:
+  DesktopResizerTest() { InstallVips(tools_, ""); }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  const FakeTools tools_;
+  const testing::TempDir dir_;
+  base::LogCapture log_;
+  Opener opener_;
+  DesktopResizer resizer_{log_.logger(), opener_};
+};
+
+TEST(DesktopResizer, RendersInProcessWhatTheToolRendersForEveryPhotoFormat) {
+  const testing::TempDir dir;
+  const VImage photo = DetailedPhoto(600, 400);
+  const auto file = [&](const char* name) { return dir.File(name); };
+  // Where the red corner of the stored photo lands once it is upright.
+  constexpr Corner kLands[] = {Corner::kTopLeft,     Corner::kTopRight,  Corner::kBottomRight,
+                               Corner::kBottomLeft,  Corner::kTopLeft,   Corner::kTopRight,
+                               Corner::kBottomRight, Corner::kBottomLeft};
   struct Case {
-    const char* name;
-    const char* script;  // empty: no tool at all
-    const char* log;
-    std::map<std::string, bool> in_process;  // file name -> in-process path
+    std::string name;
+    int orientation = 1;
+    bool marked = true;             // the red corner still tells which way is up
+    int width = 600, height = 400;  // as stored
   };
-  const std::string all_but_heic =
-      "case \"$1\" in --vips-config) echo 'JPEG load/save with libjpeg: true'; "
-      "echo 'WebP load/save with libwebp: true'; echo 'PNG load/save with libpng: true';; esac";
-  const std::string config_fails = "case \"$1\" in --vips-config) exit 2;; esac";
-  const std::string no_formats = "case \"$1\" in --vips-config) echo 'nothing';; esac";
-  const std::string no_webp =
-      "case \"$1\" in --vips-config) echo 'JPEG load/save with libjpeg: true';; esac";
-  const Case cases[] = {
-      {"missing",
-       "",
-       "level=INFO msg=\"vipsthumbnail not available, always using fallback \" stdout=\"\" "
-       "stderr=\"\" err=\"fork/exec ",
-       {{"a.jpg", true}}},
-      {"config_fails",
-       config_fails.c_str(),
-       "level=WARN msg=\"could not get supported formats from vipsthumbnail, always using "
-       "fallback could not get supported formats: exit status 2",
-       {{"a.jpg", true}}},
-      {"no_formats",
-       no_formats.c_str(),
-       "level=WARN msg=\"vipsthumbnail does not support any formats, always using fallback\"",
-       {{"a.jpg", true}}},
-      {"all_but_heic",
-       all_but_heic.c_str(),
-       "level=INFO msg=\"vipsthumbnail available\" version=\"\" "
-       "supported_formats=\"png, jpeg, webp\"",
-       {{"a.heic", true}, {"b.HEIF", true}, {"c.jpg", false}, {"d.webp", false}}},
-      {"no_webp",
-       no_webp.c_str(),
-       "supported_formats=jpeg",
-       {{"a.webp", true}, {"b.heic", true}, {"c.JPG", false}, {"d", false}}},
+  std::vector<Case> cases;
+  // A mirror, a turn and both: the tool turns every orientation by the same code, and
+  // each of its runs costs a process start.
+  for (const int orientation : {2, 6, 7}) {
+    const std::string name = "o" + std::to_string(orientation) + ".jpg";
+    testing::Save(photo, file(name.c_str()), orientation);
+    cases.push_back({name, orientation});
+  }
+  testing::Save(photo, file("o6.png"), 6);
+  testing::Save(photo, file("o8.tif"), 8);
+  testing::Save(photo, file("o5.webp"), 5);
+  cases.insert(cases.end(), {{"o6.png", 6}, {"o8.tif", 8}, {"o5.webp", 5}});
+  testing::Save(photo, file("plain.jpg"));
+  ASSERT_TRUE(testing::EncodeHeif(file("plain.jpg"), file("plain.heic")));
+  testing::Save(photo, file("plain.gif"));
+  testing::Save(DetailedPhoto(600, 400).bandjoin(VImage::xyz(600, 400)[0].cast(VIPS_FORMAT_UCHAR)),
+                file("alpha.png"));
+  testing::Save(photo.colourspace(VIPS_INTERPRETATION_B_W), file("grey.jpg"));
+  testing::Save(photo.colourspace(VIPS_INTERPRETATION_RGB16), file("deep.png"));
+  testing::Save(photo.colourspace(VIPS_INTERPRETATION_CMYK), file("cmyk.jpg"));
+  // Wide-gamut pixels with their profile, which the tool keeps as they are.
+  testing::Save(photo.icc_transform("p3", VImage::option()->set("input_profile", "srgb")),
+                file("p3.jpg"));
+  testing::Save(DetailedPhoto(641, 479), file("odd.jpg"), 6);
+  cases.insert(cases.end(), {{"plain.heic"},
+                             {"plain.gif"},
+                             {"deep.png"},
+                             {"cmyk.jpg"},
+                             {"p3.jpg"},
+                             {"alpha.png", 1, false},
+                             {"grey.jpg", 1, false},
+                             // sides that do not divide evenly get the tool's rounding too
+                             {"odd.jpg", 6, true, 641, 479}});
+
+  struct Outputs {
+    ResizeSettingList ours, tools;
   };
+  std::vector<Outputs> outputs;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const FakeTools tools;
-    if (*c.script) tools.Install("vipsthumbnail", c.script);
+    const bool swapped = c.orientation >= 5;
+    const int width = swapped ? c.height : c.width, height = swapped ? c.width : c.height;
+    outputs.push_back({UploadSet(file(("ours-" + c.name).c_str()), width, height),
+                       UploadSet(file(("tool-" + c.name).c_str()), width, height)});
+  }
+  {
+    // Any tool run would fail the render.
+    const FakeTools no_tool;
+    InstallVips(no_tool, "exit 1");
     base::LogCapture log;
-    Opener refusing(/*refuse=*/true);
-    const auto resizer = NewDesktopResizer({}, log.logger(), refusing);
-    EXPECT_NE(log.Text().find(c.log), std::string::npos) << log.Text();
-    for (const auto& [file, in_process] : c.in_process) {
-      const ResizeSettingList settings{{{250, 250, 85, tools.folder().Join("out.webp")}}};
-      const base::Result<> r = resizer->ResizeAll({}, "/photos/" + file, settings);
-      EXPECT_EQ(TookInProcessPath(r), in_process) << file;
-      if (!in_process) {
-        EXPECT_TRUE(r) << file;
+    Opener opener;
+    DesktopResizer resizer(log.logger(), opener);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const base::Result<> made =
+          resizer.ResizeAll({}, file(cases[i].name.c_str()), outputs[i].ours);
+      ASSERT_TRUE(made) << cases[i].name << ": " << made.error().Message();
+    }
+    EXPECT_EQ(ToolRuns(no_tool), 0u) << log.Text();
+  }
+  // The tool's runs, a few at a time: each is a process start of its own.
+  std::atomic<size_t> next = 0;
+  std::atomic<int> failed_runs = 0;
+  std::vector<std::thread> runners;
+  for (int t = 0; t < 4; ++t) {
+    runners.emplace_back([&] {
+      for (size_t i; (i = next++) < cases.size();) {
+        for (const ResizeSetting& s : outputs[i].tools.Items) {
+          if (!VIPSResize({}, file(cases[i].name.c_str()), s.Width, s.Height, s.Width == s.Height,
+                          s.TargetPath, s.Quality)) {
+            ++failed_runs;
+          }
+        }
       }
+    });
+  }
+  for (std::thread& r : runners) r.join();
+  ASSERT_EQ(failed_runs, 0);
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const ResizeSettingList& ours = outputs[i].ours;
+    for (size_t k = 0; k < ours.Size(); ++k) {
+      ExpectSameImage(ours.Get(k).TargetPath, outputs[i].tools.Get(k).TargetPath);
+    }
+    const ResizeSetting& large = ours.Get(0);
+    ExpectWebP(large.TargetPath, large.Width, large.Height);
+    if (c.marked) {
+      EXPECT_EQ(testing::MarkerCorner(VImage::new_from_file(large.TargetPath.c_str())),
+                kLands[c.orientation - 1])
+          << "not upright";
     }
   }
 }
 
-TEST(DesktopResizer, TheToolGetsSizesAndQualityAsGiven) {
-  const FakeTools tools;
-  InstallVips(tools, kAllFormats, "");
-  base::LogCapture log;
-  Opener opener;
-  const auto resizer = NewDesktopResizer({}, log.logger(), opener);
-  const std::string a = tools.folder().Join("a.webp"), b = tools.folder().Join("b.webp"),
-                    c = tools.folder().Join("c.webp");
-  // A square is cropped whatever its size, 0 × 0 included.
-  ASSERT_TRUE(resizer->ResizeAll(
-      {}, "/in/p.jpg",
-      ResizeSettingList{{{1920, 1440, -5, a}, {0, 0, 150, b}, {150, 150, 85, c}}}));
-  EXPECT_EQ(Runs(tools), (std::vector<std::string>{
-                             "/in/p.jpg -s 1920x1440 -o " + a + "[Q=-5]",
-                             "/in/p.jpg --smartcrop attention -s x -o " + b + "[Q=150]",
-                             "/in/p.jpg --smartcrop attention -s 150x150 -o " + c + "[Q=85]"}));
-  EXPECT_EQ(opener.opens, 0);
-  EXPECT_NE(
-      log.Text().find("level=DEBUG msg=resizing uri=/in/p.jpg format=jpg settings=\"[{1920x1440 "
-                      "Q=-5 " +
-                      a + "} "),
-      std::string::npos);
-  EXPECT_NE(log.Text().find("\"vips available\"=true useVIPSFallbackForFileType=false"),
-            std::string::npos)
-      << log.Text();
+TEST_F(DesktopResizerTest, LeavesToTheToolOnlyWhatItCannotDecode) {
+  testing::Save(DetailedPhoto(120, 90), File("p.jpg"));
+  // Images of loaders that are not the photo formats', and bytes of no image at all.
+  testing::Save(DetailedPhoto(120, 90), File("scan.ppm"));
+  testing::WriteBytes(File("notes.jpg"), {'h', 'e', 'l', 'l', 'o'});
+  const ResizeSettingList settings{
+      {{120, 90, 85, File("web.webp")}, {60, 60, 85, File("sq/sq.webp")}}};
 
-  const base::Result<> empty = resizer->ResizeAll({}, "/in/p.jpg", {});
+  ASSERT_TRUE(resizer_.ResizeAll({}, File("p.jpg"), settings));
+  ExpectWebP(File("web.webp"), 120, 90);
+  ExpectWebP(File("sq/sq.webp"), 60, 60);
+  EXPECT_EQ(ToolRuns(tools_), 0u);
+  EXPECT_NE(log_.Text().find("level=DEBUG msg=resizing uri=" + File("p.jpg") +
+                             " format=jpg settings=\"[{120x90 Q=85 "),
+            std::string::npos)
+      << log_.Text();
+
+  for (const char* name : {"scan.ppm", "notes.jpg"}) {
+    SCOPED_TRACE(name);
+    const size_t before = ToolRuns(tools_);
+    ASSERT_TRUE(resizer_.ResizeAll({}, File(name), settings));
+    EXPECT_EQ(ToolRuns(tools_), before + 2);
+  }
+  EXPECT_NE(log_.Text().find("level=WARN msg=\"in-process resize failed, using vipsthumbnail "
+                             "instead\" uri=" +
+                             File("scan.ppm") + " width=120 height=90 target=" + File("web.webp") +
+                             " err=\"ppmload is not a photo loader\""),
+            std::string::npos)
+      << log_.Text();
+
+  // When the tool fails too, its failure is the answer.
+  InstallVips(tools_, "echo 'VipsForeignLoad: not a known file format' >&2; exit 1");
+  const base::Result<> both = resizer_.ResizeAll({}, File("notes.jpg"), settings);
+  ASSERT_FALSE(both);
+  EXPECT_TRUE(both.error().Message().starts_with("could not resize with vipsthumbnail " +
+                                                 File("notes.jpg")))
+      << both.error().Message();
+}
+
+TEST_F(DesktopResizerTest, RefusesListsWithoutWorkAndSourcesThatAreGone) {
+  testing::Save(DetailedPhoto(40, 30), File("p.jpg"));
+
+  const base::Result<> empty = resizer_.ResizeAll({}, File("p.jpg"), {});
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().Message(), "no resize settings provided");
-  EXPECT_NE(log.Lines().back().find("msg=resizing uri=/in/p.jpg"), std::string::npos);
+  EXPECT_NE(log_.Lines().back().find("msg=resizing uri=" + File("p.jpg")), std::string::npos);
+
+  const base::Result<> sizeless = resizer_.ResizeAll(
+      {}, File("p.jpg"),
+      ResizeSettingList{{{20, 15, 85, File("a.webp")}, {0, 0, 85, File("b.webp")}}});
+  ASSERT_FALSE(sizeless);
+  EXPECT_EQ(sizeless.error().Message(), "no size to scale to: 0x0");
+  EXPECT_FALSE(std::filesystem::exists(File("a.webp")));
+
+  const base::Result<> gone =
+      resizer_.ResizeAll({}, File("gone.jpg"), ResizeSettingList{{{20, 15, 85, File("c.webp")}}});
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(
+      gone.error().Message().starts_with("couldn't get original reader for " + File("gone.jpg")))
+      << gone.error().Message();
+  EXPECT_EQ(ToolRuns(tools_), 0u);
 }
 
-TEST(DesktopResizer, AFailedToolRunSendsTheTypeInProcessForGood) {
-  const FakeTools tools;
-  InstallVips(tools, kAllFormats,
-              "case \"$1\" in *.jpg) echo 'VipsJpeg: Premature end of input file' >&2; exit 1;; "
-              "esac");
-  const testing::TempDir dir;
-  const std::string jpg = dir.File("p.jpg"), png = dir.File("p.png");
-  testing::Save(testing::MarkedPhoto(400, 300), jpg);
-  base::LogCapture log;
-  Opener opener;
-  const auto resizer = NewDesktopResizer({}, log.logger(), opener);
+TEST_F(DesktopResizerTest, MembersOfArchivesAreRenderedInProcessOnly) {
+  testing::Save(DetailedPhoto(300, 200), File("p.jpg"), 6);
+  const std::vector<uint8_t> jpeg = testing::ReadBytes(File("p.jpg"));
+  testing::WriteZip(File("takeout.zip"), {{"Photos/p.jpg", std::string(jpeg.begin(), jpeg.end())},
+                                          {"Photos/notes.jpg", "hello"}});
   const ResizeSettingList settings{
-      {{200, 150, 85, dir.File("web.webp")}, {100, 100, 85, dir.File("sq/sq.webp")}}};
+      {{200, 300, 85, File("o.webp")}, {100, 100, 85, File("sq.webp")}}};
+  ASSERT_TRUE(resizer_.ResizeAll({}, File("takeout.zip/Photos/p.jpg"), settings));
+  ExpectWebP(File("o.webp"), 200, 300);
+  ExpectWebP(File("sq.webp"), 100, 100);
+  EXPECT_EQ(opener_.opens, 1);  // one read of the member serves every setting
 
-  ASSERT_TRUE(resizer->ResizeAll({}, jpg, settings));
-  ExpectWebP(dir.File("web.webp"), 200, 150);
-  ExpectWebP(dir.File("sq/sq.webp"), 100, 100);
-  EXPECT_EQ(Runs(tools).size(), 1u);
-  EXPECT_NE(log.Text().find("uri=" + jpg + " width=200 height=150 target=" + dir.File("web.webp") +
-                            " err=\"could not resize with vipsthumbnail " + jpg),
-            std::string::npos)
-      << log.Text();
-
-  ASSERT_TRUE(resizer->ResizeAll({}, jpg, settings));  // straight in-process this time
-  EXPECT_EQ(Runs(tools).size(), 1u);
-  EXPECT_EQ(opener.opens, 2);
-  ASSERT_TRUE(resizer->ResizeAll({}, png, settings));  // other types keep the tool
-  EXPECT_EQ(Runs(tools).size(), 3u);
+  const base::Result<> text =
+      resizer_.ResizeAll({}, File("takeout.zip/Photos/notes.jpg"), settings);
+  ASSERT_FALSE(text);
+  EXPECT_TRUE(text.error().Message().starts_with("couldn't decode image " +
+                                                 File("takeout.zip/Photos/notes.jpg")))
+      << text.error().Message();
+  EXPECT_EQ(ToolRuns(tools_), 0u);
 }
 
-TEST(DesktopResizer, OnlyTheToolsOwnWordsForAMissingSourceStopTheFallback) {
-  struct Case {
-    const char* stderr_text;
-    bool missing;
-  };
-  for (const Case& c : {Case{"VipsForeignLoad: file \"/gone.jpg\" does not exist", true},
-                        Case{"open: No such file or directory", true},
-                        Case{"open: no such file or directory", false}}) {
-    SCOPED_TRACE(c.stderr_text);
-    const FakeTools tools;
-    InstallVips(tools, kAllFormats, "echo '" + std::string(c.stderr_text) + "' >&2; exit 1");
-    base::LogCapture log;
-    Opener refusing(/*refuse=*/true);
-    const auto resizer = NewDesktopResizer({}, log.logger(), refusing);
-    const ResizeSettingList settings{{{250, 250, 85, tools.folder().Join("o.webp")}}};
-    const base::Result<> first = resizer->ResizeAll({}, "/gone.jpg", settings);
-    ASSERT_FALSE(first);
-    EXPECT_EQ(first.error().Message().starts_with(
-                  "couldn't resize non-existing file: /gone.jpg: could not resize with "
-                  "vipsthumbnail /gone.jpg: exit status 1"),
-              c.missing)
-        << first.error().Message();
-    EXPECT_EQ(TookInProcessPath(first), !c.missing);
-    // A missing source leaves the type with the tool.
-    EXPECT_EQ(TookInProcessPath(resizer->ResizeAll({}, "/gone.jpg", settings)), !c.missing);
-  }
-}
-
-TEST(DesktopResizer, CancellingTheLastToolRunReturnsTheContextsErrorWithoutFallback) {
-  const FakeTools tools;
-  InstallVips(
-      tools, kAllFormats,
-      "case \"$*\" in *last*) " + std::string(FakeTools::kReady) + "; exec sleep 30;; esac");
-  base::LogCapture log;
-  Opener opener;
-  const auto resizer = NewDesktopResizer({}, log.logger(), opener);
-  const ResizeSettingList settings{{{200, 150, 85, tools.folder().Join("first.webp")},
-                                    {100, 100, 85, tools.folder().Join("last.webp")}}};
+TEST_F(DesktopResizerTest, CancellingTheToolsRunReturnsTheContextsError) {
+  InstallVips(tools_, "case \"$*\" in *last*) " + std::string(FakeTools::kReady) +
+                          "; exec sleep 30;; esac");
+  testing::Save(DetailedPhoto(40, 30), File("scan.ppm"));
+  const ResizeSettingList settings{
+      {{20, 15, 85, File("first.webp")}, {10, 10, 85, File("last.webp")}}};
   base::CancellableContext c = base::WithCancel(base::Context::Background());
   base::Result<> r;
-  std::thread run([&] { r = resizer->ResizeAll(c.ctx, "/in/p.jpg", settings); });
-  const bool ready = tools.WaitUntilReady("vipsthumbnail");
+  std::thread run([&] { r = resizer_.ResizeAll(c.ctx, File("scan.ppm"), settings); });
+  const bool ready = tools_.WaitUntilReady("vipsthumbnail");
   c.cancel();
   run.join();
   ASSERT_TRUE(ready);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(base::ErrCanceled()));
   EXPECT_EQ(r.error().Message(), "context canceled");
-  EXPECT_EQ(opener.opens, 0);
-  EXPECT_EQ(log.Text().find("level=WARN"), std::string::npos);
 
-  // An ended context starts no tool at all.
-  const base::Result<> after = resizer->ResizeAll(c.ctx, "/in/p.jpg", settings);
-  ASSERT_FALSE(after);
+  // An ended context does no work at all.
+  const base::Result<> after = resizer_.ResizeAll(c.ctx, File("scan.ppm"), settings);
   EXPECT_TRUE(after.error().Is(base::ErrCanceled()));
-  EXPECT_EQ(Runs(tools).size(), 2u);
+  EXPECT_EQ(ToolRuns(tools_), 2u);
 }
 
-TEST(DesktopResizer, AMemberOfAZipArchiveIsScaledInProcessAlthoughTheToolServes) {
-  const FakeTools tools;
-  InstallVips(tools, kAllFormats, "");
-  const testing::TempDir dir;
-  testing::Save(testing::MarkedPhoto(300, 200), dir.File("p.jpg"));
-  const std::vector<uint8_t> jpeg = testing::ReadBytes(dir.File("p.jpg"));
-  testing::WriteZip(dir.File("takeout.zip"),
-                    {{"Photos/p.jpg", std::string(jpeg.begin(), jpeg.end())}});
-  base::LogCapture log;
-  Opener opener;
-  const auto resizer = NewDesktopResizer({}, log.logger(), opener);
-  ASSERT_TRUE(resizer->ResizeAll({}, dir.File("takeout.zip/Photos/p.jpg"),
-                                 ResizeSettingList{{{150, 100, 85, dir.File("o.webp")}}}));
-  ExpectWebP(dir.File("o.webp"), 150, 100);
-  EXPECT_TRUE(Runs(tools).empty());
-  EXPECT_EQ(opener.opens, 1);
-}
-
-TEST(DesktopResizer, ConcurrentFailuresOnOneTypeAllEndInProcess) {
-  const FakeTools tools;
-  InstallVips(tools, kAllFormats, "echo 'VipsJpeg: bad' >&2; exit 1");
-  const testing::TempDir dir;
-  testing::Save(testing::MarkedPhoto(120, 90), dir.File("p.jpg"));
-  base::LogCapture log;
-  Opener opener;
-  const auto resizer = NewDesktopResizer({}, log.logger(), opener);
+TEST_F(DesktopResizerTest, RendersManyPhotosAtOnce) {
+  testing::Save(DetailedPhoto(320, 240), File("p.jpg"), 6);
   std::vector<std::thread> threads;
   std::atomic<int> done = 0;
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
-      const std::string out = dir.File("o" + std::to_string(i) + ".webp");
-      if (resizer->ResizeAll({}, dir.File("p.jpg"), ResizeSettingList{{{60, 45, 85, out}}})) ++done;
+      const std::string out = File("o" + std::to_string(i) + ".webp");
+      if (resizer_.ResizeAll({}, File("p.jpg"), ResizeSettingList{{{120, 160, 85, out}}})) ++done;
     });
   }
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(done, 4);
-  for (int i = 0; i < 4; ++i) ExpectWebP(dir.File("o" + std::to_string(i) + ".webp"), 60, 45);
+  for (int i = 0; i < 4; ++i) ExpectWebP(File("o" + std::to_string(i) + ".webp"), 120, 160);
 }
 
 }  // namespace

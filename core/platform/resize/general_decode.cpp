@@ -16,19 +16,13 @@ namespace {
 using vips::VImage;
 
 // The loaders' type names, as libvips finds them by content.
-constexpr std::string_view kJpegLoader = "VipsForeignLoadJpegSource";
-constexpr std::array<std::string_view, 4> kLoaders = {kJpegLoader, "VipsForeignLoadPngSource",
-                                                      "VipsForeignLoadNsgifSource",
-                                                      "VipsForeignLoadTiffSource"};
-
-struct Loaded {
-  VImage image;  // header read, pixels still in the source
-  bool jpeg = false;
-};
+constexpr std::array<std::string_view, 4> kLoaders = {
+    "VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", "VipsForeignLoadNsgifSource",
+    "VipsForeignLoadTiffSource"};
 
 // Opens the image in `source` with the loader its content asks for, when that loader is
 // one of the general decoder's.
-base::Result<Loaded> Open(const ReaderSource& source) {
+base::Result<VImage> Open(const ReaderSource& source) {
   BX_TRY(utils::InitVips());
   const base::Error unknown("image: unknown format");
   const char* loader = vips_foreign_find_load_source(source.source().get_source());
@@ -45,7 +39,7 @@ base::Result<Loaded> Open(const ReaderSource& source) {
                              ->set("access", VIPS_ACCESS_SEQUENTIAL)
                              ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
                              ->set("out", &image));
-    return Loaded{image, loader == kJpegLoader};
+    return image;
   } catch (const vips::VError& e) {
     return source.Failure(utils::VipsError("failed to read the image header", e));
   }
@@ -55,10 +49,9 @@ base::Result<Loaded> Open(const ReaderSource& source) {
 
 base::Result<VImage> DecodeGeneral(base::Reader& stream) {
   const ReaderSource source(stream);
-  const Loaded loaded = BX_TRY(Open(source));
+  const VImage loaded = BX_TRY(Open(source));
   try {
-    VImage image = utils::ToSRGB8(loaded.image).copy_memory();
-    if (!loaded.jpeg) return image;
+    VImage image = utils::ToSRGB8(loaded).copy_memory();
     const int orientation = vips_image_get_orientation(image.get_image());
     if (orientation < 2) return image;
     return ApplyOrientation(image, static_cast<uint16_t>(orientation)).copy_memory();
@@ -69,8 +62,8 @@ base::Result<VImage> DecodeGeneral(base::Reader& stream) {
 
 base::Result<utils::ImageSize> GeneralImageSize(base::Reader& stream) {
   const ReaderSource source(stream);
-  const Loaded loaded = BX_TRY(Open(source));
-  return utils::ImageSize{loaded.image.width(), loaded.image.height()};
+  const VImage loaded = BX_TRY(Open(source));
+  return utils::ImageSize{loaded.width(), loaded.height()};
 }
 
 }  // namespace brendolax::platform

@@ -11,8 +11,9 @@
 
 namespace brendolax::platform {
 
-// Decodes the stream into an 8-bit sRGB raster in memory. Only JPEG is turned upright
-// by its EXIF orientation; the other formats keep their stored orientation. Content of
+// Decodes the stream into an 8-bit sRGB raster in memory, turned upright by the
+// orientation the file records (the EXIF block of a JPEG or PNG, the tag of a TIFF), as
+// the scaled images of the photo are. Content of
 // any other kind fails with "image: unknown format", so that the file's name never
 // hands outside bytes to another of libvips's loaders (SVG, PDF, ImageMagick).
 base::Result<vips::VImage> DecodeGeneral(base::Reader& stream);

@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <array>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -20,17 +19,6 @@ namespace {
 
 constexpr const char* kVips = "vipsthumbnail";
 constexpr mode_t kOutputFolderMode = 0700;
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kFormatLines = {{
-    {"PNG load/save with libpng: true", "png"},
-    {"HEIC/AVIF load/save with libheif: true", "heic"},
-    {"GIF save with cgif: true", "gif"},
-    {"JPEG load/save with libjpeg: true", "jpeg"},
-    {"JXL load/save with libjxl: true", "jxl"},
-    {"JPEG2000 load/save with libopenjp2: true", "jp2"},
-    {"WebP load/save with libwebp: true", "webp"},
-    {"TIFF load/save with libtiff-4: true", "tiff"},
-}};
 
 // vipsthumbnail reads its output path as a pattern in which "%s" stands for the input's name, so a
 // path with a '%' in it is rendered in a private folder of the system's temporary one and moved
@@ -93,16 +81,6 @@ ToolRun CallVips(const base::Context& ctx, const std::string& name,
                                        run.standard_error);
   }
   return run;
-}
-
-base::Result<std::vector<std::string>> VipsGetSupportedFormats(const base::Context& ctx) {
-  ToolRun run = CallVips(ctx, kVips, {"--vips-config"});
-  if (!run.error) return base::Errorf("could not get supported formats: %w", run.error.error());
-  std::vector<std::string> formats;
-  for (const auto& [line, format] : kFormatLines) {
-    if (run.standard_output.find(line) != std::string::npos) formats.emplace_back(format);
-  }
-  return formats;
 }
 
 base::Result<> VIPSResize(const base::Context& ctx, const std::string& source, int width,

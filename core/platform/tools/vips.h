@@ -1,5 +1,4 @@
-// The vipsthumbnail runner: which formats the installed tool loads, and one scaled or
-// attention-cropped output image per call.
+// The vipsthumbnail runner: one scaled or attention-cropped output image per call.
 #pragma once
 
 #include <string>
@@ -15,10 +14,6 @@ namespace brendolax::platform {
 // described with WrapCommandOutputError.
 ToolRun CallVips(const base::Context& ctx, const std::string& name,
                  const std::vector<std::string>& args);
-
-// The short names of the formats that "--vips-config" reports as loadable, in a fixed
-// order: png, heic, gif, jpeg, jxl, jp2, webp, tiff.
-base::Result<std::vector<std::string>> VipsGetSupportedFormats(const base::Context& ctx);
 
 // Writes the source scaled to width × height (a side of 0 or less is left to the tool)
 // at `target` with the encoder's `quality`, cropping to the most interesting part when

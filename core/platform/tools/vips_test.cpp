@@ -45,23 +45,25 @@ TEST(VIPSResize, PassesExactlyTheScaleOrCropArguments) {
 
 TEST(VIPSResize, FailuresNameTheSourceAndKeepTheToolsOutput) {
   const testing::FakeTools tools;
-  tools.Install("vipsthumbnail", "echo 'VipsForeignLoad: \"/x.jpg\" is not a known file format' >&2; exit 1");
-  const base::Result<> r =
-      VIPSResize(base::Context::Background(), "/x.jpg", 250, 0, false, tools.folder().Join("o.webp"), 85);
+  tools.Install("vipsthumbnail",
+                "echo 'VipsForeignLoad: \"/x.jpg\" is not a known file format' >&2; exit 1");
+  const base::Result<> r = VIPSResize(base::Context::Background(), "/x.jpg", 250, 0, false,
+                                      tools.folder().Join("o.webp"), 85);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().Message().rfind("could not resize with vipsthumbnail /x.jpg: exit status 1\n"
-                                      "exit_code:\n1\n\ncommand:\n", 0),
+                                      "exit_code:\n1\n\ncommand:\n",
+                                      0),
             0u);
-  EXPECT_NE(r.error().Message().find("stderr:\nVipsForeignLoad: \"/x.jpg\" is not a known file format"),
-            std::string::npos);
+  EXPECT_NE(
+      r.error().Message().find("stderr:\nVipsForeignLoad: \"/x.jpg\" is not a known file format"),
+      std::string::npos);
 
   const std::string blocked = tools.folder().Write("file", "");
   const base::Result<> no_folder =
       VIPSResize(base::Context::Background(), "/x.jpg", 1, 1, true, blocked + "/o.webp", 85);
   ASSERT_FALSE(no_folder);
-  EXPECT_EQ(no_folder.error().Message(), "failed to create resize output directory for " +
-                                             blocked + "/o.webp: mkdir " + blocked +
-                                             ": not a directory");
+  EXPECT_EQ(no_folder.error().Message(), "failed to create resize output directory for " + blocked +
+                                             "/o.webp: mkdir " + blocked + ": not a directory");
 }
 
 TEST(VIPSResize, AFailedOrCutOffRunLeavesTheTargetAsItWas) {
@@ -125,25 +127,6 @@ TEST(CallVips, CancellationKillsTheToolAndIsRecognisable) {
   EXPECT_TRUE(run.error.error().Is(base::ErrCanceled()));
   EXPECT_EQ(run.error.error().Message(),
             "context canceled\ncommand:\n" + tools.PathOf("vipsthumbnail") + " /a.jpg");
-}
-
-TEST(VipsGetSupportedFormats, ListsTheLoadableFormatsInTheFixedOrder) {
-  const testing::FakeTools tools;
-  tools.Install("vipsthumbnail",
-                "echo 'WebP load/save with libwebp: true'\n"
-                "echo 'PNG load/save with libpng: false'\n"
-                "echo 'JPEG load/save with libjpeg: true'");
-  EXPECT_EQ(VipsGetSupportedFormats(base::Context::Background()).value(),
-            (std::vector<std::string>{"jpeg", "webp"}));
-  EXPECT_EQ(tools.Args("vipsthumbnail"), std::vector<std::string>{"--vips-config"});
-
-  tools.Install("vipsthumbnail", "echo 'nothing of use'");
-  EXPECT_TRUE(VipsGetSupportedFormats(base::Context::Background()).value().empty());
-
-  tools.Install("vipsthumbnail", "exit 2");
-  const auto failed = VipsGetSupportedFormats(base::Context::Background());
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().Message().rfind("could not get supported formats: exit status 2\n", 0), 0u);
 }
 
 }  // namespace

@@ -63,9 +63,30 @@ Corner MarkerCorner(const VImage& image) {
   return found;
 }
 
-void Save(const VImage& image, const std::string& path, int orientation) {
+namespace {
+
+// An EXIF block that holds only `orientation` (and what libvips writes beside it), lifted
+// from a one-pixel JPEG: the PNG saver writes the block it is given but makes none.
+VImage WithExifOrientation(const VImage& image, int orientation) {
+  VImage pixel = VImage::black(1, 1).copy();
+  pixel.set(VIPS_META_ORIENTATION, orientation);
+  VipsBlob* encoded = pixel.jpegsave_buffer();
+  size_t length = 0;
+  const void* bytes = vips_blob_get(encoded, &length);
+  const VImage jpeg = VImage::new_from_buffer(bytes, length, "");
+  size_t size = 0;
+  const void* exif = jpeg.get_blob(VIPS_META_EXIF_NAME, &size);
   VImage out = image.copy();
-  if (orientation > 0) out.set(VIPS_META_ORIENTATION, orientation);
+  vips_image_set_blob_copy(out.get_image(), VIPS_META_EXIF_NAME, exif, size);
+  out.set(VIPS_META_ORIENTATION, orientation);
+  vips_area_unref(VIPS_AREA(encoded));
+  return out;
+}
+
+}  // namespace
+
+void Save(const VImage& image, const std::string& path, int orientation) {
+  const VImage out = orientation > 0 ? WithExifOrientation(image, orientation) : image;
   out.write_to_file(path.c_str());
 }
 

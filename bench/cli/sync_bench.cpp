@@ -1,0 +1,148 @@
+// brendolax-cli sync of 200 photos, whole process, against the fake of the service on loopback:
+// media per second and CPU seconds per medium (the program and every process it starts), for
+// small photos and for twelve-megapixel ones, each a grainy photo with a sign. Every run must leave
+// every photo confirmed and opening to its original.
+//
+// Beside it, in turns, the peer: the three vipsthumbnail runs that made a photo's sizes before
+// they were rendered in process, for the same photos, on as many processes at once as the
+// machine has cores. The photos are made on the first run and kept in the temporary folder.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/peer_ratio.h"
+#include "cli/testing/cli_process.h"
+#include "core/api/testing/test_account.h"
+#include "core/base/format.h"
+#include "core/base/testing/temp_folder.h"
+#include "core/exec/cmd.h"
+#include "core/ml/testing/text_page.h"
+
+namespace brendolax::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPhotos = 200;
+
+struct PhotoSet {
+  const char* name;
+  int width, height;
+};
+constexpr PhotoSet kSmall = {"small", 640, 480};
+constexpr PhotoSet kTwelveMegapixel = {"12mp", 4000, 3000};
+
+// The set's photos, made once.
+base::Result<std::vector<std::string>> EnsurePhotos(const PhotoSet& set) {
+  const fs::path dir = fs::temp_directory_path() / "bx-sync-bench" / set.name;
+  fs::create_directories(dir);
+  std::vector<std::string> paths;
+  for (int i = 0; i < kPhotos; ++i) {
+    const std::string path = (dir / base::Sprintf("IMG_%04d.jpg", i)).string();
+    if (!fs::exists(path)) {
+      // A caption of its own makes every photo a medium of its own.
+      BX_TRY(ml::testing::WritePhotoWithSign(path + ".part",
+                                             base::Sprintf("Harbour walk, photo number %d", i),
+                                             set.width, set.height));
+      fs::rename(path + ".part", path);
+    }
+    paths.push_back(path);
+  }
+  return paths;
+}
+
+double ChildCpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// One sync of every photo into a new library; its CPU seconds, or a failure.
+base::Result<double> SyncAll(const std::vector<std::string>& photos) {
+  base::testing::TempFolder folder;
+  testing::LocalFakeService fake;
+  const std::string dir = folder.Join("data");
+  const std::vector<std::string> where = {"--directory", dir, "--environment", "LOCAL"};
+  const auto& account = api::testing::TestAccount::Primary();
+  if (testing::LoginThroughForm(account.email, account.password, "", where).status != 0) {
+    return base::Error("the login failed");
+  }
+  const std::string library = dir + "/library";
+  for (const std::string& photo : photos) {
+    fs::create_hard_link(photo, library + "/" + fs::path(photo).filename().string());
+  }
+  std::vector<std::string> args = {"sync"};
+  args.insert(args.end(), where.begin(), where.end());
+  const double cpu_before = ChildCpuSeconds();
+  const testing::CliResult run = testing::RunCli(args);
+  const double cpu = ChildCpuSeconds() - cpu_before;
+  if (run.status != 0) return base::Errorf("sync failed: %s", run.err);
+  const std::string opened = fake.Ask("originals " + library);
+  if (opened != base::Sprintf("opened %d of %d", kPhotos, kPhotos)) {
+    return base::Errorf("not every photo reached the service: %s", opened);
+  }
+  return cpu;
+}
+
+// The upload set of every photo made by vipsthumbnail, one process per size.
+void RenderWithTool(const std::vector<std::string>& photos, const std::string& out) {
+  std::atomic<size_t> next = 0;
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < std::max(1u, std::thread::hardware_concurrency()); ++t) {
+    workers.emplace_back([&] {
+      for (size_t i; (i = next++) < photos.size();) {
+        for (const char* size : {"1920x1440", "x250", "250x250"}) {
+          std::vector<std::string> args = {photos[i]};
+          if (std::string_view(size) == "250x250")
+            args.insert(args.end(), {"--smartcrop", "attention"});
+          args.insert(args.end(),
+                      {"-s", size, "-o", base::Sprintf("%s/%d-%s.webp[Q=85]", out, i, size)});
+          (void)exec::Command("vipsthumbnail", args).CombinedOutput();
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+}
+
+void BM_SyncPhotos(benchmark::State& state, const PhotoSet& set) {
+  const auto photos = EnsurePhotos(set);
+  if (!photos) return state.SkipWithError(photos.error().Message().c_str());
+  base::testing::TempFolder tool_out;
+  bench::PeerRatio ratio;
+  double cpu = 0;
+  int syncs = 0;
+  for (auto _ : state) {
+    base::Result<double> synced = 0.0;
+    ratio.Round([&] { synced = SyncAll(*photos); },
+                [&] { RenderWithTool(*photos, tool_out.path()); });
+    if (!synced) return state.SkipWithError(synced.error().Message().c_str());
+    cpu += *synced;
+    ++syncs;
+  }
+  ratio.Report(state);
+  state.counters["media_per_s"] = kPhotos / state.counters["ours_s"].value;
+  state.counters["cpu_s_per_medium"] = cpu / syncs / kPhotos;
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+BENCHMARK_CAPTURE(BM_SyncPhotos, small, kSmall)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_SyncPhotos, twelve_megapixel, kTwelveMegapixel)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
+}  // namespace
+}  // namespace brendolax::cli
