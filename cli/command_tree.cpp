@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "cli/app.h"
 #include "cli/commands.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::cli {
 
@@ -193,7 +193,7 @@ class CommandTree {
 int Execute(int argc, const char* const* argv, Console console) {
   Invocation run;
   run.console = console;
-  run.flags.worker = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  run.flags.worker = utils::UsableProcessors();
   run.flags.directory = DefaultDataDirectory(HomeFolder());
   CommandTree tree(run);
   return tree.Run(argc, argv);

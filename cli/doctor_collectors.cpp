@@ -1,11 +1,9 @@
 #include "cli/doctor_collectors.h"
 
-#include <sched.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <thread>
 
 #include "core/api/curl_exchange.h"
 #include "core/api/environment.h"
@@ -28,15 +26,6 @@ std::string FromEnvironmentOr(const char* variable, std::string_view fallback) {
   return value != nullptr && *value != '\0' ? std::string(value) : std::string(fallback);
 }
 
-// The processors the scheduler lets this process use, which a container or taskset may
-// hold below the machine's count.
-int64_t UsableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return CPU_COUNT(&set);
-  return std::thread::hardware_concurrency();
-}
-
 }  // namespace
 
 std::string DoctorApiBaseUrl() { return FromEnvironmentOr(kApiAddressVariable, api::kProdBaseUrl); }
@@ -57,7 +46,7 @@ OSInfo CollectOSInfo(const base::Context& ctx, const platform::DesktopTools& too
   return OSInfo{.os = build.operating_system,
                 .arch = build.architecture,
                 .toolchain_version = build.toolchain_version,
-                .cores = UsableProcessors(),
+                .cores = utils::UsableProcessors(),
                 .product_name = system.product_name,
                 .product_version = system.product_version,
                 .kernel_version = KernelVersion(ctx, tools)};

@@ -1,15 +1,16 @@
 // brendolax-cli run as a process against the fake of the service at the LOCAL address.
+#include "cli/testing/end_to_end.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "cli/testing/end_to_end.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/context.h"
 #include "core/base/testing/temp_folder.h"
@@ -154,6 +155,34 @@ TEST_F(EndToEnd, LogoutDeleteRemovesOnlyTheProgramsEntries) {
   EXPECT_FALSE(fs::exists(Dir() + "/cache"));
 }
 
+// "Delete all local data": with nothing of the user's in it, the data directory goes, secret
+// store and cache included. A folder that never held a library is refused before anything is made
+// in it, and one that does not exist is left so.
+TEST_F(EndToEnd, LogoutDeleteRemovesTheDataDirectoryAndRefusesAnyOtherFolder) {
+  ASSERT_EQ(Login().status, 0);
+  ASSERT_TRUE(fs::exists(Dir() + "/secrets.json"));
+  const CliResult deleted = Cli({"logout", "--delete"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_THAT(deleted.out, HasSubstr("purging data directory: " + Dir()));
+  EXPECT_THAT(deleted.out, Not(HasSubstr("kept")));
+  EXPECT_FALSE(fs::exists(Dir()));
+
+  const std::string home = folder_.Join("home");
+  folder_.Write("home/cache/notes.txt", "the user's own cache folder");
+  folder_.Write("home/letter.txt", "dear");
+  const auto before = testing::TreeOf(home);
+  const CliResult refused = RunCli({"logout", "--delete", "--directory", home});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "❌ refusing to purge " + home + ": no brendolax database in it\n");
+  EXPECT_EQ(testing::TreeOf(home), before);
+
+  const std::string nowhere = folder_.Join("nowhere");
+  const CliResult none = RunCli({"logout", "--delete", "--directory", nowhere});
+  EXPECT_EQ(none.status, 0) << none.err;
+  EXPECT_EQ(none.out, "purging data directory: " + nowhere + "\n");
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
 TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
   ASSERT_EQ(Login().status, 0);
   const std::string library = Dir() + "/library";
@@ -169,6 +198,35 @@ TEST_F(EndToEnd, SyncUploadsPhotosAndAVideoThatOpenToTheOriginals) {
   EXPECT_EQ(fake_.Ask("stored"), stored);
 }
 
+// A first sync and index of photos and videos: the terminal shows the program's own lines, none
+// of a library's chatter and no failure, and a video's text is read from its still.
+TEST_F(EndToEnd, SyncAndIndexAreQuietAndReadTheTextOfAVideo) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
+  ASSERT_NO_FATAL_FAILURE(testing::MakeTextVideo(library + "/sign.mp4", "Bakery open daily"));
+
+  const CliResult sync = Cli({"sync"});
+  EXPECT_EQ(sync.status, 0);
+  EXPECT_EQ(sync.err, "");
+  EXPECT_THAT(sync.out, Not(HasSubstr("level=")));
+  EXPECT_THAT(sync.out, HasSubstr("Finished sync with brendolax-server ^°^"));
+
+  const CliResult index = Cli({"index"});
+  EXPECT_EQ(index.status, 0);
+  EXPECT_EQ(index.err, "");
+  EXPECT_THAT(index.out, Not(HasSubstr("level=")));
+  EXPECT_THAT(index.out, HasSubstr("Finished indexing ^°^"));
+
+  // The sync indexed every medium; read again, the video's still gives its text.
+  ASSERT_EQ(Cli({"tasks", "--task", "Clean OCR Labels"}).status, 0);
+  const CliResult reindex = Cli({"tasks", "--task", "Reindex OCR Labels", "--loglevel", "debug"});
+  EXPECT_EQ(reindex.status, 0) << reindex.err;
+  EXPECT_EQ(reindex.err, "");
+  EXPECT_THAT(reindex.out, ::testing::ContainsRegex("Found text.*sign\\.mp4.*Bakery open daily"));
+  EXPECT_THAT(reindex.out, Not(HasSubstr("level=ERROR")));
+}
+
 // A sync killed once its first medium reached the service, then run again: every file
 // is on the service once.
 TEST_F(EndToEnd, ASyncKilledMidwayAndRunAgainUploadsEveryFileOnce) {
@@ -176,8 +234,8 @@ TEST_F(EndToEnd, ASyncKilledMidwayAndRunAgainUploadsEveryFileOnce) {
   const std::string library = Dir() + "/library";
   ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
 
-  std::vector<std::string> argv = {BX_CLI_BINARY, "sync", "--directory", Dir(), "--environment",
-                                   "LOCAL"};
+  std::vector<std::string> argv = {BX_CLI_BINARY, "sync",          "--directory",
+                                   Dir(),         "--environment", "LOCAL"};
   std::string out, err;
   exec::Cmd sync(BX_CLI_BINARY, argv);
   sync.standard_output = &out;

@@ -7,6 +7,22 @@
 namespace brendolax::cli {
 
 void RunLogout(const Invocation& run) {
+  const std::string& dir = run.flags.directory;
+  // Decided before the library is opened: opening it creates a database in any folder, after
+  // which the folder would pass for a data directory.
+  if (run.local.delete_all) {
+    switch (InspectDataDirectory(dir)) {
+      case DataDirectoryContents::kLibrary:
+        break;
+      case DataDirectoryContents::kNothing:
+        if (!run.flags.quiet) run.console.Line("purging data directory: " + dir);
+        return;
+      case DataDirectoryContents::kOther:
+        run.console.ErrorLine(RefusalToPurge(dir).Message());
+        throw CommandExit{1};
+    }
+  }
+
   auto app = App::New(run, ServiceUse::kNotNeeded);
   if (app->Core().IsLoggedIn()) {
     if (auto out = app->Core().Logout(); !out) app->FatalError(out.error());

@@ -30,6 +30,8 @@ add_library(httplib INTERFACE)
 target_link_libraries(httplib INTERFACE PkgConfig::CPP_HTTPLIB Threads::Threads)
 
 # Text recognition (tesseract), and the OpenMP runtime it runs on, which the runner
-# keeps to one thread per recognition.
+# keeps to one thread per recognition; its image library (leptonica), whose messages
+# the runner takes off standard error.
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract)
+pkg_check_modules(LEPTONICA REQUIRED IMPORTED_TARGET lept)
 find_package(OpenMP REQUIRED COMPONENTS CXX)

@@ -1,7 +1,9 @@
 // The service's JSON records, alone and in the page of each sync stream; the first byte
 // picks the record. Whatever decodes encodes to a document that decodes and encodes to
 // the same document again; and skipping what no field reads while parsing decodes
-// exactly as the whole document does.
+// exactly as the whole document does. A text that does not parse fails with where it
+// broke and nothing of what was read (a reply cut inside its API key or a signed address
+// must not show either).
 #include <tuple>
 
 #include "core/api/account_records.h"
@@ -19,6 +21,24 @@ using namespace brendolax::api;
 
 namespace {
 
+// "failed to read JSON: <one of the fixed kinds> at byte <digits>", nothing else.
+bool SaysOnlyWhere(std::string_view message) {
+  constexpr std::string_view kPrefix = "failed to read JSON: ";
+  if (!message.starts_with(kPrefix)) return false;
+  message.remove_prefix(kPrefix.size());
+  bool kind = false;
+  for (std::string_view known : {"unexpected end of input at byte ", "syntax error at byte ",
+                                 "number out of range at byte "}) {
+    if (message.starts_with(known)) {
+      message.remove_prefix(known.size());
+      kind = true;
+      break;
+    }
+  }
+  return kind && !message.empty() &&
+         message.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 template <class R>
 void CheckRoundTrip(std::string_view text) {
   R record;
@@ -26,6 +46,7 @@ void CheckRoundTrip(std::string_view text) {
   R whole;
   auto document = wire::ParseFirstValue(text);
   BX_FUZZ_CHECK(decoded == (document && wire::DecodeValue(*document, whole).has_value()));
+  if (!document) BX_FUZZ_CHECK(SaysOnlyWhere(document.error().Message()));
   if (!decoded) return;
   wire::EncodeState state;
   const std::string encoded = wire::Encode(record, state).dump();
@@ -46,7 +67,7 @@ using Records =
                std::vector<ReceivedShareMediaItem>, PageResult<MediaWithKey>,
                PageResult<Collection>, PageResult<CollectionMedia>, PageResult<SearchLabel>,
                PageResult<ReceivedShare>, PageResult<ReceivedShareMediaItem>,
-               PageResult<AnonymousUpload>, PageResult<ID>>;
+               PageResult<AnonymousUpload>, PageResult<ID>, CreateMediaResponse>;
 
 template <size_t... I>
 void CheckOne(size_t choice, std::string_view text, std::index_sequence<I...>) {

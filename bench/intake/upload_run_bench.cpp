@@ -11,11 +11,11 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "core/crypto/seal.h"
 #include "core/intake/testing/upload_run_fixture.h"
 #include "core/upload/borrowed_original.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::intake {
 namespace {
@@ -61,7 +61,7 @@ void BM_UploadRunOfSmallPhotos(benchmark::State& state) {
     if (!f.repo().SetBackupMode(base::Context(), "all")) std::abort();
     for (int i = 0; i < kRunPhotos; ++i) f.WaitingPhoto("p" + std::to_string(i) + ".jpg");
     SlotClock clock(f.medium_upload());
-    auto run = f.MakeRun(clock, static_cast<int>(std::thread::hardware_concurrency()));
+    auto run = f.MakeRun(clock, utils::UsableProcessors());
     state.ResumeTiming();
 
     const auto start = std::chrono::steady_clock::now();

@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "core/ml/ocr/desktop_ocr_runner.h"
 #include "core/ml/ocr/text_engine.h"
 #include "core/ml/testing/text_page.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::ml {
 namespace {
@@ -57,7 +57,7 @@ void BM_RecognisePageWithAFreshEngine(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-const int kCores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+const int kCores = utils::UsableProcessors();
 
 BENCHMARK(BM_RecognisePage)
     ->Threads(1)

@@ -1,6 +1,6 @@
 // The derivation that creating, opening and receiving a share each pay once
-// (PBKDF2-HMAC-SHA-512 with 1,000,000 iterations over the password and the share salt,
-// then the two HKDF labels), against `openssl kdf` doing the PBKDF2 alone with the same
+// (PBKDF2-HMAC-SHA-512 with 1,000,000 iterations over the password and the share salt of zero
+// bytes, then the two HKDF labels), against `openssl kdf` doing the PBKDF2 alone with the same
 // parameters (its time includes its own start, a few milliseconds).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -15,8 +15,7 @@ namespace {
 void BM_ShareKeyDerivation(benchmark::State& state) {
   const std::string password = "k3Vb9QxT2mLp8RzW4nYc7HsJ5aFd1E";
   constexpr uint64_t kIterations = 1'000'000;
-  std::string salt_hex;
-  for (uint8_t byte : crypto::ShareKeySalt()) salt_hex += fmt::format("{:02x}", byte);
+  const std::string salt_hex = fmt::format("{:02x}", fmt::join(crypto::kShareKeySalt, ""));
   const double peer_seconds = SecondsOfCommand(
       fmt::format("openssl kdf -keylen 32 -kdfopt digest:SHA512 -kdfopt 'pass:{}' -kdfopt "
                   "hexsalt:{} -kdfopt iter:{} PBKDF2",

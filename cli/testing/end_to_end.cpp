@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/api/testing/test_account.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/exec/cmd.h"
 
 namespace brendolax::cli::testing {
@@ -42,6 +43,20 @@ void MakeMedia(const std::string& folder) {
   exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-loglevel", "error", "-f", "lavfi", "-i",
                               "testsrc=duration=1:size=64x48:rate=10", "-pix_fmt", "yuv420p",
                               folder + "/clip.mp4"});
+  ASSERT_TRUE(ffmpeg.Run());
+}
+
+void MakeTextVideo(const std::string& path, const std::string& text) {
+  const base::testing::TempFolder work;
+  const std::string ink = work.Join("ink.png"), page = work.Join("page.png");
+  exec::Cmd render("vips", {"vips", "text", ink, text, "--dpi", "300"});
+  ASSERT_TRUE(render.Run());
+  exec::Cmd invert("vips", {"vips", "invert", ink, page});
+  ASSERT_TRUE(invert.Run());
+  exec::Cmd ffmpeg(
+      "ffmpeg", {"ffmpeg", "-loglevel", "error", "-loop", "1", "-i", page, "-t", "1", "-r", "10",
+                 "-vf", "pad=iw+40:ih+40:20:20:white,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt",
+                 "yuv420p", path});
   ASSERT_TRUE(ffmpeg.Run());
 }
 

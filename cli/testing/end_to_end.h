@@ -32,6 +32,9 @@ class EndToEndTest : public ::testing::Test {
 // Two photos made with vips and a video made with ffmpeg in `folder`.
 void MakeMedia(const std::string& folder);
 
+// A one-second video at `path` whose frames show `text`, black on white.
+void MakeTextVideo(const std::string& path, const std::string& text);
+
 // The first column of every row the statement gives, run on the library of `data_dir` as the
 // last run left it (no run may be going).
 std::vector<std::string> LibraryRows(const std::string& data_dir, const std::string& sql);

@@ -102,6 +102,9 @@ int ServeUploads(FakeState& s) {
 
 int main() {
   brendolax::api::testing::StatefulFake fake;
+  // The storage's redirects name a whole address, as the service's do: the thumbnail
+  // downloads of the program follow no other.
+  fake.With([&](FakeState& s) { s.media_files.location_origin = fake.BaseUrl(); });
   std::cout << "listening " << fake.service().port() << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -111,8 +114,8 @@ int main() {
       std::cout << "ok" << std::endl;
     } else if (line == "stored") {
       const auto n = fake.With([](FakeState& s) {
-        return std::ranges::count_if(s.storage.objects,
-                                     [](const auto& entry) { return entry.second.body.has_value(); });
+        return std::ranges::count_if(
+            s.storage.objects, [](const auto& entry) { return entry.second.body.has_value(); });
       });
       std::cout << "stored " << n << std::endl;
     } else if (line == "confirmed") {

@@ -59,7 +59,7 @@ const base::Error& ErrInvalidIterationCount() {
 base::Result<ShareKeys> GetShareKeys(std::string_view password, uint64_t iterations) {
   if (!crypto::IsValidIterationCount(iterations)) return ErrInvalidIterationCount();
   const crypto::Bytes base = BX_TRY(crypto::Pbkdf2Sha512(
-      crypto::AsBytes(password), crypto::ShareKeySalt(), iterations, crypto::kKeySize));
+      crypto::AsBytes(password), crypto::kShareKeySalt, iterations, crypto::kKeySize));
   ShareKeys keys;
   keys.access_key = BX_TRY(crypto::Hkdf(base, crypto::kAuthTokenLabel, crypto::kKeySize));
   keys.wrapping_key = BX_TRY(crypto::Hkdf(base, kIndexKeyLabel, crypto::kKeySize));

@@ -1,9 +1,9 @@
 #include "core/api/keys.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
+#include "core/crypto/kdf.h"
 #include "core/crypto/pre_keys.h"
 #include "core/crypto/seal.h"
 #include "core/crypto/share_salt.h"
@@ -94,18 +94,34 @@ TEST_F(LoginResponseTest, AShortMainKeyCannotGiveAnIndexKey) {
             "could not derive index key for user@example.com: invalid base key length: 16");
 }
 
-TEST(ShareKeysTest, SameOnEveryClientWithThisBuildsSalt) {
-  constexpr char kDefaultSalt[] =
-      "4654c3b094b2fe9532c5aeeb574dc4f0b5d5f91f2cfe8f920eda8765557a6f4e";
-  if (ToHex(crypto::ShareKeySalt()) != kDefaultSalt) {
-    GTEST_SKIP() << "built with another share-key salt; the known answers are for the default";
+// Known answers of PBKDF2-HMAC-SHA-512 over the password with 32 zero bytes of salt, then
+// HKDF-SHA-512 under each label, computed with `openssl kdf` and with Python's hashlib
+// (both agree): another client that follows the derivation opens the same share.
+TEST(ShareKeysTest, MatchTheKeysOtherToolsDerive) {
+  struct Case {
+    std::string password;
+    std::string base_key;
+    std::string access_key;
+    std::string wrapping_key;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"abc", "4524551c2113f420dffd333f5100e6e37685f2ac655ad5aece7a1e514276c37f",
+            "3285cf8c2f2853852c647035512eea85ef353abfac3bdb2c7bbf5991f2fdab68",
+            "a38af358aa3a5cc488e9f26768c519b1132d4bc47e0626637684458f40525375"},
+           {"Kq3mX9vTz0aB7cD1eF2gH4iJ5kL6mN",
+            "9e40c988be54ee1238183aff905a0f7f7271d722eaf0c218374beb7b822eee92",
+            "71b008a0a080415ce3467d6610e644695356606d83b793f920fc46f9f7e4c983",
+            "93e8c33cb4a65ded6aa9089db1cf88fc9f8e1c53e8c05c9ba1838130ec2c71ad"},
+       }) {
+    SCOPED_TRACE(c.password);
+    EXPECT_EQ(ToHex(crypto::Pbkdf2Sha512(crypto::AsBytes(c.password), crypto::kShareKeySalt,
+                                         1'000'000, 32)
+                        .value()),
+              c.base_key);
+    const ShareKeys keys = GetShareKeys(c.password, 1'000'000).value();
+    EXPECT_EQ(ToHex(keys.access_key), c.access_key);
+    EXPECT_EQ(ToHex(keys.wrapping_key), c.wrapping_key);
   }
-  // Computed once with Python's hashlib and `cryptography` HKDF.
-  const ShareKeys keys = GetShareKeys("Kq3mX9vTz0aB7cD1eF2gH4iJ5kL6mN", 1'000'000).value();
-  EXPECT_EQ(ToHex(keys.access_key),
-            "614485c279de84e17dc74e60d89369cf96e3b1600f1dac8ff541f71ec2917aba");
-  EXPECT_EQ(ToHex(keys.wrapping_key),
-            "5f10083b8ab5fc064e5026b72231efda422ed7a888fd8fdf0e85637ef8c44c1b");
 }
 
 TEST(ShareKeysTest, RefusesIterationCountsOutsideTheRange) {

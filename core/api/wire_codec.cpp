@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 
 #include "core/api/ascii.h"
 
@@ -126,10 +127,20 @@ class SkippingSax {
   }
   bool end_array() { return Close() ? dom_.end_array() : true; }
 
-  bool parse_error(std::size_t position, const std::string& token,
+  // Ends the parse. The parser's own message quotes the token it read last, which in a
+  // reply cut short is a piece of whatever was cut (an API key, a signed address): only
+  // the position and the kind of failure are kept.
+  bool parse_error(std::size_t position, const std::string& /*token*/,
                    const nlohmann::detail::exception& error) {
-    return dom_.parse_error(position, token, error);
+    failure_ = Failure{position, error.id};
+    return false;
   }
+
+  struct Failure {
+    std::size_t position = 0;
+    int id = 0;
+  };
+  const std::optional<Failure>& failure() const { return failure_; }
 
  private:
   // What the value that begins now reads; nothing while it is skipped.
@@ -166,18 +177,35 @@ class SkippingSax {
   std::vector<const Reads*> open_;  // the containers being built, innermost last
   const Reads* next_ = nullptr;     // what the value after the last key reads
   int skipping_ = 0;                // depth inside a skipped value
+  std::optional<Failure> failure_;
 };
+
+// nlohmann's identifier of a number too large for a double.
+constexpr int kNumberOverflow = 406;
+
+base::Error ReadFailure(const SkippingSax::Failure& failure, std::string_view text) {
+  const std::string_view what = failure.position >= text.size() ? "unexpected end of input"
+                                : failure.id == kNumberOverflow ? "number out of range"
+                                                                : "syntax error";
+  return base::Errorf("failed to read JSON: %s at byte %d", what, failure.position);
+}
 
 }  // namespace
 
 base::Result<Json> ParseFirstValue(std::string_view text, const Reads* reads) {
   Json document;
   SkippingSax sax(document, reads);
+  bool parsed = false;
   try {
-    Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
-                    /*strict=*/false);
+    parsed = Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
+                             /*strict=*/false);
   } catch (const Json::exception& e) {
+    // Only the DOM's own limits throw here (a container too large), never with input text.
     return base::Errorf("failed to read JSON: %s", e.what());
+  }
+  if (!parsed) {
+    if (sax.failure()) return ReadFailure(*sax.failure(), text);
+    return base::Error("failed to read JSON");
   }
   return document;
 }

@@ -14,6 +14,7 @@ namespace brendolax::api {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 template <class T>
 std::string ToJsonText(const T& value) {
@@ -56,7 +57,8 @@ TEST(WireCodecTest, MediaWithKeyReadsEmbeddedKeysBesideItsOwn) {
 }
 
 TEST(WireCodecTest, KeysMatchWithoutRegardToCase) {
-  const auto response = FromJsonText<CreateMediaResponse>(R"({"uploadUrls":{"orig":"https://u/1"}})");
+  const auto response =
+      FromJsonText<CreateMediaResponse>(R"({"uploadUrls":{"orig":"https://u/1"}})");
   EXPECT_EQ(response.upload_urls.at("orig"), "https://u/1");
   const auto same = FromJsonText<CreateMediaResponse>(R"({"UploadUrls":{"orig":"https://u/2"}})");
   EXPECT_EQ(same.upload_urls.at("orig"), "https://u/2");
@@ -168,6 +170,33 @@ TEST(WireCodecTest, ReadsTheFirstValueOnly) {
   ASSERT_FALSE(empty);
   EXPECT_THAT(empty.error().Message(), HasSubstr("unexpected end of input"));
   EXPECT_FALSE(wire::Decode("{\"iterations\":", none));
+}
+
+// A reply cut short inside a text says where it broke, never what it had read: the
+// parser's last token would be the API key or the signed address it was cut in.
+TEST(WireCodecTest, ACutReplyKeepsOnlyThePositionOfTheFailure) {
+  const std::string login = R"({"id":"11","email":"a@example.com","apiKey":"fake-api-key-1)";
+  LoginResponse account;
+  auto cut_login = wire::Decode(login, account);
+  ASSERT_FALSE(cut_login);
+  EXPECT_EQ(cut_login.error().Message(), "failed to read JSON: unexpected end of input at byte " +
+                                             std::to_string(login.size() + 1));
+
+  const std::string created =
+      R"({"id":"7","UploadUrls":{"orig":"http://127.0.0.1:1/storage/7/orig?sig=grant-1-9f3a)";
+  CreateMediaResponse media;
+  auto cut_creation = wire::Decode(created, media);
+  ASSERT_FALSE(cut_creation);
+  EXPECT_THAT(cut_creation.error().Message(),
+              ::testing::StartsWith("failed to read JSON: unexpected end of input at byte "));
+  EXPECT_THAT(cut_creation.error().Message(), Not(HasSubstr("sig")));
+
+  auto broken = wire::Decode(R"({"apiKey":"k3y\q"})", account);
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().Message(), "failed to read JSON: syntax error at byte 16");
+  auto huge = wire::Decode(R"({"id":1e999999})", account);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().Message(), "failed to read JSON: number out of range at byte 14");
 }
 
 // A share's reply lists every medium of the share, which the client never reads: it is

@@ -1,15 +1,13 @@
-// The fixed salt of the share-key derivation. Shares open only between builds that use
-// the same salt, so it is a build setting (BX_SHARE_KEY_SALT) with its default in one
-// place, core/crypto/CMakeLists.txt.
+// The salt of the share-key derivation. Every client that opens a share derives its keys
+// from the share password with this same salt, 32 zero bytes, so a share made by any of
+// them opens with all the others.
 #pragma once
 
-#include "core/crypto/bytes.h"
+#include <array>
+#include <cstdint>
 
 namespace brendolax::crypto {
 
-inline constexpr size_t kShareKeySaltSize = 32;
-
-// The 32 bytes of the build's share-key salt.
-ByteView ShareKeySalt();
+inline constexpr std::array<uint8_t, 32> kShareKeySalt{};
 
 }  // namespace brendolax::crypto

@@ -1,10 +1,10 @@
 #include "core/intake/upload_run.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "core/app/feature_flags.h"
 #include "core/upload/upload_errors.h"
+#include "core/utils/system_info.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::intake {
@@ -49,8 +49,7 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
   });
   const std::string mode = p_.mode.Current();
   const bool fast = mode == kFastUploads;
-  const int workers = RunWorkerCount(fast ? static_cast<int>(std::thread::hardware_concurrency())
-                                          : p_.worker_count);
+  const int workers = RunWorkerCount(fast ? utils::UsableProcessors() : p_.worker_count);
 
   const auto queue = p_.upload_screens.upload();
   if (queue) queue->SetRunning(true);

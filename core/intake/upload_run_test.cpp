@@ -7,9 +7,11 @@
 #include <set>
 #include <thread>
 
+#include "core/base/testing/one_processor.h"
 #include "core/intake/testing/gated_uploader.h"
 #include "core/intake/testing/upload_run_fixture.h"
 #include "core/upload/upload_errors.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::intake {
 namespace {
@@ -74,7 +76,7 @@ TEST_F(UploadRunTest, MixedMediaNeverExceedTheVideoSlotsWithAFastRunOnEveryCore)
   f_.mode().Set(kFastUploads);
   f_.MakeRun(uploader_, 1)->ProcessUploadItems(ctx_);
 
-  const int cores = RunWorkerCount(static_cast<int>(std::thread::hardware_concurrency()));
+  const int cores = RunWorkerCount(utils::UsableProcessors());
   EXPECT_LE(uploader_.max_in_flight(), kUploadSlots);
   EXPECT_LE(uploader_.max_videos(), VideoSlots(cores));
   EXPECT_EQ(uploader_.sent().size(), 33u);
@@ -83,6 +85,19 @@ TEST_F(UploadRunTest, MixedMediaNeverExceedTheVideoSlotsWithAFastRunOnEveryCore)
   EXPECT_EQ(pool->Attr("workers"), std::to_string(cores));
   EXPECT_EQ(f_.mode().Current(), kDefaultUploads);
   EXPECT_EQ(f_.uploads().service().CurrentUploadConcurrency(), 2);
+}
+
+// A process held to fewer processors than the machine has (a container, taskset) runs
+// a fast pass on as many workers as it may use, as doctor counts them.
+TEST_F(UploadRunTest, AFastRunCountsOnlyTheProcessorsItMayUse) {
+  const base::testing::OneProcessor pinned;
+  if (pinned.before() <= RunWorkerCount(1)) GTEST_SKIP() << "too few processors to tell";
+  Rows(0, 3);
+  f_.mode().Set(kFastUploads);
+  f_.MakeRun(uploader_, 1)->ProcessUploadItems(ctx_);
+  EXPECT_EQ(uploader_.sent().size(), 3u);
+  EXPECT_EQ(f_.log().Find("Creating unified worker pool for batched upload")->Attr("workers"),
+            std::to_string(RunWorkerCount(1)));
 }
 
 // One after another: photos, then live photos, then videos, each by id and

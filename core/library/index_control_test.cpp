@@ -27,13 +27,12 @@ const base::Context kIndexCtx = base::Context::Background();
 // An indexer that holds each medium until released, whatever its context says,
 // as a model run in progress does; then it labels the medium.
 class HeldIndexer final : public search::Indexer {
-public:
+ public:
   int64_t ID() const override { return search::kLabelTypeText; }
   std::string Name() const override { return "held"; }
   bool UsesAI() const override { return false; }
-  base::Result<std::vector<search::SearchLabel>>
-  IndexMediaItem(const base::Context &, const db::Medium &,
-                 const i18n::Translations &) override {
+  base::Result<std::vector<search::SearchLabel>> IndexMediaItem(
+      const base::Context &, const db::Medium &, const i18n::Translations &) override {
     std::unique_lock lock(mu_);
     ++entered_;
     cv_.notify_all();
@@ -41,9 +40,17 @@ public:
     return std::vector<search::SearchLabel>{
         {.type = ID(), .value = "late", .language_id = 0, .visible = true}};
   }
+  // Waits for an entry after the last Rearm (or the start).
   void WaitUntilEntered() {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return entered_ > 0; });
+    cv_.wait(lock, [&] { return entered_ > armed_at_; });
+  }
+  // Holds the next entry again: without it a second run would pass straight through, and
+  // WaitUntilEntered would return before that run had begun.
+  void Rearm() {
+    std::lock_guard lock(mu_);
+    released_ = false;
+    armed_at_ = entered_;
   }
   void Release() {
     std::lock_guard lock(mu_);
@@ -55,16 +62,17 @@ public:
     return entered_;
   }
 
-private:
+ private:
   std::mutex mu_;
   std::condition_variable cv_;
   int entered_ = 0;
+  int armed_at_ = 0;  // entries before the last Rearm
   bool released_ = false;
 };
 
 // Every call of a task's progress, as text.
 class RecordingTask final : public app::AsyncTaskObserver {
-public:
+ public:
   void SetFinished(int64_t n) override { Add("finished " + std::to_string(n)); }
   void SetMessage(const std::string &text) override { Add("message " + text); }
   void SetTotal(int64_t n) override { Add("total " + std::to_string(n)); }
@@ -77,7 +85,7 @@ public:
     return std::exchange(calls_, {});
   }
 
-private:
+ private:
   std::mutex mu_;
   std::vector<std::string> calls_;
 };
@@ -90,7 +98,7 @@ int64_t Indexable(testing::SearchFixture &s) {
 }
 
 class IndexControlTest : public ::testing::Test {
-protected:
+ protected:
   ~IndexControlTest() override { control_.WaitForIndex(); }
 
   bool Logged(std::string_view text) {
@@ -106,8 +114,7 @@ protected:
       IndexParts{.index = s_.index(),
                  .faces = s_.faces(),
                  .index_task = guard_,
-                 .sync_and_wait =
-                     [this](const base::Context &) { task_.Add("sync"); }},
+                 .sync_and_wait = [this](const base::Context &) { task_.Add("sync"); }},
       s_.caches()};
   void SetUp() override {
     run_ = [this](const base::Context &ctx) { control_.StartIndexSync(ctx); };
@@ -129,19 +136,15 @@ TEST_F(IndexControlTest, ResetsWaitForTheRunningIndexTaskBeforeTheyReset) {
     s.AddPerson(7, "Anna");
     s.AddFace(1, m, 7);
     std::optional<IndexControl> control;
-    utils::ReentrantGuard guard(
-        [&](const base::Context &ctx) { control->StartIndexSync(ctx); });
-    control.emplace(
-        s.parts(),
-        IndexParts{s.index(), s.faces(), guard, [](const base::Context &) {}},
-        s.caches());
+    utils::ReentrantGuard guard([&](const base::Context &ctx) { control->StartIndexSync(ctx); });
+    control.emplace(s.parts(),
+                    IndexParts{s.index(), s.faces(), guard, [](const base::Context &) {}},
+                    s.caches());
     control->StartIndex(kIndexCtx);
     held->WaitUntilEntered();
-    auto reset = std::async(std::launch::async,
-                            [&] { return (*control.*c.reset)(kIndexCtx); });
+    auto reset = std::async(std::launch::async, [&] { return (*control.*c.reset)(kIndexCtx); });
     // The run holds its medium: the reset must not have gone ahead of it.
-    EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(100)),
-              std::future_status::timeout);
+    EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     held->Release();
     EXPECT_TRUE(reset.get());
     EXPECT_FALSE(guard.IsRunning());
@@ -154,8 +157,7 @@ TEST_F(IndexControlTest, ResetsWaitForTheRunningIndexTaskBeforeTheyReset) {
   }
 }
 
-TEST_F(IndexControlTest,
-       TheIndexTaskClustersOnlyWithTheFlagAndAlwaysDropsTheSamples) {
+TEST_F(IndexControlTest, TheIndexTaskClustersOnlyWithTheFlagAndAlwaysDropsTheSamples) {
   auto held = std::make_shared<HeldIndexer>();
   s_.index().AddIndexer(held);
   Indexable(s_);
@@ -163,9 +165,10 @@ TEST_F(IndexControlTest,
     SCOPED_TRACE(flag);
     s_.SetFeature("face_recognition", flag);
     s_.lib().db().Exec("DELETE FROM search_label_media");
+    held->Rearm();
     control_.StartIndex(kIndexCtx);
     held->WaitUntilEntered();
-    control_.StartIndex(kIndexCtx); // ignored while the run holds its medium
+    control_.StartIndex(kIndexCtx);  // ignored while the run holds its medium
     held->Release();
     control_.WaitForIndex();
     EXPECT_TRUE(Logged("Finished indexing"));
@@ -194,34 +197,28 @@ TEST_F(IndexControlTest, AStoppedRunLogsNoIndexingErrorButStillTriesToCluster) {
 TEST(TaskIndexObserverTest, TotalIsTheLargestPendingCountOfAPhase) {
   RecordingTask task;
   TaskIndexObserver progress(task);
-  for (int64_t pending : {40, 25, 0})
-    progress.SetPending("indexing", pending);
+  for (int64_t pending : {40, 25, 0}) progress.SetPending("indexing", pending);
   progress.SetPending("", 0);
-  EXPECT_THAT(task.Take(),
-              ElementsAre("total 40", "message indexing", "finished 0",
-                          "message indexing", "finished 15", "message indexing",
-                          "finished 40", "message ", "finished 40"));
+  EXPECT_THAT(task.Take(), ElementsAre("total 40", "message indexing", "finished 0",
+                                       "message indexing", "finished 15", "message indexing",
+                                       "finished 40", "message ", "finished 40"));
   progress.Restart();
   progress.SetPending("clustering", 5);
-  EXPECT_THAT(task.Take(),
-              ElementsAre("total 5", "message clustering", "finished 0"));
+  EXPECT_THAT(task.Take(), ElementsAre("total 5", "message clustering", "finished 0"));
 }
 
 TEST_F(IndexControlTest, ReindexSyncsIndexesClustersAndSyncsAgain) {
-  auto indexer = std::make_shared<search::testing::FakeIndexer>(
-      search::kLabelTypeText, "text");
+  auto indexer = std::make_shared<search::testing::FakeIndexer>(search::kLabelTypeText, "text");
   s_.index().AddIndexer(indexer);
   const int64_t m = Indexable(s_);
   ASSERT_TRUE(control_.TriggerReIndex(kIndexCtx, task_));
   EXPECT_THAT(indexer->Seen(), ElementsAre(m));
   const auto calls = task_.Take();
   ASSERT_GE(calls.size(), 6u);
-  EXPECT_THAT(
-      std::vector(calls.begin(), calls.begin() + 3),
-      ElementsAre("total 0", "message Synchronizing with server", "sync"));
-  EXPECT_THAT(
-      std::vector(calls.end() - 3, calls.end()),
-      ElementsAre("total 0", "message Synchronizing with server", "sync"));
+  EXPECT_THAT(std::vector(calls.begin(), calls.begin() + 3),
+              ElementsAre("total 0", "message Synchronizing with server", "sync"));
+  EXPECT_THAT(std::vector(calls.end() - 3, calls.end()),
+              ElementsAre("total 0", "message Synchronizing with server", "sync"));
   EXPECT_THAT(s_.Invalidations(), ElementsAre("search index rebuilt"));
 }
 
@@ -234,28 +231,23 @@ TEST_F(IndexControlTest, MaintenanceFailuresKeepTheSamples) {
   ASSERT_TRUE(control_.TriggerFaceClustering(kIndexCtx, task_));
   ASSERT_TRUE(control_.TriggerResetFaceClustering(kIndexCtx, task_));
   ASSERT_TRUE(control_.ResetSearchIndex(kIndexCtx));
-  EXPECT_THAT(s_.Invalidations(),
-              ElementsAre("face clustering finished", "face clustering rebuilt",
-                          "search index reset"));
+  EXPECT_THAT(s_.Invalidations(), ElementsAre("face clustering finished", "face clustering rebuilt",
+                                              "search index reset"));
 }
 
 TEST_F(IndexControlTest, FaceParametersAreStoredAndOutOfRangeDensitiesRefused) {
-  const FaceRecognitionParams defaults =
-      control_.GetFaceRecognitionParameters();
-  EXPECT_EQ(defaults,
-            (FaceRecognitionParams{s_.faces().GetClusterParams().min_density,
-                                   s_.faces().GetClusterParams().threshold}));
+  const FaceRecognitionParams defaults = control_.GetFaceRecognitionParameters();
+  EXPECT_EQ(defaults, (FaceRecognitionParams{s_.faces().GetClusterParams().min_density,
+                                             s_.faces().GetClusterParams().threshold}));
   ASSERT_TRUE(control_.SetFaceRecognitionParameters(kIndexCtx, {4, 0.5}));
-  EXPECT_EQ(control_.GetFaceRecognitionParameters(),
-            (FaceRecognitionParams{4, 0.5}));
+  EXPECT_EQ(control_.GetFaceRecognitionParameters(), (FaceRecognitionParams{4, 0.5}));
   auto refused = control_.SetFaceRecognitionParameters(
       kIndexCtx, {int64_t{std::numeric_limits<int>::max()} + 1, 0.5});
   ASSERT_FALSE(refused);
   EXPECT_THAT(refused.error().Message(), HasSubstr("invalid minimum density"));
   EXPECT_TRUE(Logged("Failed to set clustering parameters"));
-  EXPECT_EQ(control_.GetFaceRecognitionParameters(),
-            (FaceRecognitionParams{4, 0.5}));
+  EXPECT_EQ(control_.GetFaceRecognitionParameters(), (FaceRecognitionParams{4, 0.5}));
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

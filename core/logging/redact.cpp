@@ -15,15 +15,50 @@ namespace {
 // Sorted, so that the lookup is a binary search. "token" is the local media web
 // service's per-run access token, which travels in query strings.
 constexpr std::array<std::string_view, 44> kSensitiveNames = [] {
-  std::array<std::string_view, 44> names = {
-      "qr", "2fa", "key", "code", "totp", "urls", "token",
-      "apikey", "cookie", "crykey", "qrcode", "secret", "crymeta", "cryname", "mainkey",
-      "xapikey", "crylabel", "indexkey", "labelkey", "password", "mediakey", "accesskey",
-      "authtoken", "setcookie", "twofactor", "passphrase", "resettoken", "uploadurls",
-      "accesstoken", "crypassword", "clientsecret", "newauthtoken", "refreshtoken",
-      "secondfactor", "supporttoken", "authorization", "collectionkey", "wrappedmainkey",
-      "wrappedmasterkey", "newwrappedmainkey", "collectionmediakey", "passwordresettoken",
-      "defaultcollectionkey", "wrappeddefaultcollectionkey"};
+  std::array<std::string_view, 44> names = {"qr",
+                                            "2fa",
+                                            "key",
+                                            "code",
+                                            "totp",
+                                            "urls",
+                                            "token",
+                                            "apikey",
+                                            "cookie",
+                                            "crykey",
+                                            "qrcode",
+                                            "secret",
+                                            "crymeta",
+                                            "cryname",
+                                            "mainkey",
+                                            "xapikey",
+                                            "crylabel",
+                                            "indexkey",
+                                            "labelkey",
+                                            "password",
+                                            "mediakey",
+                                            "accesskey",
+                                            "authtoken",
+                                            "setcookie",
+                                            "twofactor",
+                                            "passphrase",
+                                            "resettoken",
+                                            "uploadurls",
+                                            "accesstoken",
+                                            "crypassword",
+                                            "clientsecret",
+                                            "newauthtoken",
+                                            "refreshtoken",
+                                            "secondfactor",
+                                            "supporttoken",
+                                            "authorization",
+                                            "collectionkey",
+                                            "wrappedmainkey",
+                                            "wrappedmasterkey",
+                                            "newwrappedmainkey",
+                                            "collectionmediakey",
+                                            "passwordresettoken",
+                                            "defaultcollectionkey",
+                                            "wrappeddefaultcollectionkey"};
   std::sort(names.begin(), names.end());
   return names;
 }();
@@ -65,8 +100,10 @@ const RE2& TokenPattern() {
 // quotes escaped with a backslash, or at the end of the text when it is never closed.
 size_t EndOfQuoted(std::string_view text, size_t open) {
   for (size_t i = open + 1; i < text.size(); ++i) {
-    if (text[i] == '\\') ++i;
-    else if (text[i] == '"') return i + 1;
+    if (text[i] == '\\')
+      ++i;
+    else if (text[i] == '"')
+      return i + 1;
   }
   return text.size();
 }
@@ -77,29 +114,57 @@ size_t EndOfList(std::string_view text, size_t open) {
   int depth = 0;
   for (size_t i = open; i < text.size(); ++i) {
     const char ch = text[i];
-    if (ch == '"') i = EndOfQuoted(text, i) - 1;
-    else if (ch == '[') ++depth;
-    else if (ch == ']' && --depth == 0) return i + 1;
+    if (ch == '"')
+      i = EndOfQuoted(text, i) - 1;
+    else if (ch == '[')
+      ++depth;
+    else if (ch == ']' && --depth == 0)
+      return i + 1;
   }
   return text.size();
 }
 
-// Replaces the value (group 4) of every match by "redacted", keeping groups 1 to 3. A
-// value that opens a list loses the whole list, and a quoted value everything up to its
-// real closing quote (the pattern's value ends at an escaped one), so that no tail of
-// either stays visible.
-std::string RedactPairs(const RE2& re, std::string_view text) {
+bool IsLowerWord(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char ch) { return ch >= 'a' && ch <= 'z'; });
+}
+
+// "invalid e-mail or password: failed to read …": a name that ends a sentence's clause,
+// then ": " and the next lower-case word of the sentence, is wrapped text, not a pair.
+// A value given as a pair stands alone: quoted, after "=" or a bare ":", or as the last
+// word before a separator or the end.
+bool IsProse(std::string_view text, const std::array<re2::StringPiece, 5>& groups) {
+  const std::string_view separator(groups[3].data(), groups[3].size());
+  const std::string_view value(groups[4].data(), groups[4].size());
+  const size_t after = static_cast<size_t>(value.data() - text.data()) + value.size();
+  return separator.find(':') != std::string_view::npos && separator.ends_with(' ') &&
+         IsLowerWord(value) && after + 1 < text.size() && text[after] == ' ' &&
+         std::isalpha(static_cast<unsigned char>(text[after + 1]));
+}
+
+// Replaces the value (group 4) of every match by "redacted", keeping groups 1 to 3,
+// unless `prose` says the match is running text. A value that opens a list loses the
+// whole list, and a quoted value everything up to its real closing quote (the pattern's
+// value ends at an escaped one), so that no tail of either stays visible.
+std::string RedactPairs(const RE2& re, std::string_view text,
+                        bool (*prose)(std::string_view,
+                                      const std::array<re2::StringPiece, 5>&) = nullptr) {
   std::string out;
   std::array<re2::StringPiece, 5> groups;
   size_t pos = 0;
   size_t copied = 0;
   while (pos <= text.size() &&
-         re.Match(re2::StringPiece(text.data(), text.size()), pos, text.size(),
-                  RE2::UNANCHORED, groups.data(), static_cast<int>(groups.size()))) {
+         re.Match(re2::StringPiece(text.data(), text.size()), pos, text.size(), RE2::UNANCHORED,
+                  groups.data(), static_cast<int>(groups.size()))) {
     const size_t value_start = static_cast<size_t>(groups[4].data() - text.data());
     size_t value_end = value_start + groups[4].size();
-    if (text[value_start] == '[') value_end = EndOfList(text, value_start);
-    else if (text[value_start] == '"') value_end = EndOfQuoted(text, value_start);
+    if (prose && prose(text, groups)) {
+      pos = value_end;
+      continue;
+    }
+    if (text[value_start] == '[')
+      value_end = EndOfList(text, value_start);
+    else if (text[value_start] == '"')
+      value_end = EndOfQuoted(text, value_start);
     out.append(text.substr(copied, value_start - copied));
     out.append(kRedacted);
     copied = value_end;
@@ -119,8 +184,9 @@ bool IsHex(char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0;
 
 // The characters a serialised URL keeps as they are; the others are percent-encoded.
 bool KeptInUrl(unsigned char ch) {
-  return std::isalnum(ch) || std::string_view("-._~:/?[]@!$&'()*+,;=%").find(static_cast<char>(ch)) !=
-                                 std::string_view::npos;
+  return std::isalnum(ch) ||
+         std::string_view("-._~:/?[]@!$&'()*+,;=%").find(static_cast<char>(ch)) !=
+             std::string_view::npos;
 }
 
 // The whole text read as a URL with its fragment replaced, or empty when the text is
@@ -136,7 +202,8 @@ std::string RedactUrlFragment(std::string_view text) {
   for (size_t i = 0; i < base.size(); ++i) {
     const auto ch = static_cast<unsigned char>(base[i]);
     if (ch < 0x20 || ch == 0x7F) return {};
-    if (ch == '%' && (i + 2 >= base.size() || !IsHex(base[i + 1]) || !IsHex(base[i + 2]))) return {};
+    if (ch == '%' && (i + 2 >= base.size() || !IsHex(base[i + 1]) || !IsHex(base[i + 2])))
+      return {};
     if (KeptInUrl(ch)) {
       out.push_back(static_cast<char>(ch));
     } else {
@@ -190,7 +257,7 @@ std::string SanitizeLogValue(std::string_view key, std::string_view text) {
   // Both pair patterns need a ":" or "=" between name and value.
   if (out.find_first_of(":=") == std::string::npos) return out;
   out = RedactPairs(HeaderPattern(), out);
-  return RedactPairs(SecretPattern(), out);
+  return RedactPairs(SecretPattern(), out, IsProse);
 }
 
 }  // namespace brendolax::logging

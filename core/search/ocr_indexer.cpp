@@ -12,6 +12,7 @@ namespace brendolax::search {
 namespace {
 
 constexpr int64_t kPhoto = 0;
+constexpr int64_t kVideo = 1;
 constexpr int64_t kTextOrder = 2;
 
 std::vector<std::string_view> SplitBlocks(std::string_view text) {
@@ -49,6 +50,12 @@ base::Result<std::string> OCRIndexer::Recognise(const base::Context& ctx,
   if (found) return found;
   // The pass is ending: no second recognition, and no warning about the first.
   if (std::optional<base::Error> cancelled = ctx.Err()) return *cancelled;
+  // A video's text is read from its still; a video of which no still can be had (no
+  // picture in the file, none on the service) holds no text to read.
+  if (!large && medium.type == kVideo) {
+    log_.Warn("Could not get a still of the video, no text read", "id", medium.id);
+    return std::string();
+  }
   if (large) found = base::Errorf("failed to run OCR on medium thumbnail: %w", found.error());
   if (medium.type != kPhoto || !medium.local_reference) return found;
 

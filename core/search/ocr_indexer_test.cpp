@@ -164,9 +164,15 @@ TEST_F(OCRIndexerTest, OnlyAPhotosOwnFileStandsInForARenditionThatCannotBeRead) 
 
 TEST_F(OCRIndexerTest, AMediumFailsWhenNothingCanBeRead) {
   const db::Medium video{.id = 1, .type = kVideo};
-  auto missing = Sentences(video);
+  const db::Medium remote_photo{.id = 1, .type = kPhoto};
+  auto missing = Sentences(remote_photo);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "could not get 1920le");
+  // A video without a still has nothing to read, which fails nothing.
+  auto still_missing = Sentences(video);
+  ASSERT_TRUE(still_missing) << still_missing.error().Message();
+  EXPECT_THAT(*still_missing, IsEmpty());
+  EXPECT_THAT(log_.Text(), HasSubstr("level=WARN msg=\"Could not get a still of the video"));
 
   thumbs_.have = {"/1/1920le"};
   ocr_.Answer("/1/1920le", base::Error("text recognition failed"));

@@ -8,7 +8,6 @@
 
 #include "core/base/format.h"
 #include "core/base/stop.h"
-#include "core/utils/timing.h"
 
 namespace brendolax::sharing {
 namespace {
@@ -23,26 +22,21 @@ struct Task {
 
 template <class F>
 base::Result<> CallService(const F &service, auto &&...args) {
-  if (!service)
-    return base::Error("task not available");
+  if (!service) return base::Error("task not available");
   return service(std::forward<decltype(args)>(args)...);
 }
 
-base::Result<> ClearTombstones(Maintenance &m, const base::Context &ctx,
-                               app::AsyncTaskObserver &) {
+base::Result<> ClearTombstones(Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
   return m.repo().ClearTombstoneMedia(ctx);
 }
 
-base::Result<> ClearMediaCache(Maintenance &m, const base::Context &,
-                               app::AsyncTaskObserver &) {
+base::Result<> ClearMediaCache(Maintenance &m, const base::Context &, app::AsyncTaskObserver &) {
   return m.cache().RunCleanup(0);
 }
 
 base::Result<> CacheThumbnails(Maintenance &m, const base::Context &ctx,
-                               app::AsyncTaskObserver &observer,
-                               std::string_view rep) {
-  if (!m.services().cache_items)
-    return base::Error("task not available");
+                               app::AsyncTaskObserver &observer, std::string_view rep) {
+  if (!m.services().cache_items) return base::Error("task not available");
   m.services().cache_items(ctx, rep, observer);
   return base::Ok();
 }
@@ -54,23 +48,17 @@ base::Result<> ReindexLabels(Maintenance &m, const base::Context &ctx,
 
 // In the order users see them.
 constexpr std::array<Task, 21> kTasks = {{
-    {"Reset Local Cursor",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
-       return m.ResetLocalCursor(ctx);
-     }},
+    {"Reset Local Cursor", [](Maintenance &m, const base::Context &ctx,
+                              app::AsyncTaskObserver &) { return m.ResetLocalCursor(ctx); }},
     {"Run Search Indexer",
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
        return CallService(m.services().reindex, ctx, o);
      }},
-    {"Clear Search Index",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
-       return m.ClearSearchIndex(ctx);
-     }},
+    {"Clear Search Index", [](Maintenance &m, const base::Context &ctx,
+                              app::AsyncTaskObserver &) { return m.ClearSearchIndex(ctx); }},
     {"Clear Tombstones", ClearTombstones},
-    {"Reset Remote Cursor",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
-       return m.ResetRemoteCursor(ctx);
-     }},
+    {"Reset Remote Cursor", [](Maintenance &m, const base::Context &ctx,
+                               app::AsyncTaskObserver &) { return m.ResetRemoteCursor(ctx); }},
     {"Clear media cache", ClearMediaCache},
     {"Reset face clusters",
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
@@ -84,12 +72,10 @@ constexpr std::array<Task, 21> kTasks = {{
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
        return CallService(m.services().deduplicate, ctx, o);
      }},
-    {"Boom!", [](Maintenance &m, const base::Context &,
-                 app::AsyncTaskObserver &) { return m.Boom(); }},
-    {"Send Crash Report",
-     [](Maintenance &m, const base::Context &, app::AsyncTaskObserver &) {
-       return m.SendCrashReport();
-     }},
+    {"Boom!",
+     [](Maintenance &m, const base::Context &, app::AsyncTaskObserver &) { return m.Boom(); }},
+    {"Send Crash Report", [](Maintenance &m, const base::Context &,
+                             app::AsyncTaskObserver &) { return m.SendCrashReport(); }},
     {"Cache square thumbnails",
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
        return CacheThumbnails(m, ctx, o, "150sq");
@@ -101,13 +87,11 @@ constexpr std::array<Task, 21> kTasks = {{
     {"Purge cache", [](Maintenance &m, const base::Context &,
                        app::AsyncTaskObserver &) { return m.PurgeCache(); }},
     {"Clean OCR Labels",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
-       return m.ClearSearchLabelsForType(ctx, kTextLabels);
-     }},
+     [](Maintenance &m, const base::Context &ctx,
+        app::AsyncTaskObserver &) { return m.ClearSearchLabelsForType(ctx, kTextLabels); }},
     {"Reindex OCR Labels",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
-       return ReindexLabels(m, ctx, o, kTextLabels);
-     }},
+     [](Maintenance &m, const base::Context &ctx,
+        app::AsyncTaskObserver &o) { return ReindexLabels(m, ctx, o, kTextLabels); }},
     {"Clean Classification Labels",
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
        return m.ClearSearchLabelsForType(ctx, kThingLabels);
@@ -116,72 +100,57 @@ constexpr std::array<Task, 21> kTasks = {{
      [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
        return ReindexLabels(m, ctx, o, kThingLabels);
      }},
-    {"Remove all Face Data",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &) {
-       return m.CleanFaceData(ctx);
-     }},
-    {"Repair Time Machine",
-     [](Maintenance &m, const base::Context &ctx, app::AsyncTaskObserver &o) {
-       return m.RepairTimeMachine(ctx, o);
-     }},
+    {"Remove all Face Data", [](Maintenance &m, const base::Context &ctx,
+                                app::AsyncTaskObserver &) { return m.CleanFaceData(ctx); }},
+    {"Repair Time Machine", [](Maintenance &m, const base::Context &ctx,
+                               app::AsyncTaskObserver &o) { return m.RepairTimeMachine(ctx, o); }},
     {"Count 100", [](Maintenance &m, const base::Context &ctx,
                      app::AsyncTaskObserver &o) { return m.Count100(ctx, o); }},
 }};
 
-void RemoveCacheFolder(const base::Logger &logger,
-                       const std::filesystem::path &folder) {
+void RemoveCacheFolder(const base::Logger &logger, const std::filesystem::path &folder) {
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (ec)
-    logger.Error("failed to clear cache", "err", ec.message());
+  if (ec) logger.Error("failed to clear cache", "err", ec.message());
 }
 
-} // namespace
+}  // namespace
 
 std::string Maintenance::TaskNames() const {
   logger_.Debug("called TaskNames");
   std::string names;
   for (const Task &task : kTasks) {
-    if (!names.empty())
-      names += ',';
+    if (!names.empty()) names += ',';
     names += task.name;
   }
   return names;
 }
 
-base::Result<> Maintenance::RunTaskCtx(const base::Context &ctx,
-                                       std::string_view name,
+base::Result<> Maintenance::RunTaskCtx(const base::Context &ctx, std::string_view name,
                                        app::AsyncTaskObserver &observer) {
   logger_.Debug("called RunTask", "taskName", name);
   for (const Task &task : kTasks) {
-    if (task.name == name)
-      return task.run(*this, ctx, observer);
+    if (task.name == name) return task.run(*this, ctx, observer);
   }
   return base::Error("invalid task name");
 }
 
 base::Result<> Maintenance::ResetLocalCursor(const base::Context &ctx) {
   if (auto reset = repo_.ResetSyncFoldersLastScan(ctx); !reset)
-    return base::Errorf("failed to reset last scan for sync directories: %w",
-                        reset.error());
+    return base::Errorf("failed to reset last scan for sync directories: %w", reset.error());
   if (auto set = repo_.SetSetting(ctx, "localMediaCursor", ""); !set)
     return base::Errorf("failed to reset local media cursor: %w", set.error());
   return base::Ok();
 }
 
+// The reset times itself and invalidates the search samples once it is done.
 base::Result<> Maintenance::ClearSearchIndex(const base::Context &ctx) {
-  return utils::MeasureDurationE(
-      logger_, "ResetSearchIndex", [&]() -> base::Result<> {
-        BX_TRY(CallService(services_.reset_search_index, ctx));
-        InvalidateSearchSamples("search index reset");
-        return base::Ok();
-      });
+  return CallService(services_.reset_search_index, ctx);
 }
 
 base::Result<> Maintenance::ResetRemoteCursor(const base::Context &ctx) {
-  for (std::string_view key :
-       {"remoteCollectionCursor", "remoteMediaCursor",
-        "remoteSearchLabelCursor", "remoteCollectionMediaCursor"}) {
+  for (std::string_view key : {"remoteCollectionCursor", "remoteMediaCursor",
+                               "remoteSearchLabelCursor", "remoteCollectionMediaCursor"}) {
     BX_TRY(repo_.SetSetting(ctx, key, ""));
   }
   return base::Ok();
@@ -195,21 +164,18 @@ base::Result<> Maintenance::Boom() {
 }
 
 base::Result<> Maintenance::SendCrashReport() {
-  crash_.CaptureCrashWithTrace("something stupid happened",
-                               base::CurrentStack());
+  crash_.CaptureCrashWithTrace("something stupid happened", base::CurrentStack());
   return base::Ok();
 }
 
 base::Result<> Maintenance::PurgeCache() {
   logger_.Info("purging cache access stat");
   if (auto cleared = cache_.ClearAll(); !cleared)
-    logger_.Error("failed to clear cache stats", "err",
-                  cleared.error().Message());
+    logger_.Error("failed to clear cache stats", "err", cleared.error().Message());
   const std::filesystem::path root(cache_dir_);
   const std::pair<std::string_view, std::string_view> folders[] = {
-      {"150sq", "purging 150sq"},   {"250h", "purging 250h"},
-      {"1920le", "purging 1920le"}, {"chunk", "purging chunks"},
-      {"orig", "purging orig"},
+      {"150sq", "purging 150sq"},  {"250h", "purging 250h"}, {"1920le", "purging 1920le"},
+      {"chunk", "purging chunks"}, {"orig", "purging orig"},
   };
   for (const auto &[folder, line] : folders) {
     logger_.Info(line);
@@ -218,17 +184,15 @@ base::Result<> Maintenance::PurgeCache() {
   return base::Ok();
 }
 
-base::Result<> Maintenance::ClearSearchLabelsForType(const base::Context &ctx,
-                                                     int64_t label_type) {
+base::Result<> Maintenance::ClearSearchLabelsForType(const base::Context &ctx, int64_t label_type) {
   BX_TRY(repo_.DeleteMediaRelationsForLabelType(ctx, label_type));
   BX_TRY(repo_.ResetIndexForLabelType(ctx, label_type));
   InvalidateSearchSamples("search labels cleared");
   return base::Ok();
 }
 
-base::Result<>
-Maintenance::RepairTimeMachine(const base::Context &ctx,
-                               app::AsyncTaskObserver &observer) {
+base::Result<> Maintenance::RepairTimeMachine(const base::Context &ctx,
+                                              app::AsyncTaskObserver &observer) {
   BX_TRY(ClearSearchLabelsForType(ctx, kTimeLabels));
   return CallService(services_.reindex_label_type, ctx, kTimeLabels, observer);
 }
@@ -240,34 +204,26 @@ base::Result<> Maintenance::CleanFaceData(const base::Context &ctx) {
   } invalidate{*this};
 
   auto clusters = repo_.GetRemoteClusters(ctx);
-  if (!clusters)
-    return base::Errorf("failed to get clusters: %w", clusters.error());
+  if (!clusters) return base::Errorf("failed to get clusters: %w", clusters.error());
   std::vector<api::ID> ids;
   ids.reserve(clusters->size());
-  for (const int64_t id : *clusters)
-    ids.emplace_back(id);
+  for (const int64_t id : *clusters) ids.emplace_back(id);
   if (auto removed = api_.RemoveSearchLabels(ctx, ids); !removed)
-    return base::Errorf("failed to remove clusters from server: %w",
-                        removed.error());
+    return base::Errorf("failed to remove clusters from server: %w", removed.error());
   if (auto purged = api_.PurgeDeletedSearchLabels(ctx); !purged)
-    return base::Errorf("failed to purge deleted clusters from server: %w",
-                        purged.error());
+    return base::Errorf("failed to purge deleted clusters from server: %w", purged.error());
   if (auto cleared = repo_.ClearFaceEmbeddings(ctx); !cleared)
     return base::Errorf("failed to clear face embeddings: %w", cleared.error());
   std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(cache_dir_) / "face",
-                              ignored);
-  std::filesystem::remove_all(std::filesystem::path(cache_dir_) / "clusters",
-                              ignored);
+  std::filesystem::remove_all(std::filesystem::path(cache_dir_) / "face", ignored);
+  std::filesystem::remove_all(std::filesystem::path(cache_dir_) / "clusters", ignored);
   return base::Ok();
 }
 
-base::Result<> Maintenance::Count100(const base::Context &ctx,
-                                     app::AsyncTaskObserver &observer) {
+base::Result<> Maintenance::Count100(const base::Context &ctx, app::AsyncTaskObserver &observer) {
   observer.SetTotal(100);
   for (int i = 0; i < 100; ++i) {
-    if (services_.wait(ctx, std::chrono::seconds(1)))
-      return *ctx.Err();
+    if (services_.wait(ctx, std::chrono::seconds(1))) return *ctx.Err();
     observer.SetFinished(i);
     observer.SetMessage(base::Sprintf("Counting %d", i));
   }
@@ -275,8 +231,7 @@ base::Result<> Maintenance::Count100(const base::Context &ctx,
 }
 
 void Maintenance::InvalidateSearchSamples(std::string_view reason) {
-  if (services_.invalidate_search_samples)
-    services_.invalidate_search_samples(reason);
+  if (services_.invalidate_search_samples) services_.invalidate_search_samples(reason);
 }
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

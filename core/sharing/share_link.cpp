@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <memory>
@@ -48,6 +49,44 @@ bool HasEmptyPath(std::string_view link) {
   return path_start == std::string_view::npos || link[path_start] != '/';
 }
 
+// The length of the link's scheme with its ":" (RFC 3986: a letter, then letters,
+// digits, "+", "-" or "."), or 0 when it has none.
+size_t SchemeLength(std::string_view link) {
+  if (link.empty() || !std::isalpha(static_cast<unsigned char>(link[0]))) return 0;
+  for (size_t i = 1; i < link.size(); ++i) {
+    const auto c = static_cast<unsigned char>(link[i]);
+    if (c == ':') return i + 1;
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return 0;
+  }
+  return 0;
+}
+
+struct ParsedLink {
+  Url url;
+  std::string path;
+};
+
+// The link read as an RFC 3986 reference. With "//" (after a scheme or none) it names
+// a host; without, its path starts at once ("h/s/42#pw", as a link copied without its
+// scheme reads), and the identifier is still the last piece of that path. The parser
+// reads only links with a scheme and a host, so it is handed such a link, and what
+// that adds is taken off the path again.
+base::Result<ParsedLink> ParseLink(std::string_view link) {
+  const size_t scheme = SchemeLength(link);
+  const std::string_view rest = link.substr(scheme);
+  if (rest.starts_with("//")) {
+    const std::string full = (scheme == 0 ? "https:" : "") + std::string(link);
+    Url url = BX_TRY(ParseUrl(full));
+    std::string path = HasEmptyPath(full) ? "" : Part(url.get(), CURLUPART_PATH).value_or("");
+    return ParsedLink{std::move(url), std::move(path)};
+  }
+  const bool rooted = rest.starts_with('/');
+  Url url = BX_TRY(ParseUrl((rooted ? "https://h" : "https://h/") + std::string(rest)));
+  std::string path = Part(url.get(), CURLUPART_PATH).value_or("");
+  if (!rooted) path.erase(0, 1);
+  return ParsedLink{std::move(url), std::move(path)};
+}
+
 api::ID DecimalOrZero(std::string_view piece) {
   uint64_t value = 0;
   const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
@@ -58,14 +97,14 @@ api::ID DecimalOrZero(std::string_view piece) {
 }  // namespace
 
 base::Result<ShareLinkParts> ExtractURLParts(std::string_view link) {
-  const Url url = BX_TRY(ParseUrl(link));
-  const std::string path = Part(url.get(), CURLUPART_PATH).value_or("");
-  if (HasEmptyPath(link) || path.find('/') == std::string::npos) {
+  const ParsedLink parsed = BX_TRY(ParseLink(link));
+  const std::string &path = parsed.path;
+  if (path.find('/') == std::string::npos) {
     return base::Error("invalid URL structure, could not find shareId");
   }
   ShareLinkParts parts;
   parts.share_id = DecimalOrZero(std::string_view(path).substr(path.rfind('/') + 1));
-  parts.password = Part(url.get(), CURLUPART_FRAGMENT, CURLU_URLDECODE).value_or("");
+  parts.password = Part(parsed.url.get(), CURLUPART_FRAGMENT, CURLU_URLDECODE).value_or("");
   if (parts.password.empty()) return base::Error("password not found in URL");
   return parts;
 }

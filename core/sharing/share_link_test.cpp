@@ -18,6 +18,11 @@ TEST(ShareLinkTest, SplitsIdentifierAndPassword) {
            {"https://h.example/#pw", 0, "pw"},
            {"https://h.example/s/42?x=1#a%20b", 42, "a b"},
            {"https://h.example:8443/s/18446744073709551615#pw", -1, "pw"},
+           // References without a scheme, or without a host, read as RFC 3986 reads them.
+           {"h/s/42#pw", 42, "pw"},
+           {"//h.example/s/42#pw", 42, "pw"},
+           {"/s/42#a%20b", 42, "a b"},
+           {"h.example:8443/s/7#pw", 7, "pw"},
        }) {
     SCOPED_TRACE(c.link);
     auto parts = ExtractURLParts(c.link);
@@ -33,12 +38,14 @@ TEST(ShareLinkTest, RefusesLinksWithoutPathOrPassword) {
     std::string error;
   };
   for (const Case &c : std::vector<Case>{
-           {"https://h.example#pw",
-            "invalid URL structure, could not find shareId"},
-           {"https://h.example?x=1#pw",
-            "invalid URL structure, could not find shareId"},
+           {"https://h.example#pw", "invalid URL structure, could not find shareId"},
+           {"https://h.example?x=1#pw", "invalid URL structure, could not find shareId"},
            {"https://h.example/s/42", "password not found in URL"},
            {"https://h.example/s/42#", "password not found in URL"},
+           {"42#pw", "invalid URL structure, could not find shareId"},
+           {"//h.example#pw", "invalid URL structure, could not find shareId"},
+           {"?x=1#pw", "invalid URL structure, could not find shareId"},
+           {"h/s/42", "password not found in URL"},
        }) {
     SCOPED_TRACE(c.link);
     auto parts = ExtractURLParts(c.link);
@@ -47,9 +54,11 @@ TEST(ShareLinkTest, RefusesLinksWithoutPathOrPassword) {
   }
   // The parser's own error, without the link (and so without its password) in
   // it.
-  auto bad = ExtractURLParts("https://exa mple/s/1#secret");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().Message().find("secret"), std::string::npos);
+  for (const char *link : {"https://exa mple/s/1#secret", "h/s 1#secret"}) {
+    auto bad = ExtractURLParts(link);
+    ASSERT_FALSE(bad) << link;
+    EXPECT_EQ(bad.error().Message().find("secret"), std::string::npos);
+  }
 }
 
 TEST(ShareLinkTest, MakesTheLinkAndItsDisplayForm) {
@@ -61,5 +70,5 @@ TEST(ShareLinkTest, MakesTheLinkAndItsDisplayForm) {
   EXPECT_FALSE(MakeShareLink("not a link", "pw"));
 }
 
-} // namespace
-} // namespace brendolax::sharing
+}  // namespace
+}  // namespace brendolax::sharing

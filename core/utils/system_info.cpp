@@ -1,5 +1,6 @@
 #include "core/utils/system_info.h"
 
+#include <sched.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace brendolax::utils {
 
@@ -125,6 +127,13 @@ SystemInfo ReadSystemInfo() {
   if (text) ParseOsRelease(*text, info);
   if (const auto u = Uname()) info.kernel_version = u->release;
   return info;
+}
+
+int UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace brendolax::utils

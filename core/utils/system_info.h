@@ -22,6 +22,11 @@ struct SystemInfo {
   std::string kernel_version;   // the kernel release; empty when uname fails
 };
 
+// The processors the scheduler lets the calling thread use (its CPU affinity, which a
+// container or taskset may hold below the machine's count), at least 1. Worker pools are
+// sized by it: a pool wider than the usable processors only makes its threads wait.
+int UsableProcessors();
+
 // The product from /etc/os-release (or /usr/lib/os-release) and the kernel release.
 SystemInfo ReadSystemInfo();
 

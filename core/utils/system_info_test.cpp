@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/testing/one_processor.h"
+
 namespace brendolax::utils {
 namespace {
 
@@ -26,6 +28,12 @@ TEST(SystemInfoTest, RunningSystemIsKnown) {
   EXPECT_EQ(ArchitectureName(), "arm64");
 #endif
   EXPECT_FALSE(ReadSystemInfo().kernel_version.empty());
+}
+
+TEST(SystemInfoTest, CountsTheProcessorsTheThreadMayUse) {
+  EXPECT_GE(UsableProcessors(), 1);
+  const base::testing::OneProcessor pinned;
+  EXPECT_EQ(UsableProcessors(), 1);
 }
 
 TEST(SystemInfoTest, ReadsProductFromOsRelease) {

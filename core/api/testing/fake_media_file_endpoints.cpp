@@ -32,14 +32,31 @@ FakeReply Redirect(const MediaFiles& files, const FileQuery& q) {
   return FakeReply{302, "", {{"Location", location}}};
 }
 
+// What the service hands out for the query: a body the test put there, else the whole
+// file stored for that representation once the medium's upload was confirmed (a
+// photo's renditions, a video's stills); nothing when there is neither.
+std::shared_ptr<const std::string> BodyOf(const FakeState& state, const FileQuery& q) {
+  const MediaFiles& files = state.media_files;
+  if (const auto body = files.bodies.find({q.id, q.rep, q.chunk}); body != files.bodies.end()) {
+    return body->second;
+  }
+  const auto medium = state.creations.media.find(q.id);
+  if (!q.chunk.empty() || medium == state.creations.media.end() || !medium->second.confirmed) {
+    return nullptr;
+  }
+  const auto object = state.storage.objects.find(std::to_string(q.id) + "/" + q.rep);
+  if (object == state.storage.objects.end() || !object->second.body) return nullptr;
+  return std::make_shared<const std::string>(*object->second.body);
+}
+
 // The file, or the next redirect while the knob asks for more.
 FakeReply FileOrRedirect(const FakeState& state, const FileQuery& q) {
   const MediaFiles& files = state.media_files;
-  const auto body = files.bodies.find({q.id, q.rep, q.chunk});
-  if (body == files.bodies.end()) return ErrorReply(404, "No media found");
+  std::shared_ptr<const std::string> body = BodyOf(state, q);
+  if (!body) return ErrorReply(404, "No media found");
   if (q.hop < files.redirects) return Redirect(files, q);
   FakeReply reply{200, "", {}, "application/octet-stream"};
-  reply.shared_body = body->second;
+  reply.shared_body = std::move(body);
   reply.chunked = files.chunked;
   return reply;
 }

@@ -45,12 +45,12 @@ std::string DefaultDatabase(const std::string& data_dir) {
   }
   // An existing directory keeps its mode: it may be a shared one such as /tmp, whose
   // sticky bit and world access others rely on.
-  struct stat info{};
+  struct stat info {};
   if (!dir.empty() && ::stat(dir.c_str(), &info) == 0 && (info.st_mode & (S_IRWXG | S_IRWXO))) {
     base::DefaultLogger().Warn("the data directory is open to other users", "path", dir.string(),
                                "mode", fmt::format("{:04o}", info.st_mode & 07777));
   }
-  return (dir / "data.sqlite").lexically_normal().string();
+  return (dir / kDatabaseFileName).lexically_normal().string();
 }
 
 ConnectionOptions LibraryConnectionOptions() {

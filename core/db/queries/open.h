@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -10,6 +11,9 @@
 #include "core/db/sql/connection.h"
 
 namespace brendolax::db {
+
+// The database's file name in its data directory.
+inline constexpr std::string_view kDatabaseFileName = "data.sqlite";
 
 // Creates the data directory (and missing parents) readable by the owner alone, ignoring
 // failures (the opening that follows reports them), and returns the database path in it.

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +17,20 @@
 namespace brendolax::db {
 
 namespace {
+
+constexpr std::string_view kLibraryFile = "secrets.json";
+// Appended to the store's path: a damaged file set aside (then "-<n>" when taken), and
+// a change being written (then six characters of mkstemp).
+constexpr std::string_view kDamagedSuffix = ".damaged";
+constexpr std::string_view kWritingSuffix = ".tmp-";
+constexpr size_t kWritingNameLength = 6;
+
+bool AllOf(std::string_view text, int (*is)(int)) {
+  for (const char c : text) {
+    if (!is(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
 
 // Changes are read, modified and written whole; one lock for every store of the process
 // keeps two stores of one file from losing each other's change.
@@ -86,10 +101,11 @@ std::optional<FileSecretStore::Entries> FileSecretStore::Parse(std::string_view 
 base::Result<FileSecretStore::Entries> FileSecretStore::SetDamagedFileAside() const {
   // The parser's own messages quote the text they stumbled on, which may be a secret:
   // none of them reaches an error or the log.
-  std::string aside = path_ + ".damaged";
+  const std::string damaged = path_ + std::string(kDamagedSuffix);
+  std::string aside = damaged;
   std::error_code unused;
   for (int n = 1; std::filesystem::exists(aside, unused); ++n) {
-    aside = path_ + ".damaged-" + std::to_string(n);
+    aside = damaged + "-" + std::to_string(n);
   }
   if (::rename(path_.c_str(), aside.c_str()) != 0) {
     return base::Errorf("secret store %s is damaged: %w", path_,
@@ -97,8 +113,8 @@ base::Result<FileSecretStore::Entries> FileSecretStore::SetDamagedFileAside() co
   }
   // Without it a damaged file would fail every later login and logout; what it held
   // stays in the copy for whoever wants to recover it.
-  base::DefaultLogger().Error("secret store was damaged; kept aside, starting empty", "path",
-                              path_, "kept", aside);
+  base::DefaultLogger().Error("secret store was damaged; kept aside, starting empty", "path", path_,
+                              "kept", aside);
   return Entries();
 }
 
@@ -114,7 +130,7 @@ base::Result<> FileSecretStore::Save(const Entries& entries) const {
   }
 
   const std::string dir = std::filesystem::path(path_).parent_path().string();
-  std::string temp = path_ + ".tmp-XXXXXX";
+  std::string temp = path_ + std::string(kWritingSuffix) + std::string(kWritingNameLength, 'X');
   // mkstemp creates the file with mode 0600 before anything is written into it.
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return utils::PathError("create", temp, errno);
@@ -161,7 +177,21 @@ base::Result<> FileSecretStore::Remove(std::string_view name) {
 
 std::shared_ptr<SecretStore> LibrarySecretStore(const std::string& database_path) {
   const auto dir = std::filesystem::path(database_path).parent_path();
-  return std::make_shared<FileSecretStore>((dir / "secrets.json").string());
+  return std::make_shared<FileSecretStore>((dir / kLibraryFile).string());
+}
+
+bool IsLibrarySecretStoreFile(std::string_view file_name) {
+  if (!file_name.starts_with(kLibraryFile)) return false;
+  std::string_view rest = file_name.substr(kLibraryFile.size());
+  if (rest.empty()) return true;
+  if (rest.starts_with(kWritingSuffix)) {
+    rest.remove_prefix(kWritingSuffix.size());
+    return rest.size() == kWritingNameLength && AllOf(rest, std::isalnum);
+  }
+  if (!rest.starts_with(kDamagedSuffix)) return false;
+  rest.remove_prefix(kDamagedSuffix.size());
+  if (rest.empty()) return true;
+  return rest.size() > 1 && rest.front() == '-' && AllOf(rest.substr(1), std::isdigit);
 }
 
 }  // namespace brendolax::db

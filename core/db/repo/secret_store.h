@@ -57,4 +57,9 @@ class FileSecretStore : public SecretStore {
 // "secrets.json" in the same directory.
 std::shared_ptr<SecretStore> LibrarySecretStore(const std::string& database_path);
 
+// Whether `file_name` is one that the library's secret store makes beside the database:
+// the store itself, a damaged one set aside, or a change being written when its process
+// was killed.
+bool IsLibrarySecretStoreFile(std::string_view file_name);
+
 }  // namespace brendolax::db

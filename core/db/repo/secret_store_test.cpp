@@ -87,6 +87,33 @@ TEST_F(FileSecretStoreTest, AnEntryThatIsNotUtf8IsRefusedAndTheOthersStay) {
   EXPECT_THAT(FileSecretStore(path()).Get("apiKey"), Optional(Optional(std::string("k"))));
 }
 
+// What deleting a library removes beside its database: every file the store made, and
+// nothing else.
+TEST_F(FileSecretStoreTest, TheStoresOwnFilesAreKnownByName) {
+  base::LogCapture log;
+  const base::Logger before = base::DefaultLogger();
+  base::SetDefaultLogger(log.logger());
+  for (int i = 0; i < 2; ++i) {
+    std::ofstream(path()) << "not json";
+    ASSERT_TRUE(FileSecretStore(path()).Set("apiKey", "k"));  // sets the damaged file aside
+  }
+  base::SetDefaultLogger(before);
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(library_.dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("secrets")) made.push_back(name);
+  }
+  EXPECT_THAT(made, ::testing::UnorderedElementsAre("secrets.json", "secrets.json.damaged",
+                                                    "secrets.json.damaged-1"));
+  made.push_back("secrets.json.tmp-a1B2c3");  // a change whose writer was killed
+  for (const std::string& name : made) EXPECT_TRUE(IsLibrarySecretStoreFile(name)) << name;
+  for (const char* name :
+       {"secrets.json.bak", "secrets.jsonx", "secrets.json.tmp-abc", "secrets.json.tmp-a/b2c3",
+        "secrets.json.damaged-", "secrets.json.damaged-x", "my secrets.json", "secrets"}) {
+    EXPECT_FALSE(IsLibrarySecretStoreFile(name)) << name;
+  }
+}
+
 TEST_F(FileSecretStoreTest, TheLibrarysStoreLiesBesideItsDatabase) {
   auto store = LibrarySecretStore(library_.path());
   ASSERT_TRUE(store->Set("apiKey", "k"));

@@ -1,9 +1,8 @@
 #include "core/ml/ocr/desktop_ocr_runner.h"
 
-#include <thread>
-
 #include "core/ml/ocr/engine_pool.h"
 #include "core/utils/async_task.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::ml {
 
@@ -55,7 +54,7 @@ base::Result<std::unique_ptr<platform::OcrRunner>> NewDesktopOcrRunner(base::Log
   // a program that recognises nothing never does.
   if (!TextEngine::LanguagesInstalled()) return ErrOcrNotAvailable();
   // Enough idle engines for a pass that recognises on every core.
-  auto engines = std::make_shared<EnginePool>(std::max(1u, std::thread::hardware_concurrency()));
+  auto engines = std::make_shared<EnginePool>(utils::UsableProcessors());
   return std::make_unique<DesktopOcrRunner>(std::move(engines), std::move(logger));
 }
 

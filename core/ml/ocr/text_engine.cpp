@@ -1,5 +1,6 @@
 #include "core/ml/ocr/text_engine.h"
 
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "core/base/format.h"
+#include "core/base/log.h"
 #include "core/platform/tools/output_text.h"
 
 namespace brendolax::ml {
@@ -20,11 +22,22 @@ namespace {
 // Where the system's engine finds its language data when TESSDATA_PREFIX is not set.
 constexpr const char* kSystemTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
-// The engine writes its diagnostics to standard error; they are global settings, set
-// once before the first engine loads.
+// A message of the image library under the engine ("Warning in pixScaleSmooth: …"),
+// which it would write to standard error: the terminal shows none of a library's own
+// chatter, and whoever wants it finds it in the debug log.
+void LogImageLibraryMessage(const char* text) {
+  base::DefaultLogger().Debug("text recognition library message", "text",
+                              platform::TrimSpace(text));
+}
+
+// The engine and its image library write their diagnostics to standard error; both are
+// global settings, set once before the first engine loads.
 void SilenceEngineMessages(tesseract::TessBaseAPI& api) {
   static std::once_flag once;
-  std::call_once(once, [&] { api.SetVariable("debug_file", "/dev/null"); });
+  std::call_once(once, [&] {
+    api.SetVariable("debug_file", "/dev/null");
+    leptSetStderrHandler(LogImageLibraryMessage);
+  });
 }
 
 // The engine parallelises parts of a recognition with OpenMP, which on a machine that

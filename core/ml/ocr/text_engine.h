@@ -22,7 +22,7 @@ inline constexpr const char* kOcrLanguages = "eng+deu";
 class TextEngine {
  public:
   // Fails when the engine or one of its languages cannot be loaded. The engine's own
-  // messages are discarded.
+  // messages are discarded, and those of its image library go to the debug log.
   static base::Result<std::unique_ptr<TextEngine>> New();
   // Whether the data of every language is installed where the engine looks for it
   // (TESSDATA_PREFIX, else the system's folder): a check without loading them.

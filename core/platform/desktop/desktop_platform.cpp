@@ -1,7 +1,5 @@
 #include "core/platform/desktop/desktop_platform.h"
 
-#include <thread>
-
 #include "core/base/stop.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
@@ -11,6 +9,7 @@
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/utils/build_info.h"
+#include "core/utils/system_info.h"
 
 namespace brendolax::platform {
 
@@ -30,7 +29,7 @@ void MakeOrStop(const std::string& folder) {
 
 DesktopPlatform::DesktopPlatform(std::string device_id, std::string data_directory,
                                  base::Logger logger, bool cli)
-    : WorkerCount(WorkerCountFor(std::thread::hardware_concurrency())),
+    : WorkerCount(WorkerCountFor(utils::UsableProcessors())),
       data_directory_(std::move(data_directory)),
       cache_directory_(data_directory_ + "/cache"),
       id_(std::move(device_id)),

@@ -13,6 +13,7 @@
 
 #include "core/base/stop.h"
 #include "core/base/testing/log_capture.h"
+#include "core/base/testing/one_processor.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
@@ -138,6 +139,15 @@ TEST(WorkerCountFor, NeverGivesFewerThanTwo) {
   EXPECT_EQ(WorkerCountFor(0), 2);  // the processor count is unknown
   EXPECT_EQ(WorkerCountFor(1), 2);
   EXPECT_EQ(WorkerCountFor(12), 12);
+}
+
+TEST_F(DesktopPlatformTest, CountsOnlyTheProcessorsItMayRunOn) {
+  const base::testing::OneProcessor pinned;
+  if (pinned.before() <= WorkerCountFor(1)) GTEST_SKIP() << "too few processors to tell";
+  EXPECT_EQ(NewDesktopPlatform("cli", folder_.Join("pinned"), log_.logger(), true)
+                ->GetWorkerCount()
+                .value(),
+            WorkerCountFor(1));
 }
 
 TEST_F(DesktopPlatformTest, SettersAndTheZoneAreWhatTheOperationsReport) {
