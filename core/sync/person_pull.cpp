@@ -20,7 +20,8 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     return db::Cluster{.name = person.name,
                        .thumbnail_id = person.thumbnail_id,
                        .hidden = person.hidden,
-                       .remote_id = remote_id};
+                       .remote_id = remote_id,
+                       .updated_at = updated_at};
   }
   const db::Cluster& local = **found;
   if (local.updated_at && updated_at < *local.updated_at) {

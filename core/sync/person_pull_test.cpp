@@ -108,6 +108,21 @@ TEST_F(PersonPullTest, AChangeOlderThanTheLastChangeHereIsIgnored) {
               HasSubstr("remote change on person older than last local change, skipping"));
 }
 
+// The local clock may run ahead of the service's: a person pulled at one change and
+// pulled again at a later one takes the later one.
+TEST_F(PersonPullTest, APulledPersonTakesTheServicesNextChange) {
+  const base::Time made = base::Time::FromCivil(2025, 6, 1, 0, 0, 0, 0, 0);
+  Remote(301, PersonMessage("Anna"), api::SearchLabelStatus::kActive, made);
+  Pull();
+  ASSERT_TRUE(Person(301));
+  EXPECT_EQ(Person(301)->updated_at, made);
+  Remote(301, PersonMessage("Anna B", /*hidden=*/true), api::SearchLabelStatus::kActive,
+         made.Add(base::hours(1)));
+  Pull();
+  EXPECT_EQ(Person(301)->name, "Anna B");
+  EXPECT_TRUE(Person(301)->hidden);
+}
+
 TEST_F(PersonPullTest, DeletedPersonsAreMergedOrRemoved) {
   const int64_t survivor = Local(301, "Anna");
   const int64_t merged = Local(302, "Anna too");

@@ -9,6 +9,8 @@ namespace brendolax::base::testing {
 class TempFolder {
  public:
   TempFolder();
+  // Inside `parent` instead of the system's temporary directory.
+  explicit TempFolder(const std::string& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -10,9 +10,15 @@ using Ctx = base::Context;
   "id = ? AND dirty = 1 AND version = ? AND liked = ? AND hidden = ? AND state = ? AND" \
   " meta_data IS ?"
 
+// The service raises a record's version by one with each change it takes: the row takes
+// that version, so that an edit made while the push was on the wire goes with the next
+// push without a conflict against this device's own change, and a pull of the record
+// finds nothing new. Only a row still holding what was sent turns clean.
 constexpr query::ExecRows<int64_t, PushedMediumValues> kMarkMediaPushed{
     "-- name: MarkMediaPushed :execrows\n"
-    "UPDATE media SET dirty = 0 WHERE " BX_STILL_AS_SENT "\n"};
+    "UPDATE media SET version = version + 1, dirty = CASE WHEN liked = ?3 AND hidden = ?4 AND"
+    " state = ?5 AND meta_data IS ?6 THEN 0 ELSE 1 END WHERE id = ?1 AND dirty = 1 AND"
+    " version = ?2\n"};
 constexpr query::ExecRows<ServiceMediumValues, int64_t, PushedMediumValues> kTakeServiceMedium{
     "-- name: TakeServiceMedium :execrows\n"
     "UPDATE media SET ts = ?, sort_order = ?, meta_data = ?, state = ?, updated_at = ?,"

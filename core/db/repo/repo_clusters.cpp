@@ -64,11 +64,12 @@ constexpr query::One<int64_t> kCountFaceClusters{
     "SELECT COUNT(*) FROM clusters\n"};
 
 // Persons with the distinct shown media their faces lie on, hidden persons left out.
-#define BX_PERSON_COUNT(CONDITION)                                                        \
-  "SELECT c.id, c.name, c.thumbnail_id, c.merged_with, c.remote_id, c.state,"             \
-  " COUNT(DISTINCT fe.media_id) AS count FROM clusters c"                                 \
-  " JOIN face_embeddings fe ON c.id = fe.cluster_id JOIN media m ON m.id = fe.media_id"   \
-  " WHERE c.state = 0 AND c.hidden = FALSE" CONDITION " AND m.state <= 1 AND m.hidden = 0" \
+#define BX_PERSON_COUNT(CONDITION)                                                      \
+  "SELECT c.id, c.name, c.thumbnail_id, c.merged_with, c.remote_id, c.state,"           \
+  " COUNT(DISTINCT fe.media_id) AS count FROM clusters c"                               \
+  " JOIN face_embeddings fe ON c.id = fe.cluster_id JOIN media m ON m.id = fe.media_id" \
+  " WHERE c.state = 0 AND c.hidden = FALSE" CONDITION                                   \
+  " AND m.state <= 1 AND m.hidden = 0"                                                  \
   " GROUP BY c.id ORDER BY COUNT(DISTINCT fe.media_id) DESC LIMIT ?\n"
 constexpr query::Many<ClusterCountRow, int64_t> kGetClustersWithCount{
     "-- name: GetClustersWithCount :many\n" BX_PERSON_COUNT("")};
@@ -81,11 +82,11 @@ constexpr query::One<InsertedClusterRow, std::string> kInsertCluster{
     "INSERT INTO clusters(name, core_points_version) VALUES (?, 1)"
     " RETURNING id, name, thumbnail_id, merged_with, remote_id, state\n"};
 constexpr query::Exec<std::string, std::optional<int64_t>, std::optional<int64_t>, bool,
-                      std::optional<std::string>, int64_t>
+                      std::optional<std::string>, int64_t, base::Time>
     kInsertRemoteCluster{
         "-- name: InsertRemoteCluster :exec\n"
-        "INSERT INTO clusters(name, thumbnail_id, merged_with, hidden, remote_id, state, dirty)"
-        " VALUES (?,?,?,?,?,?,0)\n"};
+        "INSERT INTO clusters(name, thumbnail_id, merged_with, hidden, remote_id, state,"
+        " updated_at, dirty) VALUES (?,?,?,?,?,?,?,0)\n"};
 constexpr query::Exec<std::string, int64_t> kSetRemoteClusterInfo{
     "-- name: SetRemoteClusterInfo :exec\n"
     "UPDATE clusters SET remote_id = ? WHERE id = ?\n"};
@@ -167,8 +168,8 @@ base::Result<std::optional<Cluster>> RepoClusters::FindClusterById(const Ctx& ct
   return Optional(kFindClusterById(q_, ctx, id));
 }
 
-base::Result<std::optional<Cluster>> RepoClusters::FindClusterByRemoteId(const Ctx& ctx,
-                                                                 std::string_view remote_id) {
+base::Result<std::optional<Cluster>> RepoClusters::FindClusterByRemoteId(
+    const Ctx& ctx, std::string_view remote_id) {
   auto lock = ReadLock();
   auto found = Optional(kFindClusterByRemoteId(q_, ctx, std::string(remote_id)));
   if (!found) return base::Errorf("failed to get cluster by remote id: %w", found.error());
@@ -186,7 +187,7 @@ base::Result<int64_t> RepoClusters::CountFaceClusters(const Ctx& ctx) {
 }
 
 base::Result<std::vector<ClusterWithCount>> RepoClusters::GetClustersWithCount(const Ctx& ctx,
-                                                                       int64_t limit) {
+                                                                               int64_t limit) {
   auto lock = ReadLock();
   auto rows = kGetClustersWithCount(q_, ctx, limit);
   if (!rows) return base::Errorf("failed to get all clusters: %w", rows.error());
@@ -211,14 +212,14 @@ base::Result<> RepoClusters::InsertClustersBulk(const Ctx& ctx, std::span<const 
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const Cluster& c : clusters) {
       BX_TRY(kInsertRemoteCluster(tx, ctx, c.name, c.thumbnail_id, c.merged_with, c.hidden,
-                                  c.remote_id, c.state));
+                                  c.remote_id, c.state, c.updated_at.value_or(clock_.Now())));
     }
     return base::Ok();
   });
 }
 
 base::Result<> RepoClusters::SetRemoteClusterInfo(const Ctx& ctx, std::string_view remote_id,
-                                          int64_t id) {
+                                                  int64_t id) {
   auto lock = WriteLock();
   return kSetRemoteClusterInfo(q_, ctx, std::string(remote_id), id);
 }
@@ -237,7 +238,7 @@ base::Result<> RepoClusters::MarkClustersClean(const Ctx& ctx, std::span<const C
 }
 
 base::Result<> RepoClusters::RenameCluster(const Ctx& ctx, std::string_view name, int64_t id,
-                                   bool dirty) {
+                                           bool dirty) {
   auto lock = WriteLock();
   return kRenameCluster(q_, ctx, std::string(name), dirty, clock_.Now(), id);
 }
@@ -251,7 +252,7 @@ base::Result<> RepoClusters::SetHideCluster(const Ctx& ctx, int64_t id, bool hid
 }
 
 base::Result<> RepoClusters::SetFaceClusterThumbnail(const Ctx& ctx, int64_t face_id, int64_t id,
-                                             bool dirty) {
+                                                     bool dirty) {
   auto lock = WriteLock();
   if (auto done = kSetFaceClusterThumbnail(q_, ctx, face_id, dirty, clock_.Now(), id); !done) {
     return base::Errorf("failed to set cluster thumbnail: %w", done.error());
@@ -259,7 +260,8 @@ base::Result<> RepoClusters::SetFaceClusterThumbnail(const Ctx& ctx, int64_t fac
   return base::Ok();
 }
 
-base::Result<> RepoClusters::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64_t id, int64_t face_id) {
+base::Result<> RepoClusters::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64_t id,
+                                                           int64_t face_id) {
   auto lock = WriteLock();
   if (auto done = kUpdateClusterThumbnailNoDirty(q_, ctx, face_id, id); !done) {
     return base::Errorf("failed to set cluster thumbnail: %w", done.error());
@@ -267,8 +269,8 @@ base::Result<> RepoClusters::UpdateClusterThumbnailNoDirty(const Ctx& ctx, int64
   return base::Ok();
 }
 
-base::Result<std::vector<int64_t>> RepoClusters::GetClustersWhereMediumIsThumbnail(const Ctx& ctx,
-                                                                           int64_t media_id) {
+base::Result<std::vector<int64_t>> RepoClusters::GetClustersWhereMediumIsThumbnail(
+    const Ctx& ctx, int64_t media_id) {
   auto lock = ReadLock();
   auto ids = kGetClustersWhereMediumIsThumbnail(q_, ctx, media_id);
   if (!ids) {
@@ -277,13 +279,14 @@ base::Result<std::vector<int64_t>> RepoClusters::GetClustersWhereMediumIsThumbna
   return ids;
 }
 
-base::Result<std::vector<FaceEmbedding>> RepoClusters::GetFacesForCluster(const Ctx& ctx, int64_t id) {
+base::Result<std::vector<FaceEmbedding>> RepoClusters::GetFacesForCluster(const Ctx& ctx,
+                                                                          int64_t id) {
   auto lock = ReadLock();
-  return ReadEach(q_.QueryContext(ctx, kGetFacesForCluster, id),
-                  Wrapping({"failed to get faces for cluster: %w",
-                            "failed to scan face embedding: %w",
-                            "error iterating over face embeddings: %w"}),
-                  &ToFace);
+  return ReadEach(
+      q_.QueryContext(ctx, kGetFacesForCluster, id),
+      Wrapping({"failed to get faces for cluster: %w", "failed to scan face embedding: %w",
+                "error iterating over face embeddings: %w"}),
+      &ToFace);
 }
 
 base::Result<std::vector<Medium>> RepoClusters::GetMediaForCluster(const Ctx& ctx, int64_t id) {

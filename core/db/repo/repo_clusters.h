@@ -46,7 +46,9 @@ class RepoClusters : public virtual RepoCore {
       const base::Context& ctx, std::string_view prefix, int64_t limit);
   // A new active, dirty cluster whose faces' core flags the clustering sets itself.
   base::Result<Cluster> InsertCluster(const base::Context& ctx, std::string_view name);
-  // Persons from the service, clean, in one transaction; ids and times are not used.
+  // Persons from the service, clean, in one transaction; ids are not used. Each keeps the
+  // time of the service's change (the repository's clock when it has none), so that a
+  // later change of the service is never taken for an older one.
   base::Result<> InsertClustersBulk(const base::Context& ctx, std::span<const Cluster> clusters);
   base::Result<> SetRemoteClusterInfo(const base::Context& ctx, std::string_view remote_id,
                                       int64_t id);
@@ -64,8 +66,7 @@ class RepoClusters : public virtual RepoCore {
   base::Result<std::vector<int64_t>> GetClustersWhereMediumIsThumbnail(const base::Context& ctx,
                                                                        int64_t media_id);
   // The cluster's faces on shown media.
-  base::Result<std::vector<FaceEmbedding>> GetFacesForCluster(const base::Context& ctx,
-                                                              int64_t id);
+  base::Result<std::vector<FaceEmbedding>> GetFacesForCluster(const base::Context& ctx, int64_t id);
   // Shown media with a face of the cluster, newest first.
   base::Result<std::vector<Medium>> GetMediaForCluster(const base::Context& ctx, int64_t id);
 

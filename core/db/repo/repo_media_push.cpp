@@ -23,7 +23,8 @@ struct ServiceRecordMerge {
   bool kept_local = false;
 };
 
-base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& local_bytes, const Bytes& incoming) {
+base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& local_bytes,
+                                                    const Bytes& incoming) {
   static const api::Codec codec;
   const api::MediaMetaData remote = BX_TRY(codec.Decode(incoming));
   ServiceRecordMerge merged{incoming, CaptureTime(remote.timestamp)};
@@ -53,13 +54,14 @@ RepoMediaPush::~RepoMediaPush() = default;
 base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
                                                      std::span<const Medium> sent) {
   if (sent.empty()) return 0;
-  int64_t cleared = 0;
+  int64_t settled = 0;
   auto lock = WriteLock();
   BX_TRY(Tx(q_, [&](const Db& tx) -> base::Result<> {
-    for (const Medium& m : sent) cleared += BX_TRY(tx.MarkMediaPushed(ctx, m.id, PushedValuesOf(m)));
+    for (const Medium& m : sent)
+      settled += BX_TRY(tx.MarkMediaPushed(ctx, m.id, PushedValuesOf(m)));
     return base::Ok();
   }));
-  return cleared;
+  return settled;
 }
 
 base::Result<> RepoMediaPush::KeepLocalMediaEdit(const base::Context& ctx, int64_t id,

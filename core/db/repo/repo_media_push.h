@@ -33,8 +33,10 @@ base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t 
 
 class RepoMediaPush : public virtual RepoCore {
  public:
-  // After a push the service took: in one transaction, clears the dirty mark of each row
-  // that still holds the values it was sent with. The number of rows cleared.
+  // After a push the service took: in one transaction, gives each row the version the
+  // service gave the change and clears the dirty mark of those that still hold the values
+  // they were sent with; an edit made since stays for the next push. The number of rows
+  // settled.
   base::Result<int64_t> MarkMediaPushed(const base::Context& ctx, std::span<const Medium> sent);
   // A conflict the local edit wins: the row takes the service's version and stays dirty,
   // so that the next push sends its values again. Its update time becomes the later of

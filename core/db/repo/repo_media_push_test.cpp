@@ -88,11 +88,24 @@ TEST_F(RepoMediaPushTest, ARowEditedSinceItWasReadIsNotOverwritten) {
   const int64_t ids[] = {read.id};
   ASSERT_TRUE(f_.repo().SetMediaHiddenBulk(kCtx, ids, true));
   EXPECT_FALSE(f_.repo().TakeServiceMedium(kCtx, read, Service({})).value());
-  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 0);
+  // The push went through: the edit made meanwhile stays for the next one, which must not
+  // meet this device's own change as a conflict.
+  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 1);
   const Medium row = f_.library().Stored(read.id);
   EXPECT_EQ(row.hidden, 1);
   EXPECT_EQ(row.liked, 1);
   EXPECT_EQ(row.dirty, 1);
+  EXPECT_EQ(row.version, read.version + 1);
+}
+
+TEST_F(RepoMediaPushTest, APushedRowTurnsCleanWithTheServicesNextVersion) {
+  const Medium read = Dirty({});
+  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 1);
+  const Medium row = f_.library().Stored(read.id);
+  EXPECT_EQ(row.dirty, 0);
+  EXPECT_EQ(row.version, read.version + 1);
+  // Settled once: a second answer for the same push changes nothing.
+  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 0);
 }
 
 }  // namespace

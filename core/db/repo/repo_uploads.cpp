@@ -43,20 +43,23 @@ std::string_view SetClause(BulkMediaColumn column) {
 // failed with "database or disk is full").
 constexpr size_t kBulkChunk = 1'000;
 
-// Sets `set` (with `values` bound first) and the edit's bookkeeping (version, time,
-// dirty mark) on every id: one statement per chunk of ids, all in one transaction.
+// Sets `set` (with `values` bound first) and the edit's bookkeeping (time, dirty mark)
+// on every id: one statement per chunk of ids, all in one transaction. The version stays
+// the service's: the push sends it, and the service lets the edit through without a
+// conflict only while no other device changed the medium since.
 base::Result<> BulkUpdate(const base::Context& ctx, const Db& db, std::string_view set,
                           std::vector<Arg> values, std::span<const int64_t> ids) {
   if (ids.empty()) return base::Ok();
   return Tx(db, [&](const Db& tx) -> base::Result<> {
     for (size_t start = 0; start < ids.size(); start += kBulkChunk) {
-      const std::span<const int64_t> chunk = ids.subspan(start, std::min(kBulkChunk, ids.size() - start));
+      const std::span<const int64_t> chunk =
+          ids.subspan(start, std::min(kBulkChunk, ids.size() - start));
       std::string placeholders;
       for (size_t i = 0; i < chunk.size(); ++i) placeholders += i == 0 ? "?" : ",?";
       std::vector<Arg> args = values;
       args.insert(args.end(), chunk.begin(), chunk.end());
       BX_TRY(tx.ExecContext(ctx,
-                            "UPDATE media SET version = version + 1, " + std::string(set) +
+                            "UPDATE media SET " + std::string(set) +
                                 ", updated_at = ?, dirty = 1 WHERE id IN (" + placeholders + ")",
                             Args(args)));
     }
@@ -68,8 +71,9 @@ base::Result<> BulkUpdate(const base::Context& ctx, const Db& db, std::string_vi
 
 RepoUploads::~RepoUploads() = default;
 
-base::Result<Medium> RepoUploads::AddLocalUpload(const base::Context& ctx, const LocalUpload& upload,
-                                          UploadState state, bool liked) {
+base::Result<Medium> RepoUploads::AddLocalUpload(const base::Context& ctx,
+                                                 const LocalUpload& upload, UploadState state,
+                                                 bool liked) {
   std::optional<int64_t> xxh3;
   if (upload.xxh3) xxh3 = std::bit_cast<int64_t>(*upload.xxh3);
   auto lock = WriteLock();
@@ -87,7 +91,8 @@ base::Result<Medium> RepoUploads::AddUpload(const base::Context& ctx, const Loca
   return AddLocalUpload(ctx, upload, kUploadStatePending, upload.liked);
 }
 
-base::Result<Medium> RepoUploads::AddIgnoredUpload(const base::Context& ctx, const LocalUpload& upload) {
+base::Result<Medium> RepoUploads::AddIgnoredUpload(const base::Context& ctx,
+                                                   const LocalUpload& upload) {
   return AddLocalUpload(ctx, upload, kUploadStateIgnored, false);
 }
 
@@ -113,11 +118,12 @@ base::Result<bool> RepoUploads::IgnoreUpload(const base::Context& ctx, int64_t i
 }
 
 base::Result<> RepoUploads::IncrementUploadError(const base::Context& ctx, int64_t id,
-                                          std::string_view error) {
+                                                 std::string_view error) {
   return Write<&Db::UploadIncrementError>(ctx, UploadIncrementErrorParams{std::string(error), id});
 }
 
-base::Result<> RepoUploads::SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id) {
+base::Result<> RepoUploads::SetErrorMessage(const base::Context& ctx, std::string_view error,
+                                            int64_t id) {
   return Write<&Db::SetMediaErrorMessage>(ctx, SetMediaErrorMessageParams{std::string(error), id});
 }
 
@@ -126,30 +132,30 @@ base::Result<> RepoUploads::ResetUploadErrors(const base::Context& ctx) {
 }
 
 base::Result<> RepoUploads::BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column,
-                                     int64_t value, std::span<const int64_t> ids) {
+                                            int64_t value, std::span<const int64_t> ids) {
   auto lock = WriteLock();
   return BulkUpdate(ctx, q_, SetClause(column), {value, clock_.Now().UTC()}, ids);
 }
 
 base::Result<> RepoUploads::UntrashMediaBulk(const base::Context& ctx, std::span<const int64_t> ids,
-                                      UploadState state_local, UploadState state_remote) {
+                                             UploadState state_local, UploadState state_remote) {
   auto lock = WriteLock();
   return BulkUpdate(ctx, q_, "state = CASE WHEN remote_id IS NULL THEN ? ELSE ? END",
                     {state_local, state_remote, clock_.Now().UTC()}, ids);
 }
 
-base::Result<> RepoUploads::SetMediaLikedBulk(const base::Context& ctx, std::span<const int64_t> ids,
-                                       bool liked) {
+base::Result<> RepoUploads::SetMediaLikedBulk(const base::Context& ctx,
+                                              std::span<const int64_t> ids, bool liked) {
   return BulkUpdateMedia(ctx, BulkMediaColumn::kLiked, liked ? 1 : 0, ids);
 }
 
-base::Result<> RepoUploads::SetMediaHiddenBulk(const base::Context& ctx, std::span<const int64_t> ids,
-                                        bool hidden) {
+base::Result<> RepoUploads::SetMediaHiddenBulk(const base::Context& ctx,
+                                               std::span<const int64_t> ids, bool hidden) {
   return BulkUpdateMedia(ctx, BulkMediaColumn::kHidden, hidden ? 1 : 0, ids);
 }
 
-base::Result<> RepoUploads::SetMediaStateBulk(const base::Context& ctx, std::span<const int64_t> ids,
-                                       UploadState state) {
+base::Result<> RepoUploads::SetMediaStateBulk(const base::Context& ctx,
+                                              std::span<const int64_t> ids, UploadState state) {
   return BulkUpdateMedia(ctx, BulkMediaColumn::kState, state, ids);
 }
 
@@ -181,7 +187,7 @@ base::Result<> RepoUploads::DeleteMedia(const base::Context& ctx, int64_t id) {
 
 base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medium& medium) {
   auto lock = WriteLock();
-  UpdateMediaItemParams params{medium.version, medium.liked, medium.hidden, medium.state,
+  UpdateMediaItemParams params{medium.version,    medium.liked, medium.hidden, medium.state,
                                medium.updated_at, medium.dirty, medium.id};
   if (medium.dirty) return q_.UpdateMediaItem(ctx, params);
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -189,10 +195,9 @@ base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medi
     // edit made meanwhile keeps its values and its mark for the next push.
     auto stored = tx.FindMediaById(ctx, medium.id);
     if (!stored) return stored.error().Is(ErrNoRows()) ? base::Ok() : std::move(stored).error();
-    const bool edited = stored->dirty && (stored->liked != medium.liked ||
-                                          stored->hidden != medium.hidden ||
-                                          stored->state != medium.state ||
-                                          stored->meta_data != medium.meta_data);
+    const bool edited =
+        stored->dirty && (stored->liked != medium.liked || stored->hidden != medium.hidden ||
+                          stored->state != medium.state || stored->meta_data != medium.meta_data);
     if (edited) {
       params.liked = stored->liked;
       params.hidden = stored->hidden;
@@ -232,12 +237,12 @@ base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMedia(const base::Con
 }
 
 base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWhereType(const base::Context& ctx,
-                                                                   int64_t type) {
+                                                                          int64_t type) {
   return Read<&Db::GetMediaGridMediaWhereType>(ctx, type);
 }
 
 base::Result<std::vector<Medium>> RepoUploads::GetMediaGridMediaWhereState(const base::Context& ctx,
-                                                                    UploadState state) {
+                                                                           UploadState state) {
   return Read<&Db::GetMediaGridMediaWhereState>(ctx, state);
 }
 
@@ -263,19 +268,21 @@ base::Result<std::vector<Medium>> RepoUploads::GetHiddenMedia(const base::Contex
   return Read<&Db::GetHiddenMedia>(ctx);
 }
 
-base::Result<std::vector<Medium>> RepoUploads::GetUnfinishedItems(const base::Context& ctx, int64_t type,
-                                                           int64_t after_id, int64_t page_size,
-                                                           int64_t error_limit) {
+base::Result<std::vector<Medium>> RepoUploads::GetUnfinishedItems(const base::Context& ctx,
+                                                                  int64_t type, int64_t after_id,
+                                                                  int64_t page_size,
+                                                                  int64_t error_limit) {
   return Read<&Db::GetUnfinishedItems>(
       ctx, GetUnfinishedItemsParams{error_limit, type, after_id, page_size});
 }
 
-base::Result<int64_t> RepoUploads::CountUnfinishedItems(const base::Context& ctx, int64_t error_limit) {
+base::Result<int64_t> RepoUploads::CountUnfinishedItems(const base::Context& ctx,
+                                                        int64_t error_limit) {
   return Read<&Db::CountUnfinishedItems>(ctx, error_limit);
 }
 
-base::Result<int64_t> RepoUploads::CountUnfinishedItemsByType(const base::Context& ctx, int64_t type,
-                                                       int64_t error_limit) {
+base::Result<int64_t> RepoUploads::CountUnfinishedItemsByType(const base::Context& ctx,
+                                                              int64_t type, int64_t error_limit) {
   return Read<&Db::CountUnfinishedItemsByType>(ctx,
                                                CountUnfinishedItemsByTypeParams{error_limit, type});
 }

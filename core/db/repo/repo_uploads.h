@@ -28,7 +28,7 @@ struct LocalUpload {
   std::string bucket;
   std::optional<Bytes> sha1;
   std::optional<uint64_t> xxh3;
-  bool liked = false;  // ignored media are never liked
+  bool liked = false;            // ignored media are never liked
   std::optional<base::Time> ts;  // capture time
   Bytes meta_data;
 };
@@ -69,10 +69,10 @@ class RepoUploads : public virtual RepoCore {
                                     bool hidden);
   base::Result<> SetMediaStateBulk(const base::Context& ctx, std::span<const int64_t> ids,
                                    UploadState state);
-  // One transaction (a statement per chunk of ids): sets the column, raises the version,
+  // One transaction (a statement per chunk of ids): sets the column, keeps the version,
   // stamps the time and marks the rows dirty. An empty list does nothing.
-  base::Result<> BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column,
-                                 int64_t value, std::span<const int64_t> ids);
+  base::Result<> BulkUpdateMedia(const base::Context& ctx, BulkMediaColumn column, int64_t value,
+                                 std::span<const int64_t> ids);
   // Writes the row's version, flags, state, update time and dirty mark. Clearing the mark
   // (a push's answer) keeps the row's flags, state and mark when they, or its metadata,
   // changed since `medium` was read.

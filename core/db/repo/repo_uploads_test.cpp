@@ -117,7 +117,8 @@ TEST_F(RepoUploadsTest, TheQueueIsWalkedInPagesOfAHundredById) {
 }
 
 TEST_F(RepoUploadsTest, AnUploadWithoutCaptureTimeHasNoTimeAndNoSortKey) {
-  for (const std::optional<base::Time>& ts : {std::optional<base::Time>(), std::optional(base::Time())}) {
+  for (const std::optional<base::Time>& ts :
+       {std::optional<base::Time>(), std::optional(base::Time())}) {
     auto added = repo_.AddUpload(ctx_, LocalUpload{.local_reference = "/z.jpg", .ts = ts});
     ASSERT_TRUE(added);
     EXPECT_EQ(Stored(added->id).ts, std::nullopt);
@@ -126,7 +127,7 @@ TEST_F(RepoUploadsTest, AnUploadWithoutCaptureTimeHasNoTimeAndNoSortKey) {
   }
 }
 
-TEST_F(RepoUploadsTest, BulkEditsRaiseTheVersionStampTheTimeAndMarkDirty) {
+TEST_F(RepoUploadsTest, BulkEditsStampTheTimeAndMarkDirtyAndKeepTheServicesVersion) {
   const int64_t a = Add(Medium{.state = 1, .version = 4, .liked = 1});
   const int64_t b = Add(Medium{.state = 1});
   const int64_t untouched = Add(Medium{.state = 1});
@@ -137,9 +138,11 @@ TEST_F(RepoUploadsTest, BulkEditsRaiseTheVersionStampTheTimeAndMarkDirty) {
     EXPECT_EQ(Stored(id).dirty, 1);
     EXPECT_EQ(Stored(id).updated_at, f_.clock().Now());
   }
-  EXPECT_EQ(Stored(a).version, 5) << "also when the flag did not change";
-  EXPECT_EQ(Stored(b).version, 1);
-  EXPECT_EQ(Stored(untouched).version, 0);
+  // A raised version would hide from the service's conflict check a change another
+  // device made since.
+  EXPECT_EQ(Stored(a).version, 4);
+  EXPECT_EQ(Stored(b).version, 0);
+  EXPECT_EQ(Stored(untouched).dirty, 0);
   ASSERT_TRUE(repo_.SetMediaHiddenBulk(ctx_, ids, true));
   EXPECT_EQ(Stored(b).hidden, 1);
 
@@ -164,7 +167,7 @@ TEST_F(RepoUploadsTest, BulkEditsBeyondTheVariableLimitAreOneTransaction) {
   ASSERT_TRUE(trashed) << trashed.error().Message();
   auto restored = repo_.UntrashMediaBulk(ctx_, ids, kUploadStatePending, kUploadStateUploaded);
   ASSERT_TRUE(restored) << restored.error().Message();
-  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media WHERE liked AND state = -5 AND version = 3"), kMedia);
+  EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media WHERE liked AND state = -5 AND dirty"), kMedia);
 
   // A refusal in the last chunk leaves the first ones as they were.
   f_.Exec("CREATE TRIGGER refuse BEFORE UPDATE ON media WHEN NEW.id = " +
@@ -184,7 +187,7 @@ TEST_F(RepoUploadsTest, TrashRestoreAndTombstones) {
   ASSERT_TRUE(repo_.UntrashMediaBulk(ctx_, both, kUploadStatePending, kUploadStateUploaded));
   EXPECT_EQ(Stored(remote).state, kUploadStateUploaded);
   EXPECT_EQ(Stored(local).state, kUploadStatePending);
-  EXPECT_EQ(Stored(remote).version, 2);
+  EXPECT_EQ(Stored(remote).dirty, 1);
   EXPECT_EQ(Stored(local).dirty, 1);
 
   ASSERT_TRUE(repo_.SetMediaStateBulk(ctx_, both, kUploadStateTrashed));

@@ -1,0 +1,272 @@
+// The steps of a TwoDeviceRun that edit media, here as the library's media actions and
+// metadata edits make them and on the other device as it writes them to the service, and
+// the comparison of every medium at the end.
+#include <array>
+
+#include "core/base/format.h"
+#include "core/db/repo/repo_types.h"
+#include "core/sync/testing/two_device_world.h"
+
+namespace brendolax::sync::testing {
+
+namespace {
+
+using api::testing::FakeState;
+
+constexpr std::array kEdits = {Edit::kLike,        Edit::kHide,   Edit::kTrash,
+                               Edit::kRestore,     Edit::kDelete, Edit::kDescription,
+                               Edit::kCaptureTime, Edit::kGps};
+
+std::string_view EditName(Edit edit) {
+  switch (edit) {
+    case Edit::kLike:
+      return "like";
+    case Edit::kHide:
+      return "hide";
+    case Edit::kTrash:
+      return "trash";
+    case Edit::kRestore:
+      return "restore";
+    case Edit::kDelete:
+      return "delete";
+    case Edit::kDescription:
+      return "description";
+    case Edit::kCaptureTime:
+      return "capture time";
+    case Edit::kGps:
+      return "gps";
+  }
+  return "";
+}
+
+bool Applies(Edit edit, const MediumContent& c) {
+  switch (edit) {
+    case Edit::kTrash:
+      return c.status == api::MediaStatus::kUploaded;
+    case Edit::kRestore:
+      return c.status == api::MediaStatus::kTrashed;
+    default:
+      return true;
+  }
+}
+
+MediumContent Edited(MediumContent c, Edit edit, const EditValues& v) {
+  switch (edit) {
+    case Edit::kLike:
+      c.liked = !c.liked;
+      break;
+    case Edit::kHide:
+      c.hidden = !c.hidden;
+      break;
+    case Edit::kTrash:
+      c.status = api::MediaStatus::kTrashed;
+      break;
+    case Edit::kRestore:
+      c.status = api::MediaStatus::kUploaded;
+      break;
+    case Edit::kDelete:
+      c.status = api::MediaStatus::kDeleted;
+      break;
+    case Edit::kDescription:
+      c.meta.description = v.description;
+      break;
+    case Edit::kCaptureTime:
+      c.meta.timestamp = v.ts;
+      break;
+    case Edit::kGps:
+      c.meta.gps_coords = v.gps;
+      break;
+  }
+  return c;
+}
+
+}  // namespace
+
+// A delete now and then: each ends a medium's story.
+Edit TwoDeviceWorld::DrawEdit(const MediumContent& c) {
+  if (Chance(6)) return Edit::kDelete;
+  std::vector<Edit> edits;
+  for (Edit e : kEdits) {
+    if (e != Edit::kDelete && Applies(e, c)) edits.push_back(e);
+  }
+  return Pick(edits);
+}
+
+void TwoDeviceWorld::EditMediumHere() {
+  const std::vector<int64_t> ids = SelectHere(
+      "SELECT id FROM media WHERE remote_id IS NOT NULL AND state IN (1, 2) ORDER BY id");
+  if (ids.empty()) return Note("here: nothing to edit");
+  const int64_t local = Pick(ids);
+  std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
+  if (!row) return Fail(base::Sprintf("medium %d went away", local));
+  const int64_t id = std::stoll(*row->remote_id);
+  auto before = ContentOfRow(*row);
+  if (!before) return Fail(before.error().Message());
+  if (!media_.MayHold(id, Side::kHere, *before)) {
+    return Fail(
+        base::Sprintf("before an edit this device holds of medium %d\n    %s\n  which no "
+                      "write at or after its own last one gave it:\n%s",
+                      id, before->String(), media_.History(id)));
+  }
+  const Edit edit = DrawEdit(*before);
+  const EditValues values = DrawValues();
+  const MediumContent expected = Edited(*before, edit, values);
+  if (auto made = EditRow(*row, edit, values); !made) {
+    return Fail(base::Sprintf("%s of medium %d: %s", EditName(edit), id, made.error().Message()));
+  }
+  Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, expected.String()));
+  media_.Wrote(id, Side::kHere, expected, edit == Edit::kDelete);
+  std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);
+  auto content = after ? ContentOfRow(*after) : base::Result<MediumContent>(base::Error("gone"));
+  if (!content || *content != expected) {
+    Fail(base::Sprintf("the %s of medium %d left\n    %s\n  instead of\n    %s", EditName(edit), id,
+                       content ? content->String() : content.error().Message(), expected.String()));
+  }
+}
+
+// The edit as the library's media actions and metadata edits make it.
+base::Result<> TwoDeviceWorld::EditRow(const db::Medium& row, Edit edit, const EditValues& v) {
+  db::Repo& repo = here_.repo();
+  const std::vector<int64_t> ids = {row.id};
+  switch (edit) {
+    case Edit::kLike:
+      return repo.BulkUpdateMedia(ctx_, db::BulkMediaColumn::kLiked, row.liked == 1 ? 0 : 1, ids);
+    case Edit::kHide:
+      return repo.BulkUpdateMedia(ctx_, db::BulkMediaColumn::kHidden, row.hidden == 1 ? 0 : 1, ids);
+    case Edit::kTrash:
+      return repo.BulkUpdateMedia(ctx_, db::BulkMediaColumn::kState, db::kUploadStateTrashed, ids);
+    case Edit::kRestore:
+      return repo.UntrashMediaBulk(ctx_, ids, db::kUploadStatePending, db::kUploadStateUploaded);
+    case Edit::kDelete: {
+      db::Medium tombstone = row;
+      tombstone.state = db::kUploadStateTombstone;
+      tombstone.dirty = 1;
+      tombstone.updated_at = clock_.Now().UTC();
+      return repo.UpdateMediaItem(ctx_, tombstone);
+    }
+    case Edit::kDescription:
+      return repo.SetDescription(ctx_, row.id, v.description);
+    case Edit::kCaptureTime:
+      return repo.SetTimestamp(ctx_, row.id, v.ts);
+    case Edit::kGps:
+      return repo.SetGPS(ctx_, row.id, v.gps);
+  }
+  return base::Ok();
+}
+
+void TwoDeviceWorld::EditMediumThere() {
+  fake_.With([&](FakeState& s) {
+    std::vector<int64_t> ids;
+    for (const api::MediaWithKey& m : s.media.All()) {
+      if (m.media.default_fields.status != api::MediaStatus::kDeleted) {
+        ids.push_back(m.media.default_fields.id.Value());
+      }
+    }
+    if (ids.empty()) return Note("there: nothing to edit");
+    const int64_t id = Pick(ids);
+    api::MediaWithKey record = *s.media.Get({id, 0});
+    auto before = ContentOfRecord(record, there_);
+    if (!before) return Fail(before.error().Message());
+    if (!media_.MayHold(id, Side::kThere, *before)) {
+      return Fail(
+          base::Sprintf("before an edit the service holds of medium %d\n    %s\n  which no "
+                        "write at or after the other device's last one gave it:\n%s",
+                        id, before->String(), media_.History(id)));
+    }
+    // The other device deletes for good: its trash emptied.
+    const Edit edit = DrawEdit(*before);
+    const MediumContent expected = Edited(*before, edit, DrawValues());
+    Seal(record, expected);
+    s.now = clock_.Now();
+    s.media.Put(std::move(record), s.now);
+    Note(base::Sprintf("there %s %d -> %s", EditName(edit), id, expected.String()));
+    media_.Wrote(id, Side::kThere, expected, edit == Edit::kDelete);
+  });
+}
+
+void TwoDeviceWorld::UploadThere() {
+  api::MediaMetaData meta;
+  meta.name = base::Sprintf("IMG_%04d.jpg", Uniform(0, 9999));
+  meta.file_size = 1000;
+  meta.width = 4;
+  meta.height = 3;
+  meta.timestamp = DrawValues().ts;
+  meta.sha1_hash = crypto::Bytes(20, static_cast<uint8_t>(Uniform(0, 255)));
+  fake_.With([&](FakeState& s) {
+    s.now = clock_.Now();
+    const api::ID id = s.NewId();
+    s.media.Put(there_.Medium(meta, id), s.now);
+    s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
+    const MediumContent content{.meta = meta};
+    Note(base::Sprintf("there upload %d -> %s", id.Value(), content.String()));
+    media_.Wrote(id.Value(), Side::kThere, content);
+  });
+}
+
+void TwoDeviceWorld::Seal(api::MediaWithKey& record, const MediumContent& content) {
+  const crypto::Bytes key = there_.MediumKey(record);
+  api::MediaMetaData meta = there_.MetaData(record.media, key);
+  const std::vector<api::ID> labels = meta.search_labels;
+  const std::vector<api::FaceEmbedding> faces = meta.face_embeddings;
+  meta = content.meta;
+  meta.search_labels = labels;
+  meta.face_embeddings = faces;
+  record.media.cry_meta = there_.SealMetaData(meta, key);
+  record.media.default_fields.status = content.status;
+  record.media.liked = content.liked;
+  record.media.hidden = content.hidden;
+}
+
+bool TwoDeviceWorld::HoldsChangesOfMedia() {
+  auto modified = here_.repo().GetLocallyModifiedMedia(ctx_);
+  return !modified || !modified->empty();
+}
+
+void TwoDeviceWorld::CompareMedia() {
+  std::map<int64_t, db::Medium> rows;  // by service id
+  for (const int64_t local : SelectHere("SELECT id FROM media ORDER BY id")) {
+    std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
+    if (!row) continue;
+    if (!row->remote_id) {
+      Fail(base::Sprintf("this device holds row %d without a service id", local));
+      continue;
+    }
+    const int64_t id = std::stoll(*row->remote_id);
+    if (!media_.Knows(id))
+      Fail(base::Sprintf("this device holds medium %d, which nobody made", id));
+    if (!rows.emplace(id, *row).second)
+      Fail(base::Sprintf("this device holds medium %d twice", id));
+  }
+  std::map<int64_t, api::MediaWithKey> served;
+  for (const api::MediaWithKey& r : fake_.With([](FakeState& s) { return s.media.All(); })) {
+    const int64_t id = r.media.default_fields.id.Value();
+    if (!media_.Knows(id))
+      Fail(base::Sprintf("the service holds medium %d, which nobody made", id));
+    served.emplace(id, r);
+  }
+  for (const int64_t id : media_.Ids()) {
+    const std::optional<MediumContent> expected = media_.Expected(id);
+    // Empty when the side holds what it should.
+    std::string here = expected ? "gone" : "";
+    if (const auto row = rows.find(id); row != rows.end()) {
+      auto content = ContentOfRow(row->second);
+      here = content ? content->String() : content.error().Message();
+      if (content && expected && *content == *expected) here.clear();
+      if (row->second.dirty == 1) here += " (still dirty)";
+    }
+    std::string there = expected ? "gone" : "";
+    if (const auto record = served.find(id);
+        record != served.end() &&
+        record->second.media.default_fields.status != api::MediaStatus::kDeleted) {
+      auto content = ContentOfRecord(record->second, there_);
+      there = content ? content->String() : content.error().Message();
+      if (content && expected && *content == *expected) there.clear();
+    }
+    if (here.empty() && there.empty()) continue;
+    Fail(base::Sprintf("medium %d should be\n    %s\n  here: %s\n  service: %s\n  writes:\n%s", id,
+                       expected ? expected->String() : "gone", here.empty() ? "as it should" : here,
+                       there.empty() ? "as it should" : there, media_.History(id)));
+  }
+}
+
+}  // namespace brendolax::sync::testing

@@ -1,0 +1,269 @@
+#include "core/sync/testing/two_device_world.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "core/base/format.h"
+
+namespace brendolax::sync::testing {
+
+namespace {
+
+using api::testing::FakeState;
+using api::testing::Fault;
+
+constexpr int kMediaAtStart = 3;
+constexpr int kPersonsAtStart = 2;
+// A run sends fewer requests than this; a fault meant for a later one strikes nothing.
+constexpr int kRequestsOfARun = 12;
+
+// A memory file system where the machine has one: a run syncs its library often, and
+// the test is about what it writes, not about the disk's flushes.
+std::string FolderParent() {
+  constexpr const char* kMemory = "/dev/shm";
+  if (::access(kMemory, W_OK) == 0) return kMemory;
+  return std::filesystem::temp_directory_path().string();
+}
+
+std::string_view PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::kPush:
+      return "push";
+    case Phase::kPull:
+      return "pull";
+    case Phase::kBoth:
+      return "sync";
+  }
+  return "";
+}
+
+std::string Outcome(const base::Result<>& r) { return r ? "ok" : "failed: " + r.error().Message(); }
+
+// What happens while a request is held on the wire.
+enum class WhileHeld { kEditsHere, kEditsThere, kTimeOut };
+
+}  // namespace
+
+TwoDeviceWorld::TwoDeviceWorld(uint64_t seed, Kinds kinds, api::testing::StatefulFake& fake)
+    : kinds_(kinds),
+      rng_(seed),
+      folder_(FolderParent()),
+      fake_((fake.Reset(), fake)),
+      here_(folder_.path(), fake_.BaseUrl(), clock_, log_.logger()) {}
+
+// ---- Drawing and the journal ----
+
+EditValues TwoDeviceWorld::DrawValues() {
+  static constexpr std::array kWords = {"beach", "Oma's 80th", "Köln", "sunset", "ice"};
+  EditValues v;
+  v.description = std::string(kWords[static_cast<size_t>(Uniform(0, kWords.size() - 1))]) + " " +
+                  std::to_string(Uniform(1, 99));
+  v.ts = base::Time::FromUnix(1'500'000'000 + int64_t{Uniform(0, 1'000'000)} * 60);
+  if (Chance(75)) {
+    // Binary fractions travel exactly through every codec.
+    v.gps = api::GpsCoordinates{.latitude = Uniform(-360, 360) / 4.0,
+                                .longitude = Uniform(-720, 720) / 4.0};
+  }
+  return v;
+}
+
+std::string TwoDeviceWorld::DrawName() {
+  static constexpr std::array kNames = {"Trip", "Family", "Zürich 2019", "Best of"};
+  return std::string(kNames[static_cast<size_t>(Uniform(0, kNames.size() - 1))]) + " " +
+         std::to_string(Uniform(1, 99));
+}
+
+Phase TwoDeviceWorld::DrawPhase() {
+  const int roll = Uniform(1, 10);
+  return roll <= 2 ? Phase::kPush : roll <= 4 ? Phase::kPull : Phase::kBoth;
+}
+
+void TwoDeviceWorld::Note(std::string line) {
+  journal_.push_back(base::Sprintf("%d: ", step_) + line);
+}
+
+void TwoDeviceWorld::Fail(std::string text) {
+  faults_.push_back(base::Sprintf("step %d: ", step_) + text);
+}
+
+std::vector<int64_t> TwoDeviceWorld::SelectHere(std::string_view query) {
+  std::vector<int64_t> values;
+  auto rows = here_.db().QueryContext(ctx_, query);
+  if (!rows) {
+    Fail("reading this device's library: " + rows.error().Message());
+    return values;
+  }
+  while (true) {
+    auto next = rows->Next();
+    if (!next || !*next) break;
+    int64_t value = 0;
+    if (rows->Scan(value)) values.push_back(value);
+  }
+  return values;
+}
+
+// ---- Runs ----
+
+base::Result<> TwoDeviceWorld::RunPhase(const base::Context& run_ctx, Phase phase) {
+  switch (phase) {
+    case Phase::kPush:
+      return here_.Push(run_ctx);
+    case Phase::kPull:
+      return here_.Pull(run_ctx);
+    case Phase::kBoth:
+      return here_.Sync(run_ctx);
+  }
+  return base::Ok();
+}
+
+void TwoDeviceWorld::PlainRun() {
+  const Phase phase = DrawPhase();
+  Note(base::Sprintf("%s: %s", PhaseName(phase), Outcome(RunPhase(ctx_, phase))));
+}
+
+// A run with a fault at its n-th request: a status or a cut connection, the request
+// taking effect first or not.
+void TwoDeviceWorld::FaultedRun() {
+  const Phase phase = DrawPhase();
+  const int nth = Uniform(1, kRequestsOfARun);
+  Fault fault;
+  std::string what;
+  if (Chance(50)) {
+    fault.status = Chance(50) ? 500 : 503;
+    what = std::to_string(fault.status);
+  } else {
+    fault.drop_connection = true;
+    what = "cut connection";
+  }
+  fault.applied = Chance(40);
+  if (fault.applied) what += " after taking effect";
+  fake_.With([&](FakeState& s) { s.faults.AddAny(s.faults.Count() + nth, fault); });
+  const base::Result<> ran = RunPhase(ctx_, phase);
+  fake_.With([](FakeState& s) { s.faults.Clear(); });
+  Note(base::Sprintf("%s with %s at request %d: %s", PhaseName(phase), what, nth, Outcome(ran)));
+}
+
+// A run whose n-th request waits on the wire (before or after it takes effect) while
+// edits land here or on the other device, or until the run gives up on it.
+void TwoDeviceWorld::HeldRun() {
+  const Phase phase = DrawPhase();
+  const int nth = Uniform(1, kRequestsOfARun);
+  const bool applied = Chance(40);
+  const int roll = Uniform(1, 10);
+  const WhileHeld action = roll <= 5   ? WhileHeld::kEditsHere
+                           : roll <= 8 ? WhileHeld::kEditsThere
+                                       : WhileHeld::kTimeOut;
+  fake_.With([&](FakeState& s) {
+    s.faults.AddAny(s.faults.Count() + nth, Fault{.applied = applied, .hold = true});
+  });
+  base::CancellableContext run_ctx = base::WithCancel(ctx_);
+  std::atomic<bool> done = false;
+  base::Result<> ran;
+  std::thread run([&] {
+    ran = RunPhase(run_ctx.ctx, phase);
+    done = true;
+    fake_.WakeHoldWaiters();
+  });
+  const bool held = fake_.WaitUntilHeld([&] { return done.load(); });
+  Note(base::Sprintf("%s with request %d held%s%s", PhaseName(phase), nth,
+                     applied ? " after taking effect" : "", held ? "" : ": never sent"));
+  if (held) {
+    switch (action) {
+      case WhileHeld::kEditsHere:
+        EditsWhileHeld(/*here=*/true);
+        break;
+      case WhileHeld::kEditsThere:
+        EditsWhileHeld(/*here=*/false);
+        break;
+      case WhileHeld::kTimeOut:
+        Note("the run gives up on it");
+        run_ctx.cancel();
+        run.join();
+        break;
+    }
+    fake_.ReleaseHold();
+  }
+  if (run.joinable()) run.join();
+  fake_.With([](FakeState& s) { s.faults.Clear(); });
+  run_ctx.cancel();
+  Note(base::Sprintf("released: %s", Outcome(ran)));
+}
+
+void TwoDeviceWorld::EditsWhileHeld(bool here) {
+  for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
+    // Persons never change while a request is held: see person_steps.cpp.
+    const bool album = Edits(Kinds::kMediaAndAlbums) && Chance(35);
+    if (here) {
+      album ? EditAlbumHere() : EditMediumHere();
+    } else {
+      album ? EditAlbumThere() : EditMediumThere();
+    }
+  }
+}
+
+void TwoDeviceWorld::Restart() {
+  here_.Close();
+  if (auto opened = here_.Open(); !opened) return Fail("reopening: " + opened.error().Message());
+  Note("restart");
+}
+
+// ---- The schedule ----
+
+void TwoDeviceWorld::Start() {
+  fake_.With([&](FakeState& s) { s.clock = &clock_; });
+  for (int i = 0; i < kMediaAtStart; ++i) UploadThere();
+  if (Edits(Kinds::kMediaAlbumsAndPersons)) {
+    fake_.With([&](FakeState& s) {
+      for (int i = 0; i < kPersonsAtStart; ++i) MakePersonThere(s);
+    });
+  }
+  if (auto opened = here_.Open(); !opened) return Fail("opening: " + opened.error().Message());
+  if (auto ran = here_.Sync(ctx_); !ran) {
+    return Fail("the first run failed: " + ran.error().Message());
+  }
+  Note("first sync");
+}
+
+void TwoDeviceWorld::Step() {
+  ++step_;
+  if (Edits(Kinds::kMediaAndAlbums) && Chance(25)) {
+    return Chance(55) ? EditAlbumHere() : EditAlbumThere();
+  }
+  if (Edits(Kinds::kMediaAlbumsAndPersons) && Chance(12)) {
+    return Chance(50) ? EditPersonHere() : EditPersonThere();
+  }
+  const int roll = Uniform(1, 100);
+  if (roll <= 28) return EditMediumHere();
+  if (roll <= 50) return EditMediumThere();
+  if (roll <= 54) return UploadThere();
+  if (roll <= 70) return PlainRun();
+  if (roll <= 84) return FaultedRun();
+  if (roll <= 96) return HeldRun();
+  return Restart();
+}
+
+void TwoDeviceWorld::CleanEnd() {
+  fake_.With([](FakeState& s) { s.faults.Clear(); });
+  // A second run sends what conflicts of the first left for the next push: a push the
+  // service refused as outdated goes through once the pull brought the service's version.
+  for (int run = 1; run <= 2; ++run) {
+    const base::Result<> ran = here_.Sync(ctx_);
+    Note(base::Sprintf("clean sync %d: %s", run, Outcome(ran)));
+    if (!ran && run == 2) return Fail("the clean run failed: " + ran.error().Message());
+    if (ran && !HoldsChangesOfMedia() && !HoldsChangesOfAlbums() && !HoldsChangesOfPersons()) {
+      break;
+    }
+  }
+  CompareMedia();
+  if (Edits(Kinds::kMediaAndAlbums)) {
+    CompareAlbums();
+    CompareMemberships();
+  }
+  if (Edits(Kinds::kMediaAlbumsAndPersons)) ComparePersons();
+}
+
+}  // namespace brendolax::sync::testing

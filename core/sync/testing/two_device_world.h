@@ -1,0 +1,152 @@
+// The inside of a TwoDeviceRun (two_device_run.h): the two devices, the model, the
+// drawing of steps and their journal. The steps of each kind of record live in a file of
+// their own (media_steps.cpp, album_steps.cpp, person_steps.cpp); the runs, faults,
+// holds and restarts in two_device_world.cpp.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/api/media_metadata.h"
+#include "core/api/testing/other_device.h"
+#include "core/api/testing/stateful_fake.h"
+#include "core/base/context.h"
+#include "core/base/testing/log_capture.h"
+#include "core/base/testing/temp_folder.h"
+#include "core/base/testing/ticking_clock.h"
+#include "core/sync/testing/medium_content.h"
+#include "core/sync/testing/record_contents.h"
+#include "core/sync/testing/record_model.h"
+#include "core/sync/testing/sync_device.h"
+#include "core/sync/testing/two_device_run.h"
+
+namespace brendolax::sync::testing {
+
+// The edits of a medium, made here or by the other device.
+enum class Edit { kLike, kHide, kTrash, kRestore, kDelete, kDescription, kCaptureTime, kGps };
+// The edits of an album and of its members.
+enum class AlbumEdit { kCreate, kRename, kCover, kDelete, kAdd, kRemove };
+
+// The values an edit writes, drawn before it is made.
+struct EditValues {
+  std::string description;
+  base::Time ts;
+  std::optional<api::GpsCoordinates> gps;
+};
+
+// Which streams a run takes: the push of local changes, the pull, or both in the
+// program's order.
+enum class Phase { kPush, kPull, kBoth };
+
+class TwoDeviceWorld {
+ public:
+  TwoDeviceWorld(uint64_t seed, Kinds kinds, api::testing::StatefulFake& fake);
+
+  bool Edits(Kinds kinds) const { return kinds_ >= kinds; }
+
+  void Start();
+  void Step();
+  void CleanEnd();
+
+  const std::vector<std::string>& journal() const { return journal_; }
+  const std::vector<std::string>& faults() const { return faults_; }
+
+ private:
+  // An album as the model knows it: its row here and its record on the service, each
+  // once known.
+  struct Album {
+    int64_t local = 0;
+    int64_t remote = 0;
+  };
+  // A membership by album (the model's id) and medium (its service id).
+  using MembershipKey = std::pair<int64_t, int64_t>;
+
+  // ---- Drawing and the journal ----
+  int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool Chance(int percent) { return Uniform(1, 100) <= percent; }
+  template <class T>
+  const T& Pick(const std::vector<T>& from) {
+    return from[static_cast<size_t>(Uniform(0, static_cast<int>(from.size()) - 1))];
+  }
+  EditValues DrawValues();
+  Edit DrawEdit(const MediumContent& c);
+  std::string DrawName();
+  Phase DrawPhase();
+  void Note(std::string line);
+  void Fail(std::string text);
+  // The integers `query` selects from this device's library, in order.
+  std::vector<int64_t> SelectHere(std::string_view query);
+
+  // ---- Media (media_steps.cpp) ----
+  void EditMediumHere();
+  base::Result<> EditRow(const db::Medium& row, Edit edit, const EditValues& v);
+  void EditMediumThere();
+  void UploadThere();
+  // `record` changed to hold `content`, its metadata sealed again under its key.
+  void Seal(api::MediaWithKey& record, const MediumContent& content);
+  bool HoldsChangesOfMedia();
+  void CompareMedia();
+
+  // ---- Albums and their members (album_steps.cpp) ----
+  void EditAlbumHere();
+  void EditAlbumThere();
+  AlbumEdit DrawAlbumEdit(bool members, bool others);
+  base::Result<> AddHere(int64_t album, int64_t medium);
+  base::Result<> RemoveHere(int64_t album, int64_t medium);
+  // A membership's write: `medium` is the service id, `album` the model's.
+  void WroteMembership(int64_t album, int64_t medium, Side side, bool member);
+  // Both ids of the album as far as they are known now.
+  Album Locate(int64_t album);
+  std::optional<AlbumContent> AlbumHere(int64_t local);
+  std::optional<AlbumContent> AlbumThere(api::testing::FakeState& s, int64_t remote);
+  bool HoldsChangesOfAlbums();
+  void CompareAlbums();
+  void CompareMemberships();
+
+  // ---- Persons (person_steps.cpp) ----
+  std::string DrawPersonName();
+  void MakePersonThere(api::testing::FakeState& s);
+  void EditPersonHere();
+  void EditPersonThere();
+  std::optional<PersonContent> PersonHere(int64_t remote);
+  std::optional<PersonContent> PersonThere(api::testing::FakeState& s, int64_t remote);
+  bool HoldsChangesOfPersons();
+  void ComparePersons();
+
+  // ---- Runs, faults, holds, restarts (two_device_world.cpp) ----
+  base::Result<> RunPhase(const base::Context& run_ctx, Phase phase);
+  void PlainRun();
+  void FaultedRun();
+  void HeldRun();
+  void EditsWhileHeld(bool here);
+  void Restart();
+
+  const base::Context ctx_ = base::Context::Background();
+  const Kinds kinds_;
+  std::mt19937_64 rng_;
+  base::testing::TempFolder folder_;
+  base::testing::TickingClock clock_;
+  base::LogCapture log_{base::kLevelWarn};
+  api::testing::StatefulFake& fake_;
+  api::testing::OtherDevice there_;
+  SyncDevice here_;
+  RecordModel<MediumContent> media_;
+  // An album's delete goes to the service without a version.
+  RecordModel<AlbumContent> albums_{/*deletes_are_final=*/true};
+  std::map<int64_t, Album> album_ids_;  // by the model's id
+  int64_t next_album_ = 1;
+  RecordModel<MembershipContent> memberships_;
+  std::map<int64_t, MembershipKey> membership_keys_;  // the model's ids of memberships
+  std::map<MembershipKey, int64_t> membership_ids_;
+  RecordModel<PersonContent> persons_;  // by service id
+  std::vector<std::string> journal_;
+  std::vector<std::string> faults_;
+  int step_ = 0;
+};
+
+}  // namespace brendolax::sync::testing

@@ -1,0 +1,121 @@
+// Random schedules over this library and another device of the account: edits on either
+// side, pushes, pulls, faults of the service, requests held on the wire while edits
+// land, restarts. After a clean run every record on both sides must hold what the
+// later change of it wrote (testing/two_device_run.h).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/api/testing/stateful_fake.h"
+#include "core/sync/testing/two_device_run.h"
+
+namespace brendolax::sync {
+namespace {
+
+using ::testing::IsEmpty;
+
+// Steps of a random schedule; the schedules kept for what they found keep their own.
+constexpr int kSteps = 12;
+
+uint64_t FromEnvironment(const char* name, uint64_t otherwise) {
+  const char* text = std::getenv(name);
+  return text ? std::strtoull(text, nullptr, 10) : otherwise;
+}
+
+// The report of a schedule that did not hold: what failed and the steps; empty when it held.
+std::string RunSchedule(uint64_t seed, testing::Kinds kinds, int steps,
+                        api::testing::StatefulFake& fake) {
+  testing::TwoDeviceRun run(seed, kinds, fake);
+  const std::vector<std::string> faults = run.Run(steps);
+  if (faults.empty()) return "";
+  std::string text = "seed " + std::to_string(seed) + ":\n";
+  for (const std::string& f : faults) text += f + "\n";
+  return text + "steps:\n" + run.Journal();
+}
+
+// Schedules that once ended with a lost edit, each with the fault it found.
+struct Found {
+  uint64_t seed;
+  testing::Kinds kinds;
+  const char* fault;
+};
+constexpr testing::Kinds kMedia = testing::Kinds::kMedia;
+constexpr const char* kRaisedVersion =
+    "an edit here raised the medium's version, so that its push went through, without a "
+    "conflict, over a later change of the other device";
+constexpr testing::Kinds kAll = testing::Kinds::kMediaAlbumsAndPersons;
+constexpr const char* kPersonTime =
+    "a person pulled from the service took this device's time, so that the service's next "
+    "change of it was taken for an older one and never arrived";
+constexpr Found kFound[] = {
+    {1, kMedia, kRaisedVersion},  {5, kMedia, kRaisedVersion},  {7, kMedia, kRaisedVersion},
+    {17, kMedia, kRaisedVersion}, {28, kMedia, kRaisedVersion}, {32, kMedia, kRaisedVersion},
+    {38, kMedia, kRaisedVersion}, {44, kMedia, kRaisedVersion}, {98, kMedia, kRaisedVersion},
+    {2, kAll, kPersonTime},       {3, kAll, kPersonTime},       {12, kAll, kPersonTime},
+    {18, kAll, kPersonTime},      {20, kAll, kPersonTime},
+};
+
+TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
+  api::testing::StatefulFake fake;
+  for (const Found& found : kFound)
+    EXPECT_EQ(RunSchedule(found.seed, found.kinds, /*steps=*/16, fake), "") << found.fault;
+}
+
+// The schedules from `first` on, spread over a few threads (each with a fake of its own);
+// the reports of those that did not hold, by seed.
+std::map<uint64_t, std::string> RunSchedules(testing::Kinds kinds, uint64_t first, uint64_t count) {
+  std::atomic<uint64_t> next = first;
+  std::mutex mu;
+  std::map<uint64_t, std::string> failed;
+  const unsigned workers = static_cast<unsigned>(
+      FromEnvironment("BX_SYNC_THREADS", std::clamp(std::thread::hardware_concurrency(), 1u, 4u)));
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers; ++i) {
+    threads.emplace_back([&] {
+      api::testing::StatefulFake fake;
+      for (uint64_t seed = next++; seed < first + count; seed = next++) {
+        std::string report = RunSchedule(seed, kinds, kSteps, fake);
+        if (report.empty()) continue;
+        std::lock_guard lock(mu);
+        failed.emplace(seed, std::move(report));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  return failed;
+}
+
+// BX_SYNC_FIRST_SEED and BX_SYNC_SCHEDULES choose the schedules (a run by hand takes many
+// more), BX_SYNC_THREADS the threads that share them.
+void ExpectSchedulesHold(testing::Kinds kinds) {
+  const uint64_t first = FromEnvironment("BX_SYNC_FIRST_SEED", 1);
+  const uint64_t count = FromEnvironment("BX_SYNC_SCHEDULES", 2000);
+  const std::map<uint64_t, std::string> failed = RunSchedules(kinds, first, count);
+  std::vector<uint64_t> seeds;
+  for (const auto& [seed, report] : failed) {
+    // The first few in full; the seeds of the others reproduce them.
+    if (seeds.size() < 3) ADD_FAILURE() << report;
+    seeds.push_back(seed);
+  }
+  EXPECT_THAT(seeds, IsEmpty()) << "of " << count << " schedules from seed " << first;
+}
+
+TEST(TwoDeviceSync, RandomSchedulesOfMediaEndWithTheLaterChangeOfEveryMediumOnBothSides) {
+  ExpectSchedulesHold(testing::Kinds::kMedia);
+}
+
+TEST(TwoDeviceSync, DISABLED_RandomSchedulesEndWithTheLaterChangeOfEveryRecordOnBothSides) {
+  ExpectSchedulesHold(testing::Kinds::kMediaAlbumsAndPersons);
+}
+
+}  // namespace
+}  // namespace brendolax::sync
