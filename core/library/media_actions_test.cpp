@@ -17,14 +17,13 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 class MediaActionsTest : public ::testing::Test {
-protected:
+ protected:
   MediaActionsTest() { f_.LogIn(); }
 
   // An own medium in `state`, known to the service once it was uploaded.
   int64_t Add(int64_t state, bool remote = true) {
     return f_.Add({.remote_id = remote && state >= 1
-                                    ? std::optional<std::string>(
-                                          "r" + std::to_string(next_++))
+                                    ? std::optional<std::string>("r" + std::to_string(next_++))
                                     : std::nullopt,
                    .state = state,
                    .version = 5});
@@ -44,47 +43,36 @@ TEST_F(MediaActionsTest, EachActionOnEachUploadState) {
     Form form;
     std::function<base::Result<>(MediaActions &, int64_t)> run;
   };
-  const Action like{"like", kList,
-                    [](MediaActions &a, int64_t id) { return a.LikeItem(id); }};
-  const Action trash{"trash", kList, [](MediaActions &a, int64_t id) {
-                       return a.TrashItem(id);
-                     }};
-  const Action untrash{"untrash", kList, [](MediaActions &a, int64_t id) {
-                         return a.UnTrashItem(id);
-                       }};
+  const Action like{"like", kList, [](MediaActions &a, int64_t id) { return a.LikeItem(id); }};
+  const Action trash{"trash", kList, [](MediaActions &a, int64_t id) { return a.TrashItem(id); }};
+  const Action untrash{"untrash", kList,
+                       [](MediaActions &a, int64_t id) { return a.UnTrashItem(id); }};
   const Action trash_text{"trash text", kText, [](MediaActions &a, int64_t id) {
                             return a.TrashItemsString(std::to_string(id));
                           }};
-  const Action untrash_text{"untrash text", kText,
-                            [](MediaActions &a, int64_t id) {
+  const Action untrash_text{"untrash text", kText, [](MediaActions &a, int64_t id) {
                               return a.UnTrashItemsString(std::to_string(id));
                             }};
-  const Action remove{"delete", kDelete, [](MediaActions &a, int64_t id) {
-                        return a.DeleteItem(id);
-                      }};
-  const Action ignore{"ignore", kIgnore, [](MediaActions &a, int64_t id) {
-                        return a.IgnoreUploadItem(id);
-                      }};
+  const Action remove{"delete", kDelete,
+                      [](MediaActions &a, int64_t id) { return a.DeleteItem(id); }};
+  const Action ignore{"ignore", kIgnore,
+                      [](MediaActions &a, int64_t id) { return a.IgnoreUploadItem(id); }};
   struct Case {
     const Action &action;
     int64_t state;
-    int64_t want; // the state after; equal to `state` when nothing changes
+    int64_t want;  // the state after; equal to `state` when nothing changes
     bool changed;
   };
   const Case cases[] = {
-      {like, -6, -6, true},       {like, 1, 1, true},
-      {like, 3, 3, true},         {trash, -6, 2, true},
-      {trash, -5, 2, true},       {trash, 1, 2, true},
-      {trash, 2, 2, false},       {trash, 3, 3, false},
-      {untrash, 1, 1, false},     {untrash, 2, 1, true},
-      {untrash, 3, 3, false},     {trash_text, -5, 2, true},
-      {trash_text, 1, 2, true},   {trash_text, 2, 2, false},
-      {untrash_text, 2, 1, true}, {untrash_text, -5, -5, false},
-      {remove, -6, 3, true},      {remove, -5, 3, true},
-      {remove, 1, 3, true},       {remove, 2, 3, true},
-      {remove, 3, 3, false},      {ignore, -6, -6, true},
-      {ignore, -5, -6, true},     {ignore, 1, 1, false},
-      {ignore, 2, 2, false},      {ignore, 3, 3, false},
+      {like, -6, -6, true},          {like, 1, 1, true},        {like, 3, 3, true},
+      {trash, -6, 2, true},          {trash, -5, 2, true},      {trash, 1, 2, true},
+      {trash, 2, 2, false},          {trash, 3, 3, false},      {untrash, 1, 1, false},
+      {untrash, 2, 1, true},         {untrash, 3, 3, false},    {trash_text, -5, 2, true},
+      {trash_text, 1, 2, true},      {trash_text, 2, 2, false}, {untrash_text, 2, 1, true},
+      {untrash_text, -5, -5, false}, {remove, -6, 3, true},     {remove, -5, 3, true},
+      {remove, 1, 3, true},          {remove, 2, 3, true},      {remove, 3, 3, false},
+      {ignore, -6, -6, true},        {ignore, -5, -6, true},    {ignore, 1, 1, false},
+      {ignore, 2, 2, false},         {ignore, 3, 3, false},
   };
   for (const Case &c : cases) {
     const std::string name = base::Sprintf("%s on %d", c.action.name, c.state);
@@ -95,7 +83,8 @@ TEST_F(MediaActionsTest, EachActionOnEachUploadState) {
     const db::Medium row = f_.Stored(id);
     EXPECT_EQ(row.state, c.want) << name;
     const bool marks = c.changed && c.action.form != kIgnore;
-    EXPECT_EQ(row.version, c.changed && c.action.form == kList ? 6 : 5) << name;
+    // The version stays the service's: the push sends it for the service's conflict check.
+    EXPECT_EQ(row.version, 5) << name;
     EXPECT_EQ(row.dirty, marks ? 1 : 0) << name;
     EXPECT_EQ(row.liked, c.changed && &c.action == &like ? 1 : 0) << name;
     EXPECT_EQ(f_.Syncs() - syncs, marks ? 1 : 0) << name;
@@ -106,8 +95,7 @@ TEST_F(MediaActionsTest, EachActionOnEachUploadState) {
       } else if (c.action.form == kDelete) {
         events.push_back(base::Sprintf("grid MediaRemoved %d", id));
       } else {
-        events.push_back(
-            base::Sprintf("grid MediaStateUpdated %d %d", id, c.want));
+        events.push_back(base::Sprintf("grid MediaStateUpdated %d %d", id, c.want));
       }
     }
     EXPECT_EQ(f_.calls().Take(), events) << name;
@@ -122,7 +110,7 @@ TEST_F(MediaActionsTest, ARestoreQueuesAgainWhatTheServiceNeverHad) {
   EXPECT_EQ(f_.Stored(queued).state, -5);
   EXPECT_EQ(f_.Stored(ignored).state, -5);
   EXPECT_EQ(f_.Stored(uploaded).state, 1);
-  EXPECT_EQ(f_.Stored(queued).version, 7);
+  EXPECT_EQ(f_.Stored(queued).version, 5);
 }
 
 TEST_F(MediaActionsTest, ListsSkipMissingMediaAndWriteRepeatedOnesOnce) {
@@ -130,26 +118,24 @@ TEST_F(MediaActionsTest, ListsSkipMissingMediaAndWriteRepeatedOnesOnce) {
   const std::vector<int64_t> ids{404, id, id};
   ASSERT_TRUE(actions_.HideItems(ids));
   EXPECT_EQ(f_.Stored(id).hidden, 1);
-  EXPECT_EQ(f_.Stored(id).version, 6);
-  EXPECT_THAT(f_.calls().Take(),
-              ElementsAre(base::Sprintf("grid MediaHideChanged %d true", id),
-                          base::Sprintf("grid MediaHideChanged %d true", id)));
+  EXPECT_EQ(f_.Stored(id).dirty, 1);
+  EXPECT_THAT(f_.calls().Take(), ElementsAre(base::Sprintf("grid MediaHideChanged %d true", id),
+                                             base::Sprintf("grid MediaHideChanged %d true", id)));
   EXPECT_THAT(f_.log().Text(), HasSubstr("medium not found"));
   EXPECT_EQ(f_.Syncs(), 1);
 
   // Nothing left to change: no write, no event, no sync.
   ASSERT_TRUE(actions_.HideItems(ids));
   ASSERT_TRUE(actions_.LikeItems({}));
-  EXPECT_EQ(f_.Stored(id).version, 6);
+  EXPECT_EQ(f_.Stored(id).version, 5);
   EXPECT_THAT(f_.calls().Take(), IsEmpty());
   EXPECT_EQ(f_.Syncs(), 1);
 }
 
 TEST_F(MediaActionsTest, SharedMediaOfOtherAccountsAreNeverChanged) {
-  const int64_t foreign = f_.Add(
-      {.state = 2, .from_share = true, .owner_id = testing::kOtherAccountId});
-  const int64_t mine =
-      f_.Add({.state = 2, .from_share = true, .owner_id = testing::kAccountId});
+  const int64_t foreign =
+      f_.Add({.state = 2, .from_share = true, .owner_id = testing::kOtherAccountId});
+  const int64_t mine = f_.Add({.state = 2, .from_share = true, .owner_id = testing::kAccountId});
   const int64_t ownerless = f_.Add({.state = 2, .from_share = true});
   const std::vector<int64_t> ids{foreign, mine, ownerless};
   ASSERT_TRUE(actions_.LikeItems(ids));
@@ -166,38 +152,35 @@ TEST_F(MediaActionsTest, SharedMediaOfOtherAccountsAreNeverChanged) {
   ASSERT_TRUE(actions_.EmptyTrash());
   EXPECT_EQ(f_.Stored(own).state, 3);
   EXPECT_EQ(f_.Stored(own).dirty, 1);
-  for (int64_t id : ids)
-    EXPECT_EQ(f_.Stored(id).state, 2);
+  for (int64_t id : ids) EXPECT_EQ(f_.Stored(id).state, 2);
   ASSERT_TRUE(actions_.EmptyTrash());
   EXPECT_EQ(f_.Syncs(), syncs + 2);
 }
 
 TEST_F(MediaActionsTest, TextFormsSkipEmptyPartsAndStopAtTheFirstBadOne) {
   const int64_t a = Add(1), b = Add(1), c = Add(1);
-  ASSERT_TRUE(
-      actions_.TrashItemsString(base::Sprintf("|||%d||||||%d|||", a, b)));
+  ASSERT_TRUE(actions_.TrashItemsString(base::Sprintf("|||%d||||||%d|||", a, b)));
   EXPECT_EQ(f_.Stored(a).state, 2);
   EXPECT_EQ(f_.Stored(b).state, 2);
   EXPECT_EQ(f_.Syncs(), 1);
   f_.calls().Take();
 
-  auto failed =
-      actions_.UnTrashItemsString(base::Sprintf("%d|||x7|||%d", a, c));
+  auto failed = actions_.UnTrashItemsString(base::Sprintf("%d|||x7|||%d", a, c));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Message(), "parsing \"x7\": invalid syntax");
   EXPECT_EQ(f_.Stored(a).state, 1);
   EXPECT_EQ(f_.Stored(c).state, 1);
   EXPECT_EQ(f_.Stored(b).state, 2);
-  EXPECT_THAT(f_.calls().Take(),
-              ElementsAre(base::Sprintf("grid MediaStateUpdated %d 1", a)));
+  EXPECT_THAT(f_.calls().Take(), ElementsAre(base::Sprintf("grid MediaStateUpdated %d 1", a)));
   EXPECT_EQ(f_.Syncs(), 1);
 }
 
 TEST_F(MediaActionsTest, AFailedWriteTellsNoOneAndRequestsNoSync) {
   const int64_t id = Add(1);
-  f_.db().Exec("CREATE TRIGGER refuse BEFORE UPDATE OF state ON media BEGIN "
-               "SELECT RAISE(ABORT, "
-               "'refused'); END");
+  f_.db().Exec(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF state ON media BEGIN "
+      "SELECT RAISE(ABORT, "
+      "'refused'); END");
   auto deleted = actions_.DeleteItem(id);
   ASSERT_FALSE(deleted);
   EXPECT_THAT(deleted.error().Message(), HasSubstr("refused"));
@@ -217,5 +200,5 @@ TEST_F(MediaActionsTest, IgnoringTakesAQueuedMediumOffTheQueuesScreenOnly) {
   EXPECT_EQ(f_.Stored(uploaded).state, 1);
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

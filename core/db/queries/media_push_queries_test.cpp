@@ -30,21 +30,25 @@ PushedMediumValues ValuesOf(const Medium& m) {
   return {m.version, m.liked, m.hidden, m.state, m.meta_data};
 }
 
-// Each column an edit changes keeps the row from being settled; an unchanged row is.
+// A row the push worked from takes the service's next version; only an unchanged one
+// turns clean, and only an unchanged one takes the service's values.
 TEST(MediaPushQueries, SettleOnlyRowsThatStillHoldWhatWasSent) {
   struct Case {
     const char* name;
     std::function<void(Medium&)> edit_meanwhile;
-    int64_t settled;
+    int64_t pushed;  // rows MarkMediaPushed gives the next version
+    bool clean;
+    int64_t taken;  // rows TakeServiceMedium overwrites
   };
   const Case cases[] = {
-      {"unchanged", [](Medium&) {}, 1},
-      {"flag edited (version raised)", [](Medium& m) { m.liked = 0, m.version = 5; }, 0},
-      {"hidden edited without a new version", [](Medium& m) { m.hidden = 1; }, 0},
-      {"state edited", [](Medium& m) { m.state = 2; }, 0},
-      {"record rewritten (labels, time, place)", [](Medium& m) { m.meta_data = Bytes{1}; }, 0},
-      {"record removed", [](Medium& m) { m.meta_data.reset(); }, 0},
-      {"already clean", [](Medium& m) { m.dirty = 0; }, 0},
+      {"unchanged", [](Medium&) {}, 1, true, 1},
+      {"another version", [](Medium& m) { m.liked = 0, m.version = 5; }, 0, false, 0},
+      {"hidden edited", [](Medium& m) { m.hidden = 1; }, 1, false, 0},
+      {"state edited", [](Medium& m) { m.state = 2; }, 1, false, 0},
+      {"record rewritten (labels, time, place)", [](Medium& m) { m.meta_data = Bytes{1}; }, 1,
+       false, 0},
+      {"record removed", [](Medium& m) { m.meta_data.reset(); }, 1, false, 0},
+      {"already clean", [](Medium& m) { m.dirty = 0; }, 0, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,11 +57,10 @@ TEST(MediaPushQueries, SettleOnlyRowsThatStillHoldWhatWasSent) {
     c.edit_meanwhile(stored);
     lib.Insert(stored);
 
-    EXPECT_EQ(lib.q().MarkMediaPushed(kCtx, 1, ValuesOf(Sent())).value(), c.settled);
-    Medium expected = stored;
-    if (c.settled) expected.dirty = 0;
-    EXPECT_EQ(lib.Stored(1).dirty, expected.dirty);
-    EXPECT_EQ(lib.Stored(1).liked, expected.liked);
+    EXPECT_EQ(lib.q().MarkMediaPushed(kCtx, 1, ValuesOf(Sent())).value(), c.pushed);
+    EXPECT_EQ(lib.Stored(1).dirty, c.clean ? 0 : stored.dirty);
+    EXPECT_EQ(lib.Stored(1).version, stored.version + c.pushed);
+    EXPECT_EQ(lib.Stored(1).liked, stored.liked);
 
     const ServiceMediumValues service{
         .meta_data = Bytes{9}, .state = 2, .version = 7, .liked = 0, .hidden = 1, .dirty = 0};
@@ -65,8 +68,8 @@ TEST(MediaPushQueries, SettleOnlyRowsThatStillHoldWhatWasSent) {
     c.edit_meanwhile(fresh);
     const MediaLibrary other;
     other.Insert(fresh);
-    EXPECT_EQ(other.q().TakeServiceMedium(kCtx, service, 1, ValuesOf(Sent())).value(), c.settled);
-    EXPECT_EQ(other.Stored(1).version, c.settled ? 7 : fresh.version);
+    EXPECT_EQ(other.q().TakeServiceMedium(kCtx, service, 1, ValuesOf(Sent())).value(), c.taken);
+    EXPECT_EQ(other.Stored(1).version, c.taken ? 7 : fresh.version);
   }
 }
 
