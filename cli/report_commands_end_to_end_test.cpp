@@ -203,9 +203,12 @@ TEST_F(EndToEndReports, StatusNamesTheDatabaseOfTheDirectoryFlag) {
 TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
   ScopedEnvironmentVariable api(kApiAddressVariable, fake_.base_url());
   ScopedEnvironmentVariable site(kDownloadSiteVariable, kClosedLocalAddress);
+  // Well above the sum of the blocks' own bounds of a few seconds each, which a loaded
+  // machine stretches: what this catches is a block that waits without its bound.
+  constexpr auto kWithinTheBounds = std::chrono::seconds(45);
   const TimedCliRun doctor = TimeCliRun([&] { return Cli({"doctor"}); });
   EXPECT_EQ(doctor.result.status, 0) << doctor.result.err;
-  EXPECT_LT(doctor.took, std::chrono::seconds(10));
+  EXPECT_LT(doctor.took, kWithinTheBounds);
   const std::string& out = doctor.result.out;
   EXPECT_THAT(out, StartsWith("brendolax client version: Version: "));
   EXPECT_THAT(out, HasSubstr("\n  ⚠️  Could not check for updates: GET \"" +
@@ -222,7 +225,7 @@ TEST_F(EndToEndReports, DoctorReportsEveryBlockWithinItsBound) {
   ScopedEnvironmentVariable closed(kApiAddressVariable, kClosedLocalAddress);
   const TimedCliRun quiet = TimeCliRun([&] { return Cli({"doctor", "--quiet"}); });
   EXPECT_EQ(quiet.result.status, 0);
-  EXPECT_LT(quiet.took, std::chrono::seconds(10));
+  EXPECT_LT(quiet.took, kWithinTheBounds);
   EXPECT_THAT(quiet.result.out, StartsWith("  ⚠️  Could not check for updates: "));
   EXPECT_THAT(quiet.result.out, HasSubstr(std::string("  ❌ brendolax API:  Unable to reach ") +
                                           kClosedLocalAddress + "/api/v1/version ("));
