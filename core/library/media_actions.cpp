@@ -18,8 +18,7 @@ using db::Medium;
 std::string IdsText(std::span<const int64_t> ids) {
   std::string text = "[";
   for (size_t i = 0; i < ids.size(); ++i) {
-    if (i)
-      text += ' ';
+    if (i) text += ' ';
     text += std::to_string(ids[i]);
   }
   return text + "]";
@@ -30,7 +29,7 @@ int64_t RestoredState(const Medium &m) {
   return m.remote_id ? db::kUploadStateUploaded : db::kUploadStatePending;
 }
 
-} // namespace
+}  // namespace
 
 struct MediaActions::ListAction {
   std::string_view name;
@@ -53,40 +52,35 @@ void TellState(app::ObserverHub &hub, int64_t id, int64_t, int64_t state) {
   hub.MediaStateUpdated(id, state);
 }
 
-} // namespace
+}  // namespace
 
 base::Result<> MediaActions::LikeItems(std::span<const int64_t> ids) {
-  static constexpr ListAction kLike{
-      "LikeItems", [](const Medium &m) { return m.liked != 1; },
-      db::BulkMediaColumn::kLiked, 1, TellLike};
+  static constexpr ListAction kLike{"LikeItems", [](const Medium &m) { return m.liked != 1; },
+                                    db::BulkMediaColumn::kLiked, 1, TellLike};
   return RunList(kLike, ids);
 }
 
 base::Result<> MediaActions::UnLikeItems(std::span<const int64_t> ids) {
-  static constexpr ListAction kUnLike{
-      "UnLikeItems", [](const Medium &m) { return m.liked != 0; },
-      db::BulkMediaColumn::kLiked, 0, TellLike};
+  static constexpr ListAction kUnLike{"UnLikeItems", [](const Medium &m) { return m.liked != 0; },
+                                      db::BulkMediaColumn::kLiked, 0, TellLike};
   return RunList(kUnLike, ids);
 }
 
 base::Result<> MediaActions::HideItems(std::span<const int64_t> ids) {
-  static constexpr ListAction kHide{
-      "HideItems", [](const Medium &m) { return m.hidden != 1; },
-      db::BulkMediaColumn::kHidden, 1, TellHide};
+  static constexpr ListAction kHide{"HideItems", [](const Medium &m) { return m.hidden != 1; },
+                                    db::BulkMediaColumn::kHidden, 1, TellHide};
   return RunList(kHide, ids);
 }
 
 base::Result<> MediaActions::UnHideItems(std::span<const int64_t> ids) {
-  static constexpr ListAction kUnHide{
-      "UnHideItems", [](const Medium &m) { return m.hidden != 0; },
-      db::BulkMediaColumn::kHidden, 0, TellHide};
+  static constexpr ListAction kUnHide{"UnHideItems", [](const Medium &m) { return m.hidden != 0; },
+                                      db::BulkMediaColumn::kHidden, 0, TellHide};
   return RunList(kUnHide, ids);
 }
 
 base::Result<> MediaActions::TrashItems(std::span<const int64_t> ids) {
   static constexpr ListAction kTrash{
-      "TrashItems",
-      [](const Medium &m) { return m.state < db::kUploadStateTrashed; },
+      "TrashItems", [](const Medium &m) { return m.state < db::kUploadStateTrashed; },
       db::BulkMediaColumn::kState, db::kUploadStateTrashed, TellState};
   return RunList(kTrash, ids);
 }
@@ -94,49 +88,38 @@ base::Result<> MediaActions::TrashItems(std::span<const int64_t> ids) {
 base::Result<> MediaActions::UnTrashItems(std::span<const int64_t> ids) {
   // The column is not used: a restore's state depends on each row's service id.
   static constexpr ListAction kUnTrash{
-      "UnTrashItems",
-      [](const Medium &m) { return m.state == db::kUploadStateTrashed; },
+      "UnTrashItems", [](const Medium &m) { return m.state == db::kUploadStateTrashed; },
       db::BulkMediaColumn::kState, 0, TellState};
   return RunList(kUnTrash, ids);
 }
 
-base::Result<> MediaActions::RunList(const ListAction &action,
-                                     std::span<const int64_t> ids) {
+base::Result<> MediaActions::RunList(const ListAction &action, std::span<const int64_t> ids) {
   parts_.logger.Debug(action.name, "count", ids.size(), "ids", IdsText(ids));
   const bool untrash = action.name == "UnTrashItems";
-  std::vector<std::pair<int64_t, int64_t>> changed; // id and its new state
-  auto written = utils::MeasureDurationE(
-      parts_.logger, action.name, [&]() -> base::Result<> {
-        const base::Context ctx = base::Context::Background();
-        std::lock_guard lock(mu_);
-        for (int64_t id : ids) {
-          auto medium = parts_.repo.FindMediaById(ctx, id);
-          if (!medium) {
-            parts_.logger.Warn("medium not found", "id", id);
-            continue;
-          }
-          if (!CanModifyMedium(*medium) || !action.wants(*medium))
-            continue;
-          changed.emplace_back(id,
-                               untrash ? RestoredState(*medium) : action.value);
-        }
-        if (changed.empty())
-          return base::Ok();
-        std::vector<int64_t> changed_ids;
-        for (const auto &[id, state] : changed)
-          changed_ids.push_back(id);
-        if (untrash) {
-          return parts_.repo.UntrashMediaBulk(ctx, changed_ids,
-                                              db::kUploadStatePending,
-                                              db::kUploadStateUploaded);
-        }
-        return parts_.repo.BulkUpdateMedia(ctx, action.column, action.value,
-                                           changed_ids);
-      });
-  if (!written || changed.empty())
-    return written;
-  for (const auto &[id, state] : changed)
-    action.tell(parts_.hub, id, action.value, state);
+  std::vector<std::pair<int64_t, int64_t>> changed;  // id and its new state
+  auto written = utils::MeasureDurationE(parts_.logger, action.name, [&]() -> base::Result<> {
+    const base::Context ctx = base::Context::Background();
+    std::lock_guard lock(mu_);
+    for (int64_t id : ids) {
+      auto medium = parts_.repo.FindMediaById(ctx, id);
+      if (!medium) {
+        parts_.logger.Warn("medium not found", "id", id);
+        continue;
+      }
+      if (!CanModifyMedium(*medium) || !action.wants(*medium)) continue;
+      changed.emplace_back(id, untrash ? RestoredState(*medium) : action.value);
+    }
+    if (changed.empty()) return base::Ok();
+    std::vector<int64_t> changed_ids;
+    for (const auto &[id, state] : changed) changed_ids.push_back(id);
+    if (untrash) {
+      return parts_.repo.UntrashMediaBulk(ctx, changed_ids, db::kUploadStatePending,
+                                          db::kUploadStateUploaded);
+    }
+    return parts_.repo.BulkUpdateMedia(ctx, action.column, action.value, changed_ids);
+  });
+  if (!written || changed.empty()) return written;
+  for (const auto &[id, state] : changed) action.tell(parts_.hub, id, action.value, state);
   StartSyncInBackground();
   return base::Ok();
 }
@@ -157,63 +140,52 @@ base::Result<> MediaActions::SetTrashState(std::string_view ids, bool trash) {
   bool any = false;
   for (size_t start = 0; start <= ids.size();) {
     size_t end = ids.find(kSeparator, start);
-    if (end == std::string_view::npos)
-      end = ids.size();
+    if (end == std::string_view::npos) end = ids.size();
     const std::string_view part = ids.substr(start, end - start);
     start = end + kSeparator.size();
-    if (part.empty())
-      continue;
+    if (part.empty()) continue;
     const int64_t id = BX_TRY(ParseDecimalId(part));
     auto written = BX_TRY(ModifyItem(ctx, id, [trash](Medium &m) {
       if (trash) {
-        if (m.state >= db::kUploadStateTrashed)
-          return false;
+        if (m.state >= db::kUploadStateTrashed) return false;
         m.state = db::kUploadStateTrashed;
         return true;
       }
-      if (m.state != db::kUploadStateTrashed)
-        return false;
+      if (m.state != db::kUploadStateTrashed) return false;
       m.state = RestoredState(m);
       return true;
     }));
-    if (!written)
-      continue;
+    if (!written) continue;
     any = true;
     parts_.hub.MediaStateUpdated(id, written->state);
   }
-  if (any)
-    parts_.start_sync();
+  if (any) parts_.start_sync();
   return base::Ok();
 }
 
 base::Result<> MediaActions::DeleteItem(int64_t id) {
-  return utils::MeasureDurationE(
-      parts_.logger, "DeleteItem", [&]() -> base::Result<> {
-        auto written =
-            BX_TRY(ModifyItem(base::Context::Background(), id, [](Medium &m) {
-              if (m.state > db::kUploadStateTrashed)
-                return false;
-              m.state = db::kUploadStateTombstone;
-              return true;
-            }));
-        if (!written)
-          return base::Ok();
-        parts_.hub.MediaRemoved(id);
-        StartSyncInBackground();
-        return base::Ok();
-      });
+  return utils::MeasureDurationE(parts_.logger, "DeleteItem", [&]() -> base::Result<> {
+    auto written = BX_TRY(ModifyItem(base::Context::Background(), id, [](Medium &m) {
+      if (m.state > db::kUploadStateTrashed) return false;
+      m.state = db::kUploadStateTombstone;
+      return true;
+    }));
+    if (!written) return base::Ok();
+    parts_.hub.MediaRemoved(id);
+    StartSyncInBackground();
+    return base::Ok();
+  });
 }
 
 base::Result<> MediaActions::EmptyTrash() {
-  return utils::MeasureDurationE(
-      parts_.logger, "EmptyTrash", [&]() -> base::Result<> {
-        {
-          std::lock_guard lock(mu_);
-          BX_TRY(parts_.repo.EmptyTrash(base::Context::Background()));
-        }
-        parts_.start_sync();
-        return base::Ok();
-      });
+  return utils::MeasureDurationE(parts_.logger, "EmptyTrash", [&]() -> base::Result<> {
+    {
+      std::lock_guard lock(mu_);
+      BX_TRY(parts_.repo.EmptyTrash(base::Context::Background()));
+    }
+    parts_.start_sync();
+    return base::Ok();
+  });
 }
 
 base::Result<> MediaActions::IgnoreUploadItem(int64_t id) {
@@ -224,35 +196,30 @@ base::Result<> MediaActions::IgnoreUploadItem(int64_t id) {
     // those alone, also one whose upload finishes meanwhile.
     if (!BX_TRY(parts_.repo.IgnoreUpload(base::Context::Background(), id))) return base::Ok();
   }
-  if (parts_.remove_from_upload_queue)
-    parts_.remove_from_upload_queue(id);
+  if (parts_.remove_from_upload_queue) parts_.remove_from_upload_queue(id);
   parts_.hub.MediaStateUpdated(id, db::kUploadStateIgnored);
   return base::Ok();
 }
 
 bool MediaActions::CanModifyMedium(const Medium &medium) const {
-  if (!medium.from_share || !medium.owner_id)
-    return true;
+  if (!medium.from_share || !medium.owner_id) return true;
   const int64_t account = parts_.repo.GetAccountId();
-  if (account != 0 && static_cast<uint64_t>(*medium.owner_id) ==
-                          static_cast<uint64_t>(account)) {
+  if (account != 0 && static_cast<uint64_t>(*medium.owner_id) == static_cast<uint64_t>(account)) {
     return true;
   }
   parts_.logger.Error("cannot modify foreign medium", "id", medium.id);
   return false;
 }
 
-base::Result<std::optional<Medium>>
-MediaActions::ModifyItem(const base::Context &ctx, int64_t id,
-                         const Change &change) {
+base::Result<std::optional<Medium>> MediaActions::ModifyItem(const base::Context &ctx, int64_t id,
+                                                             const Change &change) {
   std::lock_guard lock(mu_);
   auto medium = parts_.repo.FindMediaById(ctx, id);
   if (!medium) {
     parts_.logger.Warn("medium not found", "id", id);
     return std::nullopt;
   }
-  if (!CanModifyMedium(*medium) || !change(*medium))
-    return std::nullopt;
+  if (!CanModifyMedium(*medium) || !change(*medium)) return std::nullopt;
   medium->dirty = 1;
   medium->updated_at = base::Time::Now().UTC();
   BX_TRY(parts_.repo.UpdateMediaItem(ctx, *medium));
@@ -263,4 +230,4 @@ void MediaActions::StartSyncInBackground() {
   parts_.go([start = parts_.start_sync] { start(); });
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -10,12 +10,12 @@
 #include <shared_mutex>
 #include <string>
 
+#include "core/api/api_client.h"
+#include "core/api/id.h"
 #include "core/base/clock.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/api/api_client.h"
-#include "core/api/id.h"
 #include "core/db/repo/repo.h"
 #include "core/platform/platform.h"
 #include "core/platform/provider/provider.h"
@@ -85,9 +85,10 @@ class UploadService {
   // (with the state it had before), an older row that the file duplicates (the given
   // one is deleted), or none when the file is gone (the row is deleted). The source's
   // reader must be at its start.
-  base::Result<std::optional<db::Medium>> ImportNotImportedMediaItem(
-      const base::Context& ctx, const db::Medium& medium, std::string_view backup_mode,
-      UploadSource& source) const;
+  base::Result<std::optional<db::Medium>> ImportNotImportedMediaItem(const base::Context& ctx,
+                                                                     const db::Medium& medium,
+                                                                     std::string_view backup_mode,
+                                                                     UploadSource& source) const;
   // Keeps `kept` and removes `duplicate`, whose albums, reference and bucket `kept` takes.
   base::Result<db::Medium> HandleDuplicate(const base::Context& ctx, db::Medium kept,
                                            const db::Medium& duplicate) const;
@@ -130,8 +131,7 @@ class UploadService {
     crypto::Bytes collection_key;
     crypto::Bytes medium_key;
   };
-  base::Result<UploadKeys> ReadUploadKeys(const base::Context& ctx,
-                                          std::string_view missing) const;
+  base::Result<UploadKeys> ReadUploadKeys(const base::Context& ctx, std::string_view missing) const;
   // A capture time from the file name (in UTC), else the date added, else now.
   base::Time FallbackTime(std::string_view name, std::string_view date_added) const;
   // The video branch of UploadMediaItem: true when the medium was uploaded, false when

@@ -162,11 +162,11 @@ class Server : public httplib::Server {
     while (stream.WaitForData()) {
       bool closed = false;
       stream.TakeTranscript();
-      const bool ok = process_request(stream, /*close_connection=*/false, closed,
-                                      [&](httplib::Request& req) {
-                                        t_request_headers = ParseHeaderBlock(stream.TakeTranscript());
-                                        ReadBodyOfGet(stream, req);
-                                      });
+      const bool ok =
+          process_request(stream, /*close_connection=*/false, closed, [&](httplib::Request& req) {
+            t_request_headers = ParseHeaderBlock(stream.TakeTranscript());
+            ReadBodyOfGet(stream, req);
+          });
       if (!ok || closed || std::exchange(t_drop_connection, false)) break;
     }
     ::shutdown(sock, SHUT_RDWR);
@@ -413,8 +413,7 @@ void FakeService::SetPrefixHandler(std::string_view method, std::string_view pre
   impl_->prefix_handlers.emplace_back(RouteKey(method, prefix), std::move(handler));
 }
 
-void FakeService::EnqueueReply(std::string_view method, std::string_view path,
-                               FakeReply reply) {
+void FakeService::EnqueueReply(std::string_view method, std::string_view path, FakeReply reply) {
   std::lock_guard lock(impl_->mu);
   impl_->queued[RouteKey(method, path)].push_back(std::move(reply));
 }

@@ -38,9 +38,7 @@ struct RecordedRequest {
 
   bool HasHeader(std::string_view name) const { return FindHeader(headers, name).has_value(); }
   // The header's value, or empty when it is absent.
-  std::string Header(std::string_view name) const {
-    return FindHeader(headers, name).value_or("");
-  }
+  std::string Header(std::string_view name) const { return FindHeader(headers, name).value_or(""); }
   // The value of a query parameter, percent-decoded ("+" as a blank).
   std::optional<std::string> QueryValue(std::string_view name) const;
   // The request line's method and target as sent: "GET /api/v1/sync/media?cursor=&count=2".
@@ -50,9 +48,9 @@ struct RecordedRequest {
 struct FakeReply {
   int status = 200;
   std::string body;
-  HttpHeaders headers;                    // e.g. "Location" of a 302
+  HttpHeaders headers;  // e.g. "Location" of a 302
   std::string content_type = "application/json";
-  base::Duration delay{};                 // waited before answering
+  base::Duration delay{};  // waited before answering
   // The connection closes after the status line (and the delay), as when the service
   // fails midway: the client sees a transport error, not a status.
   bool drop_connection = false;

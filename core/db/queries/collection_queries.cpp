@@ -10,13 +10,13 @@ using Ctx = base::Context;
 
 // Every column of collection in the order of Collection's fields ("key" quoted, since
 // it is a keyword).
-#define BX_COLLECTION_COLUMNS                                                              \
-  "id, name, remote_id, cover_media_id, dirty, updated_at, version, state, \"key\", "     \
+#define BX_COLLECTION_COLUMNS                                                         \
+  "id, name, remote_id, cover_media_id, dirty, updated_at, version, state, \"key\", " \
   "is_adhoc, owner_id, received_share, permission, share_id, share_link"
 #define BX_COLLECTION_SELECT "SELECT " BX_COLLECTION_COLUMNS
 
 // The same columns of collection c, then the owner's names from user u.
-#define BX_COLLECTION_OWNER_SELECT                                                          \
+#define BX_COLLECTION_OWNER_SELECT                                                         \
   "SELECT c.id, c.name, c.remote_id, c.cover_media_id, c.dirty, c.updated_at, c.version, " \
   "c.state, c.\"key\", c.is_adhoc, c.owner_id, c.received_share, c.permission, "           \
   "c.share_id, c.share_link, u.first_name, u.last_name "                                   \
@@ -127,8 +127,7 @@ base::Result<std::vector<Collection>> CollectionQueries::FindCollectionByName(
     const Ctx& ctx, const string& name) const {
   return kFindCollectionByName(Runner(), ctx, name);
 }
-base::Result<std::vector<Collection>> CollectionQueries::GetDirtyCollections(
-    const Ctx& ctx) const {
+base::Result<std::vector<Collection>> CollectionQueries::GetDirtyCollections(const Ctx& ctx) const {
   return kGetDirtyCollections(Runner(), ctx);
 }
 base::Result<std::vector<Collection>> CollectionQueries::GetNewLocalCollections(

@@ -129,9 +129,7 @@ struct CollectionWithOwnerRow {
   std::optional<std::string> first_name;
   std::optional<std::string> last_name;
 
-  auto Columns() {
-    return std::tuple_cat(collection.Columns(), std::tie(first_name, last_name));
-  }
+  auto Columns() { return std::tuple_cat(collection.Columns(), std::tie(first_name, last_name)); }
 };
 using GetCollectionByIdRow = CollectionWithOwnerRow;
 using GetCollectionsRow = CollectionWithOwnerRow;
@@ -151,8 +149,7 @@ class CollectionQueries : protected virtual QueryArea {
   base::Result<std::vector<Collection>> GetNewLocalCollections(const base::Context& ctx) const;
   base::Result<std::vector<Collection>> DumpCollections(const base::Context& ctx) const;
 
-  base::Result<GetCollectionByIdRow> GetCollectionById(const base::Context& ctx,
-                                                       int64_t id) const;
+  base::Result<GetCollectionByIdRow> GetCollectionById(const base::Context& ctx, int64_t id) const;
   // Active collections that are not ad hoc, received shares included, highest id first.
   base::Result<std::vector<GetCollectionsRow>> GetCollections(const base::Context& ctx) const;
   // As GetCollections, without the received shares this account may not add to.

@@ -15,11 +15,11 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::FailsWithCode;
 using testing::FailsWithNoRows;
+using ::testing::IsEmpty;
 using testing::TableLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 base::Time At(int64_t seconds) { return base::Time::FromUnix(1'700'000'000 + seconds); }
@@ -49,17 +49,35 @@ class CollectionQueriesTest : public ::testing::Test {
                  {.id = 2, .remote_id = "m2", .state = 1},
                  {.id = 3, .state = -5}});
     lib_.Exec("INSERT INTO user (remote_id, first_name, last_name) VALUES (77, 'Ann', 'Lee')");
-    Store({.id = 1, .name = "Holiday", .remote_id = "c1", .cover_media_id = 1, .updated_at = At(1),
+    Store({.id = 1,
+           .name = "Holiday",
+           .remote_id = "c1",
+           .cover_media_id = 1,
+           .updated_at = At(1),
            .version = 3});
     Store({.id = 2, .name = "new album", .dirty = 1, .updated_at = At(5)});
-    Store({.id = 3, .name = "gone", .remote_id = "c3", .dirty = 1, .updated_at = At(2),
-           .state = 1});
+    Store(
+        {.id = 3, .name = "gone", .remote_id = "c3", .dirty = 1, .updated_at = At(2), .state = 1});
     Store({.id = 4, .name = "adhoc", .remote_id = "c4", .updated_at = At(1), .is_adhoc = true});
-    Store({.id = 5, .name = "shared rw", .remote_id = "c5", .updated_at = At(1), .owner_id = 77,
-           .received_share = true, .permission = 1, .share_id = "s5"});
-    Store({.id = 6, .name = "shared ro", .remote_id = "c6", .updated_at = At(1), .owner_id = 77,
-           .received_share = true, .permission = 0});
-    Store({.id = 7, .name = "shared", .remote_id = "c7", .updated_at = At(1),
+    Store({.id = 5,
+           .name = "shared rw",
+           .remote_id = "c5",
+           .updated_at = At(1),
+           .owner_id = 77,
+           .received_share = true,
+           .permission = 1,
+           .share_id = "s5"});
+    Store({.id = 6,
+           .name = "shared ro",
+           .remote_id = "c6",
+           .updated_at = At(1),
+           .owner_id = 77,
+           .received_share = true,
+           .permission = 0});
+    Store({.id = 7,
+           .name = "shared",
+           .remote_id = "c7",
+           .updated_at = At(1),
            .received_share = true});
   }
 
@@ -82,8 +100,8 @@ class CollectionQueriesTest : public ::testing::Test {
 };
 
 TEST_F(CollectionQueriesTest, InsertsReturnTheStoredRowWithTheirFlags) {
-  auto local = lib_.q().InsertLocalCollection(
-      Bg(), {.name = "Trip", .updated_at = At(10), .key = kKey});
+  auto local =
+      lib_.q().InsertLocalCollection(Bg(), {.name = "Trip", .updated_at = At(10), .key = kKey});
   ASSERT_TRUE(local) << local.error().Message();
   EXPECT_EQ(local->name, "Trip");
   EXPECT_EQ(local->dirty, 1);
@@ -98,9 +116,13 @@ TEST_F(CollectionQueriesTest, InsertsReturnTheStoredRowWithTheirFlags) {
   EXPECT_FALSE(local->is_adhoc);
   EXPECT_FALSE(local->received_share);
 
-  auto remote = lib_.q().InsertRemoteCollection(
-      Bg(), {.name = "Pulled", .remote_id = "c9", .cover_media_id = 2, .key = kKey,
-             .updated_at = At(11), .version = 4, .is_adhoc = true});
+  auto remote = lib_.q().InsertRemoteCollection(Bg(), {.name = "Pulled",
+                                                       .remote_id = "c9",
+                                                       .cover_media_id = 2,
+                                                       .key = kKey,
+                                                       .updated_at = At(11),
+                                                       .version = 4,
+                                                       .is_adhoc = true});
   ASSERT_TRUE(remote) << remote.error().Message();
   EXPECT_EQ(remote->dirty, 0);
   EXPECT_EQ(remote->state, 0);
@@ -110,11 +132,15 @@ TEST_F(CollectionQueriesTest, InsertsReturnTheStoredRowWithTheirFlags) {
   EXPECT_TRUE(remote->is_adhoc);
   EXPECT_FALSE(remote->received_share);
 
-  auto share = lib_.q().InsertReceivedShare(
-      Bg(), {.collection = {.name = "From Ann", .remote_id = "c10", .key = kKey,
-                            .updated_at = At(12), .version = 2},
-             .owner_id = 77, .permission = 1, .share_id = "s10",
-             .share_link = "https://share/x#pw"});
+  auto share = lib_.q().InsertReceivedShare(Bg(), {.collection = {.name = "From Ann",
+                                                                  .remote_id = "c10",
+                                                                  .key = kKey,
+                                                                  .updated_at = At(12),
+                                                                  .version = 2},
+                                                   .owner_id = 77,
+                                                   .permission = 1,
+                                                   .share_id = "s10",
+                                                   .share_link = "https://share/x#pw"});
   ASSERT_TRUE(share) << share.error().Message();
   EXPECT_EQ(share->dirty, 0);
   EXPECT_EQ(share->version, 2);
@@ -131,15 +157,18 @@ TEST_F(CollectionQueriesTest, InsertsThatBreakAKeyStoreNothing) {
   EXPECT_THAT(lib_.q().InsertRemoteCollection(
                   Bg(), {.name = "dup", .remote_id = "c1", .key = kKey, .updated_at = At(1)}),
               FailsWithCode(SQLITE_CONSTRAINT_UNIQUE));
-  EXPECT_THAT(lib_.q().InsertRemoteCollection(Bg(), {.name = "no cover", .remote_id = "c20",
-                                                     .cover_media_id = 99, .key = kKey,
+  EXPECT_THAT(lib_.q().InsertRemoteCollection(Bg(), {.name = "no cover",
+                                                     .remote_id = "c20",
+                                                     .cover_media_id = 99,
+                                                     .key = kKey,
                                                      .updated_at = At(1)}),
               FailsWithCode(SQLITE_CONSTRAINT_FOREIGNKEY));
-  EXPECT_THAT(lib_.q().InsertReceivedShare(
-                  Bg(), {.collection = {.name = "no owner", .remote_id = "c21", .key = kKey,
-                                        .updated_at = At(1)},
-                         .owner_id = 99}),
-              FailsWithCode(SQLITE_CONSTRAINT_FOREIGNKEY));
+  EXPECT_THAT(
+      lib_.q().InsertReceivedShare(
+          Bg(),
+          {.collection = {.name = "no owner", .remote_id = "c21", .key = kKey, .updated_at = At(1)},
+           .owner_id = 99}),
+      FailsWithCode(SQLITE_CONSTRAINT_FOREIGNKEY));
   EXPECT_THAT(lib_.q().SetRemoteCollectionInfo(
                   Bg(), {.name = "x", .updated_at = At(1), .remote_id = "c1", .id = 2}),
               FailsWithCode(SQLITE_CONSTRAINT_UNIQUE));
@@ -160,22 +189,35 @@ TEST_F(CollectionQueriesTest, ListsChooseAndOrderTheirRows) {
   };
   const Case cases[] = {
       {"GetCollections", [&](Q q) { return ids(q.GetCollections(Bg())); }, {7, 6, 5, 2, 1}, true},
-      {"GetWritableCollections", [&](Q q) { return ids(q.GetWritableCollections(Bg())); },
-       {5, 2, 1}, true},
-      {"GetDirtyCollections", [&](Q q) { return ids(q.GetDirtyCollections(Bg())); }, {3, 2},
+      {"GetWritableCollections",
+       [&](Q q) { return ids(q.GetWritableCollections(Bg())); },
+       {5, 2, 1},
        true},
-      {"GetNewLocalCollections", [&](Q q) { return ids(q.GetNewLocalCollections(Bg())); }, {2},
+      {"GetDirtyCollections", [&](Q q) { return ids(q.GetDirtyCollections(Bg())); }, {3, 2}, true},
+      {"GetNewLocalCollections",
+       [&](Q q) { return ids(q.GetNewLocalCollections(Bg())); },
+       {2},
        true},
-      {"DumpCollections", [&](Q q) { return ids(q.DumpCollections(Bg())); },
-       {1, 2, 3, 4, 5, 6, 7}, false},
+      {"DumpCollections",
+       [&](Q q) { return ids(q.DumpCollections(Bg())); },
+       {1, 2, 3, 4, 5, 6, 7},
+       false},
       {"FindCollectionByName in capitals",
-       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "HOLIDAY")); }, {1}, false},
+       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "HOLIDAY")); },
+       {1},
+       false},
       {"FindCollectionByName any state or kind",
-       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Gone")); }, {3}, false},
+       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Gone")); },
+       {3},
+       false},
       {"FindCollectionByName ad hoc",
-       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "adhoc")); }, {4}, false},
-      {"FindCollectionByName none", [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Holi")); },
-       {}, false},
+       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "adhoc")); },
+       {4},
+       false},
+      {"FindCollectionByName none",
+       [&](Q q) { return ids(q.FindCollectionByName(Bg(), "Holi")); },
+       {},
+       false},
   };
   for (const Case& c : cases) {
     auto got = c.run(lib_.q());
@@ -265,16 +307,22 @@ TEST_F(CollectionQueriesTest, LocalEditsMarkDirtyOnlyWhereThisAccountMayEdit) {
       EXPECT_EQ(after.cover_media_id, before.cover_media_id);
       EXPECT_EQ(after.updated_at, before.updated_at);
     }
-    ASSERT_TRUE(lib_.q().SetRemoteCollectionInfo(
-        Bg(), {.name = before.name, .cover_media_id = before.cover_media_id,
-               .updated_at = before.updated_at, .version = before.version,
-               .remote_id = before.remote_id, .id = c.id}));
+    ASSERT_TRUE(lib_.q().SetRemoteCollectionInfo(Bg(), {.name = before.name,
+                                                        .cover_media_id = before.cover_media_id,
+                                                        .updated_at = before.updated_at,
+                                                        .version = before.version,
+                                                        .remote_id = before.remote_id,
+                                                        .id = c.id}));
   }
 }
 
 TEST_F(CollectionQueriesTest, AnUploadedCoverMarksOnlyCleanCollectionsOnTheService) {
   Store({.id = 8, .name = "local cover", .cover_media_id = 1, .updated_at = At(1)});
-  Store({.id = 9, .name = "dirty cover", .remote_id = "c9", .cover_media_id = 1, .dirty = 1,
+  Store({.id = 9,
+         .name = "dirty cover",
+         .remote_id = "c9",
+         .cover_media_id = 1,
+         .dirty = 1,
          .updated_at = At(1)});
   ASSERT_TRUE(lib_.q().MarkCollectionsDirtyByCoverMedia(Bg(), std::nullopt));
   EXPECT_EQ(Stored(1).dirty, 0);
@@ -289,9 +337,12 @@ TEST_F(CollectionQueriesTest, AnUploadedCoverMarksOnlyCleanCollectionsOnTheServi
 
 TEST_F(CollectionQueriesTest, TheServicesViewIsStoredCleanAndCountsTheRowsChanged) {
   lib_.Exec("UPDATE collection SET dirty = 0 WHERE id = 2");  // no edit waits for a push
-  auto n = lib_.q().SetRemoteCollectionInfo(
-      Bg(), {.name = "new album", .cover_media_id = 2, .updated_at = At(60), .version = 1,
-             .remote_id = "c2", .id = 2});
+  auto n = lib_.q().SetRemoteCollectionInfo(Bg(), {.name = "new album",
+                                                   .cover_media_id = 2,
+                                                   .updated_at = At(60),
+                                                   .version = 1,
+                                                   .remote_id = "c2",
+                                                   .id = 2});
   ASSERT_TRUE(n);
   EXPECT_EQ(*n, 1);
   const Collection pushed = Stored(2);
@@ -301,20 +352,23 @@ TEST_F(CollectionQueriesTest, TheServicesViewIsStoredCleanAndCountsTheRowsChange
   EXPECT_EQ(pushed.version, 1);
   EXPECT_EQ(pushed.updated_at, At(60));
 
-  auto share = lib_.q().SetReceivedShareInfo(
-      Bg(), {.name = "now rw", .updated_at = At(61), .version = 9, .remote_id = "c6",
-             .permission = 1, .id = 6});
+  auto share = lib_.q().SetReceivedShareInfo(Bg(), {.name = "now rw",
+                                                    .updated_at = At(61),
+                                                    .version = 9,
+                                                    .remote_id = "c6",
+                                                    .permission = 1,
+                                                    .id = 6});
   ASSERT_TRUE(share);
   EXPECT_EQ(*share, 1);
   EXPECT_EQ(Stored(6).permission, 1);
   EXPECT_EQ(Stored(6).cover_media_id, std::nullopt);
 
-  auto missing = lib_.q().SetRemoteCollectionInfo(Bg(), {.name = "x", .updated_at = At(1),
-                                                         .id = 99});
+  auto missing =
+      lib_.q().SetRemoteCollectionInfo(Bg(), {.name = "x", .updated_at = At(1), .id = 99});
   ASSERT_TRUE(missing);
   EXPECT_EQ(*missing, 0);
-  auto missing_share = lib_.q().SetReceivedShareInfo(Bg(), {.name = "x", .updated_at = At(1),
-                                                            .id = 99});
+  auto missing_share =
+      lib_.q().SetReceivedShareInfo(Bg(), {.name = "x", .updated_at = At(1), .id = 99});
   ASSERT_TRUE(missing_share);
   EXPECT_EQ(*missing_share, 0);
 }
@@ -332,9 +386,10 @@ TEST_F(CollectionQueriesTest, WritesThatLeaveTheFlagsAlone) {
 }
 
 TEST_F(CollectionQueriesTest, DeletionMarksThenRemovesTheRowWithItsMemberships) {
-  lib_.Exec("INSERT INTO collection_media (media_id, collection_id, updated_at) VALUES "
-       "(1, 1, '2024-01-01 00:00:00'), (2, 1, '2024-01-01 00:00:00'), "
-       "(2, 2, '2024-01-01 00:00:00')");
+  lib_.Exec(
+      "INSERT INTO collection_media (media_id, collection_id, updated_at) VALUES "
+      "(1, 1, '2024-01-01 00:00:00'), (2, 1, '2024-01-01 00:00:00'), "
+      "(2, 2, '2024-01-01 00:00:00')");
   ASSERT_TRUE(lib_.q().DeleteRemoteCollection(Bg(), {.updated_at = At(9), .id = 1}));
   const Collection marked = Stored(1);
   EXPECT_EQ(marked.dirty, 1);

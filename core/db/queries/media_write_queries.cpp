@@ -23,8 +23,8 @@ constexpr query::One<Medium, InsertNotImportedItemParams> kInsertNotImportedItem
 constexpr query::One<Medium, InsertRemoteMediaParams> kInsertRemoteMedia{
     "-- name: InsertRemoteMedia :one\n"
     "INSERT INTO media(sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"
-    " updated_at, version, format, liked, hidden) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"
-    BX_RETURNING_MEDIUM "\n"};
+    " updated_at, version, format, liked, hidden) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n" BX_RETURNING_MEDIUM "\n"};
 constexpr query::One<Medium, InsertReceivedShareMediaParams> kInsertReceivedShareMedia{
     "-- name: InsertReceivedShareMedia :one\n"
     "INSERT INTO media(sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"

@@ -296,8 +296,8 @@ class MediaWriteQueries : protected virtual QueryArea {
 
   base::Result<> SetImportData(const base::Context& ctx, const SetImportDataParams& arg) const;
   // The service's view over the local row; the number of rows changed.
-  base::Result<int64_t> SetRemoteMediaInformation(
-      const base::Context& ctx, const SetRemoteMediaInformationParams& arg) const;
+  base::Result<int64_t> SetRemoteMediaInformation(const base::Context& ctx,
+                                                  const SetRemoteMediaInformationParams& arg) const;
   // The service's own values and the file name over a local medium that has no service
   // id yet, or this one; the flags, record, capture time, dirty mark and a state the user
   // gave meanwhile (trashed, deleted) stay, and so does the version once the medium has
@@ -330,8 +330,7 @@ class MediaWriteQueries : protected virtual QueryArea {
   // Media not uploaded yet of one local bucket, or of one type; the number deleted.
   base::Result<int64_t> DeleteNotImportedMediaByCollection(const base::Context& ctx,
                                                            const std::string& local_bucket) const;
-  base::Result<int64_t> DeleteNotImportedMediaByType(const base::Context& ctx,
-                                                     int64_t type) const;
+  base::Result<int64_t> DeleteNotImportedMediaByType(const base::Context& ctx, int64_t type) const;
 };
 
 }  // namespace brendolax::db

@@ -30,10 +30,20 @@ const base::Time kEdited = base::Time::FromUnix(1'720'000'000, 250'000'000, 3600
 
 void AddLibrary(const MediaLibrary& lib) {
   lib.Insert({
-      {.id = 1, .local_reference = "l1", .state = -6, .file_name = "a.jpg", .error_count = 2,
-       .error_message = "x", .local_bucket = "Camera"},
-      {.id = 2, .local_reference = "l2", .type = 1, .state = -5, .file_name = "b.mov",
-       .error_count = 1, .local_bucket = "Camera"},
+      {.id = 1,
+       .local_reference = "l1",
+       .state = -6,
+       .file_name = "a.jpg",
+       .error_count = 2,
+       .error_message = "x",
+       .local_bucket = "Camera"},
+      {.id = 2,
+       .local_reference = "l2",
+       .type = 1,
+       .state = -5,
+       .file_name = "b.mov",
+       .error_count = 1,
+       .local_bucket = "Camera"},
       {.id = 3, .remote_id = "r3", .local_reference = "l3", .state = 1, .file_name = "c.jpg"},
       {.id = 4, .remote_id = "r4", .state = 2, .file_name = "d.jpg"},
       {.id = 5, .remote_id = "r5", .state = 2, .file_name = "e.jpg", .from_share = true},
@@ -153,8 +163,13 @@ std::vector<WriteCase> WriteCases() {
        }},
       {"SetImportData",
        Plain([](Q q) {
-         return q.SetImportData(Bg(), {.meta_data = kMeta, .sha1 = kSha, .ts = kT,
-                                       .sort_order = 77, .updated_at = kT, .xxh3 = -9, .id = 2});
+         return q.SetImportData(Bg(), {.meta_data = kMeta,
+                                       .sha1 = kSha,
+                                       .ts = kT,
+                                       .sort_order = 77,
+                                       .updated_at = kT,
+                                       .xxh3 = -9,
+                                       .id = 2});
        }),
        {},
        [](Rows& r) {
@@ -166,11 +181,22 @@ std::vector<WriteCase> WriteCases() {
          r[2].xxh3 = -9;
        }},
       {"SetRemoteMediaInformation", Counted([](Q q) {
-         return q.SetRemoteMediaInformation(
-             Bg(), {.file_name = "B.MOV", .sha1 = kSha, .xxh3 = 5, .ts = kT, .sort_order = 88,
-                    .remote_id = "r2", .key = Bytes{1, 2}, .meta_data = kMeta, .type = 1,
-                    .state = 1, .updated_at = kT, .version = 3, .format = 1, .liked = 1,
-                    .hidden = 1, .id = 2});
+         return q.SetRemoteMediaInformation(Bg(), {.file_name = "B.MOV",
+                                                   .sha1 = kSha,
+                                                   .xxh3 = 5,
+                                                   .ts = kT,
+                                                   .sort_order = 88,
+                                                   .remote_id = "r2",
+                                                   .key = Bytes{1, 2},
+                                                   .meta_data = kMeta,
+                                                   .type = 1,
+                                                   .state = 1,
+                                                   .updated_at = kT,
+                                                   .version = 3,
+                                                   .format = 1,
+                                                   .liked = 1,
+                                                   .hidden = 1,
+                                                   .id = 2});
        }),
        1,
        [](Rows& r) {
@@ -242,8 +268,13 @@ std::vector<WriteCase> WriteCases() {
        [](Rows&) {}},
       {"UpdateMediaItem",
        Plain([](Q q) {
-         return q.UpdateMediaItem(Bg(), {.version = 4, .liked = 1, .hidden = 0, .state = 2,
-                                         .updated_at = kT, .dirty = 1, .id = 3});
+         return q.UpdateMediaItem(Bg(), {.version = 4,
+                                         .liked = 1,
+                                         .hidden = 0,
+                                         .state = 2,
+                                         .updated_at = kT,
+                                         .dirty = 1,
+                                         .id = 3});
        }),
        {},
        [](Rows& r) {
@@ -427,9 +458,17 @@ TEST(MediaWriteQueriesTest, InsertsReturnTheStoredRowWithTheTablesDefaults) {
   MediaLibrary lib;
   ASSERT_TRUE(lib.db().ExecContext(
       Bg(), "INSERT INTO user (remote_id, first_name, last_name) VALUES (55, 'Ada', 'L')"));
-  const InsertRemoteMediaParams remote{.sha1 = kSha, .xxh3 = 3, .file_name = "r.jpg", .ts = kT,
-                                       .remote_id = "900", .key = Bytes{9}, .meta_data = kMeta,
-                                       .state = 1, .updated_at = kT, .version = 2, .format = 1,
+  const InsertRemoteMediaParams remote{.sha1 = kSha,
+                                       .xxh3 = 3,
+                                       .file_name = "r.jpg",
+                                       .ts = kT,
+                                       .remote_id = "900",
+                                       .key = Bytes{9},
+                                       .meta_data = kMeta,
+                                       .state = 1,
+                                       .updated_at = kT,
+                                       .version = 2,
+                                       .format = 1,
                                        .liked = 1};
   const struct {
     const char* name;
@@ -437,20 +476,31 @@ TEST(MediaWriteQueriesTest, InsertsReturnTheStoredRowWithTheTablesDefaults) {
     bool from_share;
   } cases[] = {
       {"InsertMediaUpload",
-       lib.db().InsertMediaUpload(Bg(), {.local_reference = "u", .local_size = 10,
-                                        .file_name = "u.jpg", .local_bucket = "Camera",
-                                        .state = -5, .sha1 = kSha, .xxh3 = 1, .ts = kT,
-                                        .meta_data = kMeta, .liked = 1}),
+       lib.db().InsertMediaUpload(Bg(), {.local_reference = "u",
+                                         .local_size = 10,
+                                         .file_name = "u.jpg",
+                                         .local_bucket = "Camera",
+                                         .state = -5,
+                                         .sha1 = kSha,
+                                         .xxh3 = 1,
+                                         .ts = kT,
+                                         .meta_data = kMeta,
+                                         .liked = 1}),
        false},
       {"InsertNotImportedItem",
-       lib.db().InsertNotImportedItem(Bg(), {.local_reference = "n", .file_name = "n.mov",
-                                            .type = 1, .state = -6, .ts = kT, .hidden = 1}),
+       lib.db().InsertNotImportedItem(Bg(), {.local_reference = "n",
+                                             .file_name = "n.mov",
+                                             .type = 1,
+                                             .state = -6,
+                                             .ts = kT,
+                                             .hidden = 1}),
        false},
       {"InsertRemoteMedia", lib.db().InsertRemoteMedia(Bg(), remote), false},
       {"InsertReceivedShareMedia",
        lib.db().InsertReceivedShareMedia(
            Bg(), {.remote = {.file_name = "s.jpg", .remote_id = "901", .state = 1},
-                  .sort_order = 0, .owner_id = 55}),
+                  .sort_order = 0,
+                  .owner_id = 55}),
        true},
   };
   for (const auto& c : cases) {
@@ -511,8 +561,8 @@ TEST(MediaWriteQueriesTest, DeletingAMediumDropsItsMembershipsAndLabelRelations)
 TEST(MediaWriteQueriesTest, TimesAreStoredInOneFormAndReadInEvery) {
   MediaLibrary lib;
   AddLibrary(lib);
-  ASSERT_TRUE(lib.db().SetImportData(Bg(), {.ts = kT, .updated_at = base::Time::FromUnix(0),
-                                           .id = 9}));
+  ASSERT_TRUE(
+      lib.db().SetImportData(Bg(), {.ts = kT, .updated_at = base::Time::FromUnix(0), .id = 9}));
   std::string ts, updated_at;
   ASSERT_TRUE(lib.db()
                   .QueryRowContext(Bg(), "SELECT ts, updated_at FROM media WHERE id = 9")
@@ -533,8 +583,7 @@ TEST(MediaWriteQueriesTest, TimesAreStoredInOneFormAndReadInEvery) {
       {"2024-03-09 16:00:00", base::Time::FromUnix(1'710'000'000)},
   };
   for (const auto& form : forms) {
-    ASSERT_TRUE(
-        lib.db().ExecContext(Bg(), "UPDATE media SET ts = ? WHERE id = 9", form.stored));
+    ASSERT_TRUE(lib.db().ExecContext(Bg(), "UPDATE media SET ts = ? WHERE id = 9", form.stored));
     auto got = lib.db().FindMediaById(Bg(), 9);
     ASSERT_TRUE(got) << form.stored << ": " << got.error().Message();
     EXPECT_EQ(got->ts, form.want) << form.stored;

@@ -27,14 +27,13 @@ constexpr query::Many<GetPendingSearchTagMediaRow> kGetPendingSearchTagMedia{
     " INNER JOIN search_label_media slm ON m.id = slm.media_id"
     " INNER JOIN search_label sl ON slm.label_id = sl.id"
     " WHERE slm.dirty = 1 AND sl.label_type != 0\n"};
-constexpr query::Many<GetPendingSearchLabelsForMediaRow, int64_t>
-    kGetPendingSearchLabelsForMedia{
-        "-- name: GetPendingSearchLabelsForMedia :many\n"
-        "SELECT sl.id, sl.language, sl.label_type, sl.text, sl.autocomplete_order, sl.dirty,"
-        " sl.state, sl.remote_id, sl.visible, slm.state AS relation_state FROM search_label sl"
-        " INNER JOIN search_label_media slm ON sl.id = slm.label_id"
-        " WHERE slm.media_id = ? AND slm.dirty = 1 AND sl.label_type != 0"
-        " AND sl.remote_id IS NOT NULL\n"};
+constexpr query::Many<GetPendingSearchLabelsForMediaRow, int64_t> kGetPendingSearchLabelsForMedia{
+    "-- name: GetPendingSearchLabelsForMedia :many\n"
+    "SELECT sl.id, sl.language, sl.label_type, sl.text, sl.autocomplete_order, sl.dirty,"
+    " sl.state, sl.remote_id, sl.visible, slm.state AS relation_state FROM search_label sl"
+    " INNER JOIN search_label_media slm ON sl.id = slm.label_id"
+    " WHERE slm.media_id = ? AND slm.dirty = 1 AND sl.label_type != 0"
+    " AND sl.remote_id IS NOT NULL\n"};
 
 // A relation from the service (dirty 0) never takes back a change made here that is
 // still to be sent (a pending deletion).
@@ -119,8 +118,8 @@ base::Result<> SearchLabelMediaQueries::PurgeMediaSearchTagsForCategory(
     const Ctx& ctx, const PurgeMediaSearchTagsForCategoryParams& arg) const {
   return kPurgeMediaSearchTagsForCategory(Runner(), ctx, arg);
 }
-base::Result<> SearchLabelMediaQueries::DeleteMediaRelationsForLabelType(
-    const Ctx& ctx, int64_t label_type) const {
+base::Result<> SearchLabelMediaQueries::DeleteMediaRelationsForLabelType(const Ctx& ctx,
+                                                                         int64_t label_type) const {
   return kDeleteMediaRelationsForLabelType(Runner(), ctx, label_type);
 }
 base::Result<> SearchLabelMediaQueries::ResetIndexLabelMedia(const Ctx& ctx) const {

@@ -15,8 +15,6 @@
 namespace brendolax::db {
 namespace {
 
-using ::testing::UnorderedElementsAre;
-using ::testing::UnorderedElementsAreArray;
 using testing::FailsWithCode;
 using testing::IdsOf;
 using testing::kLabelLocation;
@@ -24,6 +22,8 @@ using testing::kLabelTime;
 using testing::kLanguageEnglish;
 using testing::kLanguageGerman;
 using testing::SearchLabelLibrary;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -117,8 +117,8 @@ TEST_F(SearchLabelMediaQueriesTest, CategoryChangesTouchOnlyThatTypeOfOneMedium)
   EXPECT_EQ(FlagsOf(1, 8), (std::pair<int64_t, int64_t>{0, 0}));
   EXPECT_EQ(FlagsOf(3, 7), (std::pair<int64_t, int64_t>{1, 0}));
 
-  ASSERT_TRUE(lib_.q().PurgeMediaSearchTagsForCategory(Bg(), {.media_id = 1,
-                                                              .label_type = kLabelTime}));
+  ASSERT_TRUE(
+      lib_.q().PurgeMediaSearchTagsForCategory(Bg(), {.media_id = 1, .label_type = kLabelTime}));
   auto all = lib_.q().GetAllSearchLabelForMedia(Bg(), 1);
   ASSERT_TRUE(all);
   EXPECT_THAT(IdsOf(*all), UnorderedElementsAre(7, 8, 9, 10, 11));

@@ -32,7 +32,8 @@ constexpr query::Many<SearchLabel, int64_t> kGetSearchLabels{
 constexpr query::Many<SearchLabel, GetSearchLabelsLikeParams> kGetSearchLabelsLike{
     "-- name: GetSearchLabelsLike :many\n" BX_LABEL_SELECT
     " FROM search_label WHERE (language = ? OR language = 0)"
-    " AND text LIKE CONCAT('%%',?,'%%') ESCAPE '\\' AND state = 0 ORDER BY autocomplete_order ASC\n"};
+    " AND text LIKE CONCAT('%%',?,'%%') ESCAPE '\\' AND state = 0 ORDER BY autocomplete_order "
+    "ASC\n"};
 constexpr query::Many<SearchLabel, GetAutoCompleteForCategoryParams> kGetAutoCompleteForCategory{
     "-- name: GetAutoCompleteForCategory :many\n" BX_LABEL_SELECT
     " from search_label WHERE label_type = ? AND (language = ? OR language = 0)"

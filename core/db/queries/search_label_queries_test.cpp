@@ -15,10 +15,9 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::UnorderedElementsAreArray;
 using testing::FailsWithCode;
-using testing::IdsOf;
 using testing::FailsWithNoRows;
+using testing::IdsOf;
 using testing::kLabelKeyword;
 using testing::kLabelLocation;
 using testing::kLabelText;
@@ -26,6 +25,7 @@ using testing::kLabelThings;
 using testing::kLabelTime;
 using testing::kLanguageEnglish;
 using testing::SearchLabelLibrary;
+using ::testing::UnorderedElementsAreArray;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -46,46 +46,61 @@ TEST_F(SearchLabelQueriesTest, ListsChooseAndOrderTheirLabels) {
   const Case cases[] = {
       {"visible active labels of the language and neutral ones",
        [](Q q) { return q.GetSearchLabels(Bg(), kLanguageEnglish); },
-       {1, 4, 5, 6, 7, 11, 12, 14}, false},
+       {1, 4, 5, 6, 7, 11, 12, 14},
+       false},
       {"substring, invisible included, by autocomplete order",
        [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 1, .concat = "be"}); },
-       {7, 8, 14}, true},
+       {7, 8, 14},
+       true},
       {"substring folds ASCII letters",
        [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 1, .concat = "BER"}); },
-       {7, 8}, true},
+       {7, 8},
+       true},
       {"an underscore is a wildcard",
-       [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 1, .concat = "a_c"}); }, {11},
+       [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 1, .concat = "a_c"}); },
+       {11},
        true},
       {"the empty text finds every active label, placeholders too",
        [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 1, .concat = ""}); },
-       {1, 4, 5, 6, 7, 8, 10, 11, 12, 14}, false},
+       {1, 4, 5, 6, 7, 8, 10, 11, 12, 14},
+       false},
       {"German substring",
-       [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 2, .concat = "erl"}); }, {9},
+       [](Q q) { return q.GetSearchLabelsLike(Bg(), {.language = 2, .concat = "erl"}); },
+       {9},
        true},
       {"suggestions ignore visibility and state",
        [](Q q) {
          return q.GetAutoCompleteForCategory(
              Bg(), {.label_type = kLabelThings, .language = 1, .limit = 5});
        },
-       {8, 14, 11, 13}, true},
+       {8, 14, 11, 13},
+       true},
       {"suggestions up to the limit",
        [](Q q) {
          return q.GetAutoCompleteForCategory(
              Bg(), {.label_type = kLabelThings, .language = 1, .limit = 2});
        },
-       {8, 14}, true},
+       {8, 14},
+       true},
       {"suggestions include placeholders",
        [](Q q) {
-         return q.GetAutoCompleteForCategory(
-             Bg(), {.label_type = kLabelText, .language = 1, .limit = 5});
+         return q.GetAutoCompleteForCategory(Bg(),
+                                             {.label_type = kLabelText, .language = 1, .limit = 5});
        },
-       {10}, true},
+       {10},
+       true},
       {"new local labels, never time labels",
-       [](Q q) { return q.GetNewLocalSearchLabels(Bg()); }, {9, 10, 12, 14}, false},
+       [](Q q) { return q.GetNewLocalSearchLabels(Bg()); },
+       {9, 10, 12, 14},
+       false},
       {"locally modified labels on the service, deletions included",
-       [](Q q) { return q.GetLocallyModifiedSearchLabels(Bg()); }, {7, 11, 13}, false},
-      {"dump", [](Q q) { return q.SearchLabelDump(Bg()); },
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, false},
+       [](Q q) { return q.GetLocallyModifiedSearchLabels(Bg()); },
+       {7, 11, 13},
+       false},
+      {"dump",
+       [](Q q) { return q.SearchLabelDump(Bg()); },
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14},
+       false},
   };
   for (const Case& c : cases) {
     auto got = c.run(lib_.q());
@@ -160,29 +175,71 @@ TEST_F(SearchLabelQueriesTest, InsertingAStoredLabelKeepsItsIdentityAndNeverHide
   };
   const Case cases[] = {
       {"a new label is dirty and active",
-       {.language = 1, .label_type = kLabelKeyword, .text = "fresh", .autocomplete_order = 3,
+       {.language = 1,
+        .label_type = kLabelKeyword,
+        .text = "fresh",
+        .autocomplete_order = 3,
         .visible = false},
-       0, 1, 0, std::nullopt, false},
+       0,
+       1,
+       0,
+       std::nullopt,
+       false},
       {"an invisible label becomes visible",
-       {.language = 1, .label_type = kLabelThings, .text = "Albert", .autocomplete_order = 7,
+       {.language = 1,
+        .label_type = kLabelThings,
+        .text = "Albert",
+        .autocomplete_order = 7,
         .visible = true},
-       8, 0, 0, "r8", true},
+       8,
+       0,
+       0,
+       "r8",
+       true},
       {"a visible label stays visible",
-       {.language = 1, .label_type = kLabelLocation, .text = "Berlin", .autocomplete_order = 8,
+       {.language = 1,
+        .label_type = kLabelLocation,
+        .text = "Berlin",
+        .autocomplete_order = 8,
         .visible = false},
-       7, 1, 0, "r7", true},
+       7,
+       1,
+       0,
+       "r7",
+       true},
       {"a label deleted here stays deleted",
-       {.language = 1, .label_type = kLabelThings, .text = "Abend", .autocomplete_order = 9,
+       {.language = 1,
+        .label_type = kLabelThings,
+        .text = "Abend",
+        .autocomplete_order = 9,
         .visible = true},
-       13, 1, 1, "r13", true},
+       13,
+       1,
+       1,
+       "r13",
+       true},
       {"another type is another label",
-       {.language = 1, .label_type = kLabelKeyword, .text = "Berlin", .autocomplete_order = 1,
+       {.language = 1,
+        .label_type = kLabelKeyword,
+        .text = "Berlin",
+        .autocomplete_order = 1,
         .visible = true},
-       0, 1, 0, std::nullopt, true},
+       0,
+       1,
+       0,
+       std::nullopt,
+       true},
       {"another language is another label",
-       {.language = 0, .label_type = kLabelThings, .text = "abc", .autocomplete_order = 1,
+       {.language = 0,
+        .label_type = kLabelThings,
+        .text = "abc",
+        .autocomplete_order = 1,
         .visible = true},
-       0, 1, 0, std::nullopt, true},
+       0,
+       1,
+       0,
+       std::nullopt,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,9 +263,12 @@ TEST_F(SearchLabelQueriesTest, InsertingAStoredLabelKeepsItsIdentityAndNeverHide
 }
 
 TEST_F(SearchLabelQueriesTest, LocalEditsAndTheServicesAnswers) {
-  ASSERT_TRUE(lib_.q().UpdateSearchLabel(Bg(), {.language = 2, .label_type = kLabelKeyword,
-                                                .text = "Stichwort", .autocomplete_order = 4,
-                                                .visible = true, .id = 8}));
+  ASSERT_TRUE(lib_.q().UpdateSearchLabel(Bg(), {.language = 2,
+                                                .label_type = kLabelKeyword,
+                                                .text = "Stichwort",
+                                                .autocomplete_order = 4,
+                                                .visible = true,
+                                                .id = 8}));
   SearchLabel l = lib_.Label(8);
   EXPECT_EQ(l.language, 2);
   EXPECT_EQ(l.label_type, kLabelKeyword);
@@ -249,9 +309,12 @@ TEST_F(SearchLabelQueriesTest, LocalEditsAndTheServicesAnswers) {
 }
 
 TEST_F(SearchLabelQueriesTest, AnEditOntoAnotherLabelsKeyChangesNothing) {
-  EXPECT_THAT(lib_.q().UpdateSearchLabel(Bg(), {.language = 2, .label_type = kLabelLocation,
-                                                .text = "Berlin", .autocomplete_order = 1,
-                                                .visible = true, .id = 7}),
+  EXPECT_THAT(lib_.q().UpdateSearchLabel(Bg(), {.language = 2,
+                                                .label_type = kLabelLocation,
+                                                .text = "Berlin",
+                                                .autocomplete_order = 1,
+                                                .visible = true,
+                                                .id = 7}),
               FailsWithCode(SQLITE_CONSTRAINT_UNIQUE));
   const SearchLabel l = lib_.Label(7);
   EXPECT_EQ(l.language, 1);

@@ -19,7 +19,7 @@ using Ctx = base::Context;
 // The label type of the face indexer's marker labels.
 constexpr int64_t kLabelTypeFaces = 4;
 
-#define BX_FACE_SELECT                                                                       \
+#define BX_FACE_SELECT                                                                           \
   "SELECT embedding, id, media_id, model, topleft_x, topleft_y, width, height, representation, " \
   "cluster_id, state, core FROM face_embeddings"
 
@@ -48,22 +48,21 @@ constexpr query::Many<FaceForMediumRow, int64_t> kGetFacesForMedium{
     "SELECT f.id, c.id, c.name FROM face_embeddings f LEFT JOIN clusters c"
     " ON f.cluster_id = c.id WHERE f.media_id = ?\n"};
 
-constexpr query::Exec<int64_t, int64_t, Bytes, int64_t, double, double, double, double,
-                      std::string>
+constexpr query::Exec<int64_t, int64_t, Bytes, int64_t, double, double, double, double, std::string>
     kInsertFaceRecognition{
         "-- name: InsertFaceRecognition :exec\n"
         "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y, width,"
         " height, representation, cluster_id, state, dirty, core)"
         " VALUES (?,?,?,?,?,?,?,?,?,0,0,1,0)\n"};
-constexpr query::Exec<int64_t, int64_t, Bytes, int64_t, double, double, double, double,
-                      std::string, int64_t, int64_t, bool, bool>
+constexpr query::Exec<int64_t, int64_t, Bytes, int64_t, double, double, double, double, std::string,
+                      int64_t, int64_t, bool, bool>
     kInsertFaceEmbedding{
         "-- name: InsertFaceEmbedding :exec\n"
         "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y, width,"
         " height, representation, cluster_id, state, dirty, core)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
-constexpr query::Exec<Bytes, int64_t, double, double, double, double, std::string, int64_t,
-                      int64_t, bool, int64_t>
+constexpr query::Exec<Bytes, int64_t, double, double, double, double, std::string, int64_t, int64_t,
+                      bool, int64_t>
     kUpdateFaceEmbedding{
         "-- name: UpdateFaceEmbedding :exec\n"
         "UPDATE face_embeddings SET embedding = ?, model = ?, topleft_x = ?, topleft_y = ?,"
@@ -133,7 +132,7 @@ base::Result<std::vector<FaceEmbedding>> ReadFaces(base::Result<Rows> rows) {
 }  // namespace
 
 base::Result<std::optional<FaceEmbedding>> FaceStore::GetFaceEmbeddingById(const Ctx& ctx,
-                                                                            int64_t id) const {
+                                                                           int64_t id) const {
   const ReadMessages messages{"failed to get face embedding by id: %w", kFaceReads.row,
                               kFaceReads.stepping};
   std::vector<FaceEmbedding> faces = BX_TRY((ReadEach<StoredFace, FaceEmbedding>(
@@ -167,10 +166,9 @@ base::Result<std::vector<GetPendingSearchTagMediaRow>> FaceStore::GetPendingFace
 
 base::Result<std::vector<FaceEmbedding>> FaceStore::GetPendingFaceEmbeddingsForMedia(
     const Ctx& ctx, int64_t media_id) const {
-  const ReadMessages messages{
-      "error getting pending face embeddings for media %d: %w",
-      "error scanning pending face embedding for media %d: %w",
-      "error iterating over pending face embeddings for media %d: %w"};
+  const ReadMessages messages{"error getting pending face embeddings for media %d: %w",
+                              "error scanning pending face embedding for media %d: %w",
+                              "error iterating over pending face embeddings for media %d: %w"};
   return ReadEach<PendingFace, FaceEmbedding>(
       db_.QueryContext(ctx, kGetPendingFaceEmbeddingsForMedia.text(), media_id),
       Wrapping(messages, media_id), ToPendingFace);
@@ -197,8 +195,8 @@ base::Result<> FaceStore::InsertFaceRecognition(const Ctx& ctx, int64_t media_id
                                                 std::span<const float> vector, int64_t model,
                                                 std::string_view representation) const {
   return kInsertFaceRecognition(db_, ctx, NewFaceId(), media_id, Serialize(vector), model,
-                                box.min.x, box.min.y, box.max.x - box.min.x,
-                                box.max.y - box.min.y, std::string(representation));
+                                box.min.x, box.min.y, box.max.x - box.min.x, box.max.y - box.min.y,
+                                std::string(representation));
 }
 
 base::Result<> FaceStore::SetClusterForFaceEmbedding(const Ctx& ctx, int64_t face_id,
@@ -228,10 +226,10 @@ base::Result<> FaceStore::InsertFaceEmbeddingsTx(const Ctx& ctx,
       logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
       continue;
     }
-    auto done = insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
-                                   face.min_x, face.min_y, face.width, face.height,
-                                   face.representation, face.cluster_id.value_or(0), face.state,
-                                   dirty, face.is_core);
+    auto done =
+        insert.ExecContext(ctx, id, face.media_id, Serialize(face.embedding), face.model,
+                           face.min_x, face.min_y, face.width, face.height, face.representation,
+                           face.cluster_id.value_or(0), face.state, dirty, face.is_core);
     if (!done) return base::Errorf("failed to insert face embedding: %w", done.error());
   }
   return base::Ok();
@@ -243,10 +241,10 @@ base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,
     auto update = tx.PrepareContext(ctx, kUpdateFaceEmbedding.text());
     if (!update) return base::Errorf("failed to prepare statement: %w", update.error());
     for (const FaceEmbedding& face : faces) {
-      auto done = update->ExecContext(ctx, Serialize(face.embedding), face.model, face.min_x,
-                                      face.min_y, face.width, face.height, face.representation,
-                                      face.cluster_id.value_or(0), face.state, face.is_core,
-                                      face.id);
+      auto done =
+          update->ExecContext(ctx, Serialize(face.embedding), face.model, face.min_x, face.min_y,
+                              face.width, face.height, face.representation,
+                              face.cluster_id.value_or(0), face.state, face.is_core, face.id);
       if (!done) return base::Errorf("failed to update face embedding: %w", done.error());
     }
     return base::Ok();
@@ -259,8 +257,8 @@ base::Result<> FaceStore::MarkFaceEmbeddingsClean(const Ctx& ctx,
     auto clean = tx.PrepareContext(ctx, kMarkFaceEmbeddingClean.text());
     if (!clean) return base::Errorf("failed to prepare statement: %w", clean.error());
     for (const FaceEmbedding& face : pushed) {
-      auto done = clean->ExecContext(ctx, face.id, face.cluster_id.value_or(0), face.state,
-                                     face.is_core);
+      auto done =
+          clean->ExecContext(ctx, face.id, face.cluster_id.value_or(0), face.state, face.is_core);
       if (!done) return base::Errorf("failed to mark face embedding clean: %w", done.error());
     }
     return base::Ok();

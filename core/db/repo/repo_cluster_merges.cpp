@@ -73,8 +73,9 @@ base::Result<> RepoClusterMerges::MergeClusters(const Ctx& ctx, int64_t target, 
   return Tx(q_, [&](const Db& tx) { return MergeLocally(ctx, tx, target, source, now); });
 }
 
-base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx, std::span<const int64_t> sources,
-                                           int64_t target) {
+base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx,
+                                                        std::span<const int64_t> sources,
+                                                        int64_t target) {
   auto lock = WriteLock();
   const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -83,7 +84,8 @@ base::Result<> RepoClusterMerges::MergeClustersMultiple(const Ctx& ctx, std::spa
   });
 }
 
-base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t target, int64_t source) {
+base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t target,
+                                                      int64_t source) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(MoveFaces(ctx, tx, target, source));
@@ -129,7 +131,8 @@ base::Result<> RepoClusterMerges::ResetFaceClusters(const Ctx& ctx) {
   });
 }
 
-base::Result<> RepoClusterMerges::ExcludeFaceFromCluster(const Ctx& ctx, int64_t face_id, int64_t cluster_id) {
+base::Result<> RepoClusterMerges::ExcludeFaceFromCluster(const Ctx& ctx, int64_t face_id,
+                                                         int64_t cluster_id) {
   return Write<&Db::ExcludeFaceFromCluster>(ctx, ExcludeFaceFromClusterParams{face_id, cluster_id});
 }
 
@@ -149,7 +152,7 @@ base::Result<> RepoClusterMerges::ExcludeFacesFromClusterBulk(
 }
 
 base::Result<std::vector<int64_t>> RepoClusterMerges::GetExcludedFaceClusters(const Ctx& ctx,
-                                                                 int64_t face_id) {
+                                                                              int64_t face_id) {
   return Read<&Db::GetExcludedFaceClusters>(ctx, face_id);
 }
 
@@ -158,7 +161,8 @@ base::Result<std::vector<FaceClusterExclusion>> RepoClusterMerges::GetAllFaceClu
   return Read<&Db::DumpFaceClusterExclusions>(ctx);
 }
 
-base::Result<std::vector<int64_t>> RepoClusterMerges::GetClustersPendingCorePointMigration(const Ctx& ctx) {
+base::Result<std::vector<int64_t>> RepoClusterMerges::GetClustersPendingCorePointMigration(
+    const Ctx& ctx) {
   auto lock = ReadLock();
   auto ids = kGetClustersPendingCorePointMigration(q_, ctx);
   if (!ids) {
@@ -168,8 +172,8 @@ base::Result<std::vector<int64_t>> RepoClusterMerges::GetClustersPendingCorePoin
 }
 
 base::Result<> RepoClusterMerges::MigrateFaceCorePoints(const Ctx& ctx,
-                                           std::span<const CorePointMigration> faces,
-                                           std::span<const int64_t> cluster_ids) {
+                                                        std::span<const CorePointMigration> faces,
+                                                        std::span<const int64_t> cluster_ids) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const CorePointMigration& face : faces) {
@@ -181,8 +185,7 @@ base::Result<> RepoClusterMerges::MigrateFaceCorePoints(const Ctx& ctx,
     }
     for (int64_t id : cluster_ids) {
       if (auto done = kMarkCorePointsMigrated(tx, ctx, id); !done) {
-        return base::Errorf("failed to mark cluster %d core points migrated: %w", id,
-                            done.error());
+        return base::Errorf("failed to mark cluster %d core points migrated: %w", id, done.error());
       }
     }
     return base::Ok();

@@ -27,8 +27,7 @@ class RepoClustersTest : public ::testing::Test {
         "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y,"
         " width, height, representation, cluster_id, state, dirty, core)"
         " VALUES (?,?,?,1,0.0,0.0,0.0,0.0,'',?,0,0,0)",
-        id, media_id, sqlite_vec::SerializeFloat32(std::vector<float>(128, 0.5f)),
-        cluster_id);
+        id, media_id, sqlite_vec::SerializeFloat32(std::vector<float>(128, 0.5f)), cluster_id);
     ASSERT_TRUE(done) << done.error().Message();
   }
   std::vector<std::pair<std::string, int64_t>> Counts(int64_t limit = -1) {
@@ -195,8 +194,7 @@ TEST_F(RepoClustersTest, RemoteMergeDeletesTheSourceAndResetMarksEverythingDelet
 
 TEST_F(RepoClustersTest, CorePointsPromoteOnlyFacesStillInTheirClusterAndNeverExcluded) {
   ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, std::vector<Cluster>{{.name = "P"}, {.name = "Q"}}));
-  EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(),
-              UnorderedElementsAre(1, 2));
+  EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(), UnorderedElementsAre(1, 2));
   const int64_t medium = AddMedium(1);
   AddFace(1, medium, 1);
   AddFace(2, medium, 1);  // excluded from another cluster

@@ -37,8 +37,7 @@ base::Result<std::vector<CollectionWithOwnerName>> WithOwnerNames(
 std::string RenamedCollection(std::string_view name, std::string_view title) {
   const size_t last = name.rfind(kCollectionFolderSeparator);
   if (last == std::string_view::npos || last == 0) return std::string(title);
-  return std::string(name.substr(0, last + kCollectionFolderSeparator.size())) +
-         std::string(title);
+  return std::string(name.substr(0, last + kCollectionFolderSeparator.size())) + std::string(title);
 }
 
 base::Result<> ExpectOneRowUpdated(int64_t changed, std::string_view what) {
@@ -54,14 +53,14 @@ std::optional<Collection> RepoCollections::FindCollectionByRemoteId(
   return Found(q_.FindCollectionByRemoteId(ctx, remote_id));
 }
 
-base::Result<std::vector<Collection>> RepoCollections::FindCollectionByName(const base::Context& ctx,
-                                                                 const std::string& name) {
+base::Result<std::vector<Collection>> RepoCollections::FindCollectionByName(
+    const base::Context& ctx, const std::string& name) {
   auto lock = ReadLock();
   return q_.FindCollectionByName(ctx, name);
 }
 
 std::optional<Collection> RepoCollections::FindFirstCollectionByName(const base::Context& ctx,
-                                                          const std::string& name) {
+                                                                     const std::string& name) {
   auto lock = ReadLock();
   auto found = q_.FindCollectionByName(ctx, name);
   if (!found || found->empty()) return std::nullopt;
@@ -69,14 +68,15 @@ std::optional<Collection> RepoCollections::FindFirstCollectionByName(const base:
 }
 
 std::optional<CollectionWithOwnerName> RepoCollections::GetCollectionById(const base::Context& ctx,
-                                                               int64_t id) {
+                                                                          int64_t id) {
   auto lock = WriteLock();
   auto row = Found(q_.GetCollectionById(ctx, id));
   if (!row) return std::nullopt;
   return WithOwnerName(std::move(*row));
 }
 
-base::Result<std::vector<CollectionWithOwnerName>> RepoCollections::GetCollections(const base::Context& ctx) {
+base::Result<std::vector<CollectionWithOwnerName>> RepoCollections::GetCollections(
+    const base::Context& ctx) {
   auto lock = ReadLock();
   return WithOwnerNames(q_.GetCollections(ctx));
 }
@@ -87,24 +87,23 @@ base::Result<std::vector<CollectionWithOwnerName>> RepoCollections::GetWritableC
   return WithOwnerNames(q_.GetWritableCollections(ctx));
 }
 
-base::Result<std::vector<Collection>> RepoCollections::GetDirtyCollections(const base::Context& ctx) {
+base::Result<std::vector<Collection>> RepoCollections::GetDirtyCollections(
+    const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetDirtyCollections(ctx);
 }
 
-base::Result<Collection> RepoCollections::InsertNewCollection(const base::Context& ctx,
-                                                   const std::string& name, const Bytes& key,
-                                                   const std::optional<base::Time>& updated_at) {
+base::Result<Collection> RepoCollections::InsertNewCollection(
+    const base::Context& ctx, const std::string& name, const Bytes& key,
+    const std::optional<base::Time>& updated_at) {
   auto lock = WriteLock();
-  return q_
-      .InsertLocalCollection(ctx, {name, updated_at.value_or(clock_.Now()), key});
+  return q_.InsertLocalCollection(ctx, {name, updated_at.value_or(clock_.Now()), key});
 }
 
 base::Result<> RepoCollections::InsertNewCollectionsBulk(
     const base::Context& ctx, std::span<const InsertLocalCollectionParams> entries) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    
     std::set<std::string> names;
     for (const CollectionWithOwnerRow& row : BX_TRY(tx.GetCollections(ctx))) {
       names.insert(row.collection.name);
@@ -116,9 +115,9 @@ base::Result<> RepoCollections::InsertNewCollectionsBulk(
   });
 }
 
-base::Result<Collection> RepoCollections::FindOrCreateCollection(const base::Context& ctx,
-                                                      const std::string& name, const Bytes& key,
-                                                      const std::optional<base::Time>& created_at) {
+base::Result<Collection> RepoCollections::FindOrCreateCollection(
+    const base::Context& ctx, const std::string& name, const Bytes& key,
+    const std::optional<base::Time>& created_at) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) -> base::Result<Collection> {
     return FindOrCreateCollectionTx(ctx, tx, name, key, created_at.value_or(clock_.Now()));
@@ -132,7 +131,7 @@ base::Result<Collection> RepoCollections::InsertRemoteCollection(
 }
 
 base::Result<> RepoCollections::SetRemoteCollectionInfo(const base::Context& ctx,
-                                             const SetRemoteCollectionInfoParams& info) {
+                                                        const SetRemoteCollectionInfoParams& info) {
   auto lock = WriteLock();
   return ExpectOneRowUpdated(BX_TRY(q_.SetRemoteCollectionInfo(ctx, info)),
                              "remote collection info");
@@ -160,44 +159,44 @@ base::Result<std::optional<Collection>> RepoCollections::StoreCreatedCollection(
 }
 
 base::Result<> RepoCollections::SetCollectionName(const base::Context& ctx, std::string_view title,
-                                       int64_t id) {
+                                                  int64_t id) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    
     const Collection c = BX_TRY(tx.FindCollectionById(ctx, id));
     if (c.received_share) return base::Error("cannot rename received share");
     return tx.UpdateCollectionName(ctx, {RenamedCollection(c.name, title), clock_.Now(), id});
   });
 }
 
-base::Result<> RepoCollections::UpdateCollectionFullName(const base::Context& ctx, const std::string& name,
-                                              int64_t id) {
+base::Result<> RepoCollections::UpdateCollectionFullName(const base::Context& ctx,
+                                                         const std::string& name, int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionName(ctx, {name, clock_.Now(), id});
 }
 
 base::Result<> RepoCollections::UpdateCoverId(const base::Context& ctx,
-                                   std::optional<int64_t> cover_media_id, int64_t id) {
+                                              std::optional<int64_t> cover_media_id, int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionCover(ctx, {cover_media_id, clock_.Now(), id});
 }
 
 base::Result<> RepoCollections::UpdateCoverIdRemote(const base::Context& ctx,
-                                         std::optional<int64_t> cover_media_id, int64_t id) {
+                                                    std::optional<int64_t> cover_media_id,
+                                                    int64_t id) {
   auto lock = WriteLock();
   return q_.UpdateCollectionCoverRemote(ctx, {cover_media_id, id});
 }
 
 base::Result<> RepoCollections::MarkCollectionsDirtyByCoverMedia(const base::Context& ctx,
-                                                      int64_t media_id) {
+                                                                 int64_t media_id) {
   auto lock = WriteLock();
   return q_.MarkCollectionsDirtyByCoverMedia(ctx, media_id);
 }
 
-base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx, const Collection& collection) {
+base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx,
+                                                 const Collection& collection) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    
     // The caller's record may predate a push that gave the row its service id: a
     // collection on the service must stay until the push has deleted it there.
     auto stored = tx.FindCollectionById(ctx, collection.id);
@@ -216,33 +215,34 @@ base::Result<> RepoCollections::DeleteLocalCollection(const base::Context& ctx, 
 }
 
 std::optional<CollectionMedium> RepoCollections::GetCollectionMedia(const base::Context& ctx,
-                                                         int64_t collection_id, int64_t media_id) {
+                                                                    int64_t collection_id,
+                                                                    int64_t media_id) {
   auto lock = ReadLock();
   return Found(q_.GetCollectionMedia(ctx, {collection_id, media_id}));
 }
 
 bool RepoCollections::IsMediaInCollection(const base::Context& ctx, int64_t collection_id,
-                               int64_t media_id) {
+                                          int64_t media_id) {
   auto lock = ReadLock();
-  auto row = q_
-                 .FindCollectionMediaByCollectionIdMediaId(ctx, {collection_id, media_id});
+  auto row = q_.FindCollectionMediaByCollectionIdMediaId(ctx, {collection_id, media_id});
   return row && row->state == 0;
 }
 
-base::Result<std::vector<int64_t>> RepoCollections::GetCollectionsForMedium(const base::Context& ctx,
-                                                                 int64_t media_id) {
+base::Result<std::vector<int64_t>> RepoCollections::GetCollectionsForMedium(
+    const base::Context& ctx, int64_t media_id) {
   auto lock = ReadLock();
   return q_.GetCollectionForMedia(ctx, media_id);
 }
 
 base::Result<std::vector<Medium>> RepoCollections::GetMediaForCollection(const base::Context& ctx,
-                                                              int64_t collection_id) {
+                                                                         int64_t collection_id) {
   auto lock = ReadLock();
   return q_.GetMediaForCollection(ctx, collection_id);
 }
 
 base::Result<std::vector<int64_t>> RepoCollections::GetCoverMediaIds(const base::Context& ctx,
-                                                          int64_t collection_id, int64_t limit) {
+                                                                     int64_t collection_id,
+                                                                     int64_t limit) {
   auto lock = ReadLock();
   return q_.GetCoverMediaIds(ctx, {collection_id, limit});
 }
@@ -256,7 +256,8 @@ base::Result<std::map<int64_t, std::vector<int64_t>>> RepoCollections::GetAllCov
   return covers;
 }
 
-base::Result<std::map<int64_t, int64_t>> RepoCollections::GetCollectionMediaCount(const base::Context& ctx) {
+base::Result<std::map<int64_t, int64_t>> RepoCollections::GetCollectionMediaCount(
+    const base::Context& ctx) {
   auto lock = ReadLock();
   const auto rows = BX_TRY(q_.GetCollectionMediaCount(ctx));
   std::map<int64_t, int64_t> counts;
@@ -265,7 +266,7 @@ base::Result<std::map<int64_t, int64_t>> RepoCollections::GetCollectionMediaCoun
 }
 
 base::Result<int64_t> RepoCollections::GetCollectionMediaCountForId(const base::Context& ctx,
-                                                         int64_t collection_id) {
+                                                                    int64_t collection_id) {
   auto lock = ReadLock();
   return q_.GetCollectionMediaCountForId(ctx, collection_id);
 }
@@ -276,14 +277,14 @@ base::Result<std::vector<GetDirtyCollectionMediaRow>> RepoCollections::GetDirtyC
   return q_.GetDirtyCollectionMedia(ctx, 0);
 }
 
-base::Result<std::vector<GetDirtyCollectionMediaRow>> RepoCollections::GetDirtyCollectionMediaRemoves(
-    const base::Context& ctx) {
+base::Result<std::vector<GetDirtyCollectionMediaRow>>
+RepoCollections::GetDirtyCollectionMediaRemoves(const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetDirtyCollectionMedia(ctx, 1);
 }
 
-base::Result<std::vector<GetCollectionMediaAssociationsRow>> RepoCollections::GetCollectionMediaAssociations(
-    const base::Context& ctx) {
+base::Result<std::vector<GetCollectionMediaAssociationsRow>>
+RepoCollections::GetCollectionMediaAssociations(const base::Context& ctx) {
   auto lock = ReadLock();
   return q_.GetCollectionMediaAssociations(ctx);
 }
@@ -294,51 +295,53 @@ base::Result<std::vector<GetMediaWithoutCollectionRow>> RepoCollections::GetMedi
   return q_.GetMediaWithoutCollection(ctx);
 }
 
-base::Result<> RepoCollections::AddMediaToCollection(const base::Context& ctx, int64_t collection_id,
-                                          int64_t media_id) {
+base::Result<> RepoCollections::AddMediaToCollection(const base::Context& ctx,
+                                                     int64_t collection_id, int64_t media_id) {
   auto lock = WriteLock();
-  return q_
-      .AddMediaToCollection(ctx, {collection_id, media_id, clock_.Now()});
+  return q_.AddMediaToCollection(ctx, {collection_id, media_id, clock_.Now()});
 }
 
-base::Result<> RepoCollections::RemoveMediaFromCollection(const base::Context& ctx, int64_t collection_id,
-                                               int64_t media_id) {
+base::Result<> RepoCollections::RemoveMediaFromCollection(const base::Context& ctx,
+                                                          int64_t collection_id, int64_t media_id) {
   auto lock = WriteLock();
-  return q_
-      .RemoveMediaFromCollection(ctx, {clock_.Now(), collection_id, media_id});
+  return q_.RemoveMediaFromCollection(ctx, {clock_.Now(), collection_id, media_id});
 }
 
-base::Result<> RepoCollections::SetCollectionMediaState(const base::Context& ctx, int64_t collection_id,
-                                             int64_t media_id, int64_t state) {
+base::Result<> RepoCollections::SetCollectionMediaState(const base::Context& ctx,
+                                                        int64_t collection_id, int64_t media_id,
+                                                        int64_t state) {
   auto lock = WriteLock();
-  return q_
-      .SetCollectionMediaState(ctx, {clock_.Now(), state, media_id, collection_id});
+  return q_.SetCollectionMediaState(ctx, {clock_.Now(), state, media_id, collection_id});
 }
 
 base::Result<CollectionMedium> RepoCollections::InsertCollectionMediaRemoteInfo(
-    const base::Context& ctx, int64_t collection_id, int64_t media_id,
-    const base::Time& updated_at, int64_t version, int64_t state) {
+    const base::Context& ctx, int64_t collection_id, int64_t media_id, const base::Time& updated_at,
+    int64_t version, int64_t state) {
   auto lock = WriteLock();
-  return q_
-      .InsertCollectionMediaRemoteInfo(ctx, {collection_id, media_id, state, version, updated_at});
+  return q_.InsertCollectionMediaRemoteInfo(ctx,
+                                            {collection_id, media_id, state, version, updated_at});
 }
 
-base::Result<> RepoCollections::SetCollectionMediaRemoteInfo(const base::Context& ctx, int64_t collection_id,
-                                                  int64_t media_id, const base::Time& updated_at,
-                                                  int64_t version, int64_t state) {
+base::Result<> RepoCollections::SetCollectionMediaRemoteInfo(const base::Context& ctx,
+                                                             int64_t collection_id,
+                                                             int64_t media_id,
+                                                             const base::Time& updated_at,
+                                                             int64_t version, int64_t state) {
   auto lock = WriteLock();
-  return q_
-      .SetCollectionMediaRemoteInfo(ctx, {state, version, updated_at, collection_id, media_id});
+  return q_.SetCollectionMediaRemoteInfo(ctx,
+                                         {state, version, updated_at, collection_id, media_id});
 }
 
-base::Result<> RepoCollections::ResetCollectionMediaDirty(const base::Context& ctx, int64_t media_id,
-                                               int64_t collection_id, int64_t pushed_state) {
+base::Result<> RepoCollections::ResetCollectionMediaDirty(const base::Context& ctx,
+                                                          int64_t media_id, int64_t collection_id,
+                                                          int64_t pushed_state) {
   auto lock = WriteLock();
   return q_.ResetCollectionMediaDirty(ctx, {media_id, collection_id, pushed_state});
 }
 
-base::Result<> RepoCollections::DeleteCollectionMediaFromDb(const base::Context& ctx, int64_t media_id,
-                                                 int64_t collection_id) {
+base::Result<> RepoCollections::DeleteCollectionMediaFromDb(const base::Context& ctx,
+                                                            int64_t media_id,
+                                                            int64_t collection_id) {
   auto lock = WriteLock();
   return q_.DeleteCollectionMedia(ctx, {media_id, collection_id});
 }

@@ -69,8 +69,8 @@ class RepoCollections : public virtual RepoCore {
   base::Result<> InsertNewCollectionsBulk(const base::Context& ctx,
                                           std::span<const InsertLocalCollectionParams> entries);
   // The active own collection of that name (case folded), lowest id first, or a new one.
-  base::Result<Collection> FindOrCreateCollection(const base::Context& ctx,
-                                                  const std::string& name, const Bytes& key,
+  base::Result<Collection> FindOrCreateCollection(const base::Context& ctx, const std::string& name,
+                                                  const Bytes& key,
                                                   const std::optional<base::Time>& created_at);
   base::Result<Collection> InsertRemoteCollection(const base::Context& ctx,
                                                   const InsertRemoteCollectionParams& collection);

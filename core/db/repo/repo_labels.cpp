@@ -95,8 +95,8 @@ base::Result<> EachRelation(const Ctx& ctx, const Db& db, const base::Logger& lo
 RepoLabels::~RepoLabels() = default;
 
 base::Result<SearchLabel> RepoLabels::InsertSearchLabel(const Ctx& ctx, int64_t language,
-                                                  int64_t label_type, std::string_view text,
-                                                  int64_t autocomplete_order, bool visible) {
+                                                        int64_t label_type, std::string_view text,
+                                                        int64_t autocomplete_order, bool visible) {
   auto lock = WriteLock();
   return q_.InsertSearchLabel(ctx, {.language = language,
                                     .label_type = label_type,
@@ -105,8 +105,8 @@ base::Result<SearchLabel> RepoLabels::InsertSearchLabel(const Ctx& ctx, int64_t 
                                     .visible = visible});
 }
 
-base::Result<> RepoLabels::InsertSearchLabelsBulk(const Ctx& ctx,
-                                            std::span<const InsertRemoteSearchLabelParams> labels) {
+base::Result<> RepoLabels::InsertSearchLabelsBulk(
+    const Ctx& ctx, std::span<const InsertRemoteSearchLabelParams> labels) {
   if (labels.empty()) return base::Ok();
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -149,13 +149,14 @@ base::Result<> RepoLabels::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id
   return q_.MarkSearchLabelForDeletion(ctx, id);
 }
 
-base::Result<> RepoLabels::SetSearchLabelsClean(const Ctx& ctx, std::span<const SearchLabel> pushed) {
+base::Result<> RepoLabels::SetSearchLabelsClean(const Ctx& ctx,
+                                                std::span<const SearchLabel> pushed) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const SearchLabel& l : pushed) {
-      if (auto done = kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type,
-                                                      l.text, l.state, l.visible,
-                                                      l.autocomplete_order);
+      if (auto done =
+              kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type, l.text,
+                                              l.state, l.visible, l.autocomplete_order);
           !done) {
         return base::Errorf("error setting search label %d clean: %w", l.id, done.error());
       }
@@ -189,13 +190,14 @@ base::Result<> RepoLabels::ResetIndex(const Ctx& ctx) {
   return q_.ResetIndexLabel(ctx);
 }
 
-base::Result<> RepoLabels::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id, int64_t media_id) {
+base::Result<> RepoLabels::InsertSearchLabelMedia(const Ctx& ctx, int64_t label_id,
+                                                  int64_t media_id) {
   auto lock = WriteLock();
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 1});
 }
 
 base::Result<> RepoLabels::InsertSearchLabelsForMedium(const Ctx& ctx, int64_t media_id,
-                                                 std::span<const MediumLabel> labels) {
+                                                       std::span<const MediumLabel> labels) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const MediumLabel& l : labels) {
@@ -215,13 +217,13 @@ base::Result<> RepoLabels::InsertSearchLabelsForMedium(const Ctx& ctx, int64_t m
 }
 
 base::Result<> RepoLabels::InsertSearchLabelMediaRemote(const Ctx& ctx, int64_t label_id,
-                                                  int64_t media_id) {
+                                                        int64_t media_id) {
   auto lock = WriteLock();
   return q_.InsertMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id, .dirty = 0});
 }
 
-base::Result<> RepoLabels::InsertSearchLabelMediaBulk(const Ctx& ctx,
-                                                std::span<const LabelMediumRelation> relations) {
+base::Result<> RepoLabels::InsertSearchLabelMediaBulk(
+    const Ctx& ctx, std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
   return EachRelation(ctx, q_, logger_, kInsertRemoteSearchLabelMedia.text(), relations,
@@ -231,8 +233,8 @@ base::Result<> RepoLabels::InsertSearchLabelMediaBulk(const Ctx& ctx,
                       });
 }
 
-base::Result<> RepoLabels::DeleteSearchLabelMediaBulk(const Ctx& ctx,
-                                                std::span<const LabelMediumRelation> relations) {
+base::Result<> RepoLabels::DeleteSearchLabelMediaBulk(
+    const Ctx& ctx, std::span<const LabelMediumRelation> relations) {
   if (relations.empty()) return base::Ok();
   auto lock = WriteLock();
   return EachRelation(ctx, q_, logger_, kDeleteSearchLabelMedia.text(), relations,
@@ -243,7 +245,7 @@ base::Result<> RepoLabels::DeleteSearchLabelMediaBulk(const Ctx& ctx,
 }
 
 base::Result<> RepoLabels::RemoveSearchLabelForMedia(const Ctx& ctx, int64_t media_id,
-                                               int64_t label_id) {
+                                                     int64_t label_id) {
   auto lock = WriteLock();
   return q_.RemoveMediaSearchTag(ctx, {.media_id = media_id, .label_id = label_id});
 }
@@ -254,14 +256,14 @@ base::Result<> RepoLabels::DeleteMediaRelationsForLabelType(const Ctx& ctx, int6
 }
 
 base::Result<SearchLabel> RepoLabels::FindSearchLabelByRemoteId(const Ctx& ctx,
-                                                          std::string_view remote_id) {
+                                                                std::string_view remote_id) {
   auto lock = ReadLock();
   return q_.FindSearchLabelByRemoteId(ctx, std::string(remote_id));
 }
 
 std::optional<SearchLabel> RepoLabels::FindSearchLabelExactMatch(const Ctx& ctx, int64_t language,
-                                                           int64_t label_type,
-                                                           std::string_view text) {
+                                                                 int64_t label_type,
+                                                                 std::string_view text) {
   auto lock = ReadLock();
   auto label = q_.FindSearchLabelExactMatch(
       ctx, {.language = language, .text = std::string(text), .label_type = label_type});
@@ -269,13 +271,14 @@ std::optional<SearchLabel> RepoLabels::FindSearchLabelExactMatch(const Ctx& ctx,
   return std::move(*label);
 }
 
-Labels RepoLabels::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language, std::string_view text) {
+Labels RepoLabels::GetSearchLabelWhereLike(const Ctx& ctx, int64_t language,
+                                           std::string_view text) {
   auto lock = ReadLock();
   return q_.GetSearchLabelsLike(ctx, {.language = language, .concat = EscapeLike(text)});
 }
 
 Labels RepoLabels::GetAutocompletesForCategory(const Ctx& ctx, int64_t language, int64_t label_type,
-                                         int64_t limit) {
+                                               int64_t limit) {
   auto lock = ReadLock();
   return q_.GetAutoCompleteForCategory(
       ctx, {.label_type = label_type, .language = language, .limit = limit});
@@ -323,10 +326,10 @@ MediaList RepoLabels::SearchMediaWhereLabelLike(const Ctx& ctx, std::string_view
 }
 
 MediaList RepoLabels::SearchMediaWhereTypeAndLabelStartsWith(const Ctx& ctx, int64_t label_type,
-                                                       std::string_view prefix) {
+                                                             std::string_view prefix) {
   auto lock = ReadLock();
-  return q_.GetMediaWhereTypeAndLabelStartsWith(ctx,
-                                                {.label_type = label_type, .concat = EscapeLike(prefix)});
+  return q_.GetMediaWhereTypeAndLabelStartsWith(
+      ctx, {.label_type = label_type, .concat = EscapeLike(prefix)});
 }
 
 MediaList RepoLabels::SearchMediaWhereLabel(const Ctx& ctx, int64_t label_id) {

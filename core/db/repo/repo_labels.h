@@ -67,7 +67,8 @@ class RepoLabels : public virtual RepoCore {
                                           const SearchLabel& known);
   base::Result<> MarkSearchLabelForDeletion(const base::Context& ctx, int64_t id);
   // Marks clean the labels a push sent, each only while it still holds the sent values.
-  base::Result<> SetSearchLabelsClean(const base::Context& ctx, std::span<const SearchLabel> pushed);
+  base::Result<> SetSearchLabelsClean(const base::Context& ctx,
+                                      std::span<const SearchLabel> pushed);
   // The deletes fail with the foreign-key error while a relation refers to a label.
   base::Result<> DeleteSearchLabel(const base::Context& ctx, int64_t id);
   base::Result<> DeleteSearchLabels(const base::Context& ctx, std::span<const int64_t> ids);
@@ -106,9 +107,8 @@ class RepoLabels : public virtual RepoCore {
   base::Result<SearchLabel> FindSearchLabelByRemoteId(const base::Context& ctx,
                                                       std::string_view remote_id);
   // Nothing both for no match and for a failed read.
-  std::optional<SearchLabel> FindSearchLabelExactMatch(const base::Context& ctx,
-                                                       int64_t language, int64_t label_type,
-                                                       std::string_view text);
+  std::optional<SearchLabel> FindSearchLabelExactMatch(const base::Context& ctx, int64_t language,
+                                                       int64_t label_type, std::string_view text);
   base::Result<std::vector<SearchLabel>> GetSearchLabelWhereLike(const base::Context& ctx,
                                                                  int64_t language,
                                                                  std::string_view text);
@@ -131,8 +131,9 @@ class RepoLabels : public virtual RepoCore {
       const base::Context& ctx);
   base::Result<std::vector<Medium>> SearchMediaWhereLabelLike(const base::Context& ctx,
                                                               std::string_view text);
-  base::Result<std::vector<Medium>> SearchMediaWhereTypeAndLabelStartsWith(
-      const base::Context& ctx, int64_t label_type, std::string_view prefix);
+  base::Result<std::vector<Medium>> SearchMediaWhereTypeAndLabelStartsWith(const base::Context& ctx,
+                                                                           int64_t label_type,
+                                                                           std::string_view prefix);
   base::Result<std::vector<Medium>> SearchMediaWhereLabel(const base::Context& ctx,
                                                           int64_t label_id);
   base::Result<std::vector<Medium>> GetNotIndexedMediaItems(const base::Context& ctx,

@@ -195,8 +195,8 @@ TEST_F(RepoLabelsTest, AChangeDuringThePushStaysDirty) {
     const SearchLabel sent = Label(std::string("sent ") + change);
     const SearchLabel other = Label(std::string("other ") + change);
     f_.Exec("UPDATE search_label SET dirty = 1");
-    f_.Exec("UPDATE search_label SET " + std::string(change) + " WHERE id = " +
-            std::to_string(sent.id));
+    f_.Exec("UPDATE search_label SET " + std::string(change) +
+            " WHERE id = " + std::to_string(sent.id));
     const std::vector<SearchLabel> pushed{sent, other};
     ASSERT_TRUE(repo().SetSearchLabelsClean(ctx_, pushed));
     EXPECT_EQ(Count("search_label WHERE dirty = 1 AND id = " + std::to_string(sent.id)), 1)
@@ -327,7 +327,7 @@ TEST_F(RepoLabelsTest, TypedWildcardsMatchOnlyThemselves) {
     std::string typed;
     std::vector<std::string> want;
   } cases[] = {
-      {"%", {"100%"}}, {"0%", {"100%"}}, {"_", {"a_b"}}, {"a_", {"a_b"}},
+      {"%", {"100%"}},  {"0%", {"100%"}},   {"_", {"a_b"}},          {"a_", {"a_b"}},
       {"\\", {"a\\b"}}, {"a\\b", {"a\\b"}}, {"1", {"100%", "1000"}},
   };
   for (const auto& c : cases) {

@@ -68,7 +68,7 @@ base::Result<std::optional<Medium>> RepoMedia::FindMediaByRemoteId(const base::C
 }
 
 std::optional<Medium> RepoMedia::FindMediaByLocalReference(const base::Context& ctx,
-                                                      std::string_view local_reference) {
+                                                           std::string_view local_reference) {
   auto lock = ReadLock();
   return Found(q_.FindMediaByLocalReference(ctx, std::string(local_reference)));
 }
@@ -89,7 +89,7 @@ std::vector<Medium> RepoMedia::FindNonLocalBySha1(const base::Context& ctx, cons
 }
 
 std::vector<Medium> RepoMedia::FindRemoteOnlyByFileName(const base::Context& ctx,
-                                                   std::string_view file_name) {
+                                                        std::string_view file_name) {
   auto lock = ReadLock();
   return FoundAll(q_.FindRemoteOnlyByFileName(ctx, std::string(file_name)));
 }
@@ -98,7 +98,8 @@ base::Result<std::vector<GetMediaHashesRow>> RepoMedia::GetMediaHashes(const bas
   return Read<&Db::GetMediaHashes>(ctx);
 }
 
-base::Result<std::vector<std::string>> RepoMedia::GetAllKnownLocalIdentifiers(const base::Context& ctx) {
+base::Result<std::vector<std::string>> RepoMedia::GetAllKnownLocalIdentifiers(
+    const base::Context& ctx) {
   auto lock = ReadLock();
   std::vector<std::string> references;
   for (auto& reference : BX_TRY(q_.GetAllLocalIdentifiers(ctx))) {
@@ -119,8 +120,8 @@ base::Result<std::vector<Medium>> RepoMedia::GetDownloadableMedia(const base::Co
   return Write<&Db::GetDownloadableMedia>(ctx);
 }
 
-base::Result<DuplicateCheck> RepoMedia::SetSha1OrFindDuplicates(const base::Context& ctx, int64_t id,
-                                                           const Bytes& sha1) {
+base::Result<DuplicateCheck> RepoMedia::SetSha1OrFindDuplicates(const base::Context& ctx,
+                                                                int64_t id, const Bytes& sha1) {
   // Held across the search and the write: of two imports of one content only the first
   // stores the hash.
   auto lock = WriteLock();
@@ -129,8 +130,8 @@ base::Result<DuplicateCheck> RepoMedia::SetSha1OrFindDuplicates(const base::Cont
   });
 }
 
-base::Result<DuplicateCheck> RepoMedia::SetXxh3OrFindDuplicates(const base::Context& ctx, int64_t id,
-                                                           uint64_t xxh3) {
+base::Result<DuplicateCheck> RepoMedia::SetXxh3OrFindDuplicates(const base::Context& ctx,
+                                                                int64_t id, uint64_t xxh3) {
   const int64_t bits = std::bit_cast<int64_t>(xxh3);
   auto lock = WriteLock();
   return ApplyDuplicateRule(ctx, q_, id, "xxh3", q_.FindMediaByXXH3(ctx, bits), [&] {
@@ -138,17 +139,18 @@ base::Result<DuplicateCheck> RepoMedia::SetXxh3OrFindDuplicates(const base::Cont
   });
 }
 
-base::Result<> RepoMedia::SetMediaLocalReferenceById(const base::Context& ctx, int64_t id,
-                                                const std::optional<std::string>& local_reference) {
+base::Result<> RepoMedia::SetMediaLocalReferenceById(
+    const base::Context& ctx, int64_t id, const std::optional<std::string>& local_reference) {
   return Write<&Db::SetMediaLocalReference>(ctx, SetMediaLocalReferenceParams{local_reference, id});
 }
 
 base::Result<> RepoMedia::SetMediaLocalBucketById(const base::Context& ctx, int64_t id,
-                                             std::string_view bucket) {
+                                                  std::string_view bucket) {
   return Write<&Db::SetMediaLocalBucket>(ctx, SetMediaLocalBucketParams{std::string(bucket), id});
 }
 
-base::Result<> RepoMedia::DeleteMediaByRemoteId(const base::Context& ctx, std::string_view remote_id) {
+base::Result<> RepoMedia::DeleteMediaByRemoteId(const base::Context& ctx,
+                                                std::string_view remote_id) {
   const std::optional<std::string> id{std::string(remote_id)};
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
@@ -191,7 +193,7 @@ IntakeBatchResult RepoMedia::RunIntakeBatch(const base::Context& ctx, size_t cou
 }
 
 base::Result<> RepoMedia::DeleteNotImported(const base::Context& ctx,
-                                       std::span<const std::string> local_references) {
+                                            std::span<const std::string> local_references) {
   auto lock = WriteLock();
   for (const std::string& reference : local_references) {
     BX_TRY(q_.DeleteNotImportedItem(ctx, reference));
@@ -204,7 +206,7 @@ base::Result<int64_t> RepoMedia::DeleteNotImportedByType(const base::Context& ct
 }
 
 base::Result<int64_t> RepoMedia::DeleteNotImportedByCollection(const base::Context& ctx,
-                                                          std::string_view bucket) {
+                                                               std::string_view bucket) {
   return Write<&Db::DeleteNotImportedMediaByCollection>(ctx, std::string(bucket));
 }
 

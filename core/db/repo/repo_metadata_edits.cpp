@@ -189,8 +189,8 @@ base::Result<> RepoMetadataEdits::SetSearchLabelsMetadata(const Ctx& ctx, int64_
   });
 }
 
-base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(const Ctx& ctx, int64_t id,
-                                              std::span<const api::FaceEmbedding> faces) {
+base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(
+    const Ctx& ctx, int64_t id, std::span<const api::FaceEmbedding> faces) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id, "failed to get metadata: %w"));
@@ -204,8 +204,8 @@ base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(const Ctx& ctx, int64
         continue;
       }
       // A face's vector is biometric data: only its size reaches the log.
-      logger_.Debug("face embedding already exists in media metadata, updating...", "media id",
-                    id, "face id", face.id, "embedding length",
+      logger_.Debug("face embedding already exists in media metadata, updating...", "media id", id,
+                    "face id", face.id, "embedding length",
                     static_cast<int64_t>(face.embedding.size()));
       *same = face;
     }
@@ -226,7 +226,8 @@ base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(const Ctx& ctx, int64
   });
 }
 
-base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id, const MediaImportInfo& info) {
+base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id,
+                                                      const MediaImportInfo& info) {
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
     auto medium = tx.FindMediaById(ctx, id);
@@ -259,9 +260,9 @@ base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id
   });
 }
 
-base::Result<> RepoMetadataEdits::BulkUpdateMetadata(const Ctx& ctx, std::span<const int64_t> ids,
-                                        const std::optional<base::Time>& ts,
-                                        const std::optional<api::GpsCoordinates>& gps) {
+base::Result<> RepoMetadataEdits::BulkUpdateMetadata(
+    const Ctx& ctx, std::span<const int64_t> ids, const std::optional<base::Time>& ts,
+    const std::optional<api::GpsCoordinates>& gps) {
   if (!ts && !gps) return base::Error("Nothing to update");
   auto lock = WriteLock();
   const base::Time now = clock_.Now();
@@ -291,8 +292,8 @@ base::Result<> RepoMetadataEdits::BulkUpdateMetadata(const Ctx& ctx, std::span<c
       auto rows = UpdateTimestamp(ctx, tx, id, *ts, BX_TRY(Encoded(record)), now);
       if (!rows) return base::Errorf("failed to update timestamp: %w", rows.error());
       if (*rows != 1) return UnchangedRow(*rows);
-      auto purged = tx.PurgeMediaSearchTagsForCategory(
-          ctx, {.media_id = id, .label_type = kLabelTypeTime});
+      auto purged =
+          tx.PurgeMediaSearchTagsForCategory(ctx, {.media_id = id, .label_type = kLabelTypeTime});
       if (!purged) {
         return base::Errorf("failed to purge media search tags for category: %w", purged.error());
       }
@@ -306,7 +307,8 @@ base::Result<> RepoMetadataEdits::PurgeTimeTagsForMedium(const Ctx& ctx, int64_t
   return q_.PurgeMediaSearchTagsForCategory(ctx, {.media_id = id, .label_type = kLabelTypeTime});
 }
 
-base::Result<> RepoMetadataEdits::SetDescription(const Ctx& ctx, int64_t id, std::string_view text) {
+base::Result<> RepoMetadataEdits::SetDescription(const Ctx& ctx, int64_t id,
+                                                 std::string_view text) {
   const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     api::MediaMetaData record = BX_TRY(ReadRecord(ctx, tx, id));
@@ -328,7 +330,7 @@ base::Result<> RepoMetadataEdits::SetTimestamp(const Ctx& ctx, int64_t id, const
 }
 
 base::Result<> RepoMetadataEdits::SetGPS(const Ctx& ctx, int64_t id,
-                            const std::optional<api::GpsCoordinates>& gps) {
+                                         const std::optional<api::GpsCoordinates>& gps) {
   const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     BX_TRY(tx.MarkDeletedMediaSearchTagsForCategory(

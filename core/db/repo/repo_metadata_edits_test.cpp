@@ -129,9 +129,9 @@ TEST_F(RepoMetadataEditsTest, FacesReplaceByIdOrVectorAndOnlyTheWrittenOnesTurnC
         id, medium, sqlite_vec::SerializeFloat32(FaceLibrary::VectorAt(1))));
   }
   const std::vector<api::FaceEmbedding> given{
-      {.embedding = FaceLibrary::VectorAt(2), .model = 2, .id = 99},  // 11's vector
-      {.embedding = FaceLibrary::VectorAt(9), .model = 3, .id = 12},  // 12's id
-      {.embedding = FaceLibrary::VectorAt(3), .model = 4, .id = 14},  // new
+      {.embedding = FaceLibrary::VectorAt(2), .model = 2, .id = 99},   // 11's vector
+      {.embedding = FaceLibrary::VectorAt(9), .model = 3, .id = 12},   // 12's id
+      {.embedding = FaceLibrary::VectorAt(3), .model = 4, .id = 14},   // new
       {.embedding = FaceLibrary::VectorAt(1), .model = 5, .id = 14}};  // 10's vector first
   ASSERT_TRUE(repo().SetFaceEmbeddingMetadata(ctx_, medium, given));
 
@@ -232,10 +232,9 @@ TEST_F(RepoMetadataEditsTest, UserEditsOfASharedMediumFailAndLeaveItsRelations) 
   EXPECT_EQ(repo().SetTimestamp(ctx_, medium, ts).error().Message(), unchanged);
   EXPECT_EQ(repo().SetGPS(ctx_, medium, api::GpsCoordinates{1, 2}).error().Message(), unchanged);
   EXPECT_EQ(repo().BulkUpdateMetadata(ctx_, ids, ts, std::nullopt).error().Message(), unchanged);
-  EXPECT_EQ(repo().BulkUpdateMetadata(ctx_, ids, std::nullopt, api::GpsCoordinates{})
-                .error()
-                .Message(),
-            unchanged);
+  EXPECT_EQ(
+      repo().BulkUpdateMetadata(ctx_, ids, std::nullopt, api::GpsCoordinates{}).error().Message(),
+      unchanged);
   EXPECT_THAT(Relation(medium, time), Pair(0, 0));
   EXPECT_THAT(Relation(medium, place), Pair(0, 0));
   EXPECT_EQ(Record(medium), api::MediaMetaData{.name = "m"});

@@ -49,8 +49,7 @@ class RepoUploads : public virtual RepoCore {
   // Ignored, while the medium is not on the service (its upload has not finished, and it
   // is neither trashed nor deleted); whether it was.
   base::Result<bool> IgnoreUpload(const base::Context& ctx, int64_t id);
-  base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id,
-                                      std::string_view error);
+  base::Result<> IncrementUploadError(const base::Context& ctx, int64_t id, std::string_view error);
   base::Result<> SetErrorMessage(const base::Context& ctx, std::string_view error, int64_t id);
   base::Result<> ResetUploadErrors(const base::Context& ctx);
   // Media without a remote id go to `state_local`, the others to `state_remote`.
