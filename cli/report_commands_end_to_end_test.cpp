@@ -126,6 +126,32 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
 
+// A command loads only the libraries of the work it does: neither one that lists tasks nor one
+// that reports the status loads the media libraries (they come with the media module, on the
+// first render, metadata read or recognition), and only the one that asks the service loads
+// libcurl. The dynamic loader's own account of the files it maps tells.
+TEST_F(EndToEndReports, TasksAndStatusLoadNoLibraryOfWorkTheyDoNotDo) {
+  const ScopedEnvironmentVariable loader_account("LD_DEBUG", "files");
+  const std::vector<std::string> media = {"brendolax-media", "libvips",  "libheif",
+                                          "libwebp.",        "libexiv2", "libtesseract",
+                                          "liblept",         "libgomp",  "libonnxruntime"};
+  const CliResult tasks = Cli({"tasks"});
+  ASSERT_EQ(tasks.status, 0) << tasks.err;
+  ASSERT_THAT(tasks.err, HasSubstr("file=libstdc++")) << "no account of the loader";
+  for (const std::string& library : media) {
+    EXPECT_THAT(tasks.err, Not(HasSubstr("file=" + library))) << library;
+  }
+  EXPECT_THAT(tasks.err, Not(HasSubstr("file=libcurl")));
+
+  const CliResult status = Cli({"status"});
+  ASSERT_EQ(status.status, 0) << status.err;
+  EXPECT_THAT(status.out, HasSubstr("brendolax-server\t\t✅"));
+  for (const std::string& library : media) {
+    EXPECT_THAT(status.err, Not(HasSubstr("file=" + library))) << library;
+  }
+  EXPECT_THAT(status.err, HasSubstr("file=libcurl"));
+}
+
 // Takes every connection and never answers, as a service that has hung.
 class SilentService {
  public:
