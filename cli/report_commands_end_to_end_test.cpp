@@ -152,6 +152,25 @@ TEST_F(EndToEndReports, TasksAndStatusLoadNoLibraryOfWorkTheyDoNotDo) {
   EXPECT_THAT(status.err, HasSubstr("file=libcurl"));
 }
 
+// A command that changes nothing writes nothing to the library: listing the tasks again, in
+// the environment the first run stored, leaves the database file as it was, byte for byte and
+// untouched, so that it commits, syncs and checkpoints nothing.
+TEST_F(EndToEndReports, ListingTasksAgainLeavesTheLibraryFileUntouched) {
+  ASSERT_EQ(Cli({"tasks"}).status, 0);
+  const std::string file = Dir() + "/data.sqlite";
+  const auto bytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  const fs::file_time_type written = fs::last_write_time(file);
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_EQ(Cli({"tasks"}).status, 0);
+  EXPECT_EQ(fs::last_write_time(file), written);
+  EXPECT_TRUE(bytes() == before) << "the library file changed";
+}
+
 // Takes every connection and never answers, as a service that has hung.
 class SilentService {
  public:
