@@ -68,6 +68,9 @@ constexpr const char* kAlbumMadeTwice =
 constexpr const char* kPersonMerges =
     "merges of persons: crossed merges, merges into a person new in the same page, and "
     "changes that came after a merge";
+constexpr const char* kModelAlbums =
+    "the test lost track of an album that a lost creation made on the service, and of a "
+    "cover whose medium the other device deleted";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -102,6 +105,13 @@ constexpr Found kFound[] = {
     {167, kAll, kPersonMerges, 12},
     {174, kAll, kPersonMerges, 12},
     {253, kAll, kPersonMerges, 12},
+    {389, kAll, kModelAlbums, 12},
+    {737, kAll, kModelAlbums, 12},
+    {838, kAll, kModelAlbums, 12},
+    {1157, kAll, kModelAlbums, 12},
+    {1709, kAll, kModelAlbums, 12},
+    {1882, kAll, kModelAlbums, 12},
+    {1952, kAll, kModelAlbums, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

@@ -329,6 +329,9 @@ void TwoDeviceWorld::CompareAlbums() {
     for (const api::Collection& c : s.collections.All()) {
       const int64_t remote = c.default_fields.id.Value();
       if (c.default_fields.id == s.account.default_collection_id) continue;
+      // A record deleted on the service is no album: a row deleted here may take the id
+      // it was created with to its grave.
+      if (c.default_fields.status == api::CollectionStatus::kDeleted) continue;
       if (!model_of_remote.contains(remote)) {
         Fail(base::Sprintf("the service holds album %d, which nobody made", remote));
       }
