@@ -24,7 +24,10 @@ int RunWorkerCount(int workers) { return std::max(workers, 2); }
 
 int VideoSlots(int workers) { return workers > 4 ? 2 : 1; }
 
-int IndexWorkers(int processors) { return std::max(processors / 2, 1); }
+// Each worker loads a text-recognition engine of its own on its first photo, about a
+// second of a core, as much as recognising twenty small photos; one worker for every four
+// processors keeps up with the five upload slots.
+int IndexWorkers(int processors) { return std::max(processors / 4, 1); }
 
 // What the pages of one run share: the pools (none when items run inline) and
 // the quota stop, which any item sets and the submitting thread reads.

@@ -8,10 +8,10 @@
 // submission of further media and leaves them queued; a failure counts against
 // its medium, unless the run was stopped.
 //
-// An uploaded medium's indexing runs on a pool of its own, with half the
-// processors the process may use, so that its upload slot takes the next medium
-// meanwhile; the run waits for both pools before its closing remote sync, which
-// sends the labels the indexing made.
+// An uploaded medium's indexing runs on a pool of its own, a worker for every
+// four processors the process may use, so that its upload slot takes the next
+// medium meanwhile; the run waits for both pools before its closing remote
+// sync, which sends the labels the indexing made.
 #pragma once
 
 #include <atomic>
