@@ -96,7 +96,10 @@ base::Result<SyncTiming> SyncAll(const std::vector<std::string>& photos,
   const SyncTiming timing{
       .wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
       .cpu = ChildCpuSeconds() - cpu_before};
-  if (run.status != 0) return base::Errorf("sync failed: %s", run.err);
+  if (run.status != 0) {
+    return base::Errorf("%s sync failed with %d: %s%s", program, run.status, run.err,
+                        run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000)));
+  }
   const std::string opened = fake.Ask("originals " + library);
   if (opened != base::Sprintf("opened %d of %d", kPhotos, kPhotos)) {
     return base::Errorf("not every photo reached the service: %s", opened);
