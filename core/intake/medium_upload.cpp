@@ -1,37 +1,13 @@
 #include "core/intake/medium_upload.h"
 
 #include "core/base/format.h"
+#include "core/intake/upload_queue_observer.h"
 #include "core/platform/local_media_gone.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::intake {
 
 namespace {
-
-// Passes every event of the upload service to the hub, and the ones the queue
-// shows (confirming, byte progress) to the upload view model.
-class UploadQueueObserver final : public upload::UploadObserver {
- public:
-  UploadQueueObserver(app::ObserverHub& hub, std::shared_ptr<screens::UploadViewModel> queue)
-      : hub_(hub), queue_(std::move(queue)) {}
-
-  void Confirming(int64_t id) override {
-    hub_.Confirming(id);
-    if (queue_) queue_->SetItemState(id, screens::kUploadIndexing);
-  }
-  void Error(int64_t id, const base::Error& error) override { hub_.Error(id, error); }
-  void Processing(int64_t id) override { hub_.Processing(id); }
-  void UploadProgress(int64_t id, int64_t uploaded, int64_t total) override {
-    hub_.UploadProgress(id, uploaded, total);
-    if (queue_) queue_->SetItemProgress(id, uploaded, total);
-  }
-  void Uploaded(int64_t id) override { hub_.Uploaded(id); }
-  void Uploading(int64_t id) override { hub_.Uploading(id); }
-
- private:
-  app::ObserverHub& hub_;
-  std::shared_ptr<screens::UploadViewModel> queue_;
-};
 
 bool HasLocalReference(const db::Medium& m) {
   return m.local_reference && !m.local_reference->empty();
