@@ -34,6 +34,21 @@ function(bx_test_code target)
   bx_batch_sources(${target})
 endfunction()
 
+# bx_test_timeout(<test> <seconds>)
+#
+# A test's time limit. A sanitizer slows the code a test checks several times over, and a
+# loaded machine more: under one the limit is BX_TEST_TIMEOUT_SCALE times the plain one, so
+# that a slow run is not taken for a hang.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(BX_TEST_TIMEOUT_SCALE 3)
+else()
+  set(BX_TEST_TIMEOUT_SCALE 1)
+endif()
+function(bx_test_timeout test seconds)
+  math(EXPR seconds "${seconds} * ${BX_TEST_TIMEOUT_SCALE}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
+endfunction()
+
 # bx_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...])
 #
 # One package per folder: every *.cpp below the folder that is not a *_test.cpp goes into
@@ -90,6 +105,7 @@ function(bx_package name)
     target_link_libraries(${name}_test PRIVATE bx_${name} ${PKG_TEST_DEPS} GTest::gmock_main)
     bx_test_code(${name}_test)
     add_test(NAME ${name} COMMAND ${name}_test)
-    set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES LABELS ${name})
+    bx_test_timeout(${name} 600)
   endif()
 endfunction()
