@@ -8,6 +8,7 @@
 
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
+#include "core/db/queries/medium_columns.h"
 #include "core/db/repo/metadata_merge.h"
 #include "core/db/repo/recorded_size.h"
 #include "core/db/sql/query_descriptor.h"
@@ -29,6 +30,29 @@ constexpr query::Many<MediumWithoutSize> kMediaWithoutSize{
 constexpr query::Exec<int64_t, int64_t> kBackfillSize{
     "-- name: BackfillMediaSize :exec\n"
     "UPDATE media SET local_size = ? WHERE id = ? AND local_size IS NULL\n"};
+
+// The id the next insert takes, as AUTOINCREMENT gives it: one past the largest ever used.
+constexpr query::One<int64_t> kNextMediaId{
+    "-- name: NextMediaId :one\n"
+    "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'media'), 0),"
+    " IFNULL((SELECT max(id) FROM media), 0)) + 1\n"};
+
+// A pulled medium with its id, sort key and size.
+struct InsertPulledMediumParams {
+  int64_t id = 0;
+  InsertRemoteMediaParams remote;
+  int64_t sort_order = 0;
+  std::optional<int64_t> local_size;
+
+  auto Fields() const {
+    return std::tuple_cat(std::tie(id), remote.Fields(), std::tie(sort_order, local_size));
+  }
+};
+constexpr query::One<Medium, InsertPulledMediumParams> kInsertPulledMedium{
+    "-- name: InsertPulledMedium :one\n"
+    "INSERT INTO media(id, sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"
+    " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\nRETURNING " BX_MEDIUM_COLUMNS "\n"};
 
 const api::Codec& MetaDataCodec() {
   static const api::Codec codec;
@@ -71,13 +95,15 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx
 
 base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                                           const RemoteMedium& medium) {
-  Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
-  // Metadata that does not decode leaves the size unknown; the medium is kept.
-  if (const auto size = BX_TRY(StoreRecordedSize(ctx, tx, row.id, medium.meta_data))) {
-    row.local_size = size;
-  }
-  BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
-  return row;
+  // With its id known ahead, the row is written once with its sort key, which holds the
+  // id, instead of being written and then updated. Metadata that does not decode leaves
+  // the size unknown; the medium is kept.
+  const int64_t id = BX_TRY(kNextMediaId(tx, ctx));
+  return kInsertPulledMedium(tx, ctx,
+                             {.id = id,
+                              .remote = InsertParams(medium),
+                              .sort_order = SortKey(medium.ts, id),
+                              .local_size = RecordedSize(medium.meta_data)});
 }
 
 base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx,
