@@ -44,10 +44,11 @@ constexpr int64_t kFirstMedium = int64_t{1} << 40;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The processor time of this thread: what one core spends, whatever else the machine runs.
-double ThreadSeconds() {
+// Processor time: of this thread (what one core spends, whatever else the machine runs),
+// or of every thread of the process.
+double CpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -112,8 +113,10 @@ void PrepareLibrary(testing::SyncFixture& f) {
   (void)f.repo().SetFeatureEnabled(f.ctx(), db::setting::kFaceSyncFlag, true);
 }
 
+// Parse and open are timed alone; in the pull they run on a thread of their own, a page
+// ahead of the store, which runs on the pulling thread.
 struct PullTimes {
-  double parse = 0, open = 0, total = 0, cpu = 0;
+  double parse = 0, open = 0, total = 0, cpu = 0, store_cpu = 0;
 };
 
 // A medium of a page as the store receives it.
@@ -158,14 +161,16 @@ PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pa
   std::map<int64_t, int64_t> clusters;
   const MediaPullProgress none;
   const auto start = Clock::now();
-  const double cpu_start = ThreadSeconds();
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double store_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   auto stats = MediaPull(f.services(), clusters, nullptr, none,
                          [&](const base::Context& c, const api::PageRequest& r) {
                            return pages.Serve(c, r);
                          })
                    .Run(f.ctx());
   times.total = Seconds(Clock::now() - start);
-  times.cpu = ThreadSeconds() - cpu_start;
+  times.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+  times.store_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - store_start;
   if (!stats) state.SkipWithError(stats.error().Message().c_str());
   return times;
 }
@@ -318,7 +323,7 @@ void Report(benchmark::State& state, const std::string& name, const PullTimes& t
   state.counters[name + "_media_per_cpu_s"] = kMedia / t.cpu;
   state.counters[name + "_parse_s"] = t.parse;
   state.counters[name + "_open_s"] = t.open;
-  state.counters[name + "_store_s"] = t.total - t.parse - t.open;
+  state.counters[name + "_store_cpu_s"] = t.store_cpu;
 }
 
 void BM_MediaPull100k(benchmark::State& state) {

@@ -8,10 +8,10 @@
 
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
-#include "core/db/queries/medium_columns.h"
 #include "core/db/repo/metadata_merge.h"
 #include "core/db/repo/recorded_size.h"
 #include "core/db/sql/query_descriptor.h"
+#include "core/db/sql/sqlite_time.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
@@ -48,11 +48,43 @@ struct InsertPulledMediumParams {
     return std::tuple_cat(std::tie(id), remote.Fields(), std::tie(sort_order, local_size));
   }
 };
-constexpr query::One<Medium, InsertPulledMediumParams> kInsertPulledMedium{
-    "-- name: InsertPulledMedium :one\n"
+constexpr query::Exec<InsertPulledMediumParams> kInsertPulledMedium{
+    "-- name: InsertPulledMedium :exec\n"
     "INSERT INTO media(id, sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"
     " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
-    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\nRETURNING " BX_MEDIUM_COLUMNS "\n"};
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
+
+// A time as it reads back from its stored text: the same instant, in UTC when no text
+// carries its offset.
+std::optional<base::Time> AsStored(const std::optional<base::Time>& t) {
+  if (!t) return t;
+  auto stored = ParseSqliteTime(FormatSqliteTime(*t));
+  if (!stored) return std::nullopt;  // as the column reads it
+  return *stored;
+}
+
+// The row kInsertPulledMedium stores, every other column at its default: what reading it
+// back would give, without the read.
+Medium PulledRow(InsertPulledMediumParams&& p) {
+  InsertRemoteMediaParams& r = p.remote;
+  return Medium{.id = p.id,
+                .sha1 = std::move(r.sha1),
+                .ts = AsStored(r.ts),
+                .remote_id = std::move(r.remote_id),
+                .local_size = p.local_size,
+                .key = std::move(r.key),
+                .meta_data = std::move(r.meta_data),
+                .type = r.type,
+                .state = r.state,
+                .updated_at = AsStored(r.updated_at),
+                .file_name = std::move(r.file_name),
+                .sort_order = p.sort_order,
+                .version = r.version,
+                .format = r.format,
+                .liked = r.liked,
+                .hidden = r.hidden,
+                .xxh3 = r.xxh3};
+}
 
 const api::Codec& MetaDataCodec() {
   static const api::Codec codec;
@@ -99,11 +131,12 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& c
   // id, instead of being written and then updated. Metadata that does not decode leaves
   // the size unknown; the medium is kept.
   const int64_t id = BX_TRY(kNextMediaId(tx, ctx));
-  return kInsertPulledMedium(tx, ctx,
-                             {.id = id,
-                              .remote = InsertParams(medium),
-                              .sort_order = SortKey(medium.ts, id),
-                              .local_size = RecordedSize(medium.meta_data)});
+  InsertPulledMediumParams row{.id = id,
+                               .remote = InsertParams(medium),
+                               .sort_order = SortKey(medium.ts, id),
+                               .local_size = RecordedSize(medium.meta_data)};
+  BX_TRY(kInsertPulledMedium(tx, ctx, row));
+  return PulledRow(std::move(row));
 }
 
 base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx,
