@@ -100,19 +100,46 @@ base::Result<MediaPull::OpenedPage> MediaPull::FetchPage(const base::Context& ct
 }
 
 base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& items) {
+  if (!initial_) {
+    std::vector<api::ID> ids;
+    ids.reserve(items.size());
+    for (const PageItem& p : items) ids.push_back(p.media.default_fields.id);
+    // A failed read is no "not found": the page stops here and comes again.
+    std::map<std::string, db::Medium> stored = BX_TRY(s_.repo->FindMediaByRemoteIds(ctx, ids));
+    for (PageItem& p : items) {
+      if (auto row = stored.find(p.media.default_fields.id.String()); row != stored.end()) {
+        p.local = row->second;
+      }
+    }
+  }
   std::vector<PageItem> page;
   page.reserve(items.size());
   for (PageItem& p : items) {
-    if (!initial_) {
-      // A failed read is no "not found": the page stops here and comes again.
-      p.local = BX_TRY(s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id));
-    }
     if (Plan(p)) page.push_back(std::move(p));
   }
   BX_TRY(WritePage(ctx, page));
   // The page is committed: every observer hears of it before anything else can fail.
   for (const PageItem& p : page) Report(p);
+  if (!initial_) BX_TRY(ReadStoredRelations(ctx, page));
   for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
+  return base::Ok();
+}
+
+base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
+                                              const std::vector<PageItem>& page) {
+  std::vector<int64_t> rows, faces;
+  for (const PageItem& p : page) {
+    if (p.step == PageItem::Step::kDelete || !p.row || !HoldsLabels(*p.row)) continue;
+    rows.push_back(p.row->id);
+    if (!faces_) continue;
+    for (const api::FaceEmbedding& face : p.meta.face_embeddings) faces.push_back(face.id);
+  }
+  auto labels = s_.repo->GetAllSearchLabelsForMediaIds(ctx, rows);
+  if (!labels) return base::Errorf("could not get existing labels for medium: %w", labels.error());
+  stored_labels_ = *std::move(labels);
+  auto stored = s_.repo->GetFaceEmbeddingsByIds(ctx, faces);
+  if (!stored) return base::Errorf("could not query embedding by id: %w", stored.error());
+  stored_faces_ = *std::move(stored);
   return base::Ok();
 }
 

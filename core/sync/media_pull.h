@@ -101,6 +101,9 @@ class MediaPull {
   base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
   // Tells the observer what the committed page did to the medium.
   void Report(const PageItem& p) const;
+  // Reads the labels and faces stored for the written page's media, for a later pull's
+  // gathering to compare the records with.
+  base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
   // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
   base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
@@ -124,6 +127,9 @@ class MediaPull {
   RemoteSyncStats stats_;
   SearchLabelMediaRelations relations_;
   std::map<int64_t, int64_t> label_ids_;
+  // What ReadStoredRelations found for the page: labels by medium, faces by id.
+  std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
+  std::map<int64_t, db::FaceEmbedding> stored_faces_;
 };
 
 // Tells the observer (may be absent) how a pulled update changed the row `before`:

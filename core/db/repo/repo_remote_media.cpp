@@ -11,7 +11,6 @@
 #include "core/db/repo/metadata_merge.h"
 #include "core/db/repo/recorded_size.h"
 #include "core/db/sql/query_descriptor.h"
-#include "core/db/sql/sqlite_time.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
@@ -54,13 +53,11 @@ constexpr query::Exec<InsertPulledMediumParams> kInsertPulledMedium{
     " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
 
-// A time as it reads back from its stored text: the same instant, in UTC when no text
-// carries its offset.
+// A time as it reads back from its stored text (FormatSqliteTime): the same instant, in
+// UTC when no text carries its offset.
 std::optional<base::Time> AsStored(const std::optional<base::Time>& t) {
-  if (!t) return t;
-  auto stored = ParseSqliteTime(FormatSqliteTime(*t));
-  if (!stored) return std::nullopt;  // as the column reads it
-  return *stored;
+  if (!t || base::IsRepresentableOffset(t->OffsetSeconds())) return t;
+  return t->UTC();
 }
 
 // The row kInsertPulledMedium stores, every other column at its default: what reading it
