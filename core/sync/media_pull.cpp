@@ -99,24 +99,21 @@ base::Result<MediaPull::OpenedPage> MediaPull::FetchPage(const base::Context& ct
   return page;
 }
 
-base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& items) {
+base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& page) {
   if (!initial_) {
     std::vector<api::ID> ids;
-    ids.reserve(items.size());
-    for (const PageItem& p : items) ids.push_back(p.media.default_fields.id);
+    ids.reserve(page.size());
+    for (const PageItem& p : page) ids.push_back(p.media.default_fields.id);
     // A failed read is no "not found": the page stops here and comes again.
     std::map<std::string, db::Medium> stored = BX_TRY(s_.repo->FindMediaByRemoteIds(ctx, ids));
-    for (PageItem& p : items) {
+    for (PageItem& p : page) {
       if (auto row = stored.find(p.media.default_fields.id.String()); row != stored.end()) {
         p.local = row->second;
       }
     }
   }
-  std::vector<PageItem> page;
-  page.reserve(items.size());
-  for (PageItem& p : items) {
-    if (Plan(p)) page.push_back(std::move(p));
-  }
+  // Planned in page order; the media that end here leave the page.
+  std::erase_if(page, [&](PageItem& p) { return !Plan(p); });
   BX_TRY(WritePage(ctx, page));
   // The page is committed: every observer hears of it before anything else can fail.
   for (const PageItem& p : page) Report(p);

@@ -91,7 +91,7 @@ class MediaPull {
   base::Result<OpenedPage> FetchPage(const base::Context& ctx, const std::string& cursor) const;
   // Plans the page's media, writes them in one transaction, then reports each and
   // gathers its labels and faces, in page order.
-  base::Result<> ApplyPage(const base::Context& ctx, std::vector<PageItem>& items);
+  base::Result<> ApplyPage(const base::Context& ctx, std::vector<PageItem>& page);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
   // The item opened and its record decoded; nothing, after logging, when it cannot be.

@@ -47,11 +47,30 @@ struct InsertPulledMediumParams {
     return std::tuple_cat(std::tie(id), remote.Fields(), std::tie(sort_order, local_size));
   }
 };
-constexpr query::Exec<InsertPulledMediumParams> kInsertPulledMedium{
-    "-- name: InsertPulledMedium :exec\n"
+constexpr query::ExecRows<InsertPulledMediumParams> kInsertPulledMedium{
+    "-- name: InsertPulledMedium :execrows\n"
     "INSERT INTO media(id, sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"
     " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
+
+// The service's fields over a row, with the size its metadata records; metadata that
+// does not decode leaves the size as it was.
+struct SetPulledMediumInformationParams {
+  SetRemoteMediaInformationParams remote;
+  std::optional<int64_t> local_size;
+
+  auto Fields() const {
+    const SetRemoteMediaInformationParams& r = remote;
+    return std::tie(r.file_name, r.sha1, r.xxh3, r.ts, r.sort_order, r.remote_id, r.key,
+                    r.meta_data, r.type, r.state, r.updated_at, r.version, r.format, r.liked,
+                    r.hidden, local_size, r.id);
+  }
+};
+constexpr query::ExecRows<SetPulledMediumInformationParams> kSetPulledMediumInformation{
+    "-- name: SetPulledMediumInformation :execrows\n"
+    "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, ts = ?, sort_order = ?, remote_id = ?,"
+    " key = ?, meta_data = ?, type = ?, state = ?, updated_at = ?, version = ?, format = ?,"
+    " liked = ?, hidden = ?, local_size = IFNULL(?, local_size) WHERE id = ?\n"};
 
 // A time as it reads back from its stored text (FormatSqliteTime): the same instant, in
 // UTC when no text carries its offset.
@@ -132,7 +151,10 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& c
                                .remote = InsertParams(medium),
                                .sort_order = SortKey(medium.ts, id),
                                .local_size = RecordedSize(medium.meta_data)};
-  BX_TRY(kInsertPulledMedium(tx, ctx, row));
+  // A trigger may drop the row without failing the statement.
+  if (const int64_t stored = BX_TRY(kInsertPulledMedium(tx, ctx, row)); stored != 1) {
+    return base::Errorf("expected 1 row got %d when inserting remote media", stored);
+  }
   return PulledRow(std::move(row));
 }
 
@@ -175,12 +197,14 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, c
   auto current = tx.GetMetaData(ctx, id);
   if (!current) return base::Errorf("error getting local metadata: %w", current.error());
   const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
-  BX_TRY(StoreRecordedSize(ctx, tx, id, meta_data));
+  const std::optional<int64_t> size = RecordedSize(meta_data);
   const InsertRemoteMediaParams p = InsertParams(medium);
-  const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
-      ctx, SetRemoteMediaInformationParams{
-               p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data, p.type,
-               p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
+  const int64_t changed = BX_TRY(kSetPulledMediumInformation(
+      tx, ctx,
+      {SetRemoteMediaInformationParams{p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id,
+                                       p.key, meta_data, p.type, p.state, p.updated_at, p.version,
+                                       p.format, p.liked, p.hidden, id},
+       size}));
   if (changed != 1) {
     return base::Errorf("expected 1 row got %d when updating remote media info", changed);
   }
