@@ -1,9 +1,11 @@
 // The pulls of the sync service over 100,000 media (3 labels and 2 faces each) and
-// 50,000 labels, fed from prebuilt pages of the service's JSON without HTTP. The media
-// pulls report their time split into the JSON parse of the pages, the opening of the
-// media (keys, metadata records) and the store (everything else): an initial pull into
-// an empty library, then a later one in which every medium changed. Beside the initial
-// pull, its peer: the same rows inserted into an empty library in one transaction.
+// 50,000 labels, fed from prebuilt pages of the service's JSON without HTTP: an initial
+// media pull into an empty library, then a later one in which every medium changed. Each
+// reports its media a second, the JSON parse of its pages and the opening of its media
+// (keys, metadata records) timed alone, the processor time of the whole pull and that of
+// the store (the pulling thread; the parse and the open run a page ahead on another).
+// Beside the initial pull, its peer: the same rows inserted into an empty library of the
+// same schema in one transaction, with statements prepared once.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <time.h>
