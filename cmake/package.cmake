@@ -12,6 +12,17 @@ function(bx_batch_sources target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BX_BATCH_SIZE})
 endfunction()
 
+# bx_media_sources(<files>...)
+#
+# Code over the media libraries (libvips, libheif, libwebp, exiv2, tesseract) is compiled on
+# its own, outside the batches: a program reaches it only through the media module (see
+# core/utils/media_module.h), and a batch would put it in one object with code the program
+# calls directly, which would then pull it and its libraries into the program.
+function(bx_media_sources)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # bx_test_code(<target>)
 #
 # Tests and their fixtures spend far more time being compiled than being run, and what
