@@ -16,7 +16,7 @@
 #include "core/base/format.h"
 #include "core/exec/cmd.h"
 #include "core/library/cache_requests.h"
-#include "core/library/media_parts.h"
+#include "core/library/media_services.h"
 #include "core/platform/testing/media_fixtures.h"
 
 namespace brendolax::library {
@@ -85,7 +85,7 @@ void BM_SquareThumbnails(benchmark::State &state) {
     return;
   }
   app::Core &core = p.core.core();
-  CacheRequests requests(PartsOf(core), MediaPartsOf(core));
+  CacheRequests requests(LibraryServicesOf(core, core), MediaServicesOf(core, core));
   core.SetCacheSupplier(requests.Supplier());
   const fs::path out = p.core.folder().Join("tool-out");
   fs::create_directories(out);

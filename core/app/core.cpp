@@ -1,6 +1,5 @@
 #include "core/app/core.h"
 
-#include "core/app/container.h"
 #include "core/base/joined_error.h"
 #include "core/logging/log_file.h"
 
@@ -33,12 +32,11 @@ class Core::CacheObserver final : public cache::Observer {
 };
 
 Core::Core()
-    : logger_(base::DefaultLogger()),
-      session_invalidated_(std::make_shared<std::atomic<bool>>(false)),
+    : session_invalidated_(std::make_shared<std::atomic<bool>>(false)),
       background_(base::WithCancel(base::Context::Background())),
-      tasks_(std::make_unique<utils::TaskGroup>()) {
+      threads_(std::make_unique<utils::TaskGroup>()) {
   for (int i = 0; i < 4; ++i) {
-    tasks_by_run_[i] = std::make_unique<utils::ReentrantGuard>([this, i](const base::Context& ctx) {
+    guards_[i] = std::make_unique<utils::ReentrantGuard>([this, i](const base::Context& ctx) {
       utils::ReentrantGuard::Function f;
       {
         std::lock_guard lock(mu_);
@@ -50,16 +48,6 @@ Core::Core()
 }
 
 Core::~Core() { (void)Close(); }
-
-std::string Core::last_connection_type() const {
-  std::lock_guard lock(mu_);
-  return last_connection_type_;
-}
-
-void Core::set_last_connection_type(std::string type) {
-  std::lock_guard lock(mu_);
-  last_connection_type_ = std::move(type);
-}
 
 // ---- The cache worker ----
 
@@ -131,17 +119,17 @@ void Core::SetRunFunction(Run run, utils::ReentrantGuard::Function f) {
   run_functions_[static_cast<int>(run)] = std::move(f);
 }
 
-utils::ReentrantGuard& Core::task(Run run) const { return *tasks_by_run_[static_cast<int>(run)]; }
+utils::ReentrantGuard& Core::guard(Run run) const { return *guards_[static_cast<int>(run)]; }
 
 // Cancels every run and waits for each to end; none starts again until the hold ends.
 // A run that ends the session itself (at its own end) is not waited for.
 class Core::RunsHeld {
  public:
   explicit RunsHeld(Core& core) : core_(core) {
-    for (auto& guard : core_.tasks_by_run_) guard->Hold();
+    for (auto& guard : core_.guards_) guard->Hold();
   }
   ~RunsHeld() {
-    for (auto& guard : core_.tasks_by_run_) guard->Release();
+    for (auto& guard : core_.guards_) guard->Release();
   }
   RunsHeld(const RunsHeld&) = delete;
   RunsHeld& operator=(const RunsHeld&) = delete;
@@ -151,8 +139,8 @@ class Core::RunsHeld {
 };
 
 void Core::StopSync() {
-  task(Run::kSync).Cancel();
-  task(Run::kUpload).Cancel();
+  guard(Run::kSync).Cancel();
+  guard(Run::kUpload).Cancel();
   if (auto screens = session_screens()) screens->RefreshSync();
 }
 
@@ -176,19 +164,6 @@ void Core::SetSettingsObject(std::shared_ptr<SettingsObject> settings) {
 std::shared_ptr<SettingsObject> Core::settings_object() const {
   std::lock_guard lock(mu_);
   return settings_;
-}
-
-bool Core::IsFeatureEnabled(std::string_view flag) const {
-  return repo_->IsFeatureEnabled(base::Context::Background(), flag);
-}
-
-void Core::ApplyLoggingFeatureFlags() {
-  const bool record_logs = IsFeatureEnabled("record_logs");
-  logging::SetLoggerFileLoggingEnabled(logger_, record_logs);
-  if (record_logs || IsFeatureEnabled("debug_logs")) {
-    leveler_->SetLevel(base::kLevelDebug);
-    logger_.Debug("debug logs enabled due to feature flag", "recordLogs", record_logs);
-  }
 }
 
 // ---- Guard and preconditions ----
@@ -275,12 +250,6 @@ base::Result<> Core::Logout() {
   return logged_out;
 }
 
-webservice::MediaWebService& Core::web_service() const {
-  std::lock_guard lock(web_service_mu_);
-  if (!web_service_) web_service_ = container_->web_service.Get();
-  return *web_service_;
-}
-
 base::Result<> Core::Close() {
   std::lock_guard close_lock(close_mu_);
   if (closed_.exchange(true)) return {};
@@ -301,13 +270,13 @@ base::Result<> Core::Close() {
   StopCacheWorker();
   // Every run is awaited, not only the sync run: a run still working after
   // Close would reach a closed library. The guards refuse starts before the
-  // task group is joined, since its threads start runs (a connection change
+  // thread group is joined, since its threads start runs (a connection change
   // starts the uploads once the sync has ended, a media action a sync).
   background_.cancel();
-  for (auto& guard : tasks_by_run_) guard->Close();
+  for (auto& guard : guards_) guard->Close();
   if (auto screens = session_screens()) screens->RefreshSync();
-  tasks_->Close();
-  for (auto& guard : tasks_by_run_) guard->Wait();
+  threads_->Close();
+  for (auto& guard : guards_) guard->Wait();
   if (face_clusters_) face_clusters_->Close();
   if (auto closed = logging::CloseLoggerLogFile(logger_); !closed) {
     logger_.Error("failed to close log file", "err", closed.error().Message());

@@ -1,13 +1,14 @@
-// Every registered grid reloads, on a thread of the core's task group, so that the
+// Every registered grid reloads, on a thread of the core's thread group, so that the
 // change that asked for it returns at once.
 #pragma once
 
-#include "core/app/core.h"
+#include "core/app/observer_hub.h"
+#include "core/app/runs.h"
 
 namespace brendolax::app {
 
-inline void TriggerGridReload(Core& core) {
-  core.tasks().Go([&hub = core.hub()](const base::Context&) { hub.ReloadGrid(); });
+inline void TriggerGridReload(Runs& runs, ObserverHub& hub) {
+  runs.threads().Go([&hub](const base::Context&) { hub.ReloadGrid(); });
 }
 
 }  // namespace brendolax::app

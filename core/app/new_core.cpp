@@ -144,7 +144,7 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
   } else {
     c.hub_->sync_state().SetValue({"completed", 0});
   }
-  c.tasks_->Go([&handler = *c.crash_handler_](const base::Context&) {
+  c.threads_->Go([&handler = *c.crash_handler_](const base::Context&) {
     (void)handler.TrySendingCrashReports();
   });
 

@@ -4,18 +4,22 @@
 
 namespace brendolax::app {
 
-Preferences::Preferences(Core& core)
-    : core_(core),
-      settings_(std::make_shared<Settings>(core.logger(), core.repo())),
-      flags_(std::make_unique<FeatureFlags>(core.repo())),
+Preferences::Preferences(Components& components, Runs& runs, OperationGuard& guard,
+                         Session& session)
+    : components_(components),
+      runs_(runs),
+      guard_(guard),
+      settings_(std::make_shared<Settings>(components.logger(), components.repo())),
+      flags_(std::make_unique<FeatureFlags>(components.repo())),
       push_(std::make_unique<SettingsPush>(
-          core.repo(), core.api_client(), core.crash_handler(), core.tasks(), core.logger(),
+          components.repo(), components.api_client(), components.crash_handler(), runs.threads(),
+          components.logger(),
           SettingsPushHooks{
               .remote_allowed = [this] { return ShouldSyncRemote(); },
-              .on_sync_error = [this](const base::Error& e) { core_.OnInternalError(e); }})) {
+              .on_sync_error = [this](const base::Error& e) { guard_.OnInternalError(e); }})) {
   settings_->SetEffects(this);
   flags_->SetEffects(this);
-  core.SetSettingsObject(settings_);
+  session.SetSettingsObject(settings_);
 }
 
 Preferences::~Preferences() {
@@ -24,42 +28,42 @@ Preferences::~Preferences() {
 }
 
 bool Preferences::ShouldUpload() {
-  if (!core_.repo()->IsLoggedIn(base::Context::Background())) {
-    core_.logger().Warn("should not upload: not logged in");
+  if (!components_.repo()->IsLoggedIn(base::Context::Background())) {
+    components_.logger().Warn("should not upload: not logged in");
     return false;
   }
-  const std::string connection = core_.timed_host()->GetConnectionType();
+  const std::string connection = components_.timed_host()->GetConnectionType();
   const bool upload =
       connection == "wifi" || (connection == "cellular" && settings_->IsBackupCellularEnabled());
-  core_.logger().Debug("should upload", "upload", upload, "connectionType", connection);
+  components_.logger().Debug("should upload", "upload", upload, "connectionType", connection);
   return upload;
 }
 
 bool Preferences::ShouldSyncRemote() const {
-  return core_.repo()->IsLoggedIn(base::Context::Background()) &&
-         core_.timed_host()->GetConnectionType() != "offline";
+  return components_.repo()->IsLoggedIn(base::Context::Background()) &&
+         components_.timed_host()->GetConnectionType() != "offline";
 }
 
 void Preferences::StartSync() {
-  core_.logger().Debug("called StartSync");
-  core_.task(Run::kSync).Start(core_.background());
+  components_.logger().Debug("called StartSync");
+  runs_.guard(Run::kSync).Start(runs_.background());
 }
 
 void Preferences::StopSync() {
-  core_.logger().Debug("called StopSync");
-  core_.StopSync();
+  components_.logger().Debug("called StopSync");
+  runs_.StopSync();
 }
 
 void Preferences::StopUploads() {
-  core_.logger().Debug("called StopUploads");
-  core_.task(Run::kUpload).Cancel();
+  components_.logger().Debug("called StopUploads");
+  runs_.guard(Run::kUpload).Cancel();
 }
 
-void Preferences::TriggerGridReload() { app::TriggerGridReload(core_); }
+void Preferences::TriggerGridReload() { app::TriggerGridReload(runs_, components_.hub()); }
 
-void Preferences::OnInternalError(const base::Error& error) { core_.OnInternalError(error); }
+void Preferences::OnInternalError(const base::Error& error) { guard_.OnInternalError(error); }
 
-void Preferences::ApplyLoggingFeatureFlags() { core_.ApplyLoggingFeatureFlags(); }
+void Preferences::ApplyLoggingFeatureFlags() { components_.ApplyLoggingFeatureFlags(); }
 
 void Preferences::StartSettingsPush() { push_->StartPushIfOnline(); }
 

@@ -9,8 +9,11 @@
 
 #include <memory>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
 #include "core/app/feature_flags.h"
+#include "core/app/operation_guard.h"
+#include "core/app/runs.h"
+#include "core/app/session.h"
 #include "core/app/settings.h"
 #include "core/app/settings_effects.h"
 #include "core/app/settings_push.h"
@@ -19,7 +22,7 @@ namespace brendolax::app {
 
 class Preferences final : private SettingsEffects {
  public:
-  explicit Preferences(Core& core);
+  Preferences(Components& components, Runs& runs, OperationGuard& guard, Session& session);
   ~Preferences() override;
   Preferences(const Preferences&) = delete;
   Preferences& operator=(const Preferences&) = delete;
@@ -43,7 +46,9 @@ class Preferences final : private SettingsEffects {
   void ApplyLoggingFeatureFlags() override;
   void StartSettingsPush() override;
 
-  Core& core_;
+  Components& components_;
+  Runs& runs_;
+  OperationGuard& guard_;
   std::shared_ptr<Settings> settings_;
   std::unique_ptr<FeatureFlags> flags_;
   std::unique_ptr<SettingsPush> push_;

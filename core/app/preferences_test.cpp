@@ -25,13 +25,14 @@ class PreferencesTest : public ::testing::Test {
   }
 
   testing::CoreOverFake f_;
-  Preferences prefs_{f_.core()};
+  Core& core_ = f_.core();
+  Preferences prefs_{core_, core_, core_, core_};
 };
 
 TEST_F(PreferencesTest, AFlagChangeWhileLoggedOutIsKeptForALaterPush) {
   EXPECT_FALSE(prefs_.ShouldUpload());
   ASSERT_TRUE(prefs_.flags().SetFeatureEnabled("face_sync", true));
-  f_.core().tasks().Wait();
+  f_.core().threads().Wait();
   EXPECT_EQ(Pushes(), 0u);
   EXPECT_THAT(f_.log().Lines(),
               Contains(HasSubstr("skipping settings sync because device is offline")));
@@ -39,7 +40,7 @@ TEST_F(PreferencesTest, AFlagChangeWhileLoggedOutIsKeptForALaterPush) {
   f_.StoreAccount();
   EXPECT_TRUE(prefs_.ShouldUpload());  // the desktop is on Wi-Fi
   ASSERT_TRUE(prefs_.flags().SetFeatureEnabled("no_ai", true));
-  f_.core().tasks().Wait();
+  f_.core().threads().Wait();
   ASSERT_EQ(Pushes(), 1u);
   EXPECT_EQ(nlohmann::json::parse(f_.service().LastRequest()->body),
             nlohmann::json({{"featureFlags", {{"faceSync", true}}}}));
@@ -50,7 +51,7 @@ TEST_F(PreferencesTest, ChangesReloadTheGridAndLogoutForgetsTheCache) {
   f_.core().hub().RegisterGridObserver(
       std::make_shared<testing::RecordingGridObserver>("grid", calls));
   prefs_.settings().SetBackupMode("all");
-  f_.core().tasks().Wait();
+  f_.core().threads().Wait();
   EXPECT_THAT(calls.Take(), Contains("grid ReloadGrid"));
   EXPECT_EQ(prefs_.settings().GetBackupMode(), "all");
 

@@ -29,10 +29,10 @@ base::Result<> CheckServiceAddress(std::string_view address) {
 }
 
 ServerInfo AccountArea::GetServerInfo(const base::Context& ctx) {
-  core_.logger().Debug("called ServerInfo");
-  ServerInfo info{.url = core_.base_url()};
-  auto version = utils::MeasureDurationV(core_.logger(), "ServerInfo",
-                                         [&] { return core_.account().ServerInfo(ctx); });
+  components_.logger().Debug("called ServerInfo");
+  ServerInfo info{.url = components_.base_url()};
+  auto version = utils::MeasureDurationV(components_.logger(), "ServerInfo",
+                                         [&] { return components_.account().ServerInfo(ctx); });
   if (version) {
     info.version = *version;
     info.online = true;
@@ -43,15 +43,15 @@ ServerInfo AccountArea::GetServerInfo(const base::Context& ctx) {
 }
 
 std::optional<AccountInfo> AccountArea::GetAccountInfo() {
-  core_.logger().Debug("called AccountInfo");
-  auto info = core_.GuardedTimed("AccountInfo", [&]() -> base::Result<std::optional<AccountInfo>> {
+  components_.logger().Debug("called AccountInfo");
+  auto info = guard_.GuardedTimed("AccountInfo", [&]() -> base::Result<std::optional<AccountInfo>> {
     // The invalidation step comes first when the body ends, then the guard's own.
-    const base::ScopeExit at_end([this] { core_.HandleSessionInvalidation(); });
-    if (auto logged_in = core_.RequireLoggedIn(); !logged_in) {
-      core_.logger().Warn("accountInfo", "err", logged_in.error());
+    const base::ScopeExit at_end([this] { session_.HandleSessionInvalidation(); });
+    if (auto logged_in = guard_.RequireLoggedIn(); !logged_in) {
+      components_.logger().Warn("accountInfo", "err", logged_in.error());
       return logged_in.error();
     }
-    auto stored = core_.account().AccountInfo(Bg());
+    auto stored = components_.account().AccountInfo(Bg());
     if (!stored) return std::nullopt;
     return AccountInfo{.email = stored->email,
                        .first_name = stored->first_name,
@@ -63,9 +63,9 @@ std::optional<AccountInfo> AccountArea::GetAccountInfo() {
 }
 
 std::optional<StorageInfo> AccountArea::GetStorageInfo() {
-  core_.logger().Debug("called StorageInfo");
-  auto info = core_.GuardedTimed("StorageInfo", [&]() -> base::Result<std::optional<StorageInfo>> {
-    auto quota = core_.account().QuotaInfo(Bg());
+  components_.logger().Debug("called StorageInfo");
+  auto info = guard_.GuardedTimed("StorageInfo", [&]() -> base::Result<std::optional<StorageInfo>> {
+    auto quota = components_.account().QuotaInfo(Bg());
     if (!quota) return std::nullopt;
     const int64_t used = quota->remote_storage_used;
     const int64_t available = quota->remote_storage_available;
@@ -81,9 +81,9 @@ std::optional<StorageInfo> AccountArea::GetStorageInfo() {
 }
 
 std::optional<MediaInfo> AccountArea::GetMediaInfo() {
-  core_.logger().Debug("called MediaInfo");
-  auto info = core_.GuardedTimed("MediaInfo", [&]() -> base::Result<std::optional<MediaInfo>> {
-    const db::SyncStats stats = BX_TRY(core_.repo()->GetSyncStats(Bg()));
+  components_.logger().Debug("called MediaInfo");
+  auto info = guard_.GuardedTimed("MediaInfo", [&]() -> base::Result<std::optional<MediaInfo>> {
+    const db::SyncStats stats = BX_TRY(components_.repo()->GetSyncStats(Bg()));
     return MediaInfo{.photos = stats.photos,
                      .videos = stats.videos,
                      .live_photos = stats.live_photos,
@@ -101,55 +101,55 @@ VersionInfo AccountArea::GetVersionInfo() {
 }
 
 base::Result<> AccountArea::SetLanguage(std::string_view locale) {
-  core_.logger().Debug("setting locale", "locale", locale);
-  return core_.GuardedTimed("SetLanguage",
-                            [&] { return core_.account().SetLanguage(Bg(), locale); });
+  components_.logger().Debug("setting locale", "locale", locale);
+  return guard_.GuardedTimed("SetLanguage",
+                             [&] { return components_.account().SetLanguage(Bg(), locale); });
 }
 
 std::string AccountArea::GetLanguage() {
-  core_.logger().Debug("called GetLanguage");
-  auto language = core_.GuardedTimed("GetLanguage", [&]() -> base::Result<std::string> {
-    return core_.repo()->GetSetting(Bg(), db::setting::kLanguage).value_or("");
+  components_.logger().Debug("called GetLanguage");
+  auto language = guard_.GuardedTimed("GetLanguage", [&]() -> base::Result<std::string> {
+    return components_.repo()->GetSetting(Bg(), db::setting::kLanguage).value_or("");
   });
   return language.value_or("");
 }
 
 base::Result<> AccountArea::SetEnvironment(std::string_view name) {
-  core_.logger().Debug("setting environment to " + std::string(name));
-  return core_.GuardedTimed("SetEnvironment", [&]() -> base::Result<> {
-    BX_TRY(core_.account().SetEnvironment(Bg(), name));
-    core_.crash_handler().SetEndpoint(core_.base_url() + "/api/v1/crash");
+  components_.logger().Debug("setting environment to " + std::string(name));
+  return guard_.GuardedTimed("SetEnvironment", [&]() -> base::Result<> {
+    BX_TRY(components_.account().SetEnvironment(Bg(), name));
+    components_.crash_handler().SetEndpoint(components_.base_url() + "/api/v1/crash");
     return base::Ok();
   });
 }
 
 std::string AccountArea::GetEnvironment() {
-  core_.logger().Debug("called GetEnvironment");
-  auto env = core_.GuardedTimed("GetEnvironment", [&]() -> base::Result<std::string> {
-    return core_.repo()->GetSetting(Bg(), account::kEnvironmentSetting).value_or("PROD");
+  components_.logger().Debug("called GetEnvironment");
+  auto env = guard_.GuardedTimed("GetEnvironment", [&]() -> base::Result<std::string> {
+    return components_.repo()->GetSetting(Bg(), account::kEnvironmentSetting).value_or("PROD");
   });
   return env.value_or("");
 }
 
 base::Result<> AccountArea::OverrideApiEndpoint(std::string_view address) {
   BX_TRY(CheckServiceAddress(address));
-  core_.api_client()->SetBaseUrl(std::string(address));
+  components_.api_client()->SetBaseUrl(std::string(address));
   return base::Ok();
 }
 
 std::string AccountArea::GetSetting(std::string_view key) {
   if (!app::MayReadRawSetting(key)) return "";
-  return core_.repo()->GetSetting(Bg(), key).value_or("");
+  return components_.repo()->GetSetting(Bg(), key).value_or("");
 }
 
 base::Result<> AccountArea::SetSetting(std::string_view key, std::string_view value) {
-  BX_TRY(app::CheckRawSettingWrite(*core_.repo(), key));
-  return core_.repo()->SetSetting(Bg(), key, value);
+  BX_TRY(app::CheckRawSettingWrite(*components_.repo(), key));
+  return components_.repo()->SetSetting(Bg(), key, value);
 }
 
 std::string AccountArea::GetUserId() {
-  if (!core_.repo()->IsLoggedIn(Bg())) return "";
-  auto stored = core_.account().AccountInfo(Bg());
+  if (!components_.repo()->IsLoggedIn(Bg())) return "";
+  auto stored = components_.account().AccountInfo(Bg());
   return stored ? stored->account_id : "";
 }
 

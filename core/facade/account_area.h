@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
+#include "core/app/session.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/facade/list_records.h"
@@ -43,7 +45,8 @@ struct ServerInfo {
 
 class AccountArea {
  public:
-  explicit AccountArea(app::Core& core) : core_(core) {}
+  AccountArea(const app::Components& components, app::OperationGuard& guard, app::Session& session)
+      : components_(components), guard_(guard), session_(session) {}
 
   // Always a record: offline, the version is "offline (<error>)".
   ServerInfo GetServerInfo(const base::Context& ctx);
@@ -63,8 +66,8 @@ class AccountArea {
   std::string GetEnvironment();
   // Replaces the service's base address for the requests that start afterwards.
   base::Result<> OverrideApiEndpoint(std::string_view address);
-  std::string GetRegisterLink() const { return core_.base_url() + "/register"; }
-  std::string GetForgotPasswordLink() const { return core_.base_url() + "/recovery"; }
+  std::string GetRegisterLink() const { return components_.base_url() + "/register"; }
+  std::string GetForgotPasswordLink() const { return components_.base_url() + "/recovery"; }
 
   // Any key but the secret ones; empty for an absent setting.
   std::string GetSetting(std::string_view key);
@@ -73,7 +76,9 @@ class AccountArea {
   std::string GetUserId();
 
  private:
-  app::Core& core_;
+  const app::Components& components_;
+  app::OperationGuard& guard_;
+  app::Session& session_;
 };
 
 // An address a replaced endpoint may have: https anywhere, http only on the loopback.

@@ -20,7 +20,8 @@ class AccountAreaTest : public ::testing::Test {
   }
 
   app::testing::CoreOverFake f_;
-  AccountArea area_{f_.core()};
+  app::Core& core_ = f_.core();
+  AccountArea area_{core_, core_, core_};
 };
 
 TEST_F(AccountAreaTest, AFreshLibraryHasDefaultsAndNoAccount) {

@@ -7,19 +7,19 @@
 namespace brendolax::facade {
 
 base::Result<> BackupArea::Queue(int64_t id) {
-  return core_.uploads().AddUpload(base::Context::Background(), id, core_.hub());
+  return components_.uploads().AddUpload(base::Context::Background(), id, components_.hub());
 }
 
 base::Result<> BackupArea::AddToBackup(int64_t id) {
-  core_.logger().Debug("called AddToBackup", "id", id);
-  return core_.GuardedTimed("AddToBackup", [&] { return Queue(id); });
+  components_.logger().Debug("called AddToBackup", "id", id);
+  return guard_.GuardedTimed("AddToBackup", [&] { return Queue(id); });
 }
 
 base::Result<> BackupArea::AddToBackupBulk(const IDList& ids) {
   std::string listed;
   for (int64_t i = 0; i < ids.Size(); ++i) listed += (i ? "," : "") + std::to_string(ids.Get(i));
-  core_.logger().Debug("called AddToBackupBulk", "idList", listed);
-  return core_.GuardedTimed("AddToBackupBulk", [&]() -> base::Result<> {
+  components_.logger().Debug("called AddToBackupBulk", "idList", listed);
+  return guard_.GuardedTimed("AddToBackupBulk", [&]() -> base::Result<> {
     for (int64_t i = 0; i < ids.Size(); ++i) BX_TRY(Queue(ids.Get(i)));
     return base::Ok();
   });
@@ -27,12 +27,12 @@ base::Result<> BackupArea::AddToBackupBulk(const IDList& ids) {
 
 base::Result<SyncDirectoryList> BackupArea::GetMediaSourceSyncDirectories(
     const base::Context& ctx) {
-  core_.logger().Debug("called GetMediaSourceSyncDirectories");
-  return core_.GuardedTimed(
+  components_.logger().Debug("called GetMediaSourceSyncDirectories");
+  return guard_.GuardedTimed(
       "GetMediaSourceSyncDirectories", [&]() -> base::Result<SyncDirectoryList> {
-        auto folders = core_.repo()->GetSyncDirectories(ctx);
+        auto folders = components_.repo()->GetSyncDirectories(ctx);
         if (!folders) {
-          core_.logger().Error("error trying to get dirs", "err", folders.error());
+          components_.logger().Error("error trying to get dirs", "err", folders.error());
           return folders.error();
         }
         std::vector<SyncDirectory> dirs;
@@ -46,8 +46,9 @@ base::Result<SyncDirectoryList> BackupArea::GetMediaSourceSyncDirectories(
 
 base::Result<> BackupArea::SetMediaSourceSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
                                                               bool enabled) {
-  core_.logger().Debug("called SetMediaSourceSyncDirectoryEnabled", "id", id, "enabled", enabled);
-  return utils::MeasureDurationE(core_.logger(), "SetMediaSourceSyncDirectoryEnabled",
+  components_.logger().Debug("called SetMediaSourceSyncDirectoryEnabled", "id", id, "enabled",
+                             enabled);
+  return utils::MeasureDurationE(components_.logger(), "SetMediaSourceSyncDirectoryEnabled",
                                  [&] { return intake_.sources().SetEnabled(ctx, id, enabled); });
 }
 
@@ -55,7 +56,7 @@ base::Result<> BackupArea::AddLocalMediaItem(const base::Context& ctx,
                                              const std::string& local_reference,
                                              const std::string& date_time, int64_t media_type,
                                              const std::string& collection) {
-  return core_.Guarded([&] {
+  return guard_.Guarded([&] {
     return intake_.intake().AddLocalMediaItem(ctx, local_reference, date_time, media_type,
                                               collection);
   });
@@ -64,7 +65,7 @@ base::Result<> BackupArea::AddLocalMediaItem(const base::Context& ctx,
 base::Result<> BackupArea::AddLocalMediaItemWithFileName(
     const base::Context& ctx, const std::string& local_reference, const std::string& file_name,
     const std::string& date_time, int64_t media_type, const std::string& collection) {
-  return core_.Guarded([&] {
+  return guard_.Guarded([&] {
     return intake_.intake().AddLocalMediaItemWithFileName(ctx, local_reference, file_name,
                                                           date_time, media_type, collection);
   });
@@ -75,7 +76,7 @@ base::Result<> BackupArea::AddLocalMediaItemToBackup(const base::Context& ctx,
                                                      const std::string& date_time,
                                                      int64_t media_type,
                                                      const std::string& collection) {
-  return core_.Guarded([&] {
+  return guard_.Guarded([&] {
     return intake_.intake().AddLocalMediaItemToBackup(ctx, local_reference, date_time, media_type,
                                                       collection);
   });
@@ -114,14 +115,14 @@ std::string BackupArea::GetFilenameByMediaId(const base::Context& ctx, int64_t i
 }
 
 void BackupArea::StartFirstSync(const base::Context& ctx) {
-  core_.logger().Debug("called StartFirstSync");
+  components_.logger().Debug("called StartFirstSync");
   // The first sync handles a rejected login itself, so only the crash handler's own
   // recovery is armed.
-  core_.crash_handler().Protect([&] { intake_.first_sync().Run(ctx); });
+  components_.crash_handler().Protect([&] { intake_.first_sync().Run(ctx); });
 }
 
 void BackupArea::SetConnectionType(const std::string& type) {
-  core_.Guarded([&] { intake_.connections().SetConnectionType(type); });
+  guard_.Guarded([&] { intake_.connections().SetConnectionType(type); });
 }
 
 }  // namespace brendolax::facade

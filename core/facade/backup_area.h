@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/time.h"
@@ -22,7 +23,9 @@ namespace brendolax::facade {
 class BackupArea {
  public:
   // `intake` must outlive the area.
-  BackupArea(app::Core& core, intake::CoreIntake& intake) : core_(core), intake_(intake) {}
+  BackupArea(const app::Components& components, app::OperationGuard& guard,
+             intake::CoreIntake& intake)
+      : components_(components), guard_(guard), intake_(intake) {}
 
   // One local medium through the intake (a stop inside it is recorded); the command
   // line's folder scan hands each new file here.
@@ -68,7 +71,8 @@ class BackupArea {
  private:
   base::Result<> Queue(int64_t id);
 
-  app::Core& core_;
+  const app::Components& components_;
+  app::OperationGuard& guard_;
   intake::CoreIntake& intake_;
 };
 

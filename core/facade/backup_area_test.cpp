@@ -33,8 +33,9 @@ class BackupAreaTest : public ::testing::Test {
   const base::Context ctx_ = base::Context::Background();
   int n_ = 0;
   app::testing::CoreOverFake f_;
-  intake::CoreIntake intake_{f_.core(), nullptr, nullptr};
-  BackupArea area_{f_.core(), intake_};
+  app::Core& core_ = f_.core();
+  intake::CoreIntake intake_{core_, core_, core_, nullptr, nullptr};
+  BackupArea area_{core_, core_, intake_};
 };
 
 TEST_F(BackupAreaTest, QueuesMediaNotUploadedAndStopsAtTheFirstMissingId) {

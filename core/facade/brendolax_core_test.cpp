@@ -230,7 +230,7 @@ TEST_F(FacadeTest, LogoutEndsTheSessionAndEmptiesTheCrashContext) {
     ctx.Wait();
     sync_ended.set_value();
   });
-  Internals::Core(*facade).task(app::Run::kSync).Start(kCtx);
+  Internals::Core(*facade).guard(app::Run::kSync).Start(kCtx);
 
   EXPECT_TRUE(facade->Logout());
 
@@ -353,14 +353,14 @@ TEST_F(FacadeTest, CloseCancelsAndJoinsEveryRunAndEveryThreadOfTheAreas) {
   }
   for (auto run :
        {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
-    core.task(run).Start(core.background());
+    core.guard(run).Start(core.background());
   }
-  ASSERT_TRUE(core.tasks().Go(wait_for_close));
+  ASSERT_TRUE(core.threads().Go(wait_for_close));
   core.RequestCache(1, "250h");
 
   EXPECT_TRUE(facade->Close());
   EXPECT_EQ(ended, 5);
-  EXPECT_FALSE(core.tasks().Go(wait_for_close));
+  EXPECT_FALSE(core.threads().Go(wait_for_close));
 }
 
 // A phone shell tells the facade which of its files are gone: a medium not uploaded leaves the
@@ -393,11 +393,11 @@ TEST_F(FacadeTest, ARunStartedWhileClosingNeverRuns) {
     core.SetRunFunction(run, [&](const base::Context&) { ++ran; });
   }
   // The group's context ends when Close reaches the group.
-  ASSERT_TRUE(core.tasks().Go([&core](const base::Context& ctx) {
+  ASSERT_TRUE(core.threads().Go([&core](const base::Context& ctx) {
     ctx.Wait();
     for (auto run :
          {app::Run::kSync, app::Run::kGridRemoteSync, app::Run::kIndex, app::Run::kUpload}) {
-      core.task(run).Start(core.background());
+      core.guard(run).Start(core.background());
     }
   }));
 
@@ -436,13 +436,13 @@ TEST_F(FacadeTest, LogoutAndTheRejectedSessionWaitForEveryRunBeforeClearing) {
         ctx.WaitFor(std::chrono::seconds(30));
         ASSERT_TRUE(core.repo()->SetSetting(kCtx, "late_write", "from the run"));
       });
-      core.task(run).Start(core.background());
+      core.guard(run).Start(core.background());
       started.get_future().wait();
 
       end.end(*facade);
       EXPECT_FALSE(facade->IsLoggedIn());
-      core.task(run).Cancel();
-      core.task(run).Wait();
+      core.guard(run).Cancel();
+      core.guard(run).Wait();
       EXPECT_EQ(Setting(*facade, "late_write"), std::nullopt);
     }
   }

@@ -1,7 +1,7 @@
 // The collections of one core and the folder tree their names form.
 #pragma once
 
-#include "core/app/core.h"
+#include "core/app/components.h"
 #include "core/sharing/collections.h"
 #include "core/sharing/folder_tree.h"
 
@@ -9,9 +9,9 @@ namespace brendolax::facade {
 
 class CollectionsArea {
  public:
-  explicit CollectionsArea(app::Core &core)
-      : collections_(core.repo(), core.hub(), core.logger()),
-        folders_(core.repo(), collections_, core.hub(), core.logger()) {}
+  explicit CollectionsArea(const app::Components &components)
+      : collections_(components.repo(), components.hub(), components.logger()),
+        folders_(components.repo(), collections_, components.hub(), components.logger()) {}
 
   const sharing::Collections &collections() const { return collections_; }
   const sharing::FolderTree &folders() const { return folders_; }

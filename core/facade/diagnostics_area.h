@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
 #include "core/app/observers.h"
+#include "core/app/operation_guard.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/facade/account_area.h"
@@ -21,7 +22,9 @@ namespace brendolax::facade {
 class DiagnosticsArea {
  public:
   // `account` gives the environment the dump shows; both must outlive the area.
-  DiagnosticsArea(app::Core& core, AccountArea& account) : core_(core), account_(account) {}
+  DiagnosticsArea(const app::Components& components, app::OperationGuard& guard,
+                  AccountArea& account)
+      : components_(components), guard_(guard), account_(account) {}
 
   // The log lines at or above `min_level`, newest first; no file is an empty list.
   base::Result<LogList> GetLogs(base::Level min_level);
@@ -45,7 +48,8 @@ class DiagnosticsArea {
  private:
   std::string LogPath() const;
 
-  app::Core& core_;
+  const app::Components& components_;
+  app::OperationGuard& guard_;
   AccountArea& account_;
 };
 

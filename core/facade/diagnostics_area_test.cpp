@@ -23,8 +23,9 @@ class DiagnosticsAreaTest : public ::testing::Test {
   }
 
   app::testing::CoreOverFake f_;
-  AccountArea account_{f_.core()};
-  DiagnosticsArea area_{f_.core(), account_};
+  app::Core& core_ = f_.core();
+  AccountArea account_{core_, core_, core_};
+  DiagnosticsArea area_{core_, core_, account_};
 };
 
 TEST_F(DiagnosticsAreaTest, LogsReadNewestFirstAndClear) {
@@ -74,7 +75,7 @@ TEST_F(DiagnosticsAreaTest, TheSettingsScreenShowsTheStoredSwitches) {
   const base::Context ctx = base::Context::Background();
   ASSERT_TRUE(f_.core().repo()->SetSetting(ctx, "backupMode", "manual"));
   ASSERT_TRUE(f_.core().repo()->SetSetting(ctx, "backupCellular", "false"));
-  RefreshSettingsViewModel(f_.core(), account_, &settings, nullptr);
+  RefreshSettingsViewModel(core_, core_, account_, &settings, nullptr);
   auto state = settings.Render();
   EXPECT_FALSE(state.automatic_backup());
   EXPECT_EQ(state.email(), "");
@@ -83,7 +84,7 @@ TEST_F(DiagnosticsAreaTest, TheSettingsScreenShowsTheStoredSwitches) {
 
   f_.StoreAccount();
   ASSERT_TRUE(f_.core().repo()->SetSetting(ctx, "backupMode", "all"));
-  RefreshSettingsViewModel(f_.core(), account_, &settings, nullptr);
+  RefreshSettingsViewModel(core_, core_, account_, &settings, nullptr);
   state = settings.Render();
   EXPECT_TRUE(state.automatic_backup());
   EXPECT_EQ(state.email(), "test-account@example.org");

@@ -3,16 +3,21 @@
 namespace brendolax::facade {
 
 FacadeAreas::FacadeAreas(app::Core& core)
-    : core_(core),
-      preferences_(core),
-      account_(core),
-      login_(core),
-      diagnostics_(core, account_),
+    : components_(core),
+      runs_(core),
+      cache_(core),
+      guard_(core),
+      session_(core),
+      preferences_(components_, runs_, guard_, session_),
+      account_(components_, guard_, session_),
+      login_(components_, runs_, guard_, session_),
+      diagnostics_(components_, guard_, account_),
       intake_(
-          core, [this](const base::Context& ctx) { return preferences_.push().Push(ctx); },
+          components_, runs_, session_,
+          [this](const base::Context& ctx) { return preferences_.push().Push(ctx); },
           [this] { view_models_->RefreshSettings(); }),
-      backup_(core, intake_),
-      share_(core,
+      backup_(components_, guard_, intake_),
+      share_(components_, runs_, cache_, guard_,
              ShareArea::IntakeSteps{
                  .upload_medium = [this](const base::Context& ctx,
                                          int64_t id) { return intake_.ProcessUploadItem(ctx, id); },
@@ -21,30 +26,32 @@ FacadeAreas::FacadeAreas(app::Core& core)
                        return intake_.steps().SyncLocalChanges(ctx, nullptr, false);
                      },
              }),
-      maintenance_(core),
+      maintenance_(components_, runs_, cache_, guard_),
       library_(
-          core, maintenance_.search_samples(),
+          components_, runs_, cache_, maintenance_.search_samples(),
           [this](const base::Context& ctx) { maintenance_.index().StartIndex(ctx); },
           intake_.upload_screens()),
-      collections_(core),
+      collections_(components_),
       exporter_(sharing::ExportServices{
-          .repo = core.repo(),
-          .client = core.api_client(),
-          .required_logged_in = [&core] { return core.RequireLoggedIn(); },
+          .repo = components_.repo(),
+          .client = components_.api_client(),
+          .required_logged_in = [this] { return guard_.RequireLoggedIn(); },
           .pull_remote_changes =
               [this](const base::Context& ctx) {
                 return intake_.steps().SyncRemoteChanges(ctx, nullptr);
               },
           .translate =
-              [&core](std::string_view key) { return core.translations().GetTranslation(key); },
-          .logger = core.logger(),
+              [this](std::string_view key) {
+                return components_.translations().GetTranslation(key);
+              },
+          .logger = components_.logger(),
       }),
-      view_models_(std::make_shared<ViewModelWiring>(core, intake_, maintenance_.search_samples(),
-                                                     account_)) {
-  core.SetSessionScreens(view_models_);
+      view_models_(std::make_shared<ViewModelWiring>(components_, guard_, intake_,
+                                                     maintenance_.search_samples(), account_)) {
+  session_.SetSessionScreens(view_models_);
 }
 
 // The core may outlive the areas; it must not reach the wiring once they are gone.
-FacadeAreas::~FacadeAreas() { core_.SetSessionScreens(nullptr); }
+FacadeAreas::~FacadeAreas() { session_.SetSessionScreens(nullptr); }
 
 }  // namespace brendolax::facade

@@ -49,7 +49,12 @@ class FacadeAreas {
   ViewModelWiring& view_models() { return *view_models_; }
 
  private:
-  app::Core& core_;
+  // The core's pieces, each handed to the areas that use it.
+  app::Components& components_;
+  app::Runs& runs_;
+  app::CacheQueue& cache_;
+  app::OperationGuard& guard_;
+  app::Session& session_;
   app::Preferences preferences_;
   AccountArea account_;
   LoginArea login_;

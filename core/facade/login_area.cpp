@@ -16,7 +16,7 @@ base::Error KeyError(std::string_view key) { return base::Error(std::string(key)
 }  // namespace
 
 base::Result<> LoginArea::Login(const std::string& email, const std::string& password) {
-  return utils::MeasureDurationE(core_.logger(), "Login",
+  return utils::MeasureDurationE(components_.logger(), "Login",
                                  [&] { return LoginTOTP(email, password, ""); });
 }
 
@@ -29,42 +29,42 @@ base::Result<> LoginArea::LoginTOTP(const std::string& email, const std::string&
 base::Result<> LoginArea::Attempt(const base::Context& ctx, const std::string& email,
                                   const std::string& password, const std::string& code,
                                   account::LoginObserver* observer) {
-  return core_.account().Login(ctx, email, password, code, observer);
+  return components_.account().Login(ctx, email, password, code, observer);
 }
 
 void LoginArea::AfterSuccess(const base::Context& ctx, const std::string& email) {
   // Before the operation's guard runs: it would log a stored account out on seeing it.
-  core_.ClearSessionInvalidated();
+  session_.ClearSessionInvalidated();
   const std::string account_id =
-      core_.repo()->GetSetting(ctx, db::setting::kAccountId).value_or("");
-  core_.logger().Info("logged in", "username", email, "accountId", account_id);
+      components_.repo()->GetSetting(ctx, db::setting::kAccountId).value_or("");
+  components_.logger().Info("logged in", "username", email, "accountId", account_id);
 }
 
 base::Result<> LoginArea::LoginWithContext(const base::Context& ctx, const std::string& email,
                                            const std::string& password, const std::string& code) {
-  core_.logger().Debug("called login", "username", email, "password", Stars(password), "totp",
-                       Stars(code));
-  return core_.Guarded([&] {
-    return utils::MeasureDurationE(core_.logger(), "LoginTOTP",
+  components_.logger().Debug("called login", "username", email, "password", Stars(password), "totp",
+                             Stars(code));
+  return guard_.Guarded([&] {
+    return utils::MeasureDurationE(components_.logger(), "LoginTOTP",
                                    [&] { return LoginBody(ctx, email, password, code); });
   });
 }
 
 base::Result<> LoginArea::LoginBody(const base::Context& ctx, const std::string& email,
                                     const std::string& password, const std::string& code) {
-  if (core_.repo()->IsLoggedIn(ctx)) return KeyError(kLoginAlreadyLoggedIn);
-  if (!core_.RequireOnline()) {
-    core_.logger().Error("core is offline");
+  if (components_.repo()->IsLoggedIn(ctx)) return KeyError(kLoginAlreadyLoggedIn);
+  if (!guard_.RequireOnline()) {
+    components_.logger().Error("core is offline");
     return KeyError(kLoginOffline);
   }
-  core_.logger().Debug("logging in", "username", email);
+  components_.logger().Debug("logging in", "username", email);
   auto first = Attempt(ctx, email, password, code, nullptr);
   if (first) {
     AfterSuccess(ctx, email);
     return base::Ok();
   }
   if (IsLoginCancelled(first.error())) return first.error();
-  core_.logger().Error("invalid login", "err", first.error());
+  components_.logger().Error("invalid login", "err", first.error());
   const std::string_view key = SyncLoginKey(ClassifyLoginFailure(first.error()));
   if (!key.empty()) return KeyError(key);
 
@@ -88,20 +88,20 @@ void LoginArea::LoginAsync(const base::Context& ctx, const std::string& email,
 void LoginArea::LoginWithTOTPAsync(const base::Context& ctx, const std::string& email,
                                    const std::string& password, const std::string& code,
                                    std::shared_ptr<LoginCallback> callback) {
-  core_.logger().Debug("called login", "username", email, "password", Stars(password), "2fa",
-                       Stars(code));
-  if (core_.repo()->IsLoggedIn(ctx)) {
-    core_.logger().Error("already logged in");
+  components_.logger().Debug("called login", "username", email, "password", Stars(password), "2fa",
+                             Stars(code));
+  if (components_.repo()->IsLoggedIn(ctx)) {
+    components_.logger().Error("already logged in");
     callback->Result({.success = false, .error = std::string(kLoginAlreadyLoggedIn)});
     return;
   }
-  core_.tasks().Go([this, ctx, email, password, code,
-                    callback = std::move(callback)](const base::Context& group) {
+  runs_.threads().Go([this, ctx, email, password, code,
+                      callback = std::move(callback)](const base::Context& group) {
     // Ended by the caller's context, or by the core's Close.
     const base::CancellableContext login = base::WithCancel(ctx);
     const auto closing = group.OnDone(login.cancel);
     LoginResult result =
-        core_.Guarded([&] { return AsyncLoginBody(login.ctx, email, password, code, *callback); });
+        guard_.Guarded([&] { return AsyncLoginBody(login.ctx, email, password, code, *callback); });
     // A stop inside the body left no outcome; the screen still needs one.
     if (!result.success && result.error.empty()) result.error = Translate(kServerTryAgainLater);
     callback->Result(result);
@@ -111,10 +111,10 @@ void LoginArea::LoginWithTOTPAsync(const base::Context& ctx, const std::string& 
 LoginResult LoginArea::AsyncLoginBody(const base::Context& ctx, const std::string& email,
                                       const std::string& password, const std::string& code,
                                       LoginCallback& callback) {
-  if (auto online = core_.RequireOnline(); !online) {
+  if (auto online = guard_.RequireOnline(); !online) {
     return {.success = false, .error = online.error().Message()};
   }
-  core_.logger().Debug("logging in", "username", email);
+  components_.logger().Debug("logging in", "username", email);
   auto first = Attempt(ctx, email, password, code, &callback);
   if (first) {
     AfterSuccess(ctx, email);
@@ -124,19 +124,19 @@ LoginResult LoginArea::AsyncLoginBody(const base::Context& ctx, const std::strin
   if (IsLoginCancelled(first.error())) return {.success = false, .error = first.error().Message()};
   switch (ClassifyLoginFailure(first.error())) {
     case LoginFailure::kSecondFactorRequired:
-      core_.logger().Error("invalid login", "err", first.error());
+      components_.logger().Error("invalid login", "err", first.error());
       return {.success = false, .error = std::string(kLoginTotpRequired)};
     case LoginFailure::kRefused:
-      core_.logger().Error("invalid login", "err", first.error());
+      components_.logger().Error("invalid login", "err", first.error());
       break;
     case LoginFailure::kServerFailed:
-      core_.logger().Error("invalid login", "err", first.error());
+      components_.logger().Error("invalid login", "err", first.error());
       return {.success = false, .error = Translate(kServerTryAgainLater)};
     case LoginFailure::kNoRoute:
-      core_.logger().Error("invalid login", "err", first.error());
+      components_.logger().Error("invalid login", "err", first.error());
       return {.success = false, .error = Translate(kConnectionYouNeedInternet)};
     default:
-      core_.logger().Error("unexpected login error", "err", first.error());
+      components_.logger().Error("unexpected login error", "err", first.error());
       return {.success = false, .error = Translate(kServerTryAgainLater)};
   }
   if (Attempt(ctx, NormalizeEmail(email), password, code, nullptr)) {
@@ -147,7 +147,7 @@ LoginResult LoginArea::AsyncLoginBody(const base::Context& ctx, const std::strin
 }
 
 std::string LoginArea::Translate(std::string_view key) const {
-  return core_.translations().GetTranslation(key);
+  return components_.translations().GetTranslation(key);
 }
 
 }  // namespace brendolax::facade

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "core/account/account_records.h"
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
+#include "core/app/runs.h"
+#include "core/app/session.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 
@@ -30,7 +33,9 @@ class LoginCallback : public account::LoginObserver {
 
 class LoginArea {
  public:
-  explicit LoginArea(app::Core& core) : core_(core) {}
+  LoginArea(const app::Components& components, app::Runs& runs, app::OperationGuard& guard,
+            app::Session& session)
+      : components_(components), runs_(runs), guard_(guard), session_(session) {}
 
   // LoginTOTP without a code, timed as "Login".
   base::Result<> Login(const std::string& email, const std::string& password);
@@ -60,7 +65,10 @@ class LoginArea {
                              LoginCallback& callback);
   std::string Translate(std::string_view key) const;
 
-  app::Core& core_;
+  const app::Components& components_;
+  app::Runs& runs_;
+  app::OperationGuard& guard_;
+  app::Session& session_;
 };
 
 }  // namespace brendolax::facade

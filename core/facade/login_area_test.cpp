@@ -50,7 +50,8 @@ class LoginAreaTest : public ::testing::Test {
 
   const TestAccount& account_ = TestAccount::Primary();
   app::testing::CoreOverFake f_;
-  LoginArea area_{f_.core()};
+  app::Core& core_ = f_.core();
+  LoginArea area_{core_, core_, core_, core_};
 };
 
 TEST_F(LoginAreaTest, ASecondLoginIsRefusedWithoutARequest) {

@@ -1,30 +1,35 @@
 #include "core/facade/maintenance_area.h"
 
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
+#include "core/library/media_services.h"
 
 namespace brendolax::facade {
 
-MaintenanceArea::MaintenanceArea(app::Core &core)
-    : core_(core),
-      parts_(library::PartsOf(core)),
-      media_(library::MediaPartsOf(core)),
+MaintenanceArea::MaintenanceArea(const app::Components &components, app::Runs &runs,
+                                 app::CacheQueue &cache, app::OperationGuard &guard)
+    : components_(components),
+      guard_(guard),
+      parts_(library::LibraryServicesOf(components, runs)),
+      media_(library::MediaServicesOf(components, cache)),
       requests_(parts_, media_),
       actions_(parts_),
       deduplication_(parts_, actions_),
-      samples_(core.logger()),
-      index_(parts_, library::IndexPartsOf(core), samples_),
-      maintenance_(*core.repo(), *core.cache(), *core.api_client(), core.crash_handler(),
-                   core.cache_dir(), core.logger(), Services()),
+      samples_(components.logger()),
+      index_(parts_, library::IndexServicesOf(components, runs), samples_),
+      maintenance_(*components.repo(), *components.cache(), *components.api_client(),
+                   components.crash_handler(), components.cache_dir(), components.logger(),
+                   Services()),
       bulk_(parts_, media_, requests_) {
-  core.SetCacheSupplier(requests_.Supplier());
-  library::IndexControl::InstallAsIndexTask(core, index_);
+  cache.SetCacheSupplier(requests_.Supplier());
+  library::IndexControl::InstallAsIndexTask(runs, index_);
   samples_observer_ = std::make_shared<library::SearchSampleCacheObserver>(samples_);
-  core.hub().RegisterGridObserver(samples_observer_);
+  components.hub().RegisterGridObserver(samples_observer_);
 }
 
 // The hub is the core's and may outlive the area.
-MaintenanceArea::~MaintenanceArea() { core_.hub().UnregisterGridObserver(*samples_observer_); }
+MaintenanceArea::~MaintenanceArea() {
+  components_.hub().UnregisterGridObserver(*samples_observer_);
+}
 
 sharing::MaintenanceServices MaintenanceArea::Services() {
   sharing::MaintenanceServices services;
@@ -65,12 +70,12 @@ base::Result<> MaintenanceArea::RunTask(const base::Context &ctx, std::string_vi
 
 base::Result<> MaintenanceArea::RunTaskCtx(const base::Context &ctx, std::string_view name,
                                            app::AsyncTaskObserver &observer) {
-  return core_.Guarded([&] { return maintenance_.RunTaskCtx(ctx, name, observer); });
+  return guard_.Guarded([&] { return maintenance_.RunTaskCtx(ctx, name, observer); });
 }
 
 base::Result<> MaintenanceArea::CacheAllReps(const base::Context &ctx, std::string_view rep,
                                              app::AsyncTaskObserver &observer) {
-  return core_.Guarded([&] { return bulk_.CacheAllReps(ctx, rep, observer); });
+  return guard_.Guarded([&] { return bulk_.CacheAllReps(ctx, rep, observer); });
 }
 
 }  // namespace brendolax::facade

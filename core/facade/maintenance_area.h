@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "core/app/async_task_observer.h"
-#include "core/app/core.h"
+#include "core/app/cache_queue.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
+#include "core/app/runs.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/library/cache_requests.h"
@@ -28,7 +31,8 @@ namespace brendolax::facade {
 
 class MaintenanceArea {
  public:
-  explicit MaintenanceArea(app::Core &core);
+  MaintenanceArea(const app::Components &components, app::Runs &runs, app::CacheQueue &cache,
+                  app::OperationGuard &guard);
   ~MaintenanceArea();
 
   std::string TaskNames() { return maintenance_.TaskNames(); }
@@ -48,9 +52,10 @@ class MaintenanceArea {
  private:
   sharing::MaintenanceServices Services();
 
-  app::Core &core_;
-  library::Parts parts_;
-  library::MediaParts media_;
+  const app::Components &components_;
+  app::OperationGuard &guard_;
+  library::LibraryServices parts_;
+  library::MediaServices media_;
   library::CacheRequests requests_;
   library::MediaActions actions_;
   library::Deduplication deduplication_;

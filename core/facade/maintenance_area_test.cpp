@@ -18,7 +18,7 @@ class SilentProgress final : public app::AsyncTaskObserver {
 
 TEST(MaintenanceAreaTest, OperationsReachTheCore) {
   app::testing::CoreOverFake f;
-  MaintenanceArea area(f.core());
+  MaintenanceArea area(f.core(), f.core(), f.core(), f.core());
   SilentProgress progress;
 
   EXPECT_TRUE(area.TaskNames().ends_with(",Repair Time Machine,Count 100"));
@@ -41,7 +41,7 @@ size_t LinesWith(const base::LogCapture &log, std::string_view a, std::string_vi
 
 TEST(MaintenanceAreaTest, ClearingTheSearchIndexTimesAndInvalidatesOnce) {
   app::testing::CoreOverFake f;
-  MaintenanceArea area(f.core());
+  MaintenanceArea area(f.core(), f.core(), f.core(), f.core());
   viewmodels::testing::FakeApp app;
   auto categories = std::make_shared<screens::SearchCategoriesViewModel>(app);
   area.search_samples().SetViewModels(categories, nullptr);

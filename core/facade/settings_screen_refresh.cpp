@@ -6,12 +6,13 @@
 
 namespace brendolax::facade {
 
-void RefreshSettingsViewModel(app::Core& core, AccountArea& account,
-                              screens::SettingsViewModel* settings, screens::SyncViewModel* sync) {
-  core.logger().Debug("RefreshSettingsViewModel called");
-  core.Guarded([&] {
+void RefreshSettingsViewModel(const app::Components& components, app::OperationGuard& guard,
+                              AccountArea& account, screens::SettingsViewModel* settings,
+                              screens::SyncViewModel* sync) {
+  components.logger().Debug("RefreshSettingsViewModel called");
+  guard.Guarded([&] {
     if (!settings) {
-      core.logger().Warn("SettingsViewModel is nil");
+      components.logger().Warn("SettingsViewModel is nil");
       return;
     }
     const auto stored = account.GetAccountInfo();
@@ -23,7 +24,7 @@ void RefreshSettingsViewModel(app::Core& core, AccountArea& account,
                          storage.storage_used_bytes, storage.storage_available_bytes, media.photos,
                          media.videos, media.live_photos, utils::CurrentBuildInfo().version);
 
-    db::Repo& repo = *core.repo();
+    db::Repo& repo = *components.repo();
     const base::Context ctx = base::Context::Background();
     const auto on = [&](std::string_view key) { return repo.GetSettingBool(ctx, key); };
     settings->SetBackupSettings(
@@ -32,10 +33,10 @@ void RefreshSettingsViewModel(app::Core& core, AccountArea& account,
         on(db::setting::kBackupCamera), on(db::setting::kShowMap));
     settings->SetPendingUploads(media.not_uploaded);
 
-    const std::string connection = core.timed_host()->GetConnectionType();
+    const std::string connection = components.timed_host()->GetConnectionType();
     settings->SetConnectionType(connection);
     if (sync) sync->SetConnectionType(connection);
-    core.logger().Debug("RefreshSettingsViewModel completed");
+    components.logger().Debug("RefreshSettingsViewModel completed");
   });
 }
 

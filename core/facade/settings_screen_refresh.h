@@ -4,7 +4,8 @@
 // screen is given too.
 #pragma once
 
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
 #include "core/facade/account_area.h"
 #include "core/viewmodels/screens/settings_view_model.h"
 #include "core/viewmodels/screens/sync_view_model.h"
@@ -12,7 +13,8 @@
 namespace brendolax::facade {
 
 // A null settings screen is only logged; a null sync screen is skipped.
-void RefreshSettingsViewModel(app::Core& core, AccountArea& account,
-                              screens::SettingsViewModel* settings, screens::SyncViewModel* sync);
+void RefreshSettingsViewModel(const app::Components& components, app::OperationGuard& guard,
+                              AccountArea& account, screens::SettingsViewModel* settings,
+                              screens::SyncViewModel* sync);
 
 }  // namespace brendolax::facade

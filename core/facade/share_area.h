@@ -9,12 +9,15 @@
 #include <functional>
 #include <string_view>
 
-#include "core/app/core.h"
+#include "core/app/cache_queue.h"
+#include "core/app/components.h"
 #include "core/app/hub_collection_observer.h"
+#include "core/app/operation_guard.h"
+#include "core/app/runs.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
+#include "core/library/media_services.h"
 #include "core/sharing/shareable_file.h"
 #include "core/sharing/shares.h"
 
@@ -30,7 +33,8 @@ class ShareArea {
     std::function<base::Result<>(const base::Context&)> push_local_changes;
   };
 
-  ShareArea(app::Core& core, IntakeSteps steps);
+  ShareArea(const app::Components& components, app::Runs& runs, app::CacheQueue& cache,
+            app::OperationGuard& guard, IntakeSteps steps);
 
   const sharing::Shares& shares() const { return shares_; }
   // Both received-share streams, the hub told of every collection they bring.
@@ -40,10 +44,11 @@ class ShareArea {
                                                         std::string_view representation);
 
  private:
-  app::Core& core_;
+  const app::Components& components_;
+  app::OperationGuard& guard_;
   app::HubCollectionObserver hub_collections_;
-  library::Parts parts_;
-  library::MediaParts media_;
+  library::LibraryServices parts_;
+  library::MediaServices media_;
   sharing::ShareableFiles files_;
   const sharing::Shares shares_;
 };

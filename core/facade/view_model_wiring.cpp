@@ -43,16 +43,21 @@ struct ViewModelWiring::Adapters {
   std::shared_ptr<app::CachedPictureObserver> pictures;
 };
 
-ViewModelWiring::ViewModelWiring(app::Core& core, intake::CoreIntake& intake,
-                                 library::SearchSampleCaches& samples, AccountArea& account)
-    : core_(core), intake_(intake), samples_(samples), account_(account) {}
+ViewModelWiring::ViewModelWiring(const app::Components& components, app::OperationGuard& guard,
+                                 intake::CoreIntake& intake, library::SearchSampleCaches& samples,
+                                 AccountArea& account)
+    : components_(components),
+      guard_(guard),
+      intake_(intake),
+      samples_(samples),
+      account_(account) {}
 
 ViewModelWiring::~ViewModelWiring() { Detach(); }
 
 void ViewModelWiring::Attach(const ViewModelSet& m) {
   Detach();
   auto adapters = std::make_unique<Adapters>(m);
-  adapters->Register(core_.hub());
+  adapters->Register(components_.hub());
   {
     std::lock_guard lock(mu_);
     models_ = m;
@@ -74,7 +79,7 @@ void ViewModelWiring::Detach() {
   }
   if (!adapters) return;
   // Once the hub let go of them no notice can reach the view models through them.
-  adapters->Unregister(core_.hub());
+  adapters->Unregister(components_.hub());
   intake_.screens().Set(nullptr, nullptr);
   intake_.first_sync_screens().Set(nullptr, nullptr);
   intake_.upload_screens().Set(nullptr, nullptr);
@@ -87,7 +92,7 @@ ViewModelSet ViewModelWiring::Current() const {
 }
 
 void ViewModelWiring::RefreshSettings() {
-  RefreshSettingsViewModel(core_, account_, intake_.screens().settings().get(),
+  RefreshSettingsViewModel(components_, guard_, account_, intake_.screens().settings().get(),
                            intake_.screens().sync().get());
 }
 
@@ -98,7 +103,7 @@ void ViewModelWiring::ShowLoggedOut(bool switch_sync_onboarding_off) {
   if (switch_sync_onboarding_off && m.settings) {
     if (auto toggled = m.settings->ToggleSetting(app::setting::kSyncOnboardingDone, false, "");
         !toggled) {
-      core_.logger().Error("failed to switch sync onboarding off", "err", toggled.error());
+      components_.logger().Error("failed to switch sync onboarding off", "err", toggled.error());
     }
   }
   if (m.app) m.app->NavigateTo("/login", "", true);

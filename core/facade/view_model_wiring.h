@@ -15,7 +15,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/operation_guard.h"
 #include "core/app/session_seams.h"
 #include "core/app/view_model_adapters.h"
 #include "core/facade/account_area.h"
@@ -28,7 +29,8 @@ namespace brendolax::facade {
 class ViewModelWiring final : public app::SessionScreens {
  public:
   // Everything given outlives the object.
-  ViewModelWiring(app::Core& core, intake::CoreIntake& intake, library::SearchSampleCaches& samples,
+  ViewModelWiring(const app::Components& components, app::OperationGuard& guard,
+                  intake::CoreIntake& intake, library::SearchSampleCaches& samples,
                   AccountArea& account);
   ~ViewModelWiring() override;
   ViewModelWiring(const ViewModelWiring&) = delete;
@@ -54,7 +56,8 @@ class ViewModelWiring final : public app::SessionScreens {
 
   ViewModelSet Current() const;
 
-  app::Core& core_;
+  const app::Components& components_;
+  app::OperationGuard& guard_;
   intake::CoreIntake& intake_;
   library::SearchSampleCaches& samples_;
   AccountArea& account_;

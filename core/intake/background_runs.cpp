@@ -6,26 +6,26 @@ namespace brendolax::intake {
 
 using app::Run;
 
-bool CoreBackgroundRuns::SyncRunning() { return core_.task(Run::kSync).IsRunning(); }
-bool CoreBackgroundRuns::UploadRunning() { return core_.task(Run::kUpload).IsRunning(); }
-void CoreBackgroundRuns::CancelSync() { core_.task(Run::kSync).Cancel(); }
-void CoreBackgroundRuns::CancelUploads() { core_.task(Run::kUpload).Cancel(); }
-void CoreBackgroundRuns::StopSync() { core_.StopSync(); }
+bool CoreBackgroundRuns::SyncRunning() { return runs_.guard(Run::kSync).IsRunning(); }
+bool CoreBackgroundRuns::UploadRunning() { return runs_.guard(Run::kUpload).IsRunning(); }
+void CoreBackgroundRuns::CancelSync() { runs_.guard(Run::kSync).Cancel(); }
+void CoreBackgroundRuns::CancelUploads() { runs_.guard(Run::kUpload).Cancel(); }
+void CoreBackgroundRuns::StopSync() { runs_.StopSync(); }
 
 void CoreBackgroundRuns::StartSync() {
-  core_.logger().Debug("called StartSync");
-  core_.task(Run::kSync).Start(core_.background());
+  logger_.Debug("called StartSync");
+  runs_.guard(Run::kSync).Start(runs_.background());
 }
 
 void CoreBackgroundRuns::StartUploads() {
   if (uploads_) return uploads_->StartUploads();
-  core_.task(Run::kUpload).Start(core_.background());
+  runs_.guard(Run::kUpload).Start(runs_.background());
 }
-void CoreBackgroundRuns::WaitForSync() { core_.task(Run::kSync).Wait(); }
-void CoreBackgroundRuns::ReloadGrid() { app::TriggerGridReload(core_); }
+void CoreBackgroundRuns::WaitForSync() { runs_.guard(Run::kSync).Wait(); }
+void CoreBackgroundRuns::ReloadGrid() { app::TriggerGridReload(runs_, hub_); }
 
 void CoreBackgroundRuns::Go(std::function<void()> f) {
-  (void)core_.tasks().Go([f = std::move(f)](const base::Context&) { f(); });
+  (void)runs_.threads().Go([f = std::move(f)](const base::Context&) { f(); });
 }
 
 }  // namespace brendolax::intake

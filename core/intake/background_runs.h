@@ -6,7 +6,9 @@
 
 #include <functional>
 
-#include "core/app/core.h"
+#include "core/app/observer_hub.h"
+#include "core/app/runs.h"
+#include "core/base/log.h"
 #include "core/intake/upload_tasks.h"
 
 namespace brendolax::intake {
@@ -34,11 +36,12 @@ class BackgroundRuns {
 
 class CoreBackgroundRuns final : public BackgroundRuns {
  public:
-  // `core` (and `uploads`) must outlive the runs. Uploads start through
+  // `runs`, `hub` (and `uploads`) must outlive these. Uploads start through
   // `uploads`, which sets the run's mode and logs the start; without it, the
   // core's upload guard starts as it is.
-  explicit CoreBackgroundRuns(app::Core& core, UploadTasks* uploads = nullptr)
-      : core_(core), uploads_(uploads) {}
+  CoreBackgroundRuns(app::Runs& runs, app::ObserverHub& hub, base::Logger logger,
+                     UploadTasks* uploads = nullptr)
+      : runs_(runs), hub_(hub), logger_(std::move(logger)), uploads_(uploads) {}
 
   bool SyncRunning() override;
   bool UploadRunning() override;
@@ -52,7 +55,9 @@ class CoreBackgroundRuns final : public BackgroundRuns {
   void Go(std::function<void()> f) override;
 
  private:
-  app::Core& core_;
+  app::Runs& runs_;
+  app::ObserverHub& hub_;
+  base::Logger logger_;
   UploadTasks* uploads_;
 };
 

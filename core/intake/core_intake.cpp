@@ -2,103 +2,107 @@
 
 namespace brendolax::intake {
 
-CoreIntake::CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push,
-                       std::function<void()> refresh_settings)
-    : switches_(core.repo()),
+CoreIntake::CoreIntake(app::Components& components, app::Runs& runs, app::Session& session,
+                       CoreSyncSteps::Push settings_push, std::function<void()> refresh_settings)
+    : switches_(components.repo()),
       first_sync_screens_(screens_),
       // The host as the shell handed it over, so that its phone extensions and
       // its rescan commit are reachable.
-      reconciler_(core.repo(), core.host(), screens_, core.logger()),
+      reconciler_(components.repo(), components.host(), screens_, components.logger()),
       buckets_(
-          reconciler_, [&core] { return core.platform_name(); }, core.repo(), core.logger()),
-      filter_(core.repo(), buckets_, core.platform_name()),
-      intake_(core.repo(), core.uploads(), core.hub(), switches_, filter_, core.logger()),
-      removal_(core.repo(), core.hub(), core.logger()),
-      policy_(core.repo(), core.host(), switches_, core.logger()),
+          reconciler_, [&components] { return components.platform_name(); }, components.repo(),
+          components.logger()),
+      filter_(components.repo(), buckets_, components.platform_name()),
+      intake_(components.repo(), components.uploads(), components.hub(), switches_, filter_,
+              components.logger()),
+      removal_(components.repo(), components.hub(), components.logger()),
+      policy_(components.repo(), components.host(), switches_, components.logger()),
       report_(
-          core.repo(), [&core] { return core.account().QuotaInfo(base::Context::Background()); },
-          core.hub(), screens_, core.logger()),
-      steps_(core, std::move(settings_push), std::move(refresh_settings)),
-      remote_sync_(steps_, screens_, core.logger()),
-      medium_upload_(MediumUpload::Parts{
-          .repo = core.repo(),
-          .host = core.host(),
-          .platform_name = core.platform_name(),
-          .uploads = core.uploads(),
-          .hub = core.hub(),
+          components.repo(),
+          [&components] { return components.account().QuotaInfo(base::Context::Background()); },
+          components.hub(), screens_, components.logger()),
+      steps_(components, std::move(settings_push), std::move(refresh_settings)),
+      remote_sync_(steps_, screens_, components.logger()),
+      medium_upload_(MediumUploadServices{
+          .repo = components.repo(),
+          .host = components.host(),
+          .platform_name = components.platform_name(),
+          .uploads = components.uploads(),
+          .hub = components.hub(),
           .screens = upload_screens_,
-          .provider = core.media_provider(),
+          .provider = components.media_provider(),
           .index =
-              [&core](const base::Context& ctx, const db::Medium& m) {
-                return core.search_service().IndexMediaItem(ctx, m);
+              [&components](const base::Context& ctx, const db::Medium& m) {
+                return components.search_service().IndexMediaItem(ctx, m);
               },
-          .logger = core.logger(),
+          .logger = components.logger(),
       }),
-      upload_run_(UploadRun::Parts{
-          .repo = core.repo(),
+      upload_run_(UploadRunServices{
+          .repo = components.repo(),
           .uploader = medium_upload_,
           .policy = policy_,
           .buckets = buckets_,
           .sequence = remote_sync_,
           .report = report_,
-          .hub = core.hub(),
+          .hub = components.hub(),
           .sync_screens = screens_,
           .upload_screens = upload_screens_,
-          .uploads = core.uploads(),
-          .crash = core.crash_handler(),
+          .uploads = components.uploads(),
+          .crash = components.crash_handler(),
           .mode = mode_,
-          .worker_count = core.worker_count(),
-          .after_run = [&core] { core.HandleSessionInvalidation(); },
-          .logger = core.logger(),
+          .worker_count = components.worker_count(),
+          .after_run = [&session] { session.HandleSessionInvalidation(); },
+          .logger = components.logger(),
       }),
-      uploads_(UploadTasks::Parts{
-          .guard = core.task(app::Run::kUpload),
+      uploads_(UploadTaskServices{
+          .guard = runs.guard(app::Run::kUpload),
           .mode = mode_,
-          .background = core.background(),
-          .threads = core.tasks(),
-          .repo = core.repo(),
-          .hub = core.hub(),
-          .logger = core.logger(),
+          .background = runs.background(),
+          .threads = runs.threads(),
+          .repo = components.repo(),
+          .hub = components.hub(),
+          .logger = components.logger(),
       }),
-      sync_(SyncTasks::Parts{
-          .sync = core.task(app::Run::kSync),
-          .grid_sync = core.task(app::Run::kGridRemoteSync),
-          .upload = core.task(app::Run::kUpload),
-          .background = core.background(),
-          .repo = core.repo(),
+      sync_(SyncTaskServices{
+          .sync = runs.guard(app::Run::kSync),
+          .grid_sync = runs.guard(app::Run::kGridRemoteSync),
+          .upload = runs.guard(app::Run::kUpload),
+          .background = runs.background(),
+          .repo = components.repo(),
           .policy = policy_,
           .sequence = remote_sync_,
           .report = report_,
           .reconciler = reconciler_,
           .screens = screens_,
           .uploads = uploads_,
-          .platform_name = core.platform_name(),
-          .after_grid_sync = [&core] { core.HandleSessionInvalidation(); },
-          .logger = core.logger(),
+          .platform_name = components.platform_name(),
+          .after_grid_sync = [&session] { session.HandleSessionInvalidation(); },
+          .logger = components.logger(),
       }),
-      runs_(core, &uploads_),
-      folders_(core.repo(), core.logger()),
-      rescan_(core.host(), intake_),
-      sources_(core.repo(), buckets_, rescan_, runs_, report_, core.logger()),
-      first_sync_(FirstSync::Parts{
+      runs_(runs, components.hub(), components.logger(), &uploads_),
+      folders_(components.repo(), components.logger()),
+      rescan_(components.host(), intake_),
+      sources_(components.repo(), buckets_, rescan_, runs_, report_, components.logger()),
+      first_sync_(FirstSyncServices{
           .remote_sync =
               [this](const base::Context& ctx, screens::OnboardingViewModel* onboarding) {
                 remote_sync_.Run(ctx, onboarding, true);
               },
-          .pages = HostMediaPages(core.host(), core.platform_name()),
+          .pages = HostMediaPages(components.host(), components.platform_name()),
           .intake = intake_,
-          .repo = core.repo(),
+          .repo = components.repo(),
           .progress = first_sync_screens_,
-          .handle_session_invalidation = [&core] { core.HandleSessionInvalidation(); },
-          .background = core.background(),
-          .logger = core.logger(),
+          .handle_session_invalidation = [&session] { session.HandleSessionInvalidation(); },
+          .background = runs.background(),
+          .logger = components.logger(),
       }),
-      connections_(policy_, runs_, screens_, core.repo(), core.logger(),
-                   [&core](const std::string& type) { core.set_last_connection_type(type); }) {
-  core.SetRunFunction(app::Run::kSync, [this](const base::Context& ctx) { sync_.RunSync(ctx); });
-  core.SetRunFunction(app::Run::kGridRemoteSync,
+      connections_(
+          policy_, runs_, screens_, components.repo(), components.logger(),
+          [&components](const std::string& type) { components.set_last_connection_type(type); }) {
+  runs.SetRunFunction(app::Run::kSync, [this](const base::Context& ctx) { sync_.RunSync(ctx); });
+  runs.SetRunFunction(app::Run::kGridRemoteSync,
                       [this](const base::Context& ctx) { sync_.RunGridRemoteSync(ctx); });
-  core.SetRunFunction(app::Run::kUpload,
+  runs.SetRunFunction(app::Run::kUpload,
                       [this](const base::Context& ctx) { upload_run_.ProcessUploadItems(ctx); });
 }
 

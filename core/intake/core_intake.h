@@ -8,7 +8,9 @@
 
 #include <functional>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
+#include "core/app/runs.h"
+#include "core/app/session.h"
 #include "core/intake/allowed_buckets.h"
 #include "core/intake/background_runs.h"
 #include "core/intake/backup_switches.h"
@@ -38,11 +40,11 @@ class CoreIntake {
  public:
   // `settings_push` sends the settings during a remote sync, and
   // `refresh_settings` refreshes the settings screen after each remote sync
-  // sequence. `core` must outlive the intake, and its Close must come first, so
-  // that no run or thread still uses it: the core's sync, grid-sync and upload
-  // runs execute the intake's bodies from here on.
-  CoreIntake(app::Core& core, CoreSyncSteps::Push settings_push,
-             std::function<void()> refresh_settings);
+  // sequence. The core's pieces must outlive the intake, and its Close must
+  // come first, so that no run or thread still uses them: the core's sync,
+  // grid-sync and upload runs execute the intake's bodies from here on.
+  CoreIntake(app::Components& components, app::Runs& runs, app::Session& session,
+             CoreSyncSteps::Push settings_push, std::function<void()> refresh_settings);
 
   SyncScreens& screens() { return screens_; }
   FirstSyncScreens& first_sync_screens() { return first_sync_screens_; }

@@ -28,7 +28,8 @@ class CoreIntakeTest : public ::testing::Test {
 
   const base::Context ctx_ = base::Context::Background();
   app::testing::CoreOverFake f_;
-  CoreIntake intake_{f_.core(), nullptr, nullptr};
+  app::Core& core_ = f_.core();
+  CoreIntake intake_{core_, core_, core_, nullptr, nullptr};
 };
 
 TEST_F(CoreIntakeTest, AQueuedPhotoStartedThroughTheRunsIsUploadedToTheService) {

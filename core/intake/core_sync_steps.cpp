@@ -2,15 +2,15 @@
 
 namespace brendolax::intake {
 
-CoreSyncSteps::CoreSyncSteps(app::Core& core, Push settings_push,
+CoreSyncSteps::CoreSyncSteps(const app::Components& components, Push settings_push,
                              std::function<void()> refresh_settings)
-    : core_(core),
+    : components_(components),
       settings_push_(std::move(settings_push)),
       refresh_settings_(std::move(refresh_settings)),
-      collections_(core.hub()) {}
+      collections_(components.hub()) {}
 
 base::Result<> CoreSyncSteps::FetchAccountInfo(const base::Context& ctx) {
-  BX_TRY(core_.account().FetchCurrentAccountInfo(ctx));
+  BX_TRY(components_.account().FetchCurrentAccountInfo(ctx));
   return base::Ok();
 }
 
@@ -24,23 +24,24 @@ base::Result<> CoreSyncSteps::SyncSettings(const base::Context& ctx) {
 
 base::Result<> CoreSyncSteps::SyncLocalChanges(const base::Context& ctx,
                                                sync::FirstSyncStages* stages, bool initial) {
-  return core_.remote_sync().SyncLocalChanges(ctx, &core_.hub(), stages, initial);
+  return components_.remote_sync().SyncLocalChanges(ctx, &components_.hub(), stages, initial);
 }
 
 base::Result<> CoreSyncSteps::RepairAnonymousUploads(const base::Context& ctx,
                                                      const sync::CountProgress& progress) {
-  return core_.remote_sync().RepairAnonymousUploads(ctx, progress);
+  return components_.remote_sync().RepairAnonymousUploads(ctx, progress);
 }
 
 base::Result<> CoreSyncSteps::SyncRemoteChanges(const base::Context& ctx,
                                                 sync::FirstSyncStages* stages) {
-  BX_TRY(core_.remote_sync().SyncRemoteChanges(ctx, &core_.hub(), collections_, stages));
+  BX_TRY(
+      components_.remote_sync().SyncRemoteChanges(ctx, &components_.hub(), collections_, stages));
   return base::Ok();
 }
 
 base::Result<> CoreSyncSteps::IndexTimeLabels(const base::Context& ctx,
                                               search::IndexObserver* observer) {
-  return core_.index_service().IndexMediaItemsForType(ctx, 0, observer);
+  return components_.index_service().IndexMediaItemsForType(ctx, 0, observer);
 }
 
 }  // namespace brendolax::intake

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "core/app/core.h"
+#include "core/app/components.h"
 #include "core/app/hub_collection_observer.h"
 #include "core/intake/sync_steps.h"
 
@@ -17,8 +17,9 @@ class CoreSyncSteps final : public SyncSteps {
  public:
   using Push = std::function<base::Result<>(const base::Context&)>;
 
-  // `core` must outlive the steps.
-  CoreSyncSteps(app::Core& core, Push settings_push, std::function<void()> refresh_settings);
+  // `components` must outlive the steps.
+  CoreSyncSteps(const app::Components& components, Push settings_push,
+                std::function<void()> refresh_settings);
 
   base::Result<> FetchAccountInfo(const base::Context& ctx) override;
   void RefreshSettingsScreen() override;
@@ -33,7 +34,7 @@ class CoreSyncSteps final : public SyncSteps {
                                  search::IndexObserver* observer) override;
 
  private:
-  app::Core& core_;
+  const app::Components& components_;
   Push settings_push_;
   std::function<void()> refresh_settings_;
   app::HubCollectionObserver collections_;

@@ -79,26 +79,25 @@ class FirstSyncScreens final : public FirstSyncProgress {
   std::shared_ptr<screens::OnboardingViewModel> onboarding_;
 };
 
+// What a first sync works with.
+struct FirstSyncServices {
+  // The remote sync of a first sync (nothing pushed), reporting to the screen.
+  std::function<void(const base::Context&, screens::OnboardingViewModel*)> remote_sync;
+  MediaPages pages;
+  MediaIntake& intake;
+  std::shared_ptr<db::Repo> repo;
+  FirstSyncProgress& progress;
+  // Logs the user out when the service rejected the stored login meanwhile.
+  std::function<void()> handle_session_invalidation;
+  // Each item's intake runs under a child of this context, not of the run's:
+  // an ended run still takes in the page it has.
+  base::Context background;
+  base::Logger logger;
+};
+
 class FirstSync {
  public:
-  // The remote sync of a first sync (nothing pushed), reporting to the screen.
-  using RemoteSync = std::function<void(const base::Context&, screens::OnboardingViewModel*)>;
-
-  struct Parts {
-    RemoteSync remote_sync;
-    MediaPages pages;
-    MediaIntake& intake;
-    std::shared_ptr<db::Repo> repo;
-    FirstSyncProgress& progress;
-    // Logs the user out when the service rejected the stored login meanwhile.
-    std::function<void()> handle_session_invalidation;
-    // Each item's intake runs under a child of this context, not of the run's:
-    // an ended run still takes in the page it has.
-    base::Context background;
-    base::Logger logger;
-  };
-
-  explicit FirstSync(Parts parts) : p_(std::move(parts)) {}
+  explicit FirstSync(FirstSyncServices services) : p_(std::move(services)) {}
 
   // On the caller's thread; returns when the first sync has ended. A stop
   // inside it travels on, after the wake lock is off again.
@@ -109,7 +108,7 @@ class FirstSync {
   int32_t Import();
   void TakeIn(const ::platform::LocalMediaItems& page, int32_t& handled);
 
-  Parts p_;
+  FirstSyncServices p_;
 };
 
 }  // namespace brendolax::intake

@@ -50,7 +50,7 @@ struct FirstSyncHarness {
   void Answer(const std::string& cursor, Page page) { pages_.insert_or_assign(cursor, page); }
   void RunSync(const base::Context& ctx = base::Context::Background()) { Sync().Run(ctx); }
   FirstSync Sync() {
-    return FirstSync(FirstSync::Parts{
+    return FirstSync(FirstSyncServices{
         .remote_sync = [this](const base::Context&,
                               screens::OnboardingViewModel*) { remote_sync_(); },
         .pages = [this](const std::string& cursor) -> Page {

@@ -50,27 +50,26 @@ class MediumUploader {
                                 std::string_view backup_mode, const FollowUp& follow_up) = 0;
 };
 
+// What the upload of one medium works with.
+struct MediumUploadServices {
+  std::shared_ptr<db::Repo> repo;
+  platform::Platform& host;
+  // "iOS" keeps every album's media: its albums are not where media live.
+  std::string platform_name;
+  upload::UploadService& uploads;
+  app::ObserverHub& hub;
+  const UploadScreens& screens;
+  // Releases the representations made for an upload; may be null.
+  std::shared_ptr<platform::Provider> provider;
+  // Indexes an uploaded medium at once; may be empty.
+  std::function<base::Result<>(const base::Context&, const db::Medium&)> index;
+  base::Logger logger;
+};
+
 class MediumUpload final : public MediumUploader {
  public:
-  using Indexer = std::function<base::Result<>(const base::Context&, const db::Medium&)>;
-
-  struct Parts {
-    std::shared_ptr<db::Repo> repo;
-    platform::Platform& host;
-    // "iOS" keeps every album's media: its albums are not where media live.
-    std::string platform_name;
-    upload::UploadService& uploads;
-    app::ObserverHub& hub;
-    const UploadScreens& screens;
-    // Releases the representations made for an upload; may be null.
-    std::shared_ptr<platform::Provider> provider;
-    // Indexes an uploaded medium at once; may be empty.
-    Indexer index;
-    base::Logger logger;
-  };
-
   // Every reference must outlive the upload.
-  explicit MediumUpload(Parts parts) : p_(std::move(parts)) {}
+  explicit MediumUpload(MediumUploadServices services) : p_(std::move(services)) {}
 
   base::Result<> Upload(const base::Context& ctx, const db::Medium& medium,
                         const std::vector<std::string>& allowed_buckets,
@@ -102,7 +101,7 @@ class MediumUpload final : public MediumUploader {
   void CleanupUploadRepresentations(const db::Medium& medium);
   void SetItemState(int64_t id, int64_t state);
 
-  Parts p_;
+  MediumUploadServices p_;
 };
 
 }  // namespace brendolax::intake

@@ -25,29 +25,30 @@
 
 namespace brendolax::intake {
 
+// What the sync tasks work with.
+struct SyncTaskServices {
+  utils::ReentrantGuard& sync;
+  utils::ReentrantGuard& grid_sync;
+  utils::ReentrantGuard& upload;
+  const base::Context& background;
+  std::shared_ptr<db::Repo> repo;
+  UploadPolicy& policy;
+  RemoteSyncSequence& sequence;
+  SyncStateReport& report;
+  BucketReconciler& reconciler;
+  const SyncScreens& screens;
+  UploadTasks& uploads;
+  std::string platform_name;
+  // Runs last when a grid sync ends (the logout after a rejected login); may
+  // be empty.
+  std::function<void()> after_grid_sync;
+  base::Logger logger;
+};
+
 class SyncTasks {
  public:
-  struct Parts {
-    utils::ReentrantGuard& sync;
-    utils::ReentrantGuard& grid_sync;
-    utils::ReentrantGuard& upload;
-    const base::Context& background;
-    std::shared_ptr<db::Repo> repo;
-    UploadPolicy& policy;
-    RemoteSyncSequence& sequence;
-    SyncStateReport& report;
-    BucketReconciler& reconciler;
-    const SyncScreens& screens;
-    UploadTasks& uploads;
-    std::string platform_name;
-    // Runs last when a grid sync ends (the logout after a rejected login); may
-    // be empty.
-    std::function<void()> after_grid_sync;
-    base::Logger logger;
-  };
-
   // Every reference must outlive the tasks.
-  explicit SyncTasks(Parts parts) : p_(std::move(parts)) {}
+  explicit SyncTasks(SyncTaskServices services) : p_(std::move(services)) {}
 
   void StartSync();
   void StartGridRemoteSync();
@@ -68,7 +69,7 @@ class SyncTasks {
   // reconciled.
   void SyncAndReset(const base::Context& ctx, std::string_view reset_line);
 
-  Parts p_;
+  SyncTaskServices p_;
 };
 
 }  // namespace brendolax::intake

@@ -22,14 +22,14 @@ class SyncTasksTest : public ::testing::Test {
  protected:
   SyncTasksTest()
       : run_(f_.MakeRun(uploader_, 2)),
-        uploads_(UploadTasks::Parts{.guard = upload_,
+        uploads_(UploadTaskServices{.guard = upload_,
                                     .mode = f_.mode(),
                                     .background = background_.ctx,
                                     .threads = threads_,
                                     .repo = f_.shared_repo(),
                                     .hub = f_.hub(),
                                     .logger = f_.log().logger()}),
-        tasks_(SyncTasks::Parts{.sync = sync_,
+        tasks_(SyncTaskServices{.sync = sync_,
                                 .grid_sync = grid_,
                                 .upload = upload_,
                                 .background = background_.ctx,

@@ -71,31 +71,32 @@ class UploadMode {
   std::string mode_;
 };
 
+// What an upload run works with.
+struct UploadRunServices {
+  std::shared_ptr<db::Repo> repo;
+  MediumUploader& uploader;
+  UploadPolicy& policy;
+  AllowedBuckets& buckets;
+  RemoteSyncSequence& sequence;
+  SyncStateReport& report;
+  app::ObserverHub& hub;
+  const SyncScreens& sync_screens;
+  const UploadScreens& upload_screens;
+  upload::UploadService& uploads;
+  crash::CrashHandler& crash;
+  UploadMode& mode;
+  // The host's worker count, read once when the core was built.
+  int worker_count = 2;
+  // Runs last on every way out (the core's recovery of a rejected login); may
+  // be empty.
+  std::function<void()> after_run;
+  base::Logger logger;
+};
+
 class UploadRun {
  public:
-  struct Parts {
-    std::shared_ptr<db::Repo> repo;
-    MediumUploader& uploader;
-    UploadPolicy& policy;
-    AllowedBuckets& buckets;
-    RemoteSyncSequence& sequence;
-    SyncStateReport& report;
-    app::ObserverHub& hub;
-    const SyncScreens& sync_screens;
-    const UploadScreens& upload_screens;
-    upload::UploadService& uploads;
-    crash::CrashHandler& crash;
-    UploadMode& mode;
-    // The host's worker count, read once when the core was built.
-    int worker_count = 2;
-    // Runs last on every way out (the core's recovery of a rejected login); may
-    // be empty.
-    std::function<void()> after_run;
-    base::Logger logger;
-  };
-
   // Every reference must outlive the run.
-  explicit UploadRun(Parts parts) : p_(std::move(parts)) {}
+  explicit UploadRun(UploadRunServices services) : p_(std::move(services)) {}
 
   // The body of the upload task, on its thread, with the task's context.
   void ProcessUploadItems(const base::Context& ctx);
@@ -121,7 +122,7 @@ class UploadRun {
   void ReportPending();
   void OnSyncError(const base::Error& err) { p_.sequence.OnSyncError(err); }
 
-  Parts p_;
+  UploadRunServices p_;
 };
 
 }  // namespace brendolax::intake

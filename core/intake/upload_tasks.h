@@ -20,21 +20,22 @@
 
 namespace brendolax::intake {
 
+// What the upload tasks work with.
+struct UploadTaskServices {
+  utils::ReentrantGuard& guard;
+  UploadMode& mode;
+  // What runs are started with, and the group of the short-lived threads.
+  const base::Context& background;
+  utils::TaskGroup& threads;
+  std::shared_ptr<db::Repo> repo;
+  app::ObserverHub& hub;
+  base::Logger logger;
+};
+
 class UploadTasks {
  public:
-  struct Parts {
-    utils::ReentrantGuard& guard;
-    UploadMode& mode;
-    // What runs are started with, and the group of the short-lived threads.
-    const base::Context& background;
-    utils::TaskGroup& threads;
-    std::shared_ptr<db::Repo> repo;
-    app::ObserverHub& hub;
-    base::Logger logger;
-  };
-
   // Every reference must outlive the tasks.
-  explicit UploadTasks(Parts parts) : p_(std::move(parts)) {}
+  explicit UploadTasks(UploadTaskServices services) : p_(std::move(services)) {}
 
   void StartUploads() { Start("StartUploads", kDefaultUploads); }
   void StartFastUploads() { Start("StartFastUploads", kFastUploads); }
@@ -51,7 +52,7 @@ class UploadTasks {
  private:
   void Start(std::string_view name, std::string_view mode);
 
-  Parts p_;
+  UploadTaskServices p_;
 };
 
 }  // namespace brendolax::intake

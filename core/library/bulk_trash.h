@@ -7,7 +7,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
@@ -23,7 +23,7 @@ struct BulkTrashResult {
 
 class BulkTrash {
 public:
-  explicit BulkTrash(const Parts &parts) : parts_(parts) {}
+  explicit BulkTrash(const LibraryServices &parts) : parts_(parts) {}
 
   // Sends every medium of the feed, whatever its status, to the trash request.
   BulkTrashResult TrashAll(const base::Context &ctx);
@@ -35,7 +35,7 @@ private:
   template <class Send>
   BulkTrashResult Walk(const base::Context &ctx, bool only_trashed, Send send);
 
-  Parts parts_;
+  LibraryServices parts_;
 };
 
 } // namespace brendolax::library

@@ -20,14 +20,14 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/cache/worker.h"
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/media_services.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
 class CacheRequests {
 public:
-  CacheRequests(const Parts &parts, const MediaParts &media)
+  CacheRequests(const LibraryServices &parts, const MediaServices &media)
       : parts_(parts), media_(media) {}
 
   // Queue "large" (as "1920le") or "thumb_square" (as "150sq") of the medium;
@@ -54,8 +54,8 @@ private:
   // `ctx` ended first or the owner is closing (which ends every wait).
   bool WaitForWorker(const base::Context &ctx);
 
-  Parts parts_;
-  MediaParts media_;
+  LibraryServices parts_;
+  MediaServices media_;
 };
 
 } // namespace brendolax::library

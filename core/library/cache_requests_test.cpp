@@ -169,7 +169,7 @@ TEST_F(CacheRequestsTest, CacheItemsWithNothingToDo) {
 TEST_F(CacheRequestsTest, AnEndedContextEndsTheWaitWhileTheWorkerIsBusy) {
   std::promise<void> release;
   base::CancellableContext ctx = base::WithCancel(base::Context());
-  MediaParts media = f_.media();
+  MediaServices media = f_.media();
   media.wait_cache_requests = [busy = release.get_future().share(),
                                cancel = ctx.cancel] {
     cancel();
@@ -187,7 +187,7 @@ TEST_F(CacheRequestsTest, AnEndedContextEndsTheWaitWhileTheWorkerIsBusy) {
 TEST_F(CacheRequestsTest, AWaitThatCannotStartEndsAtOnce) {
   // The owner is closing: no thread starts, so none would ever say the worker
   // is done, and a context that never ends must not hold the caller.
-  Parts closing = f_.parts();
+  LibraryServices closing = f_.parts();
   closing.go = [](std::function<void()>) { return false; };
   CacheRequests requests(closing, f_.media());
   RecordingTaskObserver observer;

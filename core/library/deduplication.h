@@ -14,14 +14,14 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/library/media_actions.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
 class Deduplication {
 public:
   // `actions` outlives the deduplication.
-  Deduplication(const Parts &parts, MediaActions &actions)
+  Deduplication(const LibraryServices &parts, MediaActions &actions)
       : parts_(parts), actions_(actions) {}
 
   // Every repository error ends the task with that error, keeping what was
@@ -33,7 +33,7 @@ private:
   base::Result<> MergeMemberships(const base::Context &ctx, int64_t kept,
                                   int64_t collection);
 
-  Parts parts_;
+  LibraryServices parts_;
   MediaActions &actions_;
 };
 

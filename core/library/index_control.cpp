@@ -14,21 +14,21 @@ constexpr std::string_view kFaceRecognitionFlag = "face_recognition";
 
 }  // namespace
 
-IndexParts IndexPartsOf(app::Core &core) {
-  return IndexParts{
-      .index = core.index_service(),
-      .faces = core.face_clusters(),
-      .index_task = core.task(app::Run::kIndex),
+IndexServices IndexServicesOf(const app::Components &components, app::Runs &runs) {
+  return IndexServices{
+      .index = components.index_service(),
+      .faces = components.face_clusters(),
+      .index_task = runs.guard(app::Run::kIndex),
       .sync_and_wait =
-          [&core](const base::Context &ctx) {
-            core.task(app::Run::kSync).Start(ctx);
-            core.task(app::Run::kSync).Wait();
+          [&runs](const base::Context &ctx) {
+            runs.guard(app::Run::kSync).Start(ctx);
+            runs.guard(app::Run::kSync).Wait();
           },
   };
 }
 
-void IndexControl::InstallAsIndexTask(app::Core &core, IndexControl &control) {
-  core.SetRunFunction(app::Run::kIndex,
+void IndexControl::InstallAsIndexTask(app::Runs &runs, IndexControl &control) {
+  runs.SetRunFunction(app::Run::kIndex,
                       [&control](const base::Context &ctx) { control.StartIndexSync(ctx); });
 }
 

@@ -10,9 +10,11 @@
 #include <functional>
 
 #include "core/app/async_task_observer.h"
+#include "core/app/components.h"
+#include "core/app/runs.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 #include "core/library/search_sample_caches.h"
 #include "core/search/face/cluster_service.h"
 #include "core/search/index_service.h"
@@ -28,8 +30,8 @@ struct FaceRecognitionParams {
                          const FaceRecognitionParams &) = default;
 };
 
-// What index control works with beyond the library's parts.
-struct IndexParts {
+// What index control works with beyond the library's services.
+struct IndexServices {
   search::IndexService &index;
   face::ClusterService &faces;
   // The guard whose run is StartIndexSync.
@@ -40,17 +42,17 @@ struct IndexParts {
 
 // The core's index service, face clusters and index guard; the sync is the
 // core's guarded sync run, awaited.
-IndexParts IndexPartsOf(app::Core &core);
+IndexServices IndexServicesOf(const app::Components &components, app::Runs &runs);
 
 class IndexControl {
 public:
-  IndexControl(const Parts &parts, IndexParts index,
+  IndexControl(const LibraryServices &parts, IndexServices index,
                const SearchSampleCaches &caches)
       : parts_(parts), index_(std::move(index)), caches_(caches) {}
 
   // Makes StartIndexSync the core's index run; `control` outlives the core's
   // runs.
-  static void InstallAsIndexTask(app::Core &core, IndexControl &control);
+  static void InstallAsIndexTask(app::Runs &runs, IndexControl &control);
 
   // Starts the index task under a child of `ctx` unless it runs.
   void StartIndex(const base::Context &ctx);
@@ -95,8 +97,8 @@ private:
   base::Result<> LoggedClustering(base::Result<> result) const;
   void SyncForTask(const base::Context &ctx, app::AsyncTaskObserver &task);
 
-  Parts parts_;
-  IndexParts index_;
+  LibraryServices parts_;
+  IndexServices index_;
   const SearchSampleCaches &caches_;
 };
 

@@ -111,10 +111,10 @@ class IndexControlTest : public ::testing::Test {
   utils::ReentrantGuard guard_{[this](const base::Context &ctx) { run_(ctx); }};
   IndexControl control_{
       s_.parts(),
-      IndexParts{.index = s_.index(),
-                 .faces = s_.faces(),
-                 .index_task = guard_,
-                 .sync_and_wait = [this](const base::Context &) { task_.Add("sync"); }},
+      IndexServices{.index = s_.index(),
+                    .faces = s_.faces(),
+                    .index_task = guard_,
+                    .sync_and_wait = [this](const base::Context &) { task_.Add("sync"); }},
       s_.caches()};
   void SetUp() override {
     run_ = [this](const base::Context &ctx) { control_.StartIndexSync(ctx); };
@@ -138,7 +138,7 @@ TEST_F(IndexControlTest, ResetsWaitForTheRunningIndexTaskBeforeTheyReset) {
     std::optional<IndexControl> control;
     utils::ReentrantGuard guard([&](const base::Context &ctx) { control->StartIndexSync(ctx); });
     control.emplace(s.parts(),
-                    IndexParts{s.index(), s.faces(), guard, [](const base::Context &) {}},
+                    IndexServices{s.index(), s.faces(), guard, [](const base::Context &) {}},
                     s.caches());
     control->StartIndex(kIndexCtx);
     held->WaitUntilEntered();

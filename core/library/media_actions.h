@@ -21,13 +21,13 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/db/queries/medium.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
 class MediaActions {
  public:
-  explicit MediaActions(const Parts &parts) : parts_(parts) {}
+  explicit MediaActions(const LibraryServices &parts) : parts_(parts) {}
 
   // One statement for every medium that changes, which also raises its version;
   // an id given twice is written once and told twice. Nothing to change: no
@@ -83,7 +83,7 @@ class MediaActions {
   // The sync request of the list forms and of a delete, on a thread of its own.
   void StartSyncInBackground();
 
-  Parts parts_;
+  LibraryServices parts_;
   std::mutex mu_;  // held from the check of a medium to its write
 };
 

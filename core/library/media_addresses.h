@@ -17,14 +17,14 @@
 #include "core/base/error.h"
 #include "core/crypto/bytes.h"
 #include "core/db/queries/medium.h"
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/media_services.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
 class MediaAddresses {
 public:
-  MediaAddresses(const Parts &parts, const MediaParts &media)
+  MediaAddresses(const LibraryServices &parts, const MediaServices &media)
       : parts_(parts), media_(media) {}
 
   // A picture of the medium under a display name ("large", "thumb_square"), or
@@ -70,8 +70,8 @@ private:
                                        std::string_view rep);
   void RequestFaceThumbnailCache(int64_t face_id);
 
-  Parts parts_;
-  MediaParts media_;
+  LibraryServices parts_;
+  MediaServices media_;
 };
 
 } // namespace brendolax::library

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 
+#include "core/app/operation_guard.h"
 #include "core/base/format.h"
 #include "core/base/time.h"
 #include "core/cache/key.h"

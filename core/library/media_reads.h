@@ -13,13 +13,13 @@
 #include "core/app/media_item.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
 class MediaReads {
 public:
-  explicit MediaReads(const Parts &parts) : parts_(parts) {}
+  explicit MediaReads(const LibraryServices &parts) : parts_(parts) {}
 
   // Every medium of the query, mapped, in the order of the store's answer;
   // requires a logged-in account. Free text never fails (a search failure gives
@@ -47,7 +47,7 @@ private:
   base::Result<std::vector<db::Medium>> ReadPrefixed(const base::Context &ctx,
                                                      std::string_view query);
 
-  Parts parts_;
+  LibraryServices parts_;
 };
 
 } // namespace brendolax::library

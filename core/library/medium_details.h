@@ -15,7 +15,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/i18n/translations.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 #include "core/platform/platform.h"
 
 namespace brendolax::library {
@@ -62,7 +62,7 @@ public:
   using StartIndex = std::function<void(const base::Context &)>;
 
   // `host` outlives the object.
-  MediumDetails(const Parts &parts, platform::Platform &host,
+  MediumDetails(const LibraryServices &parts, platform::Platform &host,
                 StartIndex start_index)
       : parts_(parts), host_(host), start_index_(std::move(start_index)) {}
 
@@ -82,7 +82,7 @@ public:
 private:
   std::optional<MediaMetaData> FromLocalFile(const std::string &reference);
 
-  Parts parts_;
+  LibraryServices parts_;
   platform::Platform &host_;
   StartIndex start_index_;
 };

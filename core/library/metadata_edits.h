@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
@@ -20,7 +20,7 @@ inline constexpr size_t kMaxDescriptionBytes = 2000;
 
 class MetadataEdits {
 public:
-  explicit MetadataEdits(const Parts &parts) : parts_(parts) {}
+  explicit MetadataEdits(const LibraryServices &parts) : parts_(parts) {}
 
   // Trimmed of white space; empty removes the description. Over
   // kMaxDescriptionBytes: "description exceeds maximum length", nothing
@@ -37,7 +37,7 @@ private:
   // Runs the timed edit and requests a sync when it succeeded.
   template <class Edit> base::Result<> Run(std::string_view name, Edit &&edit);
 
-  Parts parts_;
+  LibraryServices parts_;
 };
 
 } // namespace brendolax::library

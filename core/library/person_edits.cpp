@@ -1,5 +1,6 @@
 #include "core/library/person_edits.h"
 
+#include "core/app/operation_guard.h"
 #include "core/base/format.h"
 #include "core/library/decimal_id.h"
 #include "core/utils/timing.h"

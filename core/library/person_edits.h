@@ -14,7 +14,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 #include "core/library/search_sample_caches.h"
 #include "core/media_cache/thumbnail_provider.h"
 #include "core/search/face/cluster_service.h"
@@ -32,7 +32,7 @@ struct Face {
 class PersonEdits {
 public:
   // Everything given outlives the object.
-  PersonEdits(const Parts &parts, face::ClusterService &faces,
+  PersonEdits(const LibraryServices &parts, face::ClusterService &faces,
               media_cache::ThumbnailProvider &thumbnails,
               const SearchSampleCaches &caches)
       : parts_(parts), faces_(faces), thumbnails_(thumbnails), caches_(caches) {
@@ -74,7 +74,7 @@ private:
   template <class Body>
   auto Public(std::string_view name, Body &&body) -> std::invoke_result_t<Body>;
 
-  Parts parts_;
+  LibraryServices parts_;
   face::ClusterService &faces_;
   media_cache::ThumbnailProvider &thumbnails_;
   const SearchSampleCaches &caches_;

@@ -1,5 +1,6 @@
 #include "core/library/search_categories.h"
 
+#include "core/app/operation_guard.h"
 #include "core/base/format.h"
 #include "core/library/title_case.h"
 #include "core/search/indexer.h"

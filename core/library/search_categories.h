@@ -12,7 +12,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
@@ -44,7 +44,7 @@ public:
   // also queues the picture for caching.
   using FaceUrl = std::function<std::string(int64_t face_id)>;
 
-  SearchCategories(const Parts &parts, FaceUrl face_url)
+  SearchCategories(const LibraryServices &parts, FaceUrl face_url)
       : parts_(parts), face_url_(std::move(face_url)) {}
 
   // The public forms: a debug line, the crash handler's guard and the timing.
@@ -72,7 +72,7 @@ private:
   base::Result<std::vector<SearchSample>>
   DetailLabels(const base::Context &ctx, int64_t type, bool all_languages);
 
-  Parts parts_;
+  LibraryServices parts_;
   FaceUrl face_url_;
 };
 

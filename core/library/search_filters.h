@@ -11,7 +11,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::library {
 
@@ -33,7 +33,7 @@ struct SearchLabel {
 
 class SearchFilters {
 public:
-  explicit SearchFilters(const Parts &parts) : parts_(parts) {}
+  explicit SearchFilters(const LibraryServices &parts) : parts_(parts) {}
 
   // The eleven quick filters, described in the current language.
   std::vector<Filter> GetSearchFilter();
@@ -50,7 +50,7 @@ private:
   std::vector<Filter> Suggestions(const base::Context &ctx,
                                   std::string_view typed);
 
-  Parts parts_;
+  LibraryServices parts_;
 };
 
 } // namespace brendolax::library

@@ -9,15 +9,15 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/library/cache_requests.h"
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/media_services.h"
+#include "core/library/library_services.h"
 
 namespace brendolax::sharing {
 
 class BulkDownload {
 public:
   // `requests` supplies the bytes as the background cache worker gets them.
-  BulkDownload(const library::Parts &parts, const library::MediaParts &media,
+  BulkDownload(const library::LibraryServices &parts, const library::MediaServices &media,
                library::CacheRequests &requests)
       : parts_(parts), media_(media), requests_(requests) {}
 
@@ -30,8 +30,8 @@ private:
   base::Result<> Run(const base::Context &ctx, std::string_view rep,
                      app::AsyncTaskObserver &observer);
 
-  library::Parts parts_;
-  library::MediaParts media_;
+  library::LibraryServices parts_;
+  library::MediaServices media_;
   library::CacheRequests &requests_;
 };
 

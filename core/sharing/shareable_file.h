@@ -18,8 +18,8 @@
 #include "core/base/error.h"
 #include "core/cache/filesystem.h"
 #include "core/db/queries/medium.h"
-#include "core/library/media_parts.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
+#include "core/library/media_services.h"
 
 namespace brendolax::sharing {
 
@@ -51,7 +51,7 @@ class ShareableFiles {
       std::function<base::Result<>(const base::Context &ctx, const db::Medium &medium,
                                    std::string_view rep, const std::string &target)>;
 
-  ShareableFiles(const library::Parts &parts, const library::MediaParts &media,
+  ShareableFiles(const library::LibraryServices &parts, const library::MediaServices &media,
                  std::string cache_dir, VideoWriter write_video)
       : parts_(parts),
         media_(media),
@@ -70,8 +70,8 @@ class ShareableFiles {
   // holds, in the share folder, which is made (mode 0700) when missing.
   base::Result<std::string> CopyPath(const db::Medium &medium);
 
-  library::Parts parts_;
-  library::MediaParts media_;
+  library::LibraryServices parts_;
+  library::MediaServices media_;
   std::string cache_dir_;
   VideoWriter write_video_;
 };

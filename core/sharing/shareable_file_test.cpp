@@ -38,9 +38,9 @@ unsigned FileMode(const std::string &path) {
 class ShareableFileTest : public ::testing::Test {
  protected:
   ShareableFiles Files(ShareableFiles::VideoWriter video = nullptr) {
-    library::MediaParts media = f_.media();
-    library::MediaParts with_thumbs{media.host, media.provider,      thumbs_,
-                                    media.web,  media.request_cache, media.wait_cache_requests};
+    library::MediaServices media = f_.media();
+    library::MediaServices with_thumbs{media.host, media.provider,      thumbs_,
+                                       media.web,  media.request_cache, media.wait_cache_requests};
     return ShareableFiles(f_.parts(), with_thumbs, cache_dir_.path(), std::move(video));
   }
   std::string ShareDir() const { return cache_dir_.Join("share"); }

@@ -82,7 +82,7 @@ UploadRunFixture::UploadRunFixture()
 UploadRunFixture::~UploadRunFixture() = default;
 
 void UploadRunFixture::RebuildMediumUpload(std::string platform_name) {
-  medium_upload_ = std::make_unique<MediumUpload>(MediumUpload::Parts{
+  medium_upload_ = std::make_unique<MediumUpload>(MediumUploadServices{
       .repo = repo_,
       .host = *host_,
       .platform_name = std::move(platform_name),
@@ -117,21 +117,21 @@ std::vector<int64_t> UploadRunFixture::Indexed() {
 }
 
 std::unique_ptr<UploadRun> UploadRunFixture::MakeRun(MediumUploader& uploader, int workers) {
-  return std::make_unique<UploadRun>(UploadRun::Parts{.repo = repo_,
-                                                      .uploader = uploader,
-                                                      .policy = *policy_,
-                                                      .buckets = *buckets_,
-                                                      .sequence = *sequence_,
-                                                      .report = *report_,
-                                                      .hub = *hub_,
-                                                      .sync_screens = sync_screens_,
-                                                      .upload_screens = upload_screens_,
-                                                      .uploads = up_.service(),
-                                                      .crash = *crash_,
-                                                      .mode = mode_,
-                                                      .worker_count = workers,
-                                                      .after_run = {},
-                                                      .logger = log_.logger()});
+  return std::make_unique<UploadRun>(UploadRunServices{.repo = repo_,
+                                                       .uploader = uploader,
+                                                       .policy = *policy_,
+                                                       .buckets = *buckets_,
+                                                       .sequence = *sequence_,
+                                                       .report = *report_,
+                                                       .hub = *hub_,
+                                                       .sync_screens = sync_screens_,
+                                                       .upload_screens = upload_screens_,
+                                                       .uploads = up_.service(),
+                                                       .crash = *crash_,
+                                                       .mode = mode_,
+                                                       .worker_count = workers,
+                                                       .after_run = {},
+                                                       .logger = log_.logger()});
 }
 
 int64_t UploadRunFixture::WaitingPhoto(const std::string& name) {

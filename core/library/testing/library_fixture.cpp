@@ -32,8 +32,8 @@ LibraryFixture::LibraryFixture()
 
 LibraryFixture::~LibraryFixture() { tasks_.Close(); }
 
-Parts LibraryFixture::parts() {
-  return Parts{
+LibraryServices LibraryFixture::parts() {
+  return LibraryServices{
       .repo = db_.repo(),
       .translations = *translations_,
       .hub = *hub_,

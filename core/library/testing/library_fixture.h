@@ -27,7 +27,7 @@
 #include "core/crash/crash_handler.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/i18n/translations.h"
-#include "core/library/parts.h"
+#include "core/library/library_services.h"
 #include "core/search/index_service.h"
 #include "core/search/search_service.h"
 #include "core/utils/task_group.h"
@@ -43,7 +43,7 @@ public:
   LibraryFixture();
   ~LibraryFixture();
 
-  Parts parts();
+  LibraryServices parts();
   db::Repo &repo() { return db_.repo(); }
   db::testing::RepoFixture &db() { return db_; }
   i18n::Translations &translations() { return *translations_; }

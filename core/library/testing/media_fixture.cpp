@@ -42,7 +42,7 @@ MediaFixture::MediaFixture() : host_(std::make_shared<MediaHost>(cache().Directo
   // providers only borrow them.
   std::shared_ptr<db::Repo> repo(&this->repo(), [](db::Repo *) {});
   std::shared_ptr<cache::FileSystemCache> files(&cache(), [](cache::FileSystemCache *) {});
-  Parts p = parts();
+  LibraryServices p = parts();
   std::shared_ptr<api::ApiClient> api(&p.api, [](api::ApiClient *) {});
   access_ = cache::NewAccessCache(repo, files, log().logger());
   provider_ = std::make_shared<platform::Provider>(access_, host_, host_, log().logger());
@@ -51,8 +51,8 @@ MediaFixture::MediaFixture() : host_(std::make_shared<MediaHost>(cache().Directo
       log().logger());
 }
 
-MediaParts MediaFixture::media() {
-  return MediaParts{
+MediaServices MediaFixture::media() {
+  return MediaServices{
       .host = *host_,
       .provider = *provider_,
       .thumbnails = *thumbnails_,

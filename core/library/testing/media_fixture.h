@@ -19,7 +19,7 @@
 
 #include "core/cache/access_cache.h"
 #include "core/crypto/bytes.h"
-#include "core/library/media_parts.h"
+#include "core/library/media_services.h"
 #include "core/library/testing/library_fixture.h"
 #include "core/media_cache/thumbnail_provider.h"
 #include "core/platform/testing/fake_host.h"
@@ -52,7 +52,7 @@ class MediaFixture : public LibraryFixture {
 public:
   MediaFixture();
 
-  MediaParts media();
+  MediaServices media();
   MediaHost &host() { return *host_; }
   cache::AccessCache &access_cache() { return *access_; }
   // Requests as "<id> <rep> immediate|deferred", and "wait" for every wait.

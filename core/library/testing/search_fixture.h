@@ -50,7 +50,7 @@ public:
   ~SearchFixture();
 
   LibraryFixture &lib() { return lib_; }
-  Parts parts() { return lib_.parts(); }
+  LibraryServices parts() { return lib_.parts(); }
   search::IndexService &index() { return *index_; }
   face::ClusterService &faces() { return *faces_; }
   face::testing::FakeThumbnails &thumbnails() { return thumbnails_; }

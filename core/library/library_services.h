@@ -1,15 +1,16 @@
 // What the library's operations work with: the components of the shared core,
 // and the requests the layers above answer (start a sync, drop a medium from
-// the upload queue's screen). Built from a core by PartsOf; tests fill it with
-// their own.
+// the upload queue's screen). Built from the core's pieces by LibraryServicesOf;
+// tests fill it with their own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
 #include "core/api/api_client.h"
-#include "core/app/core.h"
+#include "core/app/components.h"
 #include "core/app/observer_hub.h"
+#include "core/app/runs.h"
 #include "core/base/log.h"
 #include "core/cache/cache.h"
 #include "core/crash/crash_handler.h"
@@ -19,7 +20,7 @@
 
 namespace brendolax::library {
 
-struct Parts {
+struct LibraryServices {
   db::Repo &repo;
   const i18n::Translations &translations;
   app::ObserverHub &hub;
@@ -37,9 +38,9 @@ struct Parts {
   std::function<void(int64_t id)> remove_from_upload_queue;
 };
 
-// The parts of the core: the sync is the intake's start of the core's guarded
-// sync run, threads belong to its task group, and nothing shows the
-// upload queue until `remove_from_upload_queue` is set.
-Parts PartsOf(app::Core &core);
+// The core's: the sync is the intake's start of the core's guarded sync run,
+// threads belong to its thread group, and nothing shows the upload queue until
+// `remove_from_upload_queue` is set.
+LibraryServices LibraryServicesOf(const app::Components &components, app::Runs &runs);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

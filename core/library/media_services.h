@@ -1,14 +1,15 @@
 // What the media addresses and the cache requests work with beyond the
-// library's parts: the host, the representation and thumbnail providers, the
+// library's services: the host, the representation and thumbnail providers, the
 // local media web service's address, and the current cache worker. Built from a
-// core by MediaPartsOf; tests fill it with their own.
+// core's pieces by MediaServicesOf; tests fill it with their own.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "core/app/core.h"
+#include "core/app/cache_queue.h"
+#include "core/app/components.h"
 #include "core/library/service_address.h"
 #include "core/media_cache/thumbnail_provider.h"
 #include "core/platform/platform.h"
@@ -16,7 +17,7 @@
 
 namespace brendolax::library {
 
-struct MediaParts {
+struct MediaServices {
   platform::Platform &host;
   platform::Provider &provider;
   media_cache::ThumbnailProvider &thumbnails;
@@ -30,6 +31,6 @@ struct MediaParts {
 
 // The core's: its timed host, its providers, its web service, and the worker it
 // holds at the moment of each request (a logout replaces it).
-MediaParts MediaPartsOf(app::Core &core);
+MediaServices MediaServicesOf(const app::Components &core, app::CacheQueue &cache);
 
 }  // namespace brendolax::library
