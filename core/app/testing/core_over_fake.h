@@ -4,7 +4,7 @@
 //
 //   testing::CoreOverFake f;
 //   f.StoreAccount();
-//   Area area(f.core());
+//   Area area(f.core(), f.core());  // the core fills each piece the area takes
 #pragma once
 
 #include <memory>
