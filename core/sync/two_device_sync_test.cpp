@@ -71,6 +71,9 @@ constexpr const char* kPersonMerges =
 constexpr const char* kModelAlbums =
     "the test lost track of an album that a lost creation made on the service, and of a "
     "cover whose medium the other device deleted";
+constexpr const char* kModelCovers =
+    "the test took a cover whose medium was deleted, here or there, for gone from the row "
+    "before the row of the medium went";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -112,6 +115,11 @@ constexpr Found kFound[] = {
     {1709, kAll, kModelAlbums, 12},
     {1882, kAll, kModelAlbums, 12},
     {1952, kAll, kModelAlbums, 12},
+    {131, kAll, kModelCovers, 12},
+    {468, kAll, kModelCovers, 12},
+    {573, kAll, kModelCovers, 12},
+    {1123, kAll, kModelCovers, 12},
+    {1247, kAll, kModelCovers, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
