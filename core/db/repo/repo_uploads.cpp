@@ -303,6 +303,10 @@ base::Result<int64_t> RepoUploads::CountUnfinishedItemsByType(const base::Contex
                                                CountUnfinishedItemsByTypeParams{error_limit, type});
 }
 
+base::Result<int64_t> RepoUploads::CountNotUploaded(const base::Context& ctx) {
+  return Read<&Db::GetUploadCount>(ctx, kUploadRetryLimit);
+}
+
 base::Result<SyncStats> RepoUploads::GetSyncStats(const base::Context& ctx) {
   auto lock = ReadLock();
   SyncStats stats;

@@ -110,6 +110,8 @@ class RepoUploads : public virtual RepoCore {
                                                    int64_t error_limit);
   // The four counts under one read lock, so they agree with one state of the table.
   base::Result<SyncStats> GetSyncStats(const base::Context& ctx);
+  // GetSyncStats's not_uploaded alone, for the start: the media counts read the whole table.
+  base::Result<int64_t> CountNotUploaded(const base::Context& ctx);
 
  protected:
   ~RepoUploads() override = 0;
