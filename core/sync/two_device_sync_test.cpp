@@ -74,6 +74,13 @@ constexpr const char* kModelAlbums =
 constexpr const char* kModelCovers =
     "the test took a cover whose medium was deleted, here or there, for gone from the row "
     "before the row of the medium went";
+constexpr testing::Kinds kEverything = testing::Kinds::kEverything;
+constexpr const char* kFacesOfRecords =
+    "a pulled face in person 0 kept the person it had here; a medium restored by the "
+    "other device, or taken in a conflict, kept the persons of its faces from before";
+constexpr const char* kLabelByText =
+    "a label whose creation's answer was lost took its service id in the pull with the "
+    "service's time, and so kept a visibility the other device had changed later";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -120,6 +127,10 @@ constexpr Found kFound[] = {
     {573, kAll, kModelCovers, 12},
     {1123, kAll, kModelCovers, 12},
     {1247, kAll, kModelCovers, 12},
+    {2, kEverything, kFacesOfRecords, 12},
+    {11, kEverything, kFacesOfRecords, 12},
+    {372, kEverything, kFacesOfRecords, 12},
+    {292, kEverything, kLabelByText, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
@@ -173,7 +184,7 @@ TEST(TwoDeviceSync, RandomSchedulesOfMediaEndWithTheLaterChangeOfEveryMediumOnBo
 }
 
 TEST(TwoDeviceSync, DISABLED_RandomSchedulesEndWithTheLaterChangeOfEveryRecordOnBothSides) {
-  ExpectSchedulesHold(testing::Kinds::kMediaAlbumsAndPersons);
+  ExpectSchedulesHold(testing::Kinds::kEverything);
 }
 
 }  // namespace
