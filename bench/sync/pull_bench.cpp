@@ -160,12 +160,11 @@ PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pa
   PullTimes times;
   OpenPages(f.repo().GetDefaultCollectionKey(f.ctx()), pages, times, state,
             [](const std::vector<OpenedMedium>&) {});
-  std::map<int64_t, int64_t> clusters;
   const MediaPullProgress none;
   const auto start = Clock::now();
   const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
   const double store_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-  auto stats = MediaPull(f.services(), clusters, nullptr, none,
+  auto stats = MediaPull(f.services(), nullptr, none,
                          [&](const base::Context& c, const api::PageRequest& r) {
                            return pages.Serve(c, r);
                          })

@@ -113,6 +113,8 @@ base::Result<std::optional<db::InsertRemoteSearchLabelParams>> LabelPull::ApplyL
       pulled.text = label.value;
       pulled.autocomplete_order = label.auto_complete_order;
       pulled.visible = label.visible;
+      // The row keeps its time: which of its change and the record's is the later is
+      // settled below.
       if (auto set = repo.SetRemoteSearchLabelInfo(ctx, remote_id, pulled); !set) {
         return base::Errorf("could not set remote search label id: %w", set.error());
       }
@@ -120,8 +122,17 @@ base::Result<std::optional<db::InsertRemoteSearchLabelParams>> LabelPull::ApplyL
   }
   const bool deleted = record.default_fields.status == api::SearchLabelStatus::kDeleted;
   if (local) {
-    // A label some medium still carries stays; the service's text never replaces ours.
-    if (!deleted) return std::nullopt;
+    if (!deleted) {
+      // The later of the service's change and one made here wins; the service's text never
+      // replaces ours.
+      if (auto taken = repo.TakeServiceLabel(ctx, *local, label.auto_complete_order, label.visible,
+                                             record.default_fields.updated_at);
+          !taken) {
+        return base::Errorf("could not take the service's search label: %w", taken.error());
+      }
+      return std::nullopt;
+    }
+    // A label some medium still carries stays.
     auto used = repo.SearchLabelHasMedia(ctx, local->id);
     if (!used) return base::Errorf("could not check if search label has media: %w", used.error());
     if (!*used) {
@@ -135,9 +146,13 @@ base::Result<std::optional<db::InsertRemoteSearchLabelParams>> LabelPull::ApplyL
     s_.logger.Debug("skipping deleted search label", "remote id", remote_id);
     return std::nullopt;
   }
-  return db::InsertRemoteSearchLabelParams{
-      label.language_id, label.type,   label.value, label.auto_complete_order, 0,
-      remote_id,         label.visible};
+  return db::InsertRemoteSearchLabelParams{.language = label.language_id,
+                                           .label_type = label.type,
+                                           .text = label.value,
+                                           .autocomplete_order = label.auto_complete_order,
+                                           .remote_id = remote_id,
+                                           .visible = label.visible,
+                                           .updated_at = record.default_fields.updated_at};
 }
 
 }  // namespace brendolax::sync

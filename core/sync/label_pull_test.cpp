@@ -105,9 +105,10 @@ TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnus
   // Equal in text to a label that carries another id: takes the pulled one.
   const db::SearchLabel renumbered = Local(1, "Wien");
   ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5003", renumbered));
-  // Deleted here and not yet pushed: it takes the pulled id and stays deleted, for the
-  // push to delete it on the service.
+  // Deleted here after the service's record was written and not yet pushed: it takes the
+  // pulled id and stays deleted, for the push to delete it on the service.
   const db::SearchLabel revived = Local(1, "Graz");
+  f_.library().clock().Advance(base::minutes(1));
   ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), revived.id));
 
   f_.fake().With([&](FakeState& s) {
@@ -130,6 +131,46 @@ TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnus
   EXPECT_EQ(graz_row->remote_id, graz.String());
   EXPECT_EQ(graz_row->state, 1);
   EXPECT_EQ(graz_row->dirty, 1);
+}
+
+TEST_F(LabelPullTest, AKnownLabelTakesTheServicesOrderAndVisibilityUnlessItsOwnChangeIsLater) {
+  PulledBefore();
+  // Sent and clean: takes the record.
+  const db::SearchLabel clean = Local(1, "Wien");
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", clean));
+  // Sent, then changed here after the record was written: keeps its change for the push.
+  db::SearchLabel changed = Local(1, "Graz");
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5002", changed));
+  // Made here, its creation's answer lost: the service holds it under an id this device
+  // never heard of, and the other device hid it afterwards.
+  const db::SearchLabel unsent = Local(1, "Linz", /*visible=*/true);
+  const base::Time written = f_.library().clock().Now().Add(base::minutes(10));
+  f_.fake().With([&](FakeState& s) {
+    s.now = written;
+    for (const auto& [id, message] : {std::pair{5001, LabelMessage(1, "Wien", 1, 7, true)},
+                                      std::pair{5002, LabelMessage(1, "Graz", 1, 7, true)},
+                                      std::pair{5003, LabelMessage(1, "Linz", 1, 0, false)}}) {
+      s.labels.Put(OtherDevice().Label(message, api::ID(id)), s.now);
+    }
+  });
+  f_.library().clock().Advance(base::minutes(20));
+  changed.autocomplete_order = 3;
+  ASSERT_TRUE(f_.repo().UpdateSearchLabel(f_.ctx(), changed));
+  ASSERT_TRUE(Pull());
+
+  const auto wien = ByText(1, "Wien");
+  EXPECT_EQ(wien->autocomplete_order, 7);
+  EXPECT_TRUE(wien->visible);
+  EXPECT_EQ(wien->dirty, 0);
+  const auto graz = ByText(1, "Graz");
+  EXPECT_EQ(graz->autocomplete_order, 3);
+  EXPECT_FALSE(graz->visible);
+  EXPECT_EQ(graz->dirty, 1);
+  const auto linz = ByText(1, "Linz");
+  EXPECT_EQ(linz->id, unsent.id);
+  EXPECT_EQ(linz->remote_id, "5003");
+  EXPECT_FALSE(linz->visible);
+  EXPECT_EQ(linz->dirty, 0);
 }
 
 TEST_F(LabelPullTest, ARecordThatDoesNotOpenIsLoggedCountedAndPassedOver) {

@@ -180,7 +180,9 @@ base::Result<> LabelPush::UploadNew(const base::Context &ctx) {
           const size_t p = offset + i;
           const std::string remote_id = created[i].default_fields.id.String();
           if (p < labels.size()) {
-            if (auto r = repo.SetRemoteSearchLabelInfo(c, remote_id, labels[p]); !r) {
+            if (auto r = repo.SetRemoteSearchLabelInfo(c, remote_id, labels[p],
+                                                       created[i].default_fields.updated_at);
+                !r) {
               return base::Errorf("could not set remote search label id: %w", r.error());
             }
           } else if (auto r = repo.SetRemoteClusterInfo(c, remote_id, persons[p - labels.size()]);

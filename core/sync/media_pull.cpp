@@ -40,7 +40,7 @@ db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& me
 
 base::Result<RemoteSyncStats> RemoteSyncService::SyncRemoteMediaChanges(
     const base::Context& ctx, MediaObserver* observer, const MediaPullProgress& progress) {
-  return MediaPull(services_, cluster_ids_, observer, progress).Run(ctx);
+  return MediaPull(services_, observer, progress).Run(ctx);
 }
 
 base::Result<RemoteSyncStats> MediaPull::Run(const base::Context& ctx) {
@@ -186,14 +186,22 @@ bool MediaPull::Plan(PageItem& p) {
     return true;
   }
   p.row = p.local;
-  if (f.version == static_cast<int16_t>(p.local->version)) return true;
+  if (f.version == static_cast<int16_t>(p.local->version)) {
+    // The service has nothing newer than the version this edit started from.
+    p.local_wins = p.local->dirty == 1;
+    // A row that took this very record in a conflict holds its faces' persons only in the
+    // record's copy it took (it stays dirty for labels of its own): they follow the record.
+    p.faces_stand = p.local_wins && p.local->updated_at != f.updated_at;
+    return true;
+  }
   ++stats_.updated;
   // An edit here that has not reached the service (its push failed) and is the later
   // change stays, and goes with the next push on the service's version.
-  const bool local_is_later =
-      p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
-  p.step = local_is_later ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
-  if (local_is_later) p.row.reset();
+  p.local_wins = p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
+  p.faces_stand = p.local_wins;
+  p.step = p.local_wins ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
+  // The row as the page leaves it: a medium the service restored holds labels again.
+  if (p.step == PageItem::Step::kUpdate) p.row->state = static_cast<int64_t>(f.status);
   return true;
 }
 
@@ -206,7 +214,7 @@ base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageIt
         writes.deletions.push_back(p.local->id);
         break;
       case PageItem::Step::kKeepLocal:
-        writes.kept.push_back({p.local->id, f.version, f.updated_at});
+        writes.kept.push_back({p.local->id, f.version, f.updated_at, p.media.meta_data});
         break;
       case PageItem::Step::kUpdate:
         writes.updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
@@ -271,10 +279,10 @@ void MediaPull::Report(const PageItem& p) const {
 base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
   if (p.step == PageItem::Step::kDelete || !p.row) return base::Ok();
   db::Medium row = *p.row;
-  BX_TRY(GatherLabels(ctx, row, p.meta));
-  if (faces_ && !p.meta.face_embeddings.empty()) {
-    BX_TRY(GatherFaces(ctx, row, p.meta.face_embeddings));
-  }
+  BX_TRY(GatherLabels(ctx, p, row));
+  if (faces_ && !p.meta.face_embeddings.empty()) BX_TRY(GatherFaces(ctx, p, row));
+  // A capture time edited here and not sent yet keeps its labels.
+  if (p.local_wins) return base::Ok();
   return RefreshTimeLabels(ctx, s_, row, p.meta.timestamp);
 }
 

@@ -54,13 +54,9 @@ db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& me
 
 class MediaPull {
  public:
-  MediaPull(const SyncServices& services, std::map<int64_t, int64_t>& cluster_ids,
-            MediaObserver* observer, const MediaPullProgress& progress, MediaPageSource source = {})
-      : s_(services),
-        cluster_ids_(cluster_ids),
-        observer_(observer),
-        progress_(progress),
-        source_(std::move(source)) {}
+  MediaPull(const SyncServices& services, MediaObserver* observer,
+            const MediaPullProgress& progress, MediaPageSource source = {})
+      : s_(services), observer_(observer), progress_(progress), source_(std::move(source)) {}
 
   base::Result<RemoteSyncStats> Run(const base::Context& ctx);
 
@@ -73,8 +69,12 @@ class MediaPull {
     std::optional<db::Medium> local;  // as read before the page's writes
     Step step = Step::kNone;
     std::optional<db::Medium> row;  // whose labels and faces follow the record
-    bool added = false;             // inserted by this pull
-    bool matched_upload = false;    // a local upload's row, given its service id
+    // The row holds an edit later than the record (kept, or not pushed yet at the same
+    // version): the record's labels and faces only join the row's.
+    bool local_wins = false;
+    bool faces_stand = false;     // the faces here keep their persons
+    bool added = false;           // inserted by this pull
+    bool matched_upload = false;  // a local upload's row, given its service id
   };
 
   // A page of the stream fetched and its media opened, ahead of its store.
@@ -106,17 +106,20 @@ class MediaPull {
   base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
   // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
-  base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
-                              const api::MediaMetaData& meta);
-  base::Result<> GatherFaces(const base::Context& ctx, const db::Medium& row,
-                             const std::vector<api::FaceEmbedding>& faces);
+  // Of the medium `p` as the page left its row.
+  base::Result<> GatherLabels(const base::Context& ctx, const PageItem& p, const db::Medium& row);
+  base::Result<> GatherFaces(const base::Context& ctx, const PageItem& p, const db::Medium& row);
   // The local label of a service label, or -1 when there is none (cached either way).
   base::Result<int64_t> LocalLabel(const base::Context& ctx, api::ID remote_id, int64_t media_id);
-  // The local person of a service person (only found ones are cached).
-  base::Result<int64_t> LocalCluster(const base::Context& ctx, api::ID remote_id);
+  // The active local person of a service person (one merged here gives the person it went
+  // into); nothing when this device holds none (only found ones are cached).
+  base::Result<std::optional<int64_t>> LocalCluster(const base::Context& ctx, api::ID remote_id);
+  // A label or person a record names that this device has not pulled yet: the label
+  // stream is pulled, once per media pull, before the look-up is tried again (the other
+  // device stores a label before the records that name it). False when it was already.
+  base::Result<bool> PullLabelsOnce(const base::Context& ctx);
 
   const SyncServices& s_;
-  std::map<int64_t, int64_t>& cluster_ids_;
   MediaObserver* observer_;
   const MediaPullProgress& progress_;
   MediaPageSource source_;
@@ -130,6 +133,10 @@ class MediaPull {
   // What ReadStoredRelations found for the page: labels by medium, faces by id.
   std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
   std::map<int64_t, db::FaceEmbedding> stored_faces_;
+  // A person's service id to its local id, for this pull only: a person merged or removed
+  // by a later label pull is gone.
+  std::map<int64_t, int64_t> cluster_ids_;
+  bool labels_pulled_ = false;
 };
 
 // Tells the observer (may be absent) how a pulled update changed the row `before`:

@@ -4,11 +4,16 @@
 #include "core/base/format.h"
 #include "core/db/sql/sql_error.h"
 #include "core/search/indexer.h"
+#include "core/sync/label_pull.h"
 #include "core/sync/media_pull.h"
 
 namespace brendolax::sync {
 
 namespace {
+
+constexpr int64_t kMergedCluster = 2;
+// Merges of merged persons followed at most this far (a longer chain is a loop).
+constexpr int kMaxMergeHops = 16;
 
 std::string RepresentationName(int64_t representation) {
   switch (representation) {
@@ -30,8 +35,9 @@ bool SameFace(const db::FaceEmbedding& a, const db::FaceEmbedding& b) {
 
 }  // namespace
 
-base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Medium& row,
-                                       const api::MediaMetaData& meta) {
+base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const PageItem& p,
+                                       const db::Medium& row) {
+  const api::MediaMetaData& meta = p.meta;
   if (!HoldsLabels(row)) return base::Ok();
   if (initial_) {
     for (const api::ID& remote : meta.search_labels) {
@@ -52,6 +58,8 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Mediu
     if (*local <= 0) continue;
     if (unmatched.erase(*local) == 0) relations_.to_insert.push_back({*local, row.id});
   }
+  // The row's own record stands: the record's labels only join it.
+  if (p.local_wins) return base::Ok();
   for (const auto& [id, label] : unmatched) {
     // Time labels exist only here; an empty keyword marks the medium as handled.
     if (label->label_type == search::kLabelTypeTime) continue;
@@ -61,26 +69,28 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Mediu
   return base::Ok();
 }
 
-base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const db::Medium& row,
-                                      const std::vector<api::FaceEmbedding>& faces) {
+base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& p,
+                                      const db::Medium& row) {
   if (!HoldsLabels(row)) return base::Ok();
-  for (const api::FaceEmbedding& face : faces) {
+  for (const api::FaceEmbedding& face : p.meta.face_embeddings) {
     std::optional<int64_t> cluster;
-    if (face.cluster_id) {
-      auto local = LocalCluster(ctx, *face.cluster_id);
-      if (local) {
-        cluster = *local;
-      } else {
-        s_.logger.Warn("could not find cluster by remote id", "remoteId", face.cluster_id->String(),
-                       "err", local.error());
+    // A person this device does not hold (merged or removed since the record was
+    // written) leaves the face where it is here.
+    bool unknown_person = false;
+    // A face in no person is written with person 0, or none.
+    if (face.cluster_id && face.cluster_id->Value() != 0) {
+      cluster = BX_TRY(LocalCluster(ctx, *face.cluster_id));
+      if (!cluster) {
+        unknown_person = true;
+        s_.logger.Warn("could not find cluster by remote id", "remoteId",
+                       face.cluster_id->String());
       }
     }
     std::vector<int64_t> excluded;
     for (const api::ID& remote : face.excluded_cluster_ids) {
-      auto local = LocalCluster(ctx, remote);
+      const std::optional<int64_t> local = BX_TRY(LocalCluster(ctx, remote));
       if (!local) {
-        s_.logger.Warn("could not find excluded cluster by remote id", "remoteId", remote.String(),
-                       "err", local.error());
+        s_.logger.Warn("could not find excluded cluster by remote id", "remoteId", remote.String());
         continue;
       }
       excluded.push_back(*local);
@@ -101,6 +111,9 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const db::Medium
     if (!initial_) {
       if (auto found = stored_faces_.find(face.id); found != stored_faces_.end()) {
         const db::FaceEmbedding& local = found->second;
+        // The row's own record stands: its faces keep their persons.
+        if (p.faces_stand) continue;
+        if (unknown_person) stored.cluster_id = local.cluster_id;
         // A core point here that the service's record lacks, in the same person: the
         // flag stays and goes back with the next push.
         if (local.is_core && !face.is_core_point && cluster && local.cluster_id == cluster) {
@@ -124,6 +137,9 @@ base::Result<int64_t> MediaPull::LocalLabel(const base::Context& ctx, api::ID re
   if (auto hit = label_ids_.find(remote_id.Value()); hit != label_ids_.end()) return hit->second;
   int64_t local = -1;
   auto label = s_.repo->FindSearchLabelByRemoteId(ctx, remote_id.String());
+  if (!label && label.error().Is(db::ErrNoRows()) && BX_TRY(PullLabelsOnce(ctx))) {
+    label = s_.repo->FindSearchLabelByRemoteId(ctx, remote_id.String());
+  }
   if (label) {
     local = label->id;
   } else if (label.error().Is(db::ErrNoRows())) {
@@ -136,17 +152,37 @@ base::Result<int64_t> MediaPull::LocalLabel(const base::Context& ctx, api::ID re
   return local;
 }
 
-base::Result<int64_t> MediaPull::LocalCluster(const base::Context& ctx, api::ID remote_id) {
+base::Result<std::optional<int64_t>> MediaPull::LocalCluster(const base::Context& ctx,
+                                                             api::ID remote_id) {
   if (auto hit = cluster_ids_.find(remote_id.Value()); hit != cluster_ids_.end()) {
     return hit->second;
   }
-  auto cluster = s_.repo->FindClusterByRemoteId(ctx, remote_id.String());
-  if (!cluster) return cluster.error();
-  if (!*cluster) {
-    return base::Errorf("cluster with remote id not found in local db: %s", remote_id.String());
+  std::optional<db::Cluster> cluster =
+      BX_TRY(s_.repo->FindClusterByRemoteId(ctx, remote_id.String()));
+  if (!cluster && BX_TRY(PullLabelsOnce(ctx))) {
+    cluster = BX_TRY(s_.repo->FindClusterByRemoteId(ctx, remote_id.String()));
   }
-  cluster_ids_[remote_id.Value()] = (*cluster)->id;
-  return (*cluster)->id;
+  // A person merged here and not sent yet stands for the one it went into.
+  for (int hop = 0;
+       hop < kMaxMergeHops && cluster && cluster->state == kMergedCluster && cluster->merged_with;
+       ++hop) {
+    cluster = BX_TRY(s_.repo->FindClusterById(ctx, *cluster->merged_with));
+  }
+  if (!cluster || cluster->state != 0) return std::nullopt;
+  cluster_ids_[remote_id.Value()] = cluster->id;
+  return cluster->id;
+}
+
+base::Result<bool> MediaPull::PullLabelsOnce(const base::Context& ctx) {
+  if (labels_pulled_) return false;
+  labels_pulled_ = true;
+  if (auto pulled = LabelPull(s_).Run(ctx, {}); !pulled) {
+    return base::Errorf("could not pull the labels and persons media name: %w", pulled.error());
+  }
+  // Misses found before the pull may be found now, and persons it merged are gone.
+  std::erase_if(label_ids_, [](const auto& entry) { return entry.second < 0; });
+  cluster_ids_.clear();
+  return true;
 }
 
 }  // namespace brendolax::sync

@@ -255,6 +255,51 @@ TEST_F(MediaPullTest, FacesAreInsertedThenUpdatedWithTheirPersons) {
               ::testing::SizeIs(1));
 }
 
+TEST_F(MediaPullTest, ALaterPullPutsFacesInTheRecordsPersonsAndKeepsThoseItCannotName) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
+  for (const int64_t face : {31, 32, 33}) {
+    meta.face_embeddings.push_back({.embedding = std::vector<float>(128, 0.1f * face),
+                                    .model = 1,
+                                    .cluster_id = api::ID(7001),
+                                    .id = face});
+  }
+  const api::ID id = f_.Serve(meta);
+  PullOk();
+  const auto person = [&](int64_t face) {
+    return f_.repo().GetFaceEmbeddingById(f_.ctx(), face).value()->cluster_id.value_or(0);
+  };
+  ASSERT_EQ(person(31), anna);
+
+  // Person 0 is no person; a person this device does not hold (merged or removed since
+  // the record was written) leaves the face where it is.
+  meta.face_embeddings[0].cluster_id = api::ID(0);
+  meta.face_embeddings[1].cluster_id = api::ID(7999);
+  meta.face_embeddings[2].cluster_id = api::ID(7002);
+  ChangeMeta(id, meta);
+  PullOk();
+  EXPECT_EQ(person(31), 0);
+  EXPECT_EQ(person(32), anna);
+  EXPECT_EQ(person(33), ben);
+
+  // A medium trashed, then restored by the other device with a face moved, takes the move.
+  Change(id, [](api::MediaWithKey& m) { m.media.default_fields.status = MediaStatus::kTrashed; });
+  PullOk();
+  meta.face_embeddings[2].cluster_id = api::ID(7001);
+  Change(id, [&](api::MediaWithKey& m) {
+    m.media.default_fields.status = MediaStatus::kUploaded;
+    m.media.cry_meta = f_.device().SealMetaData(meta, f_.device().MediumKey(m));
+  });
+  PullOk();
+  EXPECT_EQ(f_.Row(id)->state, 1);
+  EXPECT_EQ(person(33), anna);
+}
+
 TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {
   const api::ID foreign = f_.fake().With([&](FakeState& s) {
     const api::ID id = s.NewId();

@@ -94,9 +94,15 @@ base::Result<> MediaPush::Resolve(const base::Context& ctx, std::span<const db::
     const bool service_wins = service.default_fields.updated_at > local;
     if (service_wins && BX_TRY(TakeService(ctx, *row, service))) continue;
     // The local edit wins, or was made after the row was read: it goes again, now with
-    // the service's version.
-    BX_TRY(s_.repo->KeepLocalMediaEdit(ctx, row->id, service.default_fields.version,
-                                       service.default_fields.updated_at));
+    // the service's version and what the service's record found on the medium.
+    auto service_record = crypto::Decrypt(OrEmpty(service.cry_meta), OrEmpty(row->key));
+    if (!service_record) {
+      s_.logger.Warn("couldn't open the service's metadata of a conflicting medium", "id", row->id,
+                     "err", service_record.error());
+    }
+    BX_TRY(s_.repo->KeepLocalMediaEdit(
+        ctx, row->id, service.default_fields.version, service.default_fields.updated_at,
+        service_record ? std::optional(*std::move(service_record)) : std::nullopt));
   }
   std::vector<db::Medium> accepted;
   for (const db::Medium& row : batch) {

@@ -180,6 +180,30 @@ TEST_F(MediaPushTest, TheLaterChangeWinsAConflict) {
   EXPECT_FALSE(Served(ids[1]).media.hidden);
 }
 
+TEST_F(MediaPushTest, AnEditThatWinsAConflictKeepsWhatTheOtherDeviceFoundOnTheMedium) {
+  const std::vector<int64_t> ids = Synced(1);
+  f_.library().clock().Advance(base::hours(1));
+  Like(ids[0]);
+  // An older change of the other device: its indexers found a label and a face.
+  api::MediaMetaData found = f_.Meta("m0", kCaptured);
+  found.search_labels = {api::ID(5001)};
+  found.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f), .model = 1, .id = 41}};
+  ChangedElsewhere(ids[0], Stored(ids[0]).updated_at->Add(base::minutes(-30)),
+                   [&](api::MediaWithKey& m) {
+                     m.media.cry_meta = f_.device().SealMetaData(found, f_.device().MediumKey(m));
+                   });
+  ASSERT_TRUE(Push());
+  ASSERT_EQ(Stored(ids[0]).dirty, 1);
+  ASSERT_TRUE(Push());
+
+  const api::MediaWithKey served = Served(ids[0]);
+  EXPECT_TRUE(served.media.liked);
+  const api::MediaMetaData meta = f_.device().MetaData(served.media, f_.device().MediumKey(served));
+  EXPECT_THAT(meta.search_labels, ElementsAre(api::ID(5001)));
+  ASSERT_EQ(meta.face_embeddings.size(), 1u);
+  EXPECT_EQ(meta.face_embeddings[0].id, 41);
+}
+
 TEST_F(MediaPushTest, AConflictWithoutAStoredUpdateTimeTakesTheServicesValues) {
   const std::vector<int64_t> ids = Synced(1);
   Like(ids[0]);

@@ -54,25 +54,15 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     return std::nullopt;
   }
 
-  if (person.name != local.name) {
-    if (auto renamed = repo.RenameCluster(ctx, person.name, local.id, false); !renamed) {
-      return base::Errorf("could not rename person from %s to %s: %w", local.name, person.name,
-                          renamed.error());
-    }
-  }
-  if (person.hidden != local.hidden) {
-    if (auto hidden = repo.SetHideCluster(ctx, local.id, person.hidden, false); !hidden) {
-      return base::Errorf("could not set person hidden state: %w", hidden.error());
-    }
-  }
-  // A stored 0 is no picture, as the record's absent one is: comparing them as different
-  // would set 0 again, and move the person's update time, at every pull of the record.
-  if (person.thumbnail_id.value_or(0) != local.thumbnail_id.value_or(0)) {
-    if (auto set =
-            repo.SetFaceClusterThumbnail(ctx, person.thumbnail_id.value_or(0), local.id, false);
-        !set) {
-      return base::Errorf("could not set person thumbnail: %w", set.error());
-    }
+  // The service's time with its values: a change of the service made between this one
+  // and the pull is not taken for older than it. A person the user changed meanwhile
+  // keeps the change.
+  const db::Cluster pulled{.name = person.name,
+                           .thumbnail_id = person.thumbnail_id,
+                           .hidden = person.hidden,
+                           .updated_at = updated_at};
+  if (auto taken = repo.TakeServicePerson(ctx, local, pulled); !taken) {
+    return base::Errorf("could not take the service's person %s: %w", person.name, taken.error());
   }
   return std::nullopt;
 }

@@ -121,6 +121,13 @@ TEST_F(PersonPullTest, APulledPersonTakesTheServicesNextChange) {
   Pull();
   EXPECT_EQ(Person(301)->name, "Anna B");
   EXPECT_TRUE(Person(301)->hidden);
+  // A rename or hide taken keeps the service's time too, and the change after it comes.
+  EXPECT_EQ(Person(301)->updated_at, made.Add(base::hours(1)));
+  Remote(301, PersonMessage("Anna C"), api::SearchLabelStatus::kActive, made.Add(base::hours(2)));
+  Pull();
+  EXPECT_EQ(Person(301)->name, "Anna C");
+  EXPECT_FALSE(Person(301)->hidden);
+  EXPECT_TRUE(f_.repo().GetLocallyUpdatedClusters(f_.ctx())->empty());
 }
 
 TEST_F(PersonPullTest, DeletedPersonsAreMergedOrRemoved) {

@@ -142,8 +142,6 @@ class RemoteSyncService {
   SyncLock lock_;
   // Lets one run of the received-share streams at a time write their rows and cursors.
   SyncLock shares_lock_;
-  // A face cluster's service id to its local id; only found clusters enter.
-  std::map<int64_t, int64_t> cluster_ids_;
   std::mutex pending_share_links_mu_;
   std::map<std::string, std::string, std::less<>> pending_share_links_;
 };

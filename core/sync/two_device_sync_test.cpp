@@ -71,6 +71,16 @@ constexpr const char* kPersonMerges =
 constexpr const char* kModelAlbums =
     "the test lost track of an album that a lost creation made on the service, and of a "
     "cover whose medium the other device deleted";
+constexpr const char* kModelCovers =
+    "the test took a cover whose medium was deleted, here or there, for gone from the row "
+    "before the row of the medium went";
+constexpr testing::Kinds kEverything = testing::Kinds::kEverything;
+constexpr const char* kFacesOfRecords =
+    "a pulled face in person 0 kept the person it had here; a medium restored by the "
+    "other device, or taken in a conflict, kept the persons of its faces from before";
+constexpr const char* kLabelByText =
+    "a label whose creation's answer was lost took its service id in the pull with the "
+    "service's time, and so kept a visibility the other device had changed later";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -112,6 +122,15 @@ constexpr Found kFound[] = {
     {1709, kAll, kModelAlbums, 12},
     {1882, kAll, kModelAlbums, 12},
     {1952, kAll, kModelAlbums, 12},
+    {131, kAll, kModelCovers, 12},
+    {468, kAll, kModelCovers, 12},
+    {573, kAll, kModelCovers, 12},
+    {1123, kAll, kModelCovers, 12},
+    {1247, kAll, kModelCovers, 12},
+    {2, kEverything, kFacesOfRecords, 12},
+    {11, kEverything, kFacesOfRecords, 12},
+    {372, kEverything, kFacesOfRecords, 12},
+    {292, kEverything, kLabelByText, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
@@ -165,7 +184,7 @@ TEST(TwoDeviceSync, RandomSchedulesOfMediaEndWithTheLaterChangeOfEveryMediumOnBo
 }
 
 TEST(TwoDeviceSync, DISABLED_RandomSchedulesEndWithTheLaterChangeOfEveryRecordOnBothSides) {
-  ExpectSchedulesHold(testing::Kinds::kMediaAlbumsAndPersons);
+  ExpectSchedulesHold(testing::Kinds::kEverything);
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ constexpr query::Many<SearchLabel> kGetLocallyModifiedSearchLabels{
 
 constexpr query::One<SearchLabel, InsertSearchLabelParams> kInsertSearchLabel{
     "-- name: InsertSearchLabel :one\n"
-    "INSERT INTO search_label (language,label_type,text,autocomplete_order,dirty,visible)"
-    " VALUES (?,?,?,?,1,?) ON CONFLICT DO UPDATE SET"
+    "INSERT INTO search_label (language,label_type,text,autocomplete_order,dirty,visible,"
+    "updated_at) VALUES (?,?,?,?,1,?,?) ON CONFLICT DO UPDATE SET"
     " autocomplete_order = excluded.autocomplete_order,"
     " visible = (excluded.visible OR search_label.visible)"
     " RETURNING id, language, label_type, text, autocomplete_order, dirty, state, remote_id,"
@@ -61,16 +61,16 @@ constexpr query::One<SearchLabel, InsertSearchLabelParams> kInsertSearchLabel{
 constexpr query::Exec<UpdateSearchLabelParams> kUpdateSearchLabel{
     "-- name: UpdateSearchLabel :exec\n"
     "UPDATE search_label SET language = ?1, label_type = ?2, text = ?3,"
-    " autocomplete_order = ?4, visible = ?5, dirty = 1 WHERE id = ?6\n"};
+    " autocomplete_order = ?4, visible = ?5, dirty = 1, updated_at = ?7 WHERE id = ?6\n"};
 // The label stays dirty, and its state stays, while it holds a change the service lacks:
 // a deletion, or a text, order or visibility changed since the values given.
 constexpr query::ExecRows<SetRemoteSearchLabelInfoParams> kSetRemoteSearchLabelInfo{
     "-- name: SetRemoteSearchLabelInfo :execrows\n"
     "UPDATE search_label SET remote_id = ?1, dirty = (dirty AND (state != 0 OR text != ?2"
     " OR autocomplete_order != ?3 OR visible != ?4)) WHERE id = ?5\n"};
-constexpr query::Exec<int64_t> kMarkSearchLabelForDeletion{
+constexpr query::Exec<MarkSearchLabelForDeletionParams> kMarkSearchLabelForDeletion{
     "-- name: MarkSearchLabelForDeletion :exec\n"
-    "UPDATE search_label SET state = 1, dirty = true WHERE id = ?\n"};
+    "UPDATE search_label SET state = 1, dirty = true, updated_at = ? WHERE id = ?\n"};
 constexpr query::Exec<int64_t> kResetIndexForLabelType{
     "-- name: ResetIndexForLabelType :exec\n"
     "DELETE FROM search_label WHERE label_type = ?\n"};
@@ -139,8 +139,9 @@ base::Result<int64_t> SearchLabelQueries::SetRemoteSearchLabelInfo(
 base::Result<> SearchLabelQueries::SetSearchLabelClean(const Ctx& ctx, int64_t id) const {
   return kSetSearchLabelClean(Runner(), ctx, id);
 }
-base::Result<> SearchLabelQueries::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id) const {
-  return kMarkSearchLabelForDeletion(Runner(), ctx, id);
+base::Result<> SearchLabelQueries::MarkSearchLabelForDeletion(
+    const Ctx& ctx, const MarkSearchLabelForDeletionParams& arg) const {
+  return kMarkSearchLabelForDeletion(Runner(), ctx, arg);
 }
 base::Result<> SearchLabelQueries::DeleteSearchLabel(const Ctx& ctx, int64_t id) const {
   return kDeleteSearchLabel(Runner(), ctx, id);

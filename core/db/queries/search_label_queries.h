@@ -17,6 +17,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
+#include "core/base/time.h"
 #include "core/db/queries/records.h"
 #include "core/db/sql/arg.h"
 #include "core/db/sql/query_descriptor.h"
@@ -62,8 +63,11 @@ struct InsertSearchLabelParams {
   std::string text;
   int64_t autocomplete_order = 0;
   bool visible = false;
+  std::optional<base::Time> updated_at;  // of a new label; a stored one keeps its own
 
-  auto Fields() const { return std::tie(language, label_type, text, autocomplete_order, visible); }
+  auto Fields() const {
+    return std::tie(language, label_type, text, autocomplete_order, visible, updated_at);
+  }
 };
 
 struct UpdateSearchLabelParams {
@@ -73,9 +77,10 @@ struct UpdateSearchLabelParams {
   int64_t autocomplete_order = 0;
   bool visible = false;
   int64_t id = 0;
+  std::optional<base::Time> updated_at;
 
   auto Fields() const {
-    return std::tie(language, label_type, text, autocomplete_order, visible, id);
+    return std::tie(language, label_type, text, autocomplete_order, visible, id, updated_at);
   }
 };
 
@@ -89,6 +94,13 @@ struct SetRemoteSearchLabelInfoParams {
   int64_t id = 0;
 
   auto Fields() const { return std::tie(remote_id, text, autocomplete_order, visible, id); }
+};
+
+struct MarkSearchLabelForDeletionParams {
+  std::optional<base::Time> updated_at;
+  int64_t id = 0;
+
+  auto Fields() const { return std::tie(updated_at, id); }
 };
 
 class SearchLabelQueries : protected virtual QueryArea {
@@ -134,7 +146,8 @@ class SearchLabelQueries : protected virtual QueryArea {
   base::Result<int64_t> SetRemoteSearchLabelInfo(const base::Context& ctx,
                                                  const SetRemoteSearchLabelInfoParams& arg) const;
   base::Result<> SetSearchLabelClean(const base::Context& ctx, int64_t id) const;
-  base::Result<> MarkSearchLabelForDeletion(const base::Context& ctx, int64_t id) const;
+  base::Result<> MarkSearchLabelForDeletion(const base::Context& ctx,
+                                            const MarkSearchLabelForDeletionParams& arg) const;
   // The deletes fail with the foreign-key error while relations to the labels remain.
   base::Result<> DeleteSearchLabel(const base::Context& ctx, int64_t id) const;
   base::Result<> ResetIndexForLabelType(const base::Context& ctx, int64_t label_type) const;

@@ -281,7 +281,7 @@ TEST_F(SearchLabelQueriesTest, LocalEditsAndTheServicesAnswers) {
   ASSERT_TRUE(lib_.q().SetSearchLabelClean(Bg(), 8));
   EXPECT_EQ(lib_.Label(8).dirty, 0);
 
-  ASSERT_TRUE(lib_.q().MarkSearchLabelForDeletion(Bg(), 8));
+  ASSERT_TRUE(lib_.q().MarkSearchLabelForDeletion(Bg(), {.id = 8}));
   l = lib_.Label(8);
   EXPECT_EQ(l.state, 1);
   EXPECT_EQ(l.dirty, 1);

@@ -91,7 +91,7 @@ base::Result<std::vector<PageInsert>> RepoRemoteMedia::WriteRemoteMediaPage(
   return TxR(q_, [&](const Db& tx) -> base::Result<std::vector<PageInsert>> {
     for (int64_t id : page.deletions) BX_TRY(DeleteMediumTx(ctx, tx, id));
     for (const KeptMediumEdit& e : page.kept) {
-      BX_TRY(KeepPushedEditTx(ctx, tx, e.id, e.version, e.updated_at));
+      BX_TRY(KeepPushedEditTx(ctx, tx, e.id, e.version, e.updated_at, e.meta_data));
     }
     for (const auto& [medium, id] : page.updates) BX_TRY(SetRemoteMediaInfoTx(ctx, tx, medium, id));
 

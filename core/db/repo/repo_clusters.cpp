@@ -55,6 +55,13 @@ constexpr query::One<ClusterRow, int64_t> kFindClusterById{
 constexpr query::One<ClusterRowWithTime, std::string> kFindClusterByRemoteId{
     "-- name: FindClusterByRemoteId :one\n"
     "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE remote_id = ?\n"};
+constexpr query::One<ClusterRowWithTime, int64_t> kFindClusterWithTimeById{
+    "-- name: FindClusterWithTimeById :one\n"
+    "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE id = ?\n"};
+constexpr query::Exec<std::string, bool, int64_t, base::Time, int64_t> kTakeServicePerson{
+    "-- name: TakeServicePerson :exec\n"
+    "UPDATE clusters SET name = ?, hidden = ?, thumbnail_id = ?, dirty = 0, updated_at = ?"
+    " WHERE id = ?\n"};
 constexpr query::Many<int64_t> kGetRemoteClusters{
     "-- name: GetRemoteClusters :many\n"
     "SELECT CAST(remote_id AS INTEGER) FROM clusters WHERE remote_id IS NOT NULL"
@@ -234,6 +241,25 @@ base::Result<> RepoClusters::MarkClustersClean(const Ctx& ctx, std::span<const C
       }
     }
     return base::Ok();
+  });
+}
+
+base::Result<bool> RepoClusters::TakeServicePerson(const Ctx& ctx, const Cluster& read,
+                                                   const Cluster& service) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<bool> {
+    const Cluster row = BX_TRY(kFindClusterWithTimeById(tx, ctx, read.id));
+    // Every change here moves the time: compared here, not in SQL, as stored times carry
+    // their own zones.
+    if (row.name != read.name || row.hidden != read.hidden || row.state != read.state ||
+        row.thumbnail_id.value_or(0) != read.thumbnail_id.value_or(0) ||
+        row.updated_at != read.updated_at) {
+      return false;
+    }
+    BX_TRY(kTakeServicePerson(tx, ctx, service.name, service.hidden,
+                              service.thumbnail_id.value_or(0),
+                              service.updated_at.value_or(base::Time()), read.id));
+    return true;
   });
 }
 

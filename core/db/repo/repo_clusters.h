@@ -54,6 +54,12 @@ class RepoClusters : public virtual RepoCore {
                                       int64_t id);
   // After a push: each cluster as the push read it turns clean unless it changed since.
   base::Result<> MarkClustersClean(const base::Context& ctx, std::span<const Cluster> pushed);
+  // A person record pulled for person `read`, as the pull read the row: the row takes the
+  // record's name, hidden flag and picture (0 for none), clean and with the record's time,
+  // unless it changed since it was read (the user's change stays for the push). Whether
+  // the record was taken.
+  base::Result<bool> TakeServicePerson(const base::Context& ctx, const Cluster& read,
+                                       const Cluster& service);
   // The edits store `dirty` as given: true for the user's change, false for the service's.
   base::Result<> RenameCluster(const base::Context& ctx, std::string_view name, int64_t id,
                                bool dirty);

@@ -137,6 +137,24 @@ TEST_F(RepoClustersTest, EveryChangeOfAPersonStampsItsTime) {
   }
 }
 
+TEST_F(RepoClustersTest, AFaceMovedByTheUserStampsItsSyncedMedium) {
+  // The move is a change of the medium's record: stamped so that it beats an older change
+  // of another device; a medium not on the service, or someone else's, is left alone.
+  const int64_t synced = f_.library().Insert(Medium{.remote_id = "900", .state = 1});
+  const int64_t local = AddMedium(1);
+  const int64_t to = repo_.InsertCluster(ctx_, "Bea").value().id;
+  AddFace(31, synced, 0);
+  AddFace(32, local, 0);
+  f_.clock().Advance(base::minutes(5));
+  ASSERT_TRUE(repo_.MoveFaceToActiveCluster(ctx_, 31, to));
+  ASSERT_TRUE(repo_.MoveFaceToActiveCluster(ctx_, 32, to));
+
+  const Medium moved = f_.library().Stored(synced);
+  EXPECT_EQ(moved.updated_at, f_.clock().Now());
+  EXPECT_EQ(moved.dirty, 1);
+  EXPECT_EQ(f_.library().Stored(local).dirty, 0);
+}
+
 TEST_F(RepoClustersTest, MergeChainsEndInTheLastTargetAndExclusionsSurvive) {
   const int64_t a = repo_.InsertCluster(ctx_, "A").value().id;
   const int64_t b = repo_.InsertCluster(ctx_, "B").value().id;

@@ -2,6 +2,7 @@
 // search reads, and what the label sync sends, takes in and cleans up.
 #include "core/db/repo/repo_labels.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/base/format.h"
@@ -24,19 +25,25 @@ constexpr std::string_view kRemoteSearchLabelCursor = "remoteSearchLabelCursor";
 
 // A label made here and not sent yet that the pull meets takes the service's id, and
 // keeps a change the service lacks (a deletion, another order, a visibility) dirty for
-// the push.
+// the push, with its own time; otherwise it takes the record's time.
+#define BX_KEEPS_LOCAL_CHANGE                                          \
+  "(search_label.dirty AND (search_label.state != excluded.state"      \
+  " OR search_label.autocomplete_order != excluded.autocomplete_order" \
+  " OR (search_label.visible AND NOT excluded.visible)))"
 constexpr query::Exec<int64_t, int64_t, std::string, int64_t, int64_t, std::optional<std::string>,
-                      bool>
+                      bool, std::optional<base::Time>>
     kInsertRemoteSearchLabel{
         "-- name: InsertRemoteSearchLabel :exec\n"
         "INSERT INTO search_label(language, label_type, text, autocomplete_order, dirty, state,"
-        " remote_id, visible) VALUES (?,?,?,?,0,?,?,?)\n"
+        " remote_id, visible, updated_at) VALUES (?,?,?,?,0,?,?,?,?)\n"
         "ON CONFLICT (language, label_type, text) DO UPDATE SET remote_id = excluded.remote_id,"
         " visible = (excluded.visible OR search_label.visible),"
-        " dirty = (search_label.dirty AND (search_label.state != excluded.state"
-        " OR search_label.autocomplete_order != excluded.autocomplete_order"
-        " OR (search_label.visible AND NOT excluded.visible)))\n"
+        " dirty = " BX_KEEPS_LOCAL_CHANGE
+        ","
+        " updated_at = CASE WHEN " BX_KEEPS_LOCAL_CHANGE
+        " THEN search_label.updated_at ELSE excluded.updated_at END\n"
         "WHERE search_label.remote_id IS NULL\n"};
+#undef BX_KEEPS_LOCAL_CHANGE
 constexpr query::Exec<int64_t, int64_t> kInsertRemoteSearchLabelMedia{
     "-- name: InsertRemoteSearchLabelMedia :exec\n"
     "INSERT INTO search_label_media (label_id, media_id) VALUES (?, ?)\n"
@@ -55,6 +62,32 @@ constexpr query::Exec<int64_t, int64_t, int64_t, std::string, int64_t, bool, int
         "-- name: SetSearchLabelCleanIfUnchanged :exec\n"
         "UPDATE search_label SET dirty = 0 WHERE id = ? AND language = ? AND label_type = ?"
         " AND text = ? AND state = ? AND visible = ? AND autocomplete_order = ?\n"};
+// A change that the service's copy of an older one must not beat.
+constexpr query::Exec<base::Time, int64_t> kStampIfDirty{
+    "-- name: StampSearchLabelIfDirty :exec\n"
+    "UPDATE search_label SET updated_at = ? WHERE id = ? AND dirty = 1\n"};
+
+// What the settling of a pulled or pushed label compares.
+struct LabelState {
+  int64_t dirty = 0;
+  int64_t state = 0;
+  int64_t autocomplete_order = 0;
+  bool visible = false;
+  std::optional<base::Time> updated_at;
+
+  auto Columns() { return std::tie(dirty, state, autocomplete_order, visible, updated_at); }
+};
+constexpr query::One<LabelState, int64_t> kLabelState{
+    "-- name: SearchLabelState :one\n"
+    "SELECT dirty, state, autocomplete_order, visible, updated_at FROM search_label"
+    " WHERE id = ?\n"};
+constexpr query::Exec<std::optional<base::Time>, int64_t> kSetLabelTime{
+    "-- name: SetSearchLabelTime :exec\n"
+    "UPDATE search_label SET updated_at = ? WHERE id = ?\n"};
+constexpr query::Exec<int64_t, bool, base::Time, int64_t> kTakeServiceLabel{
+    "-- name: TakeServiceLabel :exec\n"
+    "UPDATE search_label SET autocomplete_order = ?, visible = ?, state = 0, dirty = 0,"
+    " updated_at = ? WHERE id = ?\n"};
 
 // Runs `statement` once per id in one transaction; the first failure rolls all back.
 template <class Statement>
@@ -102,7 +135,8 @@ base::Result<SearchLabel> RepoLabels::InsertSearchLabel(const Ctx& ctx, int64_t 
                                     .label_type = label_type,
                                     .text = std::string(text),
                                     .autocomplete_order = autocomplete_order,
-                                    .visible = visible});
+                                    .visible = visible,
+                                    .updated_at = clock_.Now()});
 }
 
 base::Result<> RepoLabels::InsertSearchLabelsBulk(
@@ -113,7 +147,7 @@ base::Result<> RepoLabels::InsertSearchLabelsBulk(
     const Stmt insert = BX_TRY(tx.PrepareContext(ctx, kInsertRemoteSearchLabel.text()));
     for (const InsertRemoteSearchLabelParams& l : labels) {
       BX_TRY(insert.ExecContext(ctx, l.language, l.label_type, l.text, l.autocomplete_order,
-                                l.state, l.remote_id, l.visible));
+                                l.state, l.remote_id, l.visible, l.updated_at));
     }
     return base::Ok();
   });
@@ -126,42 +160,71 @@ base::Result<> RepoLabels::UpdateSearchLabel(const Ctx& ctx, const SearchLabel& 
                                     .text = label.text,
                                     .autocomplete_order = label.autocomplete_order,
                                     .visible = label.visible,
-                                    .id = label.id});
+                                    .id = label.id,
+                                    .updated_at = clock_.Now()});
 }
 
 base::Result<> RepoLabels::SetRemoteSearchLabelInfo(const Ctx& ctx, std::string_view remote_id,
-                                                    const SearchLabel& known) {
+                                                    const SearchLabel& known,
+                                                    const std::optional<base::Time>& service_time) {
   auto lock = WriteLock();
-  const int64_t rows =
-      BX_TRY(q_.SetRemoteSearchLabelInfo(ctx, {.remote_id = std::string(remote_id),
-                                               .text = known.text,
-                                               .autocomplete_order = known.autocomplete_order,
-                                               .visible = known.visible,
-                                               .id = known.id}));
-  if (rows != 1) {
-    return base::Errorf("expected 1 row got %d when updating remote search label info", rows);
-  }
-  return base::Ok();
+  return Tx(q_, [&](const Db& tx) -> base::Result<> {
+    const int64_t rows =
+        BX_TRY(tx.SetRemoteSearchLabelInfo(ctx, {.remote_id = std::string(remote_id),
+                                                 .text = known.text,
+                                                 .autocomplete_order = known.autocomplete_order,
+                                                 .visible = known.visible,
+                                                 .id = known.id}));
+    if (rows != 1) {
+      return base::Errorf("expected 1 row got %d when updating remote search label info", rows);
+    }
+    if (!service_time) return base::Ok();
+    // Compared here, not in SQL: stored times carry their own zones.
+    const LabelState row = BX_TRY(kLabelState(tx, ctx, known.id));
+    const base::Time kept = row.dirty == 1
+                                ? std::max(row.updated_at.value_or(base::Time()), *service_time)
+                                : *service_time;
+    return kSetLabelTime(tx, ctx, kept, known.id);
+  });
 }
 
 base::Result<> RepoLabels::MarkSearchLabelForDeletion(const Ctx& ctx, int64_t id) {
   auto lock = WriteLock();
-  return q_.MarkSearchLabelForDeletion(ctx, id);
+  return q_.MarkSearchLabelForDeletion(ctx, {.updated_at = clock_.Now(), .id = id});
 }
 
 base::Result<> RepoLabels::SetSearchLabelsClean(const Ctx& ctx,
                                                 std::span<const SearchLabel> pushed) {
   auto lock = WriteLock();
+  const base::Time now = clock_.Now();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (const SearchLabel& l : pushed) {
-      if (auto done =
-              kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type, l.text,
-                                              l.state, l.visible, l.autocomplete_order);
-          !done) {
+      auto done = kSetSearchLabelCleanIfUnchanged(tx, ctx, l.id, l.language, l.label_type, l.text,
+                                                  l.state, l.visible, l.autocomplete_order);
+      if (done) done = kStampIfDirty(tx, ctx, now, l.id);
+      if (!done) {
         return base::Errorf("error setting search label %d clean: %w", l.id, done.error());
       }
     }
     return base::Ok();
+  });
+}
+
+base::Result<bool> RepoLabels::TakeServiceLabel(const Ctx& ctx, const SearchLabel& read,
+                                                int64_t autocomplete_order, bool visible,
+                                                const base::Time& updated_at) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<bool> {
+    const LabelState row = BX_TRY(kLabelState(tx, ctx, read.id));
+    const bool changed = row.dirty != read.dirty || row.state != read.state ||
+                         row.autocomplete_order != read.autocomplete_order ||
+                         row.visible != read.visible;
+    // Compared here, not in SQL: stored times carry their own zones. Of two changes at
+    // the same time, the one made here stands.
+    const bool later_here = row.dirty == 1 && row.updated_at.value_or(base::Time()) >= updated_at;
+    if (changed || later_here) return false;
+    BX_TRY(kTakeServiceLabel(tx, ctx, autocomplete_order, visible, updated_at, read.id));
+    return true;
   });
 }
 
@@ -205,7 +268,8 @@ base::Result<> RepoLabels::InsertSearchLabelsForMedium(const Ctx& ctx, int64_t m
                                               .label_type = l.label_type,
                                               .text = l.text,
                                               .autocomplete_order = l.autocomplete_order,
-                                              .visible = l.visible});
+                                              .visible = l.visible,
+                                              .updated_at = clock_.Now()});
       if (!label && IsConstraintError(label.error())) continue;
       if (!label) return std::move(label).error();
       auto related =

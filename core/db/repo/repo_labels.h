@@ -12,6 +12,7 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
+#include "core/base/time.h"
 #include "core/db/queries/medium.h"
 #include "core/db/queries/records.h"
 #include "core/db/queries/search_label_media_queries.h"
@@ -43,32 +44,52 @@ struct InsertRemoteSearchLabelParams {
   int64_t state = 0;
   std::optional<std::string> remote_id;
   bool visible = false;
+  std::optional<base::Time> updated_at;  // the record's
 };
 
 class RepoLabels : public virtual RepoCore {
  public:
   // ---- Search labels ----
 
-  // Upsert on (language, type, text): a new label is dirty and active; a stored one keeps
-  // its id, flags and remote id, takes the new order and never turns invisible.
+  // Upsert on (language, type, text): a new label is dirty and active, stamped now; a
+  // stored one keeps its id, flags, remote id and time, takes the new order and never
+  // turns invisible.
   base::Result<SearchLabel> InsertSearchLabel(const base::Context& ctx, int64_t language,
                                               int64_t label_type, std::string_view text,
                                               int64_t autocomplete_order, bool visible);
-  // Labels from the service, in one transaction: a local label of the same triple without
-  // a remote id takes the service's id and turns clean; one with a remote id stays.
+  // Labels from the service, in one transaction, with the records' times: a local label
+  // of the same triple without a remote id takes the service's id and turns clean (and
+  // the record's time) unless it holds a change the service lacks; one with a remote id
+  // stays.
   base::Result<> InsertSearchLabelsBulk(const base::Context& ctx,
                                         std::span<const InsertRemoteSearchLabelParams> labels);
+  // A change made here: dirty and stamped now.
   base::Result<> UpdateSearchLabel(const base::Context& ctx, const SearchLabel& label);
   // The service's id for label `known.id`, whose text, order and visibility the service
-  // holds as in `known`: clean afterwards unless the row holds a change beyond those (a
-  // pending deletion, or another value), which the next push sends. "expected 1 row got
-  // %d when updating remote search label info" unless exactly one row changed.
-  base::Result<> SetRemoteSearchLabelInfo(const base::Context& ctx, std::string_view remote_id,
-                                          const SearchLabel& known);
+  // holds as in `known` since `service_time`: clean afterwards, with that time, unless the
+  // row holds a change beyond those (a pending deletion, or another value), which the next
+  // push sends; such a change keeps the later of its time and the service's, so that it
+  // beats the service's copy of what it changed. Without `service_time` the time stays.
+  // "expected 1 row got %d when updating remote search label info" unless exactly one row
+  // changed.
+  base::Result<> SetRemoteSearchLabelInfo(
+      const base::Context& ctx, std::string_view remote_id, const SearchLabel& known,
+      const std::optional<base::Time>& service_time = std::nullopt);
+  // A deletion made here: dirty and stamped now.
   base::Result<> MarkSearchLabelForDeletion(const base::Context& ctx, int64_t id);
-  // Marks clean the labels a push sent, each only while it still holds the sent values.
+  // Marks clean the labels a push sent, each only while it still holds the sent values; a
+  // label changed while the push was on the wire stays dirty and is stamped now, after
+  // the service's copy of the values sent.
   base::Result<> SetSearchLabelsClean(const base::Context& ctx,
                                       std::span<const SearchLabel> pushed);
+  // A label record pulled for label `read`, as the pull read the row: the row takes the
+  // service's order and visibility, active and clean with the record's time, unless it
+  // holds a change not sent yet that is not older than the record, or changed since it
+  // was read (the later change stays for the push). Whether the service's version was
+  // taken.
+  base::Result<bool> TakeServiceLabel(const base::Context& ctx, const SearchLabel& read,
+                                      int64_t autocomplete_order, bool visible,
+                                      const base::Time& updated_at);
   // The deletes fail with the foreign-key error while a relation refers to a label.
   base::Result<> DeleteSearchLabel(const base::Context& ctx, int64_t id);
   base::Result<> DeleteSearchLabels(const base::Context& ctx, std::span<const int64_t> ids);

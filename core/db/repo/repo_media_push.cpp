@@ -41,12 +41,25 @@ base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& 
 }  // namespace
 
 base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t id, int64_t version,
-                                const base::Time& updated_at) {
+                                const base::Time& updated_at,
+                                const std::optional<Bytes>& service_record) {
   // Compared here, not in SQL: stored times carry their own zones.
   auto row = tx.FindMediaById(ctx, id);
   if (!row) return row.error().Is(ErrNoRows()) ? base::Ok() : std::move(row).error();
   const base::Time kept = std::max(row->updated_at.value_or(base::Time()), updated_at);
-  return tx.KeepPushedEdit(ctx, {version, kept, id});
+  BX_TRY(tx.KeepPushedEdit(ctx, {version, kept, id}));
+  if (!service_record || !row->meta_data || row->meta_data->empty()) return base::Ok();
+  static const api::Codec codec;
+  const api::MediaMetaData service = BX_TRY(codec.Decode(*service_record));
+  api::MediaMetaData record = BX_TRY(codec.Decode(*row->meta_data));
+  const api::MediaMetaData before = record;
+  // The row's record is the one that wins: the service's labels and faces join it.
+  KeepLocalLabelsAndFaces(service, record);
+  if (record == before) return base::Ok();
+  const int64_t changed = BX_TRY(tx.UpdateMetaData(
+      ctx, {.meta_data = BX_TRY(codec.Encode(record)), .updated_at = std::nullopt, .id = id}));
+  if (changed != 1) return base::Errorf("expected 1 row got %d when keeping an edit", changed);
+  return base::Ok();
 }
 
 RepoMediaPush::~RepoMediaPush() = default;
@@ -65,9 +78,12 @@ base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
 }
 
 base::Result<> RepoMediaPush::KeepLocalMediaEdit(const base::Context& ctx, int64_t id,
-                                                 int64_t version, const base::Time& updated_at) {
+                                                 int64_t version, const base::Time& updated_at,
+                                                 const std::optional<Bytes>& service_record) {
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) { return KeepPushedEditTx(ctx, tx, id, version, updated_at); });
+  return Tx(q_, [&](const Db& tx) {
+    return KeepPushedEditTx(ctx, tx, id, version, updated_at, service_record);
+  });
 }
 
 base::Result<bool> RepoMediaPush::TakeServiceMedium(const base::Context& ctx, const Medium& read,

@@ -29,7 +29,8 @@ struct ServiceMedium {
 
 // KeepLocalMediaEdit on the caller's transaction; a row that is gone has nothing to keep.
 base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t id, int64_t version,
-                                const base::Time& updated_at);
+                                const base::Time& updated_at,
+                                const std::optional<Bytes>& service_record = std::nullopt);
 
 class RepoMediaPush : public virtual RepoCore {
  public:
@@ -40,9 +41,13 @@ class RepoMediaPush : public virtual RepoCore {
   base::Result<int64_t> MarkMediaPushed(const base::Context& ctx, std::span<const Medium> sent);
   // A conflict the local edit wins: the row takes the service's version and stays dirty,
   // so that the next push sends its values again. Its update time becomes the later of
-  // its own and the service's: an edit kept once still beats an older remote change.
+  // its own and the service's: an edit kept once still beats an older remote change. The
+  // labels and faces of `service_record` (the service's plain metadata record) that the
+  // row's record lacks join it: what another device found on the medium is never lost to
+  // an edit here.
   base::Result<> KeepLocalMediaEdit(const base::Context& ctx, int64_t id, int64_t version,
-                                    const base::Time& updated_at);
+                                    const base::Time& updated_at,
+                                    const std::optional<Bytes>& service_record = std::nullopt);
   // A conflict the service wins: the row `read` takes the service's state, flags,
   // version, format, update time, metadata record and the capture time in it, keeping
   // the labels and faces of its own record that the service's lacks (and its dirty mark

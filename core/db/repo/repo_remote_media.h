@@ -61,6 +61,9 @@ struct KeptMediumEdit {
   int64_t id = 0;
   int64_t version = 0;
   base::Time updated_at;
+  // The service's plain metadata record, whose labels and faces the row's record lacks
+  // join it.
+  std::optional<Bytes> meta_data;
 };
 
 // The writes of one page of a pull.

@@ -353,6 +353,11 @@ std::vector<Migration> LibraryMigrations() {
           DROP TABLE cache_access_stat;
           ALTER TABLE cache_access_stat_by_key RENAME TO cache_access_stat;
           )sql")},
+      {"search label change times", Statements(R"sql(
+          -- The time of a label's last change, made here or pulled: the later of a change
+          -- here and one of the service wins. None is older than any.
+          ALTER TABLE search_label ADD COLUMN updated_at DATETIME DEFAULT NULL;
+          )sql")},
   };
   std::vector<Migration> out;
   out.reserve(std::size(steps));

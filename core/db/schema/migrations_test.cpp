@@ -69,6 +69,8 @@ constexpr Recorded kRecorded[] = {
      "0e6837e7b6562aec957e739ab1851acd7a36798631df8ccb72d025540783cb6f"},
     {"store cache access stats without row ids",
      "577176a2f42a316fd02939ddad8ce9bbfb27024cb412a12b57bb2414f62dfc6a"},
+    {"search label change times",
+     "5e0d1b64fc916deb6d77f6806d919d63819924d3fcf1a6e24d4c399af5a159db"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

@@ -118,8 +118,10 @@ void TwoDeviceWorld::EditAlbumHere() {
   if (album == 0)
     return Fail(base::Sprintf("this device holds album row %d, which nobody made", local));
   const std::optional<AlbumContent> before = AlbumHere(local);
-  // A cover whose medium the other device deleted is gone from the row.
+  // A cover whose medium is deleted stays on the row until the row of the medium goes:
+  // once the pull brings the other device's delete or the push sends one made here.
   const auto same = [&](const AlbumContent& held, AlbumContent written) {
+    if (held == written) return true;
     if (written.cover && !media_.Expected(*written.cover)) written.cover.reset();
     return held == written;
   };

@@ -100,14 +100,9 @@ void TwoDeviceWorld::EditMediumHere() {
   std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
   if (!row) return Fail(base::Sprintf("medium %d went away", local));
   const int64_t id = std::stoll(*row->remote_id);
-  auto before = ContentOfRow(*row);
-  if (!before) return Fail(before.error().Message());
-  if (!media_.MayHold(id, Side::kHere, *before)) {
-    return Fail(
-        base::Sprintf("before an edit this device holds of medium %d\n    %s\n  which no "
-                      "write at or after its own last one gave it:\n%s",
-                      id, before->String(), media_.History(id)));
-  }
+  const std::optional<MediumContent> before =
+      HeldBefore(id, Side::kHere, ContentHere(*row), "an edit");
+  if (!before) return;
   const Edit edit = DrawEdit(*before);
   const EditValues values = DrawValues();
   const MediumContent expected = Edited(*before, edit, values);
@@ -117,7 +112,7 @@ void TwoDeviceWorld::EditMediumHere() {
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, expected.String()));
   media_.Wrote(id, Side::kHere, expected, edit == Edit::kDelete);
   std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);
-  auto content = after ? ContentOfRow(*after) : base::Result<MediumContent>(base::Error("gone"));
+  auto content = after ? ContentHere(*after) : base::Result<MediumContent>(base::Error("gone"));
   if (!content || *content != expected) {
     Fail(base::Sprintf("the %s of medium %d left\n    %s\n  instead of\n    %s", EditName(edit), id,
                        content ? content->String() : content.error().Message(), expected.String()));
@@ -165,14 +160,9 @@ void TwoDeviceWorld::EditMediumThere() {
     if (ids.empty()) return Note("there: nothing to edit");
     const int64_t id = Pick(ids);
     api::MediaWithKey record = *s.media.Get({id, 0});
-    auto before = ContentOfRecord(record, there_);
-    if (!before) return Fail(before.error().Message());
-    if (!media_.MayHold(id, Side::kThere, *before)) {
-      return Fail(
-          base::Sprintf("before an edit the service holds of medium %d\n    %s\n  which no "
-                        "write at or after the other device's last one gave it:\n%s",
-                        id, before->String(), media_.History(id)));
-    }
+    const std::optional<MediumContent> before =
+        HeldBefore(id, Side::kThere, ContentOfRecord(record, there_), "an edit");
+    if (!before) return;
     // The other device deletes for good: its trash emptied.
     const Edit edit = DrawEdit(*before);
     const MediumContent expected = Edited(*before, edit, DrawValues());
@@ -193,11 +183,12 @@ void TwoDeviceWorld::UploadThere() {
   meta.timestamp = DrawValues().ts;
   meta.sha1_hash = crypto::Bytes(20, static_cast<uint8_t>(Uniform(0, 255)));
   fake_.With([&](FakeState& s) {
+    MediumContent content{.meta = meta};
+    if (Edits(Kinds::kEverything)) DrawFaces(s, meta, content);
     s.now = clock_.Now();
     const api::ID id = s.NewId();
     s.media.Put(there_.Medium(meta, id), s.now);
     s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
-    const MediumContent content{.meta = meta};
     Note(base::Sprintf("there upload %d -> %s", id.Value(), content.String()));
     media_.Wrote(id.Value(), Side::kThere, content);
   });
@@ -207,7 +198,12 @@ void TwoDeviceWorld::Seal(api::MediaWithKey& record, const MediumContent& conten
   const crypto::Bytes key = there_.MediumKey(record);
   api::MediaMetaData meta = there_.MetaData(record.media, key);
   const std::vector<api::ID> labels = meta.search_labels;
-  const std::vector<api::FaceEmbedding> faces = meta.face_embeddings;
+  std::vector<api::FaceEmbedding> faces = meta.face_embeddings;
+  for (api::FaceEmbedding& face : faces) {
+    if (const auto person = content.faces.find(face.id); person != content.faces.end()) {
+      face.cluster_id = api::ID(person->second);
+    }
+  }
   meta = content.meta;
   meta.search_labels = labels;
   meta.face_embeddings = faces;
@@ -249,9 +245,9 @@ void TwoDeviceWorld::CompareMedia() {
     // Empty when the side holds what it should.
     std::string here = expected ? "gone" : "";
     if (const auto row = rows.find(id); row != rows.end()) {
-      auto content = ContentOfRow(row->second);
+      auto content = ContentHere(row->second);
       here = content ? content->String() : content.error().Message();
-      if (content && expected && *content == *expected) here.clear();
+      if (content && expected && SameMedium(*content, *expected)) here.clear();
       if (row->second.dirty == 1) here += " (still dirty)";
     }
     std::string there = expected ? "gone" : "";
@@ -260,13 +256,47 @@ void TwoDeviceWorld::CompareMedia() {
         record->second.media.default_fields.status != api::MediaStatus::kDeleted) {
       auto content = ContentOfRecord(record->second, there_);
       there = content ? content->String() : content.error().Message();
-      if (content && expected && *content == *expected) there.clear();
+      if (content && expected && SameMedium(*content, *expected)) there.clear();
     }
     if (here.empty() && there.empty()) continue;
     Fail(base::Sprintf("medium %d should be\n    %s\n  here: %s\n  service: %s\n  writes:\n%s", id,
                        expected ? expected->String() : "gone", here.empty() ? "as it should" : here,
                        there.empty() ? "as it should" : there, media_.History(id)));
   }
+}
+
+std::optional<MediumContent> TwoDeviceWorld::HeldBefore(int64_t id, Side side,
+                                                        base::Result<MediumContent> held,
+                                                        std::string_view step) {
+  if (!held) {
+    Fail(held.error().Message());
+    return std::nullopt;
+  }
+  if (media_.MayHold(id, side, *held,
+                     [&](const auto& a, const auto& b) { return SameMedium(a, b); })) {
+    return *std::move(held);
+  }
+  Fail(
+      base::Sprintf("before %s %s holds of medium %d\n    %s\n  which no write at or after %s "
+                    "last one gave it:\n%s",
+                    step, side == Side::kHere ? "this device" : "the service", id, held->String(),
+                    side == Side::kHere ? "its own" : "the other device's", media_.History(id)));
+  return std::nullopt;
+}
+
+base::Result<MediumContent> TwoDeviceWorld::ContentHere(const db::Medium& row) {
+  MediumContent content = BX_TRY(ContentOfRow(row));
+  content.faces = BX_TRY(FacesHere(row.id));
+  return content;
+}
+
+bool TwoDeviceWorld::SameMedium(const MediumContent& a, const MediumContent& b) const {
+  const auto shown = [&](MediumContent c) {
+    if (c.status != api::MediaStatus::kUploaded) c.faces.clear();
+    for (auto& [face, person] : c.faces) person = persons_.Survivor(person);
+    return c;
+  };
+  return shown(a) == shown(b);
 }
 
 }  // namespace brendolax::sync::testing

@@ -40,6 +40,12 @@ std::string MediumContent::String() const {
   text += " gps=" + (meta.gps_coords ? base::Sprintf("%.4f,%.4f", meta.gps_coords->latitude,
                                                      meta.gps_coords->longitude)
                                      : std::string("-"));
+  if (!faces.empty()) {
+    text += " faces=";
+    for (const auto& [face, person] : faces) {
+      text += base::Sprintf("%s%d:%d", text.back() == '=' ? "" : ",", face, person);
+    }
+  }
   return text;
 }
 
@@ -63,10 +69,14 @@ base::Result<MediumContent> ContentOfRecord(const api::MediaWithKey& record,
   const crypto::Bytes plain = BX_TRY(crypto::Decrypt(
       record.media.cry_meta ? crypto::ByteView(*record.media.cry_meta) : crypto::ByteView(), key));
   const api::MediaMetaData meta = BX_TRY(api::Codec().Decode(plain));
-  return MediumContent{.status = record.media.default_fields.status,
-                       .liked = record.media.liked,
-                       .hidden = record.media.hidden,
-                       .meta = WithoutLabelsAndFaces(meta)};
+  MediumContent content{.status = record.media.default_fields.status,
+                        .liked = record.media.liked,
+                        .hidden = record.media.hidden,
+                        .meta = WithoutLabelsAndFaces(meta)};
+  for (const api::FaceEmbedding& face : meta.face_embeddings) {
+    content.faces[face.id] = face.cluster_id.value_or(api::ID(0)).Value();
+  }
+  return content;
 }
 
 }  // namespace brendolax::sync::testing

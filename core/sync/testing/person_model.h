@@ -41,33 +41,51 @@ class PersonModel {
 
   // What both sides hold once synchronised; nothing for a person merged away.
   std::optional<PersonContent> Expected(int64_t id) const {
-    std::map<int64_t, PersonContent> content;
-    std::map<int64_t, int64_t> merged;  // a merged person and the one it went into
-    std::set<int64_t> final;            // merged on the service
-    for (const Write& w : order_) {
-      if (final.contains(w.id)) continue;
-      content[w.id] = w.content;
-      if (!w.merged_into) {
-        merged.erase(w.id);
-        continue;
-      }
-      int64_t person = *w.merged_into;
-      for (auto next = merged.find(person); next != merged.end() && person != w.id;
-           next = merged.find(person)) {
-        person = next->second;
-      }
-      if (person == w.id) {
-        if (w.side == Side::kHere) continue;
-        merged.erase(*w.merged_into);
-      }
-      merged[w.id] = *w.merged_into;
-      if (w.side == Side::kThere) final.insert(w.id);
-    }
-    if (merged.contains(id)) return std::nullopt;
-    return content.at(id);
+    const Standing standing = Replay();
+    if (standing.merged.contains(id)) return std::nullopt;
+    return standing.content.at(id);
   }
 
+  // The person `id` ends in by the merges that stand now: itself, or the survivor they
+  // took it into. Any other id (0 for no person) is its own.
+  int64_t Survivor(int64_t id) const { return Follow(Replay().merged, id); }
+
  private:
+  struct Standing {
+    std::map<int64_t, PersonContent> content;
+    std::map<int64_t, int64_t> merged;  // a merged person and the one it went into
+  };
+  // The person `from` ends in through `merged`, or `stop` when the walk meets it first.
+  static int64_t Follow(const std::map<int64_t, int64_t>& merged, int64_t from,
+                        std::optional<int64_t> stop = std::nullopt) {
+    int64_t person = from;
+    for (auto next = merged.find(person); next != merged.end() && person != stop;
+         next = merged.find(person)) {
+      person = next->second;
+    }
+    return person;
+  }
+  // Every write in order, with the rule of merges.
+  Standing Replay() const {
+    Standing s;
+    std::set<int64_t> final;  // merged on the service
+    for (const Write& w : order_) {
+      if (final.contains(w.id)) continue;
+      s.content[w.id] = w.content;
+      if (!w.merged_into) {
+        s.merged.erase(w.id);
+        continue;
+      }
+      if (Follow(s.merged, *w.merged_into, w.id) == w.id) {
+        if (w.side == Side::kHere) continue;
+        s.merged.erase(*w.merged_into);
+      }
+      s.merged[w.id] = *w.merged_into;
+      if (w.side == Side::kThere) final.insert(w.id);
+    }
+    return s;
+  }
+
   struct Write {
     int64_t id;
     Side side;

@@ -55,6 +55,17 @@ std::string TwoDeviceWorld::DrawPersonName() {
          std::to_string(Uniform(1, 99));
 }
 
+std::vector<int64_t> TwoDeviceWorld::PersonsThere(FakeState& s) {
+  std::vector<int64_t> ids;
+  for (const api::SearchLabel& record : s.labels.All()) {
+    const auto person = PersonOf(record);
+    if (person && person->first == api::SearchLabelStatus::kActive) {
+      ids.push_back(record.default_fields.id.Value());
+    }
+  }
+  return ids;
+}
+
 std::optional<PersonContent> TwoDeviceWorld::PersonHere(int64_t remote) {
   auto row = here_.repo().FindClusterByRemoteId(ctx_, std::to_string(remote));
   if (!row || !*row || (*row)->state != 0) return std::nullopt;
@@ -95,7 +106,12 @@ void TwoDeviceWorld::EditPersonHere() {
                       id, before.String(), persons_.Knows(id) ? persons_.History(id) : ""));
   }
   std::vector<PersonEdit> edits = {PersonEdit::kRename, PersonEdit::kHide};
-  if (rows.size() > 1) edits.push_back(PersonEdit::kMerge);
+  // A merge here moves the person's faces, and a later change of the other device that
+  // brings the person back leaves them where the merge put them: no person with faces
+  // here is merged, so that every face follows the merges that stand.
+  if (rows.size() > 1 && !(Edits(Kinds::kEverything) && PersonHasFacesHere(local))) {
+    edits.push_back(PersonEdit::kMerge);
+  }
   const PersonEdit edit = Pick(edits);
   PersonContent after = before;
   std::optional<int64_t> merged_into;
@@ -132,13 +148,7 @@ void TwoDeviceWorld::EditPersonHere() {
 void TwoDeviceWorld::EditPersonThere() {
   fake_.With([&](FakeState& s) {
     s.now = clock_.Now();
-    std::vector<int64_t> ids;
-    for (const api::SearchLabel& record : s.labels.All()) {
-      const auto person = PersonOf(record);
-      if (person && person->first == api::SearchLabelStatus::kActive) {
-        ids.push_back(record.default_fields.id.Value());
-      }
-    }
+    const std::vector<int64_t> ids = PersonsThere(s);
     if (ids.empty() || Chance(10)) return MakePersonThere(s);
     const int64_t id = Pick(ids);
     const std::optional<PersonContent> before = PersonThere(s, id);

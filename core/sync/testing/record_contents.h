@@ -1,6 +1,6 @@
-// What a device holds of an album, a membership and a person, as the sync tests over two
-// devices compare them: a row of this library and a record of the service that hold the
-// same compare equal (a cover is named by its medium's service id).
+// What a device holds of an album, a membership, a person and a label, as the sync tests
+// over two devices compare them: a row of this library and a record of the service that
+// hold the same compare equal (a cover is named by its medium's service id).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,21 @@ struct PersonContent {
   // "name=… [hidden]".
   std::string String() const { return "name=" + name + (hidden ? " hidden" : ""); }
   friend bool operator==(const PersonContent&, const PersonContent&) = default;
+};
+
+// A label's text names it for good; its order and visibility change.
+struct LabelContent {
+  int64_t type = 0;
+  std::string text;
+  int64_t order = 0;
+  bool visible = false;
+
+  // "type:text order=… [shown]".
+  std::string String() const {
+    return std::to_string(type) + ":" + text + " order=" + std::to_string(order) +
+           (visible ? " shown" : "");
+  }
+  friend bool operator==(const LabelContent&, const LabelContent&) = default;
 };
 
 }  // namespace brendolax::sync::testing

@@ -8,7 +8,7 @@
 // a clean run, and then every record here and on the service must hold what the model
 // (record_model.h) says, each exactly once.
 //
-//   TwoDeviceRun run(seed, Kinds::kMediaAlbumsAndPersons, fake);
+//   TwoDeviceRun run(seed, Kinds::kEverything, fake);
 //   const std::vector<std::string> faults = run.Run(20);
 //   EXPECT_THAT(faults, IsEmpty()) << "seed " << seed << "\n" << run.Journal();
 #pragma once
@@ -26,10 +26,10 @@ namespace brendolax::sync::testing {
 
 class TwoDeviceWorld;
 
-// The kinds of record a run's steps edit, each including those before it. A seed draws
-// the same steps only with the same kinds: a schedule kept for the fault it found keeps
-// its kinds.
-enum class Kinds { kMedia, kMediaAndAlbums, kMediaAlbumsAndPersons };
+// The kinds of record a run's steps edit, each including those before it; the last adds
+// labels and the faces of media. A seed draws the same steps only with the same kinds: a
+// schedule kept for the fault it found keeps its kinds.
+enum class Kinds { kMedia, kMediaAndAlbums, kMediaAlbumsAndPersons, kEverything };
 
 class TwoDeviceRun {
  public:

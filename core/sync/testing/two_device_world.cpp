@@ -195,7 +195,16 @@ void TwoDeviceWorld::HeldRun() {
 
 void TwoDeviceWorld::EditsWhileHeld(bool here) {
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
-    // Persons never change while a request is held: see person_steps.cpp.
+    // Persons never change while a request is held, nor labels on the other device: see
+    // person_steps.cpp and label_steps.cpp.
+    if (Edits(Kinds::kEverything) && Chance(30)) {
+      if (!here) {
+        MoveFaceThere();
+      } else {
+        Chance(50) ? EditLabelHere() : MoveFaceHere();
+      }
+      continue;
+    }
     const bool album = Edits(Kinds::kMediaAndAlbums) && Chance(35);
     if (here) {
       album ? EditAlbumHere() : EditMediumHere();
@@ -215,12 +224,16 @@ void TwoDeviceWorld::Restart() {
 
 void TwoDeviceWorld::Start() {
   fake_.With([&](FakeState& s) { s.clock = &clock_; });
-  for (int i = 0; i < kMediaAtStart; ++i) UploadThere();
-  if (Edits(Kinds::kMediaAlbumsAndPersons)) {
+  const auto make_persons = [&] {
     fake_.With([&](FakeState& s) {
       for (int i = 0; i < kPersonsAtStart; ++i) MakePersonThere(s);
     });
-  }
+  };
+  // The first media's faces are in the persons made before them.
+  const bool faces = Edits(Kinds::kEverything);
+  if (faces) make_persons();
+  for (int i = 0; i < kMediaAtStart; ++i) UploadThere();
+  if (Edits(Kinds::kMediaAlbumsAndPersons) && !faces) make_persons();
   if (auto opened = here_.Open(); !opened) return Fail("opening: " + opened.error().Message());
   if (auto ran = here_.Sync(ctx_); !ran) {
     return Fail("the first run failed: " + ran.error().Message());
@@ -230,6 +243,18 @@ void TwoDeviceWorld::Start() {
 
 void TwoDeviceWorld::Step() {
   ++step_;
+  if (Edits(Kinds::kEverything) && Chance(20)) {
+    switch (Uniform(1, 4)) {
+      case 1:
+        return EditLabelHere();
+      case 2:
+        return EditLabelThere();
+      case 3:
+        return MoveFaceHere();
+      default:
+        return MoveFaceThere();
+    }
+  }
   if (Edits(Kinds::kMediaAndAlbums) && Chance(25)) {
     return Chance(55) ? EditAlbumHere() : EditAlbumThere();
   }
@@ -254,7 +279,8 @@ void TwoDeviceWorld::CleanEnd() {
     const base::Result<> ran = here_.Sync(ctx_);
     Note(base::Sprintf("clean sync %d: %s", run, Outcome(ran)));
     if (!ran && run == 2) return Fail("the clean run failed: " + ran.error().Message());
-    if (ran && !HoldsChangesOfMedia() && !HoldsChangesOfAlbums() && !HoldsChangesOfPersons()) {
+    if (ran && !HoldsChangesOfMedia() && !HoldsChangesOfAlbums() && !HoldsChangesOfPersons() &&
+        !HoldsChangesOfLabels()) {
       break;
     }
   }
@@ -264,6 +290,10 @@ void TwoDeviceWorld::CleanEnd() {
     CompareMemberships();
   }
   if (Edits(Kinds::kMediaAlbumsAndPersons)) ComparePersons();
+  if (Edits(Kinds::kEverything)) {
+    CompareLabels();
+    CompareLabelsOfMedia();
+  }
 }
 
 }  // namespace brendolax::sync::testing

@@ -1,13 +1,14 @@
 // The inside of a TwoDeviceRun (two_device_run.h): the two devices, the model, the
 // drawing of steps and their journal. The steps of each kind of record live in a file of
-// their own (media_steps.cpp, album_steps.cpp, person_steps.cpp); the runs, faults,
-// holds and restarts in two_device_world.cpp.
+// their own (media_steps.cpp, album_steps.cpp, person_steps.cpp, label_steps.cpp,
+// face_steps.cpp); the runs, faults, holds and restarts in two_device_world.cpp.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,12 @@ class TwoDeviceWorld {
   };
   // A membership by album (the model's id) and medium (its service id).
   using MembershipKey = std::pair<int64_t, int64_t>;
+  // A label as the model knows it: its text names it on both sides, once.
+  struct Label {
+    int64_t type = 0;
+    std::string text;
+    bool loose = false;  // made without a medium: only such a label is ever deleted
+  };
 
   // ---- Drawing and the journal ----
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -92,6 +99,16 @@ class TwoDeviceWorld {
   void Seal(api::MediaWithKey& record, const MediumContent& content);
   bool HoldsChangesOfMedia();
   void CompareMedia();
+  // What `side` holds of medium `id` before `step` ("an edit"), if a write at or after its
+  // own last one gave it; nothing after failing the run.
+  std::optional<MediumContent> HeldBefore(int64_t id, Side side, base::Result<MediumContent> held,
+                                          std::string_view step);
+  // The content of a row with the persons of its faces as this library holds them.
+  base::Result<MediumContent> ContentHere(const db::Medium& row);
+  // Whether two contents hold the same once every face's person is followed to the one
+  // the merges that stand took it into; a medium not shown (trashed, deleted) shows no
+  // faces.
+  bool SameMedium(const MediumContent& a, const MediumContent& b) const;
 
   // ---- Albums and their members (album_steps.cpp) ----
   void EditAlbumHere();
@@ -112,12 +129,45 @@ class TwoDeviceWorld {
   // ---- Persons (person_steps.cpp) ----
   std::string DrawPersonName();
   void MakePersonThere(api::testing::FakeState& s);
+  // The service ids of the persons active on the service.
+  std::vector<int64_t> PersonsThere(api::testing::FakeState& s);
   void EditPersonHere();
   void EditPersonThere();
   std::optional<PersonContent> PersonHere(int64_t remote);
   std::optional<PersonContent> PersonThere(api::testing::FakeState& s, int64_t remote);
   bool HoldsChangesOfPersons();
   void ComparePersons();
+
+  // ---- Labels and the labels of media (label_steps.cpp) ----
+  void EditLabelHere();
+  void EditLabelThere();
+  // A label new to both sides, in the model.
+  int64_t NewLabel(Side side, const LabelContent& content, bool loose);
+  LabelContent DrawLabel();
+  // The model's id of the label with `text`; 0 for one nobody made.
+  int64_t LabelOfText(const std::string& text) const;
+  // The label's row here, whatever its state.
+  std::optional<db::SearchLabel> LabelRowHere(int64_t label);
+  std::optional<LabelContent> LabelHere(int64_t label);
+  // The label's active record on the service, with its id; a second one fails the run.
+  std::optional<std::pair<int64_t, LabelContent>> LabelThere(api::testing::FakeState& s,
+                                                             int64_t label);
+  // The labels active here or there that the step may pick, loose or not.
+  std::vector<int64_t> LabelsHere(bool loose);
+  std::vector<int64_t> LabelsThere(api::testing::FakeState& s, bool loose);
+  bool HoldsChangesOfLabels();
+  void CompareLabels();
+  void CompareLabelsOfMedia();
+
+  // ---- Faces (face_steps.cpp) ----
+  // The faces an upload of the other device finds, each in one of the persons it knows.
+  void DrawFaces(api::testing::FakeState& s, api::MediaMetaData& meta, MediumContent& content);
+  void MoveFaceHere();
+  void MoveFaceThere();
+  // The service id of the person of each face of medium row `local`; -1 for a person not
+  // on the service.
+  base::Result<std::map<int64_t, int64_t>> FacesHere(int64_t local);
+  bool PersonHasFacesHere(int64_t person_row);
 
   // ---- Runs, faults, holds, restarts (two_device_world.cpp) ----
   base::Result<> RunPhase(const base::Context& run_ctx, Phase phase);
@@ -145,6 +195,13 @@ class TwoDeviceWorld {
   std::map<int64_t, MembershipKey> membership_keys_;  // the model's ids of memberships
   std::map<MembershipKey, int64_t> membership_ids_;
   PersonModel persons_;  // by service id
+  RecordModel<LabelContent> labels_;
+  std::map<int64_t, Label> label_names_;  // by the model's id
+  int64_t next_label_ = 1;
+  // The labels each medium (by service id) was given on either side: a label found on a
+  // medium stays on it, whichever record of the medium wins.
+  std::map<int64_t, std::set<int64_t>> labels_of_media_;
+  int64_t next_face_ = 1;
   std::vector<std::string> journal_;
   std::vector<std::string> faults_;
   int step_ = 0;

@@ -1,0 +1,137 @@
+// The steps of a TwoDeviceRun that move faces between persons, here as the person screens
+// make the move and on the other device as it writes the medium's record, and the faces
+// the other device's uploads find. A face's person is part of its medium's record: a
+// move is a change of the medium, and the later change of the medium wins.
+#include "core/base/format.h"
+#include "core/sync/testing/two_device_world.h"
+
+namespace brendolax::sync::testing {
+
+namespace {
+
+using api::testing::FakeState;
+
+// A vector of its own for each face: the record's faces are told apart by it too.
+std::vector<float> Embedding(int64_t face) {
+  std::vector<float> vector(128);
+  for (size_t i = 0; i < vector.size(); ++i) {
+    vector[i] = static_cast<float>((face * 131 + static_cast<int64_t>(i) * 7) % 97) / 97.0f;
+  }
+  return vector;
+}
+
+}  // namespace
+
+void TwoDeviceWorld::DrawFaces(FakeState& s, api::MediaMetaData& meta, MediumContent& content) {
+  const std::vector<int64_t> persons = PersonsThere(s);
+  for (int i = Uniform(0, 2); i > 0; --i) {
+    const int64_t id = next_face_++;
+    const int64_t person = persons.empty() || Chance(15) ? 0 : Pick(persons);
+    api::FaceEmbedding face{.embedding = Embedding(id),
+                            .model = 1,
+                            .top_left_x = 0.25f,
+                            .top_left_y = 0.25f,
+                            .width = 0.5f,
+                            .height = 0.5f,
+                            .id = id};
+    if (person != 0) face.cluster_id = api::ID(person);
+    meta.face_embeddings.push_back(std::move(face));
+    content.faces[id] = person;
+  }
+}
+
+base::Result<std::map<int64_t, int64_t>> TwoDeviceWorld::FacesHere(int64_t local) {
+  std::map<int64_t, int64_t> faces;
+  // A face in a person merged, deleted or not on the service yet names none of the
+  // service's: -1.
+  auto rows = here_.db().QueryContext(
+      ctx_, base::Sprintf("SELECT f.id, CASE WHEN IFNULL(f.cluster_id, 0) = 0 THEN 0"
+                          " WHEN c.state = 0 AND c.remote_id IS NOT NULL THEN c.remote_id"
+                          " ELSE -1 END FROM face_embeddings f LEFT JOIN clusters c"
+                          " ON c.id = f.cluster_id WHERE f.media_id = %d",
+                          local));
+  if (!rows) return base::Errorf("reading the faces of row %d: %w", local, rows.error());
+  while (BX_TRY(rows->Next())) {
+    int64_t face = 0, person = 0;
+    BX_TRY(rows->Scan(face, person));
+    faces[face] = person;
+  }
+  return faces;
+}
+
+bool TwoDeviceWorld::PersonHasFacesHere(int64_t person_row) {
+  return !SelectHere(base::Sprintf("SELECT id FROM face_embeddings WHERE cluster_id = %d LIMIT 1",
+                                   person_row))
+              .empty();
+}
+
+void TwoDeviceWorld::MoveFaceHere() {
+  db::Repo& repo = here_.repo();
+  const std::vector<int64_t> faces = SelectHere(
+      "SELECT f.id FROM face_embeddings f JOIN media m ON m.id = f.media_id"
+      " WHERE m.remote_id IS NOT NULL AND m.state = 1 ORDER BY f.id");
+  const std::vector<int64_t> persons =
+      SelectHere("SELECT id FROM clusters WHERE state = 0 AND remote_id IS NOT NULL ORDER BY id");
+  if (faces.empty() || persons.size() < 2) return Note("here: no face to move");
+  const int64_t face = Pick(faces);
+  const std::vector<int64_t> media =
+      SelectHere(base::Sprintf("SELECT media_id FROM face_embeddings WHERE id = %d", face));
+  const std::optional<db::Medium> row =
+      media.empty() ? std::nullopt : repo.FindMediaById(ctx_, media.front());
+  if (!row) return Fail(base::Sprintf("the medium of face %d went away", face));
+  const int64_t id = std::stoll(*row->remote_id);
+  const std::optional<MediumContent> before =
+      HeldBefore(id, Side::kHere, ContentHere(*row), "a face move");
+  if (!before) return;
+  const std::vector<int64_t> current = SelectHere(
+      base::Sprintf("SELECT IFNULL(cluster_id, 0) FROM face_embeddings WHERE id = %d", face));
+  std::vector<int64_t> targets;
+  for (const int64_t person : persons) {
+    if (current.empty() || person != current.front()) targets.push_back(person);
+  }
+  const int64_t target = Pick(targets);
+  auto target_row = repo.FindClusterById(ctx_, target);
+  if (!target_row || !*target_row) return Fail(base::Sprintf("person row %d went away", target));
+  MediumContent expected = *before;
+  expected.faces[face] = std::stoll(*(*target_row)->remote_id);
+  if (auto moved = repo.MoveFaceToActiveCluster(ctx_, face, target); !moved) {
+    return Fail(base::Sprintf("moving face %d: %s", face, moved.error().Message()));
+  }
+  Note(base::Sprintf("here move face %d of %d -> %s", face, id, expected.String()));
+  media_.Wrote(id, Side::kHere, expected);
+}
+
+void TwoDeviceWorld::MoveFaceThere() {
+  fake_.With([&](FakeState& s) {
+    std::vector<std::pair<int64_t, int64_t>> faces;  // medium, face
+    for (const api::MediaWithKey& m : s.media.All()) {
+      if (m.media.default_fields.status != api::MediaStatus::kUploaded) continue;
+      auto content = ContentOfRecord(m, there_);
+      if (!content) return Fail(content.error().Message());
+      for (const auto& [face, person] : content->faces) {
+        faces.emplace_back(m.media.default_fields.id.Value(), face);
+      }
+    }
+    const std::vector<int64_t> persons = PersonsThere(s);
+    if (faces.empty() || persons.size() < 2) return Note("there: no face to move");
+    const auto [id, face] = Pick(faces);
+    api::MediaWithKey record = *s.media.Get({id, 0});
+    const std::optional<MediumContent> held =
+        HeldBefore(id, Side::kThere, ContentOfRecord(record, there_), "a face move");
+    if (!held) return;
+    const MediumContent& before = *held;
+    std::vector<int64_t> targets;
+    for (const int64_t person : persons) {
+      if (person != before.faces.at(face)) targets.push_back(person);
+    }
+    MediumContent expected = before;
+    expected.faces[face] = Pick(targets);
+    Seal(record, expected);
+    s.now = clock_.Now();
+    s.media.Put(std::move(record), s.now);
+    Note(base::Sprintf("there move face %d of %d -> %s", face, id, expected.String()));
+    media_.Wrote(id, Side::kThere, expected);
+  });
+}
+
+}  // namespace brendolax::sync::testing

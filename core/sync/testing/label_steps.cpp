@@ -1,0 +1,403 @@
+// The steps of a TwoDeviceRun that edit labels, here as the indexers and the label edits
+// of the repository make them and on the other device as it writes label records and the
+// records of the media it labels, and the comparison of every label and of the labels of
+// every medium at the end.
+//
+// A label follows the rule of every record, its later change wins; a label is deleted
+// only when no medium carries it, so only the labels made without a medium ("loose") are
+// deleted, and a label once on a medium stays on it whichever record of the medium wins:
+// the labels of a medium are every label either side gave it. The service takes a
+// label's record without a version, so a change of the other device that lands while a
+// push of labels is on the wire is overwritten: no run holds a request while the other
+// device changes labels.
+#include <array>
+
+#include "core/base/format.h"
+#include "core/sync/search_label_record.h"
+#include "core/sync/testing/two_device_world.h"
+
+namespace brendolax::sync::testing {
+
+namespace {
+
+using api::testing::FakeState;
+
+enum class LabelEdit { kAdd, kLoose, kVisibility, kOrder, kDelete };
+
+std::string_view EditName(LabelEdit edit) {
+  switch (edit) {
+    case LabelEdit::kAdd:
+      return "add label";
+    case LabelEdit::kLoose:
+      return "new label";
+    case LabelEdit::kVisibility:
+      return "show label";
+    case LabelEdit::kOrder:
+      return "order label";
+    case LabelEdit::kDelete:
+      return "delete label";
+  }
+  return "";
+}
+
+constexpr std::array kLabelTypes = {search::kLabelTypeKeyword, search::kLabelTypeCamera};
+
+const crypto::Bytes& AccountLabelKey() { return api::testing::TestAccount::Primary().label_key; }
+
+// The label a record of the label stream holds; nothing for a person or an unreadable one.
+std::optional<std::pair<api::SearchLabelStatus, search::SearchLabel>> LabelOf(
+    const api::SearchLabel& record) {
+  auto opened = DecryptSearchLabelFromApi(record, AccountLabelKey());
+  if (!opened) return std::nullopt;
+  const auto* label = std::get_if<search::SearchLabel>(&opened->content);
+  if (!label) return std::nullopt;
+  return std::pair{opened->default_fields.status, *label};
+}
+
+LabelEdit DrawFrom(int roll) {
+  return roll <= 40   ? LabelEdit::kAdd
+         : roll <= 50 ? LabelEdit::kLoose
+         : roll <= 70 ? LabelEdit::kVisibility
+         : roll <= 88 ? LabelEdit::kOrder
+                      : LabelEdit::kDelete;
+}
+
+LabelContent Changed(LabelContent c, LabelEdit edit, int order) {
+  if (edit == LabelEdit::kVisibility) c.visible = !c.visible;
+  if (edit == LabelEdit::kOrder) c.order = c.order == order ? order + 1 : order;
+  return c;
+}
+
+}  // namespace
+
+LabelContent TwoDeviceWorld::DrawLabel() {
+  static constexpr std::array kWords = {"beach", "Köln", "Canon EOS", "snow", "Oma"};
+  LabelContent label;
+  label.type = kLabelTypes[static_cast<size_t>(Uniform(0, kLabelTypes.size() - 1))];
+  // The number makes the text new to both sides.
+  label.text = std::string(kWords[static_cast<size_t>(Uniform(0, kWords.size() - 1))]) + " " +
+               std::to_string(next_label_);
+  label.order = Uniform(0, 9);
+  label.visible = Chance(70);
+  return label;
+}
+
+int64_t TwoDeviceWorld::NewLabel(Side side, const LabelContent& content, bool loose) {
+  const int64_t label = next_label_++;
+  label_names_[label] = Label{.type = content.type, .text = content.text, .loose = loose};
+  labels_.Wrote(label, side, content);
+  return label;
+}
+
+int64_t TwoDeviceWorld::LabelOfText(const std::string& text) const {
+  for (const auto& [id, name] : label_names_) {
+    if (name.text == text) return id;
+  }
+  return 0;
+}
+
+std::optional<db::SearchLabel> TwoDeviceWorld::LabelRowHere(int64_t label) {
+  const Label& name = label_names_.at(label);
+  return here_.repo().FindSearchLabelExactMatch(ctx_, 0, name.type, name.text);
+}
+
+std::optional<LabelContent> TwoDeviceWorld::LabelHere(int64_t label) {
+  const std::optional<db::SearchLabel> row = LabelRowHere(label);
+  if (!row || row->state != 0) return std::nullopt;
+  return LabelContent{row->label_type, row->text, row->autocomplete_order, row->visible};
+}
+
+std::optional<std::pair<int64_t, LabelContent>> TwoDeviceWorld::LabelThere(FakeState& s,
+                                                                           int64_t label) {
+  std::optional<std::pair<int64_t, LabelContent>> found;
+  for (const api::SearchLabel& record : s.labels.All()) {
+    const auto opened = LabelOf(record);
+    if (!opened || opened->first != api::SearchLabelStatus::kActive ||
+        opened->second.value != label_names_.at(label).text) {
+      continue;
+    }
+    if (found) Fail(base::Sprintf("the service holds label %d twice", label));
+    const search::SearchLabel& l = opened->second;
+    found = {record.default_fields.id.Value(),
+             LabelContent{l.type, l.value, l.auto_complete_order, l.visible}};
+  }
+  return found;
+}
+
+std::vector<int64_t> TwoDeviceWorld::LabelsHere(bool loose) {
+  std::vector<int64_t> labels;
+  for (const auto& [id, name] : label_names_) {
+    if (name.loose == loose && LabelHere(id)) labels.push_back(id);
+  }
+  return labels;
+}
+
+std::vector<int64_t> TwoDeviceWorld::LabelsThere(FakeState& s, bool loose) {
+  std::vector<int64_t> labels;
+  for (const auto& [id, name] : label_names_) {
+    if (name.loose == loose && LabelThere(s, id)) labels.push_back(id);
+  }
+  return labels;
+}
+
+void TwoDeviceWorld::EditLabelHere() {
+  db::Repo& repo = here_.repo();
+  LabelEdit edit = DrawFrom(Uniform(1, 100));
+  std::vector<int64_t> candidates = LabelsHere(edit == LabelEdit::kDelete);
+  if (edit == LabelEdit::kVisibility || edit == LabelEdit::kOrder) {
+    for (const int64_t loose : LabelsHere(true)) candidates.push_back(loose);
+  }
+  if (edit != LabelEdit::kAdd && edit != LabelEdit::kLoose && candidates.empty()) {
+    edit = LabelEdit::kAdd;
+    candidates = LabelsHere(false);
+  }
+  if (edit == LabelEdit::kLoose) {
+    const LabelContent content = DrawLabel();
+    if (auto made = repo.InsertSearchLabel(ctx_, 0, content.type, content.text, content.order,
+                                           content.visible);
+        !made) {
+      return Fail("making a label: " + made.error().Message());
+    }
+    const int64_t label = NewLabel(Side::kHere, content, /*loose=*/true);
+    return Note(base::Sprintf("here %s %d -> %s", EditName(edit), label, content.String()));
+  }
+  // An existing label, as this device holds it.
+  const bool fresh = edit == LabelEdit::kAdd && (candidates.empty() || Chance(50));
+  const int64_t label = fresh ? 0 : Pick(candidates);
+  std::optional<LabelContent> before;
+  if (!fresh) {
+    before = LabelHere(label);
+    if (!before || !labels_.MayHold(label, Side::kHere, *before)) {
+      return Fail(
+          base::Sprintf("before an edit this device holds of label %d\n    %s\n  which no "
+                        "write at or after its own last one gave it:\n%s",
+                        label, before ? before->String() : "nothing", labels_.History(label)));
+    }
+  }
+  if (edit == LabelEdit::kAdd) {
+    const std::vector<int64_t> media =
+        SelectHere("SELECT id FROM media WHERE remote_id IS NOT NULL AND state = 1 ORDER BY id");
+    if (media.empty()) return Note("here: no medium to label");
+    const int64_t medium = Pick(media);
+    const LabelContent content = fresh ? DrawLabel() : *before;
+    // As an indexer stores what it found on the medium.
+    const db::MediumLabel found{0, content.type, content.text, content.order, content.visible};
+    if (auto made = repo.InsertSearchLabelsForMedium(ctx_, medium, std::span(&found, 1)); !made) {
+      return Fail("labelling a medium: " + made.error().Message());
+    }
+    const int64_t id = fresh ? NewLabel(Side::kHere, content, /*loose=*/false) : label;
+    const int64_t remote = std::stoll(*repo.FindMediaById(ctx_, medium)->remote_id);
+    labels_of_media_[remote].insert(id);
+    return Note(
+        base::Sprintf("here %s %d to %d -> %s", EditName(edit), id, remote, content.String()));
+  }
+  std::optional<db::SearchLabel> row = LabelRowHere(label);
+  base::Result<> made;
+  LabelContent after = *before;
+  if (edit == LabelEdit::kDelete) {
+    made = repo.MarkSearchLabelForDeletion(ctx_, row->id);
+  } else {
+    after = Changed(*before, edit, Uniform(0, 9));
+    row->visible = after.visible;
+    row->autocomplete_order = after.order;
+    made = repo.UpdateSearchLabel(ctx_, *row);
+  }
+  if (!made) return Fail(base::Sprintf("%s %d: %s", EditName(edit), label, made.error().Message()));
+  const bool deletes = edit == LabelEdit::kDelete;
+  labels_.Wrote(label, Side::kHere, after, deletes);
+  Note(base::Sprintf("here %s %d -> %s", EditName(edit), label, deletes ? "gone" : after.String()));
+}
+
+void TwoDeviceWorld::EditLabelThere() {
+  fake_.With([&](FakeState& s) {
+    s.now = clock_.Now();
+    LabelEdit edit = DrawFrom(Uniform(1, 100));
+    std::vector<int64_t> candidates = LabelsThere(s, edit == LabelEdit::kDelete);
+    if (edit == LabelEdit::kVisibility || edit == LabelEdit::kOrder) {
+      for (const int64_t loose : LabelsThere(s, true)) candidates.push_back(loose);
+    }
+    if (edit != LabelEdit::kAdd && edit != LabelEdit::kLoose && candidates.empty()) {
+      edit = LabelEdit::kAdd;
+      candidates = LabelsThere(s, false);
+    }
+    const auto make = [&](const LabelContent& content) {
+      const api::ID id = s.NewId();
+      s.labels.Put(
+          there_.Label(api::testing::LabelMessage(static_cast<int>(content.type), content.text, 0,
+                                                  static_cast<int>(content.order), content.visible),
+                       id),
+          s.now);
+      return id;
+    };
+    if (edit == LabelEdit::kLoose) {
+      const LabelContent content = DrawLabel();
+      make(content);
+      const int64_t label = NewLabel(Side::kThere, content, /*loose=*/true);
+      return Note(base::Sprintf("there %s %d -> %s", EditName(edit), label, content.String()));
+    }
+    const bool fresh = edit == LabelEdit::kAdd && (candidates.empty() || Chance(50));
+    const int64_t label = fresh ? 0 : Pick(candidates);
+    std::optional<std::pair<int64_t, LabelContent>> before;
+    if (!fresh) {
+      before = LabelThere(s, label);
+      if (!before || !labels_.MayHold(label, Side::kThere, before->second)) {
+        return Fail(base::Sprintf(
+            "before an edit the service holds of label %d\n    %s\n  which no write at or "
+            "after the other device's last one gave it:\n%s",
+            label, before ? before->second.String() : "nothing", labels_.History(label)));
+      }
+    }
+    if (edit == LabelEdit::kAdd) {
+      std::vector<int64_t> media;
+      for (const api::MediaWithKey& m : s.media.All()) {
+        if (m.media.default_fields.status == api::MediaStatus::kUploaded) {
+          media.push_back(m.media.default_fields.id.Value());
+        }
+      }
+      if (media.empty()) return Note("there: no medium to label");
+      const int64_t medium = Pick(media);
+      api::MediaWithKey record = *s.media.Get({medium, 0});
+      const std::optional<MediumContent> content =
+          HeldBefore(medium, Side::kThere, ContentOfRecord(record, there_), "labelling it");
+      if (!content) return;
+      const LabelContent value = fresh ? DrawLabel() : before->second;
+      const api::ID remote = fresh ? make(value) : api::ID(before->first);
+      const int64_t id = fresh ? NewLabel(Side::kThere, value, /*loose=*/false) : label;
+      // The other device writes the medium's record again, with the label among its own.
+      const crypto::Bytes key = there_.MediumKey(record);
+      api::MediaMetaData meta = there_.MetaData(record.media, key);
+      if (std::ranges::find(meta.search_labels, remote) == meta.search_labels.end()) {
+        meta.search_labels.push_back(remote);
+      }
+      record.media.cry_meta = there_.SealMetaData(meta, key);
+      s.media.Put(std::move(record), s.now);
+      media_.Wrote(medium, Side::kThere, *content);
+      labels_of_media_[medium].insert(id);
+      return Note(
+          base::Sprintf("there %s %d to %d -> %s", EditName(edit), id, medium, value.String()));
+    }
+    const bool deletes = edit == LabelEdit::kDelete;
+    const LabelContent after =
+        deletes ? before->second : Changed(before->second, edit, Uniform(0, 9));
+    api::SearchLabel record =
+        there_.Label(api::testing::LabelMessage(static_cast<int>(after.type), after.text, 0,
+                                                static_cast<int>(after.order), after.visible),
+                     api::ID(before->first));
+    record.default_fields = s.labels.Get({before->first, 0})->default_fields;
+    if (deletes) record.default_fields.status = api::SearchLabelStatus::kDeleted;
+    s.labels.Put(std::move(record), s.now);
+    labels_.Wrote(label, Side::kThere, after, deletes);
+    Note(base::Sprintf("there %s %d -> %s", EditName(edit), label,
+                       deletes ? "gone" : after.String()));
+  });
+}
+
+bool TwoDeviceWorld::HoldsChangesOfLabels() {
+  db::Repo& repo = here_.repo();
+  auto fresh = repo.GetNewLocalSearchLabels(ctx_);
+  auto changed = repo.GetLocallyModifiedSearchLabels(ctx_);
+  auto labelled = repo.GetPendingSearchTagMedia(ctx_);
+  auto faces = repo.GetPendingFaceEmbeddingMedia(ctx_);
+  return !fresh || !changed || !labelled || !faces || !fresh->empty() || !changed->empty() ||
+         !labelled->empty() || !faces->empty();
+}
+
+void TwoDeviceWorld::CompareLabels() {
+  const auto text = [](const std::optional<LabelContent>& c) {
+    return c ? c->String() : std::string("gone");
+  };
+  auto rows = here_.db().QueryContext(
+      ctx_, "SELECT text FROM search_label WHERE label_type IN (6, 7) AND text != ''");
+  while (rows) {
+    auto next = rows->Next();
+    if (!next || !*next) break;
+    std::string label;
+    if (rows->Scan(label) && LabelOfText(label) == 0) {
+      Fail("this device holds label " + label + ", which nobody made");
+    }
+  }
+  fake_.With([&](FakeState& s) {
+    for (const api::SearchLabel& record : s.labels.All()) {
+      const auto opened = LabelOf(record);
+      if (opened && LabelOfText(opened->second.value) == 0) {
+        Fail("the service holds label " + opened->second.value + ", which nobody made");
+      }
+    }
+  });
+  for (const auto& [label, name] : label_names_) {
+    const std::optional<LabelContent> expected = labels_.Expected(label);
+    const std::optional<db::SearchLabel> row = LabelRowHere(label);
+    const std::optional<LabelContent> here = LabelHere(label);
+    const std::optional<LabelContent> there = fake_.With([&](FakeState& s) {
+      const auto found = LabelThere(s, label);
+      return found ? std::optional(found->second) : std::nullopt;
+    });
+    const bool dirty = row && row->dirty == 1;
+    const bool leftover = row && !here;
+    if (here == expected && there == expected && !dirty && !leftover) continue;
+    Fail(base::Sprintf("label %d should be\n    %s\n  here: %s%s\n  service: %s\n  writes:\n%s",
+                       label, text(expected), text(here),
+                       leftover ? " (still marked deleted)"
+                       : dirty  ? " (still dirty)"
+                                : "",
+                       text(there), labels_.History(label)));
+  }
+}
+
+void TwoDeviceWorld::CompareLabelsOfMedia() {
+  const auto names = [&](const std::set<int64_t>& labels) {
+    std::string text;
+    for (const int64_t label : labels) text += " " + label_names_.at(label).text;
+    return text.empty() ? std::string(" none") : text;
+  };
+  for (const auto& [medium, given] : labels_of_media_) {
+    const std::optional<MediumContent> shown = media_.Expected(medium);
+    if (!shown || shown->status != api::MediaStatus::kUploaded) continue;
+    std::set<int64_t> expected;
+    for (const int64_t label : given) {
+      if (labels_.Expected(label)) expected.insert(label);
+    }
+    std::set<int64_t> here;
+    bool dirty = false;
+    const auto row = here_.repo().FindMediaByRemoteId(ctx_, api::ID(medium));
+    if (row && *row) {
+      auto rows = here_.db().QueryContext(
+          ctx_, base::Sprintf("SELECT l.text, r.dirty FROM search_label_media r JOIN search_label"
+                              " l ON l.id = r.label_id WHERE r.media_id = %d AND r.state = 0"
+                              " AND l.label_type IN (6, 7) AND l.text != ''",
+                              (*row)->id));
+      while (rows) {
+        auto next = rows->Next();
+        if (!next || !*next) break;
+        std::string label;
+        int64_t relation_dirty = 0;
+        if (!rows->Scan(label, relation_dirty)) continue;
+        if (const int64_t id = LabelOfText(label); id != 0 && labels_.Expected(id)) here.insert(id);
+        dirty = dirty || relation_dirty == 1;
+      }
+    }
+    const std::set<int64_t> there = fake_.With([&](FakeState& s) {
+      std::set<int64_t> labels;
+      const auto record = s.media.Get({medium, 0});
+      if (!record) return labels;
+      const crypto::Bytes key = there_.MediumKey(*record);
+      for (const api::ID& remote : there_.MetaData(record->media, key).search_labels) {
+        const auto label = s.labels.Get({remote.Value(), 0});
+        const auto opened = label ? LabelOf(*label) : std::nullopt;
+        const int64_t id = opened ? LabelOfText(opened->second.value) : 0;
+        if (id == 0) {
+          Fail(base::Sprintf("the service's medium %d names label %d, which nobody made", medium,
+                             remote.Value()));
+        } else if (labels_.Expected(id)) {
+          labels.insert(id);
+        }
+      }
+      return labels;
+    });
+    if (here == expected && there == expected && !dirty) continue;
+    Fail(base::Sprintf("medium %d should carry%s\n  here:%s%s\n  service:%s", medium,
+                       names(expected), names(here), dirty ? " (still dirty)" : "", names(there)));
+  }
+}
+
+}  // namespace brendolax::sync::testing
