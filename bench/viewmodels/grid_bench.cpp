@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bench/viewmodels/bench_library.h"
@@ -57,18 +58,18 @@ void BlockBenchmark(benchmark::State& state, Read read) {
 }
 
 void BM_GridSectionBlock(benchmark::State& state) {
-  BlockBenchmark(state, [](Library& library, const char* grouping, const GridStructure& s,
-                           int64_t start) {
-    return library.reader().EntriesPage(Ctx(), {}, grouping, s.anchors, s.total, start, kBlock);
-  });
+  BlockBenchmark(
+      state, [](Library& library, const char* grouping, const GridStructure& s, int64_t start) {
+        return library.reader().EntriesPage(Ctx(), {}, grouping, s.anchors, s.total, start, kBlock);
+      });
 }
 
 // The peer: the repository numbers the whole grid for every page.
 void BM_RepoEntriesBlock(benchmark::State& state) {
-  BlockBenchmark(state, [](Library& library, const char* grouping, const GridStructure&,
-                           int64_t start) {
-    return library.repo().GetGridEntriesPage(Ctx(), {}, grouping, start, kBlock);
-  });
+  BlockBenchmark(state,
+                 [](Library& library, const char* grouping, const GridStructure&, int64_t start) {
+                   return library.repo().GetGridEntriesPage(Ctx(), {}, grouping, start, kBlock);
+                 });
 }
 
 // A shell that scrolls far: every report lands where nothing is loaded yet.
@@ -103,6 +104,30 @@ void BM_GridFirstOpen(benchmark::State& state) {
     entries = grid.Render().entries_size();
     if (entries == 0) state.SkipWithError("nothing shown");
     benchmark::DoNotOptimize(entries);
+  }
+  state.SetLabel(GroupingOf(state.range(1)));
+}
+
+// The same on a library just opened: every iteration opens its own connection (not
+// timed), whose page cache is empty; the operating system's file cache is warm.
+void BM_GridFirstOpenJustOpened(benchmark::State& state) {
+  Library* library = LibraryOf(state, state.range(0));
+  if (!library) return;
+  library->repo().SetSetting(Ctx(), "gridGrouping", GroupingOf(state.range(1))).value();
+  library->db().ExecContext(Ctx(), "PRAGMA wal_checkpoint(TRUNCATE)").value();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto opened = std::make_unique<bench::OpenedAnew>(library->path());
+    if (!opened->ok()) return state.SkipWithError("the library did not open");
+    state.ResumeTiming();
+    GridViewModel grid(opened->grid_repo(), library->translations(), Quiet());
+    grid.SetHandler([&](const GridViewSnapshot&) {});
+    const int64_t entries = grid.Render().entries_size();
+    if (entries == 0) state.SkipWithError("nothing shown");
+    benchmark::DoNotOptimize(entries);
+    state.PauseTiming();
+    opened.reset();
+    state.ResumeTiming();
   }
   state.SetLabel(GroupingOf(state.range(1)));
 }
@@ -168,6 +193,7 @@ void SizesAndGroupings(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_GridSectionBlock)->Apply(Blocks);
 BENCHMARK(BM_RepoEntriesBlock)->Apply(Blocks);
 BENCHMARK(BM_GridFirstOpen)->Apply(SizesAndGroupings);
+BENCHMARK(BM_GridFirstOpenJustOpened)->Apply(SizesAndGroupings);
 BENCHMARK(BM_GridWindowJump)->Apply(SizesAndGroupings);
 BENCHMARK(BM_GridStructureWithLabels)->Apply(SizesAndGroupings);
 BENCHMARK(BM_RepoStructure)->Apply(SizesAndGroupings);

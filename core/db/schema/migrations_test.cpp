@@ -69,6 +69,8 @@ constexpr Recorded kRecorded[] = {
      "0e6837e7b6562aec957e739ab1851acd7a36798631df8ccb72d025540783cb6f"},
     {"store cache access stats without row ids",
      "577176a2f42a316fd02939ddad8ce9bbfb27024cb412a12b57bb2414f62dfc6a"},
+    {"count the timeline's media per hour of capture",
+     "c1c880d3ba081321d34f9f8befd4353afdb0c89f552d1ee2316813e78af0d70b"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

@@ -47,8 +47,8 @@ int DaysIn(int y, int m) {
 std::optional<base::Time> ReadStoredTime(std::string_view s) {
   int y, mo, d, h, mi, sec;
   if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return {};
-  if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) ||
-      !Digits(s, 11, 2, h) || !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, sec)) {
+  if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) || !Digits(s, 11, 2, h) ||
+      !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, sec)) {
     return {};
   }
   const bool rfc3339 = s[10] == 'T';
@@ -186,7 +186,30 @@ void GridDatedFunction(sqlite3_context* context, int, sqlite3_value** argv) noex
   }
 }
 
+void TimelineHourFunction(sqlite3_context* context, int, sqlite3_value** argv) noexcept {
+  try {
+    std::optional<int64_t> hour;
+    if (std::string_view time; sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+      if (!ArgumentText(argv[0], time)) {
+        sqlite3_result_error(context, "argument must be BLOB or TEXT", -1);
+        return;
+      }
+      hour = GridHour(time);
+    }
+    sqlite3_result_int64(context, hour.value_or(kUndatedHour));
+  } catch (...) {
+    sqlite3_result_error(context, base::DescribeCurrentException().c_str(), -1);
+  }
+}
+
 }  // namespace
+
+std::optional<int64_t> GridHour(std::string_view time) {
+  const base::Result<base::Time> t = GridTime(time);
+  if (!t) return std::nullopt;
+  const int64_t seconds = t->Unix();
+  return seconds / 3600 - (seconds % 3600 < 0 ? 1 : 0);
+}
 
 base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping) {
   char key[kKeySize];
@@ -257,20 +280,26 @@ std::optional<std::string_view> GridBucketer::Key(std::string_view time) {
       seconds = parsed->Unix();
     }
   }
-  const int offset = CachedLocalOffsetAt(*seconds);
+  return KeyAt(*seconds);
+}
+
+std::string_view GridBucketer::KeyAt(int64_t unix_seconds) {
+  const int offset = CachedLocalOffsetAt(unix_seconds);
   // The key is the local date's: the calendar is asked once per day.
-  const int64_t local_seconds = *seconds + offset;
+  const int64_t local_seconds = unix_seconds + offset;
   const int64_t day = local_seconds / 86400 - (local_seconds % 86400 < 0 ? 1 : 0);
   if (day != day_) {
     day_ = day;
-    size_ = KeyOfDate(base::Time::FromUnix(*seconds, 0, offset), grouping_, key_);
+    size_ = KeyOfDate(base::Time::FromUnix(unix_seconds, 0, offset), grouping_, key_);
   }
   return std::string_view(key_, size_);
 }
 
 base::Result<> RegisterGridBucket(sqlite3* db) {
-  for (const auto& [name, args, function] : {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
-                                             std::tuple{"bx_grid_dated", 1, &GridDatedFunction}}) {
+  for (const auto& [name, args, function] :
+       {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
+        std::tuple{"bx_grid_dated", 1, &GridDatedFunction},
+        std::tuple{"bx_timeline_hour", 1, &TimelineHourFunction}}) {
     const int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, function, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return SqliteFailure(db, rc);
