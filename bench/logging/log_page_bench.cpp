@@ -137,5 +137,41 @@ BENCHMARK(BM_LogPageAgainstGrep)
     ->UseRealTime()
     ->Iterations(15);
 
+// The facade's read of the whole log (the view's count at INFO and up, then its newest page)
+// against grep counting the same lines, both whole processes, in turns.
+void BM_LogViewOpenAgainstGrep(benchmark::State& state) {
+  static const BenchLog log;
+  const std::string out = log.path + ".out";
+  const std::vector<std::string> ours = {std::string(BX_BENCH_PROCESSES) + "/open_log_view",
+                                         log.path, std::to_string(kPage)};
+  const std::vector<std::string> grep = {"/usr/bin/grep", "-c", "-E", "level=(INFO|WARN|ERROR)",
+                                         log.path};
+  std::vector<double> our_s, grep_s;
+  int64_t our_peak_kib = 0;
+  for (auto _ : state) {
+    const bool grep_first = our_s.size() % 2 == 1;
+    Run g, o;
+    if (grep_first) g = RunProgram(grep, out);
+    o = RunProgram(ours, out);
+    if (!grep_first) g = RunProgram(grep, out);
+    if (!o.ok || std::stoull(o.output) != log.counted ||
+        std::count(o.output.begin(), o.output.end(), '\n') != int64_t(kPage) + 1) {
+      return state.SkipWithError("the view gave another count or page");
+    }
+    if (!g.ok || std::stoull(g.output) != log.counted) {
+      return state.SkipWithError("grep counted other lines");
+    }
+    our_s.push_back(o.seconds);
+    grep_s.push_back(g.seconds);
+    our_peak_kib = std::max<int64_t>(our_peak_kib, std::atoll(o.errors.c_str()));
+  }
+  state.counters["ours_s"] = Median(our_s);
+  state.counters["peer_s"] = Median(grep_s);
+  state.counters["ratio"] = Median(our_s) / Median(grep_s);
+  state.counters["ours_peak_MiB"] = double(our_peak_kib) / 1024;
+  fs::remove(out);
+}
+BENCHMARK(BM_LogViewOpenAgainstGrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
 }  // namespace
 }  // namespace brendolax::logging
