@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/db/repo/grid_source.h"
+#include "core/db/sql/timeline_hour.h"
 
 namespace brendolax::db {
 
@@ -41,10 +42,14 @@ const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_
 
 const std::string_view kTimelineHoursStatement =
     "SELECT hour, media, newest FROM timeline_hours ORDER BY hour DESC";
-const std::string_view kTimelineHourMediaStatement =
-    "SELECT m.ts, m.sort_order FROM media m INDEXED BY idx_media_timeline\n"
-    "WHERE m.sort_order >= ?2 AND m.sort_order < ?3\n"
-    "\tAND m.state <= 1 AND m.hidden = 0 AND NOT m.from_share AND bx_timeline_hour(m.ts) = ?1";
+const std::string& TimelineHourMediaStatement() {
+  static const std::string sql = fmt::format(
+      "SELECT m.ts, m.sort_order FROM media m INDEXED BY idx_media_timeline\n"
+      "WHERE m.sort_order >= ?2 AND m.sort_order < ?3\n"
+      "\tAND m.state <= 1 AND m.hidden = 0 AND NOT m.from_share AND {} = ?1",
+      TimelineHourSql("m.ts", "m.sort_order"));
+  return sql;
+}
 
 std::string GridStructureStatement(std::string_view source, std::string_view grouping) {
   // The order, meaningless to one aggregate row, leads the planner to the sort key's

@@ -14,6 +14,7 @@
 #include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
+#include "core/db/sql/timeline_hour.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
@@ -106,25 +107,24 @@ base::Result<std::optional<std::vector<TimelineSection>>> RepoGrid::SumTimelineS
     while (BX_TRY(rows.Next())) {
       TimelineHour hour;
       BX_TRY(rows.Scan(hour.hour, hour.media, hour.newest));
+      // A medium whose sort key is not of its capture time (the strays come first) is
+      // not where the hours' keys are: only the scan of every medium places it as the
+      // grid does.
+      if (hour.hour == kStrayHour) return std::optional<std::vector<TimelineSection>>();
       if (!tally.AddHour(hour)) cut.push_back(hour);
     }
   }
   for (const TimelineHour& hour : cut) {
     Rows rows = BX_TRY(
-        q_.QueryContext(ctx, kTimelineHourMediaStatement, hour.hour,
+        q_.QueryContext(ctx, TimelineHourMediaStatement(), hour.hour,
                         utils::CalculateOrder(base::Time::FromUnix(hour.hour * 3600), 0),
                         utils::CalculateOrder(base::Time::FromUnix((hour.hour + 1) * 3600), 0)));
-    int64_t found = 0;
     while (BX_TRY(rows.Next())) {
       std::string ts;
       int64_t sort_order = 0;
       BX_TRY(rows.Scan(ts, sort_order));
       tally.AddMedium(ts, sort_order);
-      ++found;
     }
-    // A medium whose sort key is not of its capture time is not where the hour's keys
-    // are: only the scan of every medium places it as the grid does.
-    if (found != hour.media) return std::optional<std::vector<TimelineSection>>();
   }
   return std::optional(tally.Sections());
 }

@@ -3,9 +3,11 @@
 // the sections tallied from every medium.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/testing/pinned_zone.h"
+#include "core/db/sql/timeline_hour.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
@@ -52,8 +55,17 @@ class TimelineLibrary {
   }
   std::vector<std::string> Counted() const {
     return Lines(
-        "SELECT bx_timeline_hour(ts), COUNT(*), MAX(sort_order) FROM media "
-        "WHERE state <= 1 AND hidden = 0 AND NOT from_share GROUP BY 1 ORDER BY 1");
+        "SELECT hour, COUNT(*), IIF(hour IN (" + std::string(kUndatedHourSql) + ", " +
+        std::string(kStrayHourSql) + "), 0, MAX(sort_order)) FROM (SELECT " +
+        TimelineHourSql("ts", "sort_order") +
+        " AS hour, sort_order FROM media WHERE state <= 1 AND hidden = 0 AND NOT from_share) "
+        "GROUP BY 1 ORDER BY 1");
+  }
+  void ExpectKeptAndSummedAsCounted() {
+    EXPECT_EQ(Kept(), Counted());
+    for (const char* grouping : {"day", "week", "month"}) {
+      EXPECT_EQ(Summed(grouping), Scanned(grouping)) << grouping;
+    }
   }
 
   // The sections as the tally of every medium gives them: count and anchor second, one
@@ -150,12 +162,54 @@ TEST_F(TimelineHoursTest, KeptHoursFollowEveryWrite) {
   for (const auto& write : writes) {
     SCOPED_TRACE(write.name);
     f_.Exec(write.sql);
-    EXPECT_EQ(Kept(), Counted());
-    for (const char* grouping : {"day", "week", "month"}) {
-      EXPECT_EQ(Summed(grouping), Scanned(grouping)) << grouping;
-    }
+    ExpectKeptAndSummedAsCounted();
   }
   EXPECT_EQ(Kept().size(), 1u);
+}
+
+// Another client (the sqlite3 shell, a repair tool) writes media without any of the
+// program's functions: its writes run the same triggers and keep the same counts.
+TEST_F(TimelineHoursTest, WritesOfAPlainSqliteClientKeepTheCounts) {
+  const int64_t early = Add(Utc(2024, 3, 5, 14, 10));
+  const int64_t late = Add(Utc(2024, 3, 5, 14, 50));
+  const int64_t next_day = Add(Utc(2024, 3, 6, 9));
+  Add(std::nullopt);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(f_.library().path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> client(raw, &sqlite3_close);
+  const auto key = [](base::Time t, int64_t id) {
+    return std::to_string(utils::CalculateOrder(t, id));
+  };
+  const auto id = [](int64_t i) { return std::to_string(i); };
+  const struct {
+    const char* name;
+    std::string sql;
+  } writes[] = {
+      {"insert a dated medium with its key",
+       "INSERT INTO media (id, ts, sort_order, type, state) VALUES (100, "
+       "'2024-03-07 10:00:00.999+02:00', " +
+           key(Utc(2024, 3, 7, 8), 100) + ", 0, 1)"},
+      {"insert one without its key", "INSERT INTO media (id, ts, type, state) VALUES (101, '" +
+                                         FormatSqliteTime(Utc(2024, 3, 5, 14, 30)) + "', 0, 1)"},
+      {"give it its key",
+       "UPDATE media SET sort_order = " + key(Utc(2024, 3, 5, 14, 30), 101) + " WHERE id = 101"},
+      {"insert an undated one", "INSERT INTO media (id, type, state) VALUES (102, 0, 1)"},
+      {"move one to another day", "UPDATE media SET ts = '" + FormatSqliteTime(Utc(2024, 3, 8, 1)) +
+                                      "', sort_order = " + key(Utc(2024, 3, 8, 1), late) +
+                                      " WHERE id = " + id(late)},
+      {"hide one", "UPDATE media SET hidden = 1 WHERE id = " + id(early)},
+      {"trash one", "UPDATE media SET state = -5 WHERE id = " + id(next_day)},
+      {"delete the newest of an hour", "DELETE FROM media WHERE id = 101"},
+      {"delete the undated", "DELETE FROM media WHERE ts IS NULL"},
+  };
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.name);
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(client.get(), write.sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    ExpectKeptAndSummedAsCounted();
+  }
 }
 
 // A medium whose sort key is not of its capture time lies outside its hour's keys: the
@@ -166,9 +220,7 @@ TEST_F(TimelineHoursTest, ASortKeyOfAnotherTimeFallsBackToTheScan) {
   f_.Exec("UPDATE media SET sort_order = " +
           std::to_string(utils::CalculateOrder(Utc(2020, 1, 1, 0), stray)) +
           " WHERE id = " + std::to_string(stray));
-  for (const char* grouping : {"day", "month"}) {
-    EXPECT_EQ(Summed(grouping), Scanned(grouping)) << grouping;
-  }
+  ExpectKeptAndSummedAsCounted();
   EXPECT_EQ(Summed("day"),
             (std::vector<std::string>{"1 " + std::to_string(Utc(2024, 3, 6, 14).Unix()),
                                       "1 " + std::to_string(Utc(2024, 3, 5, 14).Unix())}));

@@ -13,11 +13,12 @@
 
 #include "core/base/time.h"
 #include "core/db/sql/grid_bucket.h"
+#include "core/db/sql/timeline_hour.h"
 
 namespace brendolax::db {
 
 struct TimelineHour {
-  int64_t hour = 0;    // Unix hour; kUndatedHour for the media without a capture time
+  int64_t hour = 0;    // Unix hour, or kUndatedHour (timeline_hour.h)
   int64_t media = 0;   // how many
   int64_t newest = 0;  // the largest sort key among them
 };

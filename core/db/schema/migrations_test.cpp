@@ -70,7 +70,7 @@ constexpr Recorded kRecorded[] = {
     {"store cache access stats without row ids",
      "577176a2f42a316fd02939ddad8ce9bbfb27024cb412a12b57bb2414f62dfc6a"},
     {"count the timeline's media per hour of capture",
-     "c1c880d3ba081321d34f9f8befd4353afdb0c89f552d1ee2316813e78af0d70b"},
+     "ebc676fcce57b3ca6a358adfc6a1ab80b59604aade7588df8194ebb97822fb27"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

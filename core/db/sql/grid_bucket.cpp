@@ -186,30 +186,7 @@ void GridDatedFunction(sqlite3_context* context, int, sqlite3_value** argv) noex
   }
 }
 
-void TimelineHourFunction(sqlite3_context* context, int, sqlite3_value** argv) noexcept {
-  try {
-    std::optional<int64_t> hour;
-    if (std::string_view time; sqlite3_value_type(argv[0]) != SQLITE_NULL) {
-      if (!ArgumentText(argv[0], time)) {
-        sqlite3_result_error(context, "argument must be BLOB or TEXT", -1);
-        return;
-      }
-      hour = GridHour(time);
-    }
-    sqlite3_result_int64(context, hour.value_or(kUndatedHour));
-  } catch (...) {
-    sqlite3_result_error(context, base::DescribeCurrentException().c_str(), -1);
-  }
-}
-
 }  // namespace
-
-std::optional<int64_t> GridHour(std::string_view time) {
-  const base::Result<base::Time> t = GridTime(time);
-  if (!t) return std::nullopt;
-  const int64_t seconds = t->Unix();
-  return seconds / 3600 - (seconds % 3600 < 0 ? 1 : 0);
-}
 
 base::Result<std::string> GridBucket(std::string_view time, std::string_view grouping) {
   char key[kKeySize];
@@ -296,10 +273,8 @@ std::string_view GridBucketer::KeyAt(int64_t unix_seconds) {
 }
 
 base::Result<> RegisterGridBucket(sqlite3* db) {
-  for (const auto& [name, args, function] :
-       {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
-        std::tuple{"bx_grid_dated", 1, &GridDatedFunction},
-        std::tuple{"bx_timeline_hour", 1, &TimelineHourFunction}}) {
+  for (const auto& [name, args, function] : {std::tuple{"bx_grid_bucket", 2, &GridBucketFunction},
+                                             std::tuple{"bx_grid_dated", 1, &GridDatedFunction}}) {
     const int rc = sqlite3_create_function_v2(db, name, args, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, function, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return SqliteFailure(db, rc);

@@ -56,19 +56,11 @@ class GridBucketer {
   int64_t day_start_ = kNoDay;
 };
 
-// The timeline's media are counted per hour of capture (the timeline_hours table, kept by
-// triggers on media): bx_timeline_hour(time) is the Unix hour of a time that
-// bx_grid_dated takes as dated, kUndatedHour for any other (NULL included). Hours are
-// UTC, so the counts hold whatever the local zone; a local day, week or month is a run
-// of whole hours wherever the zone's offset is one of whole hours.
-inline constexpr int64_t kUndatedHour = INT64_MIN;
-std::optional<int64_t> GridHour(std::string_view time);
-
 // In SQL a NULL time (a medium without a capture time) gives NULL, which the grid turns
 // into a section of its own; so does a text that is not a stored time or a time outside
 // the sort key's range. bx_grid_dated(time) is 1 exactly where bx_grid_bucket gives a key
 // (in every grouping), else 0. Numbers and a grouping that is no text fail the statement.
-// Registers bx_timeline_hour and the grid's sections too (RegisterGridSections).
+// Registers the grid's sections too (RegisterGridSections).
 base::Result<> RegisterGridBucket(sqlite3* db);
 
 }  // namespace brendolax::db
