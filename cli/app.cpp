@@ -44,9 +44,11 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
     logger.Error("Could not create OCR runner", "err", ocr.error().Message());
   }
 
-  auto core = facade::NewBrendolaxCore(
-      platform_,
-      facade::CoreOptions{.logger = logger, .leveler = leveler, .probe_text_recognition = false});
+  auto core = facade::NewBrendolaxCore(platform_,
+                                       facade::CoreOptions{.logger = logger,
+                                                           .leveler = leveler,
+                                                           .probe_text_recognition = false,
+                                                           .environment = run_.flags.environment});
   if (!core) return core.error();
   core_ = std::move(*core);
 

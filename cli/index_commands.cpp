@@ -1,8 +1,5 @@
 // index and cluster: the search indexer and the face clustering, each awaited, with a line per
 // index state.
-#include <chrono>
-#include <thread>
-
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
@@ -23,9 +20,8 @@ void RunIndex(const Invocation& run) {
   }
   app->Out().Line("Starting indexing ^°^");
   base::CancellableContext ctx = base::WithCancel(app->Context());
+  // The run is under way when StartIndex returns (or one already was), so the wait finds it.
   core.StartIndex(ctx.ctx);
-  // The run counts from StartIndex on; the pause lets its first states come in order.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   core.WaitForIndex();
   app->Out().Line("Finished indexing ^°^");
 }

@@ -54,7 +54,9 @@ class EndToEndLibrary : public testing::EndToEndTest {
       SCOPED_TRACE(::testing::PrintToString(e.args));
       const CliResult result = Cli(e.args);
       EXPECT_EQ(result.status, e.status) << result.out << result.err;
-      if (!e.out.empty()) EXPECT_THAT(result.out, HasSubstr(e.out));
+      if (!e.out.empty()) {
+        EXPECT_THAT(result.out, HasSubstr(e.out));
+      }
       if (e.err.empty()) {
         EXPECT_THAT(result.err, IsEmpty());
       } else {

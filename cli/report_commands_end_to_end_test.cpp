@@ -126,6 +126,51 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
   EXPECT_THAT(offline.result.out, HasSubstr("\nbrendolax-account\t\t✅\t" + account.email + "\n"));
 }
 
+// A command loads only the libraries of the work it does: neither one that lists tasks nor one
+// that reports the status loads the media libraries (they come with the media module, on the
+// first render, metadata read or recognition), and only the one that asks the service loads
+// libcurl. The dynamic loader's own account of the files it maps tells.
+TEST_F(EndToEndReports, TasksAndStatusLoadNoLibraryOfWorkTheyDoNotDo) {
+  const ScopedEnvironmentVariable loader_account("LD_DEBUG", "files");
+  const std::vector<std::string> media = {"brendolax-media", "libvips",  "libheif",
+                                          "libwebp.",        "libexiv2", "libtesseract",
+                                          "liblept",         "libgomp",  "libonnxruntime"};
+  const CliResult tasks = Cli({"tasks"});
+  ASSERT_EQ(tasks.status, 0) << tasks.err;
+  ASSERT_THAT(tasks.err, HasSubstr("file=libstdc++")) << "no account of the loader";
+  for (const std::string& library : media) {
+    EXPECT_THAT(tasks.err, Not(HasSubstr("file=" + library))) << library;
+  }
+  EXPECT_THAT(tasks.err, Not(HasSubstr("file=libcurl")));
+
+  const CliResult status = Cli({"status"});
+  ASSERT_EQ(status.status, 0) << status.err;
+  EXPECT_THAT(status.out, HasSubstr("brendolax-server\t\t✅"));
+  for (const std::string& library : media) {
+    EXPECT_THAT(status.err, Not(HasSubstr("file=" + library))) << library;
+  }
+  EXPECT_THAT(status.err, HasSubstr("file=libcurl"));
+}
+
+// A command that changes nothing writes nothing to the library: listing the tasks again, in
+// the environment the first run stored, leaves the database file as it was, byte for byte and
+// untouched, so that it commits, syncs and checkpoints nothing.
+TEST_F(EndToEndReports, ListingTasksAgainLeavesTheLibraryFileUntouched) {
+  ASSERT_EQ(Cli({"tasks"}).status, 0);
+  const std::string file = Dir() + "/data.sqlite";
+  const auto bytes = [&file] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  const fs::file_time_type written = fs::last_write_time(file);
+  ASSERT_FALSE(before.empty());
+
+  ASSERT_EQ(Cli({"tasks"}).status, 0);
+  EXPECT_EQ(fs::last_write_time(file), written);
+  EXPECT_TRUE(bytes() == before) << "the library file changed";
+}
+
 // Takes every connection and never answers, as a service that has hung.
 class SilentService {
  public:

@@ -6,6 +6,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "core/ml/model_files.h"
+#include "core/platform/tools/desktop_tools.h"
 #include "core/utils/async_task.h"
 #include "core/utils/build_info.h"
 
@@ -43,9 +44,9 @@ void PrintAccount(App& app, const base::Context& ctx) {
 
 // The line for "-version" of the tool: the first line of its standard output, or the
 // failure.
-std::string ToolLine(App& app, const std::string& name) {
-  auto task = app.Platform().Tools().NewToolTask(name, "-version", nullptr);
-  if (auto ran = utils::NewAsyncTaskWrapper(app.Context(), *task).Run(); !ran) {
+std::string ToolLine(const platform::DesktopTools& tools, const std::string& name) {
+  auto task = tools.NewToolTask(name, "-version", nullptr);
+  if (auto ran = utils::NewAsyncTaskWrapper(base::Context::Background(), *task).Run(); !ran) {
     return base::Errorf("%s\t\t\t\t❌: %w", name, ran.error()).Message();
   }
   const std::string output = task->StandardOutput();
@@ -55,6 +56,13 @@ std::string ToolLine(App& app, const std::string& name) {
 }  // namespace
 
 void RunStatus(const Invocation& run) {
+  // Both tools are asked at once, and before the library opens and the service is asked: each
+  // start costs about as much as the rest of the report. They need nothing of the library.
+  const platform::DesktopTools tools(base::DefaultLogger(), "");
+  std::future<std::string> ffmpeg =
+      std::async(std::launch::async, [&tools] { return ToolLine(tools, "ffmpeg"); });
+  std::future<std::string> ffprobe =
+      std::async(std::launch::async, [&tools] { return ToolLine(tools, "ffprobe"); });
   auto app = App::New(run);
   base::CancellableContext ctx = base::WithCancel(app->Context());
 
@@ -72,12 +80,6 @@ void RunStatus(const Invocation& run) {
   app->Info("MobileFaceNet: " + models.GetONNXModelPath(ml::kFaceNetModel).value_or(""));
   app->Info("YoloV5: " + models.GetONNXModelPath(ml::kYoloV5Model).value_or(""));
 
-  // Both tools are asked at once, while the account is read: each start costs as much
-  // as the rest of the report.
-  std::future<std::string> ffmpeg =
-      std::async(std::launch::async, [&app = *app] { return ToolLine(app, "ffmpeg"); });
-  std::future<std::string> ffprobe =
-      std::async(std::launch::async, [&app = *app] { return ToolLine(app, "ffprobe"); });
   PrintAccount(*app, ctx.ctx);
   app->Info(ffmpeg.get());
   app->Info(ffprobe.get());

@@ -1,8 +1,5 @@
 // takeout: a Google Takeout export into the library, its albums as collections, then a sync with
 // the service; nothing is uploaded until a later sync turns the backup on.
-#include <chrono>
-#include <thread>
-
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/console_observers.h"
@@ -34,9 +31,8 @@ void RunTakeout(const Invocation& run) {
   if (!processed) app->Out().Line("Error processing takeout: " + processed.error().Message());
 
   app->Out().Line("Starting sync with brendolax-server ^°^");
+  // A run the connection change started is under way already and counts as this one.
   core.StartSync();
-  // A run the connection change started counts as the one to wait for.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
   core.WaitForSync();
   app->Out().Line("Finished sync with brendolax-server ^°^");
   for (const std::string& what : importer.failures()) app->Error("not imported in full: " + what);

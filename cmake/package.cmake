@@ -12,6 +12,17 @@ function(bx_batch_sources target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BX_BATCH_SIZE})
 endfunction()
 
+# bx_media_sources(<files>...)
+#
+# Code over the media libraries (libvips, libheif, libwebp, exiv2, tesseract) is compiled on
+# its own, outside the batches: a program reaches it only through the media module (see
+# core/utils/media_module.h), and a batch would put it in one object with code the program
+# calls directly, which would then pull it and its libraries into the program.
+function(bx_media_sources)
+  set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                              PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # bx_test_code(<target>)
 #
 # Tests and their fixtures spend far more time being compiled than being run, and what
@@ -21,6 +32,21 @@ endfunction()
 function(bx_test_code target)
   target_compile_options(${target} PRIVATE -O0)
   bx_batch_sources(${target})
+endfunction()
+
+# bx_test_timeout(<test> <seconds>)
+#
+# A test's time limit. A sanitizer slows the code a test checks several times over, and a
+# loaded machine more: under one the limit is BX_TEST_TIMEOUT_SCALE times the plain one, so
+# that a slow run is not taken for a hang.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(BX_TEST_TIMEOUT_SCALE 3)
+else()
+  set(BX_TEST_TIMEOUT_SCALE 1)
+endif()
+function(bx_test_timeout test seconds)
+  math(EXPR seconds "${seconds} * ${BX_TEST_TIMEOUT_SCALE}")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
 endfunction()
 
 # bx_package(<name> [DEPS <targets>...] [TEST_DEPS <targets>...])
@@ -79,6 +105,7 @@ function(bx_package name)
     target_link_libraries(${name}_test PRIVATE bx_${name} ${PKG_TEST_DEPS} GTest::gmock_main)
     bx_test_code(${name}_test)
     add_test(NAME ${name} COMMAND ${name}_test)
-    set_tests_properties(${name} PROPERTIES LABELS ${name} TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES LABELS ${name})
+    bx_test_timeout(${name} 600)
   endif()
 endfunction()

@@ -1,15 +1,19 @@
 // brendolax-cli sync of 200 photos, whole process, against the fake of the service on loopback:
 // media per second and CPU seconds per medium (the program and every process it starts), for
 // small photos and for twelve-megapixel ones, each a grainy photo with a sign. Every run must leave
-// every photo confirmed and opening to its original.
+// every photo confirmed and opening to its original. Only the sync is timed: the fake's start,
+// the login (two key derivations) and the linking of the photos come before it.
 //
-// Beside it, in turns, the peer: the three vipsthumbnail runs that made a photo's sizes before
-// they were rendered in process, for the same photos, on as many processes at once as the
-// machine has cores. The photos are made on the first run and kept in the temporary folder.
+// Beside it, in turns, the peer: with BX_SYNC_BENCH_PEER_CLI naming another build of the
+// program (the one before a change), the same sync by that build; without it, the three
+// vipsthumbnail runs that made a photo's sizes before they were rendered in process, for the
+// same photos, on as many processes at once as the machine has cores. The photos are made on
+// the first run and kept in the temporary folder.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,7 +21,6 @@
 #include <thread>
 #include <vector>
 
-#include "bench/peer_ratio.h"
 #include "cli/testing/cli_process.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/format.h"
@@ -65,8 +68,14 @@ double ChildCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// One sync of every photo into a new library; its CPU seconds, or a failure.
-base::Result<double> SyncAll(const std::vector<std::string>& photos) {
+struct SyncTiming {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// One sync of every photo into a new library by `program`; its wall and CPU seconds.
+base::Result<SyncTiming> SyncAll(const std::vector<std::string>& photos,
+                                 const std::string& program) {
   base::testing::TempFolder folder;
   testing::LocalFakeService fake;
   const std::string dir = folder.Join("data");
@@ -82,14 +91,27 @@ base::Result<double> SyncAll(const std::vector<std::string>& photos) {
   std::vector<std::string> args = {"sync"};
   args.insert(args.end(), where.begin(), where.end());
   const double cpu_before = ChildCpuSeconds();
-  const testing::CliResult run = testing::RunCli(args);
-  const double cpu = ChildCpuSeconds() - cpu_before;
-  if (run.status != 0) return base::Errorf("sync failed: %s", run.err);
+  const auto start = std::chrono::steady_clock::now();
+  const testing::CliResult run = testing::RunCli(program, args);
+  const SyncTiming timing{
+      .wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+      .cpu = ChildCpuSeconds() - cpu_before};
+  if (run.status != 0) {
+    return base::Errorf("%s sync failed with %d: %s%s", program, run.status, run.err,
+                        run.out.substr(run.out.size() - std::min<size_t>(run.out.size(), 2000)));
+  }
   const std::string opened = fake.Ask("originals " + library);
   if (opened != base::Sprintf("opened %d of %d", kPhotos, kPhotos)) {
     return base::Errorf("not every photo reached the service: %s", opened);
   }
-  return cpu;
+  return timing;
+}
+
+double Median(std::vector<double> runs) {
+  if (runs.empty()) return 0;
+  const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+  std::nth_element(runs.begin(), middle, runs.end());
+  return *middle;
 }
 
 // The upload set of every photo made by vipsthumbnail, one process per size.
@@ -116,21 +138,45 @@ void RenderWithTool(const std::vector<std::string>& photos, const std::string& o
 void BM_SyncPhotos(benchmark::State& state, const PhotoSet& set) {
   const auto photos = EnsurePhotos(set);
   if (!photos) return state.SkipWithError(photos.error().Message().c_str());
+  const char* peer_cli = std::getenv("BX_SYNC_BENCH_PEER_CLI");
   base::testing::TempFolder tool_out;
-  bench::PeerRatio ratio;
-  double cpu = 0;
-  int syncs = 0;
+  std::vector<double> wall, cpu, peer_wall, peer_cpu;
+  // The peer goes first every other round, so that neither side always finds the caches as
+  // the other left them.
+  const auto ours = [&]() -> base::Result<> {
+    const SyncTiming t = BX_TRY(SyncAll(*photos, testing::CliBinary()));
+    wall.push_back(t.wall);
+    cpu.push_back(t.cpu);
+    return base::Ok();
+  };
+  const auto peer = [&]() -> base::Result<> {
+    if (!peer_cli) {
+      const auto start = std::chrono::steady_clock::now();
+      RenderWithTool(*photos, tool_out.path());
+      peer_wall.push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return base::Ok();
+    }
+    const SyncTiming t = BX_TRY(SyncAll(*photos, peer_cli));
+    peer_wall.push_back(t.wall);
+    peer_cpu.push_back(t.cpu);
+    return base::Ok();
+  };
   for (auto _ : state) {
-    base::Result<double> synced = 0.0;
-    ratio.Round([&] { synced = SyncAll(*photos); },
-                [&] { RenderWithTool(*photos, tool_out.path()); });
-    if (!synced) return state.SkipWithError(synced.error().Message().c_str());
-    cpu += *synced;
-    ++syncs;
+    const bool peer_first = wall.size() % 2;
+    base::Result<> first = peer_first ? peer() : ours();
+    base::Result<> second = first ? (peer_first ? ours() : peer()) : first;
+    if (!second) return state.SkipWithError(second.error().Message().c_str());
   }
-  ratio.Report(state);
-  state.counters["media_per_s"] = kPhotos / state.counters["ours_s"].value;
-  state.counters["cpu_s_per_medium"] = cpu / syncs / kPhotos;
+  state.counters["ours_s"] = Median(wall);
+  state.counters["peer_s"] = Median(peer_wall);
+  state.counters["ratio"] = Median(wall) / Median(peer_wall);
+  state.counters["media_per_s"] = kPhotos / Median(wall);
+  state.counters["cpu_s_per_medium"] = Median(cpu) / kPhotos;
+  if (peer_cli) {
+    state.counters["peer_media_per_s"] = kPhotos / Median(peer_wall);
+    state.counters["peer_cpu_s_per_medium"] = Median(peer_cpu) / kPhotos;
+  }
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }

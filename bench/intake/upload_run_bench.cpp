@@ -38,9 +38,10 @@ class SlotClock final : public MediumUploader {
  public:
   explicit SlotClock(MediumUploader& inner) : inner_(inner) {}
   base::Result<> Upload(const base::Context& ctx, const db::Medium& m,
-                        const std::vector<std::string>& allowed, std::string_view mode) override {
+                        const std::vector<std::string>& allowed, std::string_view mode,
+                        const FollowUp& follow_up) override {
     const auto start = std::chrono::steady_clock::now();
-    base::Result<> uploaded = inner_.Upload(ctx, m, allowed, mode);
+    base::Result<> uploaded = inner_.Upload(ctx, m, allowed, mode, follow_up);
     busy_ns_ += (std::chrono::steady_clock::now() - start).count();
     if (!uploaded) failed_++;
     return uploaded;

@@ -1,13 +1,19 @@
 // The pulls of the sync service over 100,000 media (3 labels and 2 faces each) and
-// 50,000 labels, fed from prebuilt pages of the service's JSON without HTTP. The media
-// pulls report their time split into the JSON parse of the pages, the opening of the
-// media (keys, metadata records) and the store (everything else): an initial pull into
-// an empty library, then a later one in which every medium changed.
+// 50,000 labels, fed from prebuilt pages of the service's JSON without HTTP: an initial
+// media pull into an empty library, then a later one in which every medium changed. Each
+// reports its media a second, the JSON parse of its pages and the opening of its media
+// (keys, metadata records) timed alone, the processor time of the whole pull and that of
+// the store (the pulling thread; the parse and the open run a page ahead on another).
+// Beside the initial pull, its peer: the same rows inserted into an empty library of the
+// same schema in one transaction, with statements prepared once.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <time.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,9 +21,12 @@
 #include "core/api/paging_fields.h"
 #include "core/api/testing/fake_service.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/db/sql/sqlite_time.h"
+#include "core/sqlite_vec/serialize.h"
 #include "core/sync/label_pull.h"
 #include "core/sync/media_pull.h"
 #include "core/sync/testing/sync_fixture.h"
+#include "core/utils/sort_order.h"
 
 namespace brendolax::sync {
 namespace {
@@ -37,10 +46,11 @@ constexpr int64_t kFirstMedium = int64_t{1} << 40;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The processor time of this thread: what one core spends, whatever else the machine runs.
-double ThreadSeconds() {
+// Processor time: of this thread (what one core spends, whatever else the machine runs),
+// or of every thread of the process.
+double CpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
@@ -105,15 +115,23 @@ void PrepareLibrary(testing::SyncFixture& f) {
   (void)f.repo().SetFeatureEnabled(f.ctx(), db::setting::kFaceSyncFlag, true);
 }
 
+// Parse and open are timed alone; in the pull they run on a thread of their own, a page
+// ahead of the store, which runs on the pulling thread.
 struct PullTimes {
-  double parse = 0, open = 0, total = 0, cpu = 0;
+  double parse = 0, open = 0, total = 0, cpu = 0, store_cpu = 0;
 };
 
-// Parses and opens every page alone, then pulls them all.
-PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pages,
-                   benchmark::State& state) {
-  PullTimes times;
-  const crypto::Bytes key = f.repo().GetDefaultCollectionKey(f.ctx());
+// A medium of a page as the store receives it.
+struct OpenedMedium {
+  Media media;
+  api::MediaMetaData meta;
+};
+
+// Parses and opens each page alone, as the pull does, timing both, and hands the opened
+// media of each page to `each`.
+template <class Each>
+void OpenPages(const crypto::Bytes& key, const PrebuiltPages<api::MediaWithKey>& pages,
+               PullTimes& times, benchmark::State& state, Each&& each) {
   const api::Codec codec;
   for (const std::string& text : pages.texts()) {
     auto start = Clock::now();
@@ -121,33 +139,193 @@ PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pa
     if (!api::wire::Decode(text, page)) state.SkipWithError("a page does not decode");
     times.parse += Seconds(Clock::now() - start);
     start = Clock::now();
+    std::vector<OpenedMedium> opened;
     for (const api::MediaWithKey& item : page.result) {
       auto media = DecryptMediaFromApi(key, item);
-      if (!media || !codec.Decode(media->meta_data)) state.SkipWithError("a medium does not open");
+      auto meta = media ? codec.Decode(media->meta_data) : std::move(media).error();
+      if (!meta) {
+        state.SkipWithError("a medium does not open");
+        return;
+      }
+      opened.push_back({*std::move(media), *std::move(meta)});
     }
     times.open += Seconds(Clock::now() - start);
+    each(opened);
   }
+}
+
+// Times the pull of every page.
+PullTimes TimePull(testing::SyncFixture& f, PrebuiltPages<api::MediaWithKey>& pages,
+                   benchmark::State& state) {
+  PullTimes times;
+  OpenPages(f.repo().GetDefaultCollectionKey(f.ctx()), pages, times, state,
+            [](const std::vector<OpenedMedium>&) {});
   std::map<int64_t, int64_t> clusters;
   const MediaPullProgress none;
   const auto start = Clock::now();
-  const double cpu_start = ThreadSeconds();
+  const double cpu_start = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double store_start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   auto stats = MediaPull(f.services(), clusters, nullptr, none,
                          [&](const base::Context& c, const api::PageRequest& r) {
                            return pages.Serve(c, r);
                          })
                    .Run(f.ctx());
   times.total = Seconds(Clock::now() - start);
-  times.cpu = ThreadSeconds() - cpu_start;
+  times.cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_start;
+  times.store_cpu = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - store_start;
   if (!stats) state.SkipWithError(stats.error().Message().c_str());
   return times;
 }
+
+// The local ids of the rows of `table` by their service ids.
+std::map<std::string, int64_t> LocalIds(testing::SyncFixture& f, const char* table) {
+  std::map<std::string, int64_t> ids;
+  auto rows = f.library().db().QueryContext(
+      f.ctx(), std::string("SELECT remote_id, id FROM ") + table + " WHERE remote_id IS NOT NULL");
+  while (rows && *rows->Next()) {
+    std::string remote;
+    int64_t id = 0;
+    if (rows->Scan(remote, id)) ids[remote] = id;
+  }
+  return ids;
+}
+
+// The raw-insert peer: the rows the initial pull stores (each medium with its size and
+// sort key, its label relations and its faces) inserted into an empty library of the
+// same schema, with statements prepared once, in one transaction.
+class RawInsert {
+ public:
+  explicit RawInsert(testing::SyncFixture& f)
+      : key_(f.repo().GetDefaultCollectionKey(f.ctx())),
+        labels_(LocalIds(f, "search_label")),
+        persons_(LocalIds(f, "clusters")),
+        connection_(*f.library().db().GetSQLDb()->Acquire(f.ctx())),
+        medium_(Prepare(
+            "INSERT INTO media(id, sha1, xxh3, file_name, ts, remote_id, key, meta_data, type,"
+            " state, updated_at, version, format, liked, hidden, sort_order, local_size)"
+            " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")),
+        relation_(Prepare("INSERT INTO search_label_media (label_id, media_id) VALUES (?, ?)")),
+        face_(Prepare(
+            "INSERT INTO face_embeddings(id, media_id, embedding, model, topleft_x, topleft_y,"
+            " width, height, representation, cluster_id, state, dirty, core)"
+            " VALUES (?,?,?,?,?,?,?,?,?,?,?,0,?)")) {}
+
+  // The seconds the inserts of every page and the commit take; a failure ends the
+  // benchmark.
+  double Run(const PrebuiltPages<api::MediaWithKey>& pages, benchmark::State& state) {
+    PullTimes untimed;
+    double seconds = 0;
+    bool ok = Timed(seconds, [&] { return Exec("BEGIN IMMEDIATE"); });
+    OpenPages(key_, pages, untimed, state, [&](const std::vector<OpenedMedium>& media) {
+      ok = ok && Timed(seconds, [&] { return Insert(media); });
+    });
+    ok = ok && Timed(seconds, [&] { return Exec("COMMIT"); });
+    if (!ok) state.SkipWithError(sqlite3_errmsg(connection_->handle()));
+    return seconds;
+  }
+
+ private:
+  template <class Body>
+  static bool Timed(double& seconds, Body&& body) {
+    const auto start = Clock::now();
+    const bool ok = body();
+    seconds += Seconds(Clock::now() - start);
+    return ok;
+  }
+
+  bool Insert(const std::vector<OpenedMedium>& media) {
+    bool ok = true;
+    for (const OpenedMedium& m : media) {
+      if (!ok) break;
+      const int64_t id = ++last_id_;
+      const auto& f = m.media.default_fields;
+      const std::string remote = f.id.String();
+      const std::string ts = db::FormatSqliteTime(m.meta.timestamp);
+      const std::string updated = db::FormatSqliteTime(f.updated_at);
+      const crypto::Bytes sha1 = m.meta.sha1_hash.value_or(crypto::Bytes());
+      sqlite3_stmt* medium = medium_.get();
+      sqlite3_bind_int64(medium, 1, id);
+      sqlite3_bind_blob(medium, 2, sha1.data(), static_cast<int>(sha1.size()), SQLITE_STATIC);
+      sqlite3_bind_null(medium, 3);
+      sqlite3_bind_text(medium, 4, m.meta.name.data(), static_cast<int>(m.meta.name.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_text(medium, 5, ts.data(), static_cast<int>(ts.size()), SQLITE_STATIC);
+      sqlite3_bind_text(medium, 6, remote.data(), static_cast<int>(remote.size()), SQLITE_STATIC);
+      sqlite3_bind_blob(medium, 7, m.media.key.data(), static_cast<int>(m.media.key.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_blob(medium, 8, m.media.meta_data.data(),
+                        static_cast<int>(m.media.meta_data.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(medium, 9, static_cast<int64_t>(m.media.type));
+      sqlite3_bind_int64(medium, 10, static_cast<int64_t>(f.status));
+      sqlite3_bind_text(medium, 11, updated.data(), static_cast<int>(updated.size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_int64(medium, 12, f.version);
+      sqlite3_bind_int64(medium, 13, f.format);
+      sqlite3_bind_int(medium, 14, m.media.liked);
+      sqlite3_bind_int(medium, 15, m.media.hidden);
+      sqlite3_bind_int64(medium, 16, utils::CalculateOrder(m.meta.timestamp, id));
+      sqlite3_bind_int64(medium, 17, m.meta.file_size);
+      ok = Step(medium);
+      sqlite3_stmt* relation = relation_.get();
+      for (const api::ID& label : m.meta.search_labels) {
+        sqlite3_bind_int64(relation, 1, labels_.at(label.String()));
+        sqlite3_bind_int64(relation, 2, id);
+        ok = ok && Step(relation);
+      }
+      sqlite3_stmt* face = face_.get();
+      for (const api::FaceEmbedding& e : m.meta.face_embeddings) {
+        const crypto::Bytes vector = sqlite_vec::SerializeFloat32(e.embedding);
+        sqlite3_bind_int64(face, 1, e.id);
+        sqlite3_bind_int64(face, 2, id);
+        sqlite3_bind_blob(face, 3, vector.data(), static_cast<int>(vector.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(face, 4, e.model);
+        sqlite3_bind_double(face, 5, e.top_left_x);
+        sqlite3_bind_double(face, 6, e.top_left_y);
+        sqlite3_bind_double(face, 7, e.width);
+        sqlite3_bind_double(face, 8, e.height);
+        sqlite3_bind_text(face, 9, "orig", 4, SQLITE_STATIC);
+        sqlite3_bind_int64(face, 10, e.cluster_id ? persons_.at(e.cluster_id->String()) : 0);
+        sqlite3_bind_int64(face, 11, 0);
+        sqlite3_bind_int(face, 12, e.is_core_point);
+        ok = ok && Step(face);
+      }
+    }
+    return ok;
+  }
+
+  struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+  };
+  using Prepared = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+  Prepared Prepare(const char* sql) const {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(connection_->handle(), sql, -1, &stmt, nullptr);
+    return Prepared(stmt);
+  }
+  static bool Step(sqlite3_stmt* stmt) {
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+    return done;
+  }
+  bool Exec(const char* sql) {
+    return sqlite3_exec(connection_->handle(), sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+
+  const crypto::Bytes key_;
+  const std::map<std::string, int64_t> labels_;
+  const std::map<std::string, int64_t> persons_;
+  const std::shared_ptr<db::Connection> connection_;
+  const Prepared medium_, relation_, face_;
+  int64_t last_id_ = 0;
+};
 
 void Report(benchmark::State& state, const std::string& name, const PullTimes& t) {
   state.counters[name + "_media_per_s"] = kMedia / t.total;
   state.counters[name + "_media_per_cpu_s"] = kMedia / t.cpu;
   state.counters[name + "_parse_s"] = t.parse;
   state.counters[name + "_open_s"] = t.open;
-  state.counters[name + "_store_s"] = t.total - t.parse - t.open;
+  state.counters[name + "_store_cpu_s"] = t.store_cpu;
 }
 
 void BM_MediaPull100k(benchmark::State& state) {
@@ -176,8 +354,15 @@ void BM_MediaPull100k(benchmark::State& state) {
       return pages;
     };
     PrebuiltPages<api::MediaWithKey> initial = pages_of(1, 1'767'225'600'000, 0);
+    testing::SyncFixture peer_library;
+    PrepareLibrary(peer_library);
+    RawInsert peer(peer_library);
     state.ResumeTiming();
-    Report(state, "initial", TimePull(f, initial, state));
+    const PullTimes pulled = TimePull(f, initial, state);
+    Report(state, "initial", pulled);
+    const double peer_seconds = peer.Run(initial, state);
+    state.counters["peer_media_per_s"] = kMedia / peer_seconds;
+    state.counters["initial_over_peer"] = pulled.total / peer_seconds;
 
     state.PauseTiming();
     PrebuiltPages<api::MediaWithKey> later = pages_of(2, 1'767'312'000'000, kMedia / kPage);

@@ -193,9 +193,6 @@ std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t m
 
 int main() {
   brendolax::api::testing::StatefulFake fake;
-  // The storage's redirects name a whole address, as the service's do: the thumbnail
-  // downloads of the program follow no other.
-  fake.With([&](FakeState& s) { s.media_files.location_origin = fake.BaseUrl(); });
   std::cout << "listening " << fake.service().port() << std::endl;
   std::string line;
   size_t mark = 0;

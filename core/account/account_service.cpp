@@ -34,12 +34,16 @@ Service::Service(std::shared_ptr<api::ApiClient> client, std::shared_ptr<db::Rep
 base::Result<std::shared_ptr<Service>> NewService(std::shared_ptr<api::ApiClient> client,
                                                   std::shared_ptr<db::Repo> repo,
                                                   std::shared_ptr<cache::Cache> cache,
-                                                  base::Logger logger) {
+                                                  base::Logger logger,
+                                                  std::string_view environment) {
   const base::Context ctx = base::Context::Background();
   if (repo->IsLoggedIn(ctx)) {
     client->SetApiKey(repo->GetApiKey(ctx).value_or(""));
-  } else {
-    BX_TRY(repo->SetSetting(ctx, kEnvironmentSetting, "PROD"));
+  } else if (!OneOf(kEnvironments, environment)) {
+    return base::Errorf("invalid environment: %s", environment);
+  } else if (repo->GetSetting(ctx, kEnvironmentSetting).value_or("") != environment) {
+    // A start that changes nothing writes nothing.
+    BX_TRY(repo->SetSetting(ctx, kEnvironmentSetting, environment));
   }
   return std::make_shared<Service>(std::move(client), std::move(repo), std::move(cache),
                                    std::move(logger));
@@ -75,7 +79,9 @@ base::Result<> Service::SetEnvironment(const base::Context& ctx, std::string_vie
   if (IsLoggedIn(ctx)) {
     return base::Error("cannot change environment after account is logged in, logout first");
   }
-  if (!repo_->SetSetting(ctx, kEnvironmentSetting, env)) {
+  // Every command names its environment: the one stored already is not written again, so that
+  // a command that changes nothing writes nothing.
+  if (GetEnvironment(ctx) != env && !repo_->SetSetting(ctx, kEnvironmentSetting, env)) {
     return base::Error("failed to set environment");
   }
   client_->SetBaseUrl(api::GetBaseUrlForEnv(env));

@@ -82,12 +82,14 @@ class Service {
   base::Logger logger_;
 };
 
-// When an account is stored, gives its API key to the REST client; otherwise stores the
-// environment "PROD" (the REST client keeps the address it was built with), failing
-// with the repository's error when it cannot.
+// When an account is stored, gives its API key to the REST client; otherwise stores
+// `environment` unless it is stored already (the REST client keeps the address it was built
+// with), failing then on a name that is no environment and with the repository's error when
+// it cannot store it.
 base::Result<std::shared_ptr<Service>> NewService(std::shared_ptr<api::ApiClient> client,
                                                   std::shared_ptr<db::Repo> repo,
                                                   std::shared_ptr<cache::Cache> cache,
-                                                  base::Logger logger);
+                                                  base::Logger logger,
+                                                  std::string_view environment = "PROD");
 
 }  // namespace brendolax::account

@@ -43,10 +43,8 @@ void AuthKeyInterceptor::SetObserver(std::shared_ptr<ApiClientObserver> observer
 }
 
 void AuthKeyInterceptor::SetBaseUrl(std::string base_url) {
-  std::optional<Origin> origin = OriginOrNone(base_url);
   std::lock_guard lock(mu_);
   state_.base_url = std::move(base_url);
-  state_.base_origin = std::move(origin);
 }
 
 std::string AuthKeyInterceptor::BaseUrl() const {
@@ -63,7 +61,10 @@ base::Result<HttpResponse> AuthKeyInterceptor::RoundTrip(const base::Context& ct
                                                          HttpRequest request,
                                                          base::Duration timeout) const {
   const State state = Snapshot();
-  const bool to_service = state.base_origin && OriginOrNone(request.url) == state.base_origin;
+  // The base address is parsed here rather than when it is set: a program that sends nothing
+  // parses no address, and so never loads the library that parses them.
+  const std::optional<Origin> base_origin = OriginOrNone(state.base_url);
+  const bool to_service = base_origin && OriginOrNone(request.url) == base_origin;
   if (to_service) request.headers.emplace_back("X-API-KEY", state.api_key);
   SetHeader(request.headers, "User-Agent", user_agent_);
 

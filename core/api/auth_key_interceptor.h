@@ -42,8 +42,7 @@ class AuthKeyInterceptor {
 
  private:
   struct State {
-    std::string base_url;
-    std::optional<Origin> base_origin;  // absent while the base address is malformed
+    std::string base_url;  // a malformed one is nobody's origin: no request carries the key
     std::string api_key;
     std::shared_ptr<ApiClientObserver> observer;
   };

@@ -192,11 +192,11 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     }
     return std::make_shared<search::IndexService>(*r, log, t, std::move(list), workers);
   });
-  account = Lazy<account::Service>([this] {
+  account = Lazy<account::Service>([this, environment = options.environment] {
     const std::shared_ptr<api::ApiClient>& a = api_client.Get();
     const std::shared_ptr<db::Repo>& r = repo.Get();
     const std::shared_ptr<cache::AccessCache>& c = access_cache.Get();
-    return ValueOrStop(account::NewService(a, r, c, *logger.Get()));
+    return ValueOrStop(account::NewService(a, r, c, *logger.Get(), environment));
   });
   remote_sync = Lazy<sync::RemoteSyncService>([this] {
     sync::SyncServices services{api_client.Get(), repo.Get(), *logger.Get(), access_cache.Get(),

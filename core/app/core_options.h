@@ -27,6 +27,9 @@ struct CoreOptions {
   // Whether a desktop host without a text-recognition runner gets one when
   // tesseract loads here (tests of other things skip the load).
   bool probe_text_recognition = true;
+  // The environment a start without a stored account selects and stores ("PROD", "TEST",
+  // "LOCAL", ...); with an account the stored one stays.
+  std::string environment = "PROD";
   // The crash handler's bound on one send of its pending events.
   std::optional<base::Duration> crash_send_timeout;
 };

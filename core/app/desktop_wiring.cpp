@@ -9,12 +9,11 @@
 #include "core/ml/onnx_runtime.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/measuring_platform.h"
-#include "core/search/face/face_embedder.h"
-#include "core/search/face/yolov5_face_recognizer.h"
 #include "core/search/face_indexer.h"
 #include "core/search/ocr_indexer.h"
 #include "core/search/text_recognition.h"
 #include "core/search/thumbnail_paths.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::app {
 namespace {
@@ -99,12 +98,8 @@ std::vector<std::shared_ptr<search::Indexer>> Container::AiIndexers(const CoreOp
       desktop->OnnxRunner && (!runner || ml::CheckFaceModelsReady(runner->models()).has_value());
   if (models_ready) {
     const bool debug = r->IsFeatureEnabled(base::Context::Background(), "face_debug");
-    auto recognizer = std::make_shared<face::Yolov5FaceRecognizer>(*desktop, log, debug);
-    auto embedder = std::make_shared<face::FaceEmbedder>(*desktop, log, debug);
-    keep_.push_back(recognizer);
-    keep_.push_back(embedder);
-    list.push_back(std::make_shared<search::FaceIndexer>(*r, *thumbs, *platform_, *recognizer,
-                                                         *embedder, *reader, log));
+    list.push_back(BX_MEDIA(search::NewModelFaceIndexer)(*r, *thumbs, *platform_, *desktop, *reader,
+                                                         log, debug));
   }
 
   if (!desktop->OcrRunner && options.probe_text_recognition) {

@@ -139,8 +139,8 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
   c.cache_worker_->Start();
 
   const base::Context ctx = base::Context::Background();
-  if (auto stats = c.repo_->GetSyncStats(ctx); stats && stats->not_uploaded > 0) {
-    c.hub_->sync_state().SetValue({"waiting", stats->not_uploaded});
+  if (auto waiting = c.repo_->CountNotUploaded(ctx); waiting && *waiting > 0) {
+    c.hub_->sync_state().SetValue({"waiting", *waiting});
   } else {
     c.hub_->sync_state().SetValue({"completed", 0});
   }

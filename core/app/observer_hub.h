@@ -25,6 +25,7 @@
 #include "core/i18n/translations.h"
 #include "core/search/face/clustering_types.h"
 #include "core/search/indexer.h"
+#include "core/upload/upload_observer.h"
 #include "core/utils/sync_value.h"
 
 namespace brendolax::app {
@@ -38,6 +39,7 @@ struct SyncState {
 };
 
 class ObserverHub final : public MediaObserver,
+                          public upload::UploadObserver,
                           public search::IndexObserver,
                           public face::IndexObserver {
  public:
@@ -71,17 +73,17 @@ class ObserverHub final : public MediaObserver,
   // added), -4 (processing) and -3 (uploading), for media on this device only.
   void MediaStateUpdated(int64_t id, int64_t state) override;
 
-  // The upload pipeline's steps, as upload states.
-  void Processing(int64_t id) { MediaStateUpdated(id, -4); }
-  void Uploading(int64_t id) { MediaStateUpdated(id, -3); }
-  void Confirming(int64_t id) { MediaStateUpdated(id, -2); }
-  void Uploaded(int64_t id) { MediaStateUpdated(id, 1); }
+  // The upload service's reports of a medium's upload, as upload states.
+  void Processing(int64_t id) override { MediaStateUpdated(id, -4); }
+  void Uploading(int64_t id) override { MediaStateUpdated(id, -3); }
+  void Confirming(int64_t id) override { MediaStateUpdated(id, -2); }
+  void Uploaded(int64_t id) override { MediaStateUpdated(id, 1); }
   void Indexing(int64_t id) { MediaStateUpdated(id, -2); }
   // State -5, then every desktop-sync observer is told of the failure with a record of
   // only the id, the state and the error's text.
-  void Error(int64_t id, const base::Error& err);
+  void Error(int64_t id, const base::Error& err) override;
   // Only to the grid observers that offer UploadProgressObserver.
-  void UploadProgress(int64_t id, int64_t uploaded_bytes, int64_t total_bytes);
+  void UploadProgress(int64_t id, int64_t uploaded_bytes, int64_t total_bytes) override;
 
   void ReloadGrid();
   // A representation was cached: grid observers' MediaThumbUpdated.

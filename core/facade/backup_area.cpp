@@ -1,8 +1,5 @@
 #include "core/facade/backup_area.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "core/utils/timing.h"
@@ -125,30 +122,6 @@ void BackupArea::StartFirstSync(const base::Context& ctx) {
 
 void BackupArea::SetConnectionType(const std::string& type) {
   core_.Guarded([&] { intake_.connections().SetConnectionType(type); });
-}
-
-bool BackupArea::WaitForCacheItems(const base::Context& ctx) {
-  struct Signal {
-    std::mutex mu;
-    std::condition_variable cv;
-    bool done = false;
-  };
-  auto signal = std::make_shared<Signal>();
-  const bool started = core_.tasks().Go([this, signal](const base::Context&) {
-    core_.logger().Debug("waiting for cacheItems to finish");
-    core_.WaitForCacheRequests();
-    std::lock_guard lock(signal->mu);
-    signal->done = true;
-    signal->cv.notify_all();
-  });
-  if (!started) return false;
-  const auto wake = ctx.OnDone([signal] {
-    std::lock_guard lock(signal->mu);
-    signal->cv.notify_all();
-  });
-  std::unique_lock lock(signal->mu);
-  signal->cv.wait(lock, [&] { return signal->done || ctx.Done(); });
-  return signal->done;
 }
 
 }  // namespace brendolax::facade

@@ -65,10 +65,6 @@ class BackupArea {
   // nothing.
   void SetConnectionType(const std::string& type);
 
-  // Waits, on a thread of the core's task group, until the cache worker has nothing
-  // outstanding; false when `ctx` ended first.
-  bool WaitForCacheItems(const base::Context& ctx);
-
  private:
   base::Result<> Queue(int64_t id);
 

@@ -109,7 +109,6 @@ TEST_F(BackupAreaTest, TheConnectionIsKeptAndAnUnknownOneIsRecordedAsACrash) {
 
 TEST_F(BackupAreaTest, AFolderThatIsGoneChangesNothing) {
   EXPECT_FALSE(area_.SetMediaSourceSyncDirectoryEnabled(ctx_, 42, true));
-  EXPECT_TRUE(area_.WaitForCacheItems(ctx_));
 }
 
 }  // namespace

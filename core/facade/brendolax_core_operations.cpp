@@ -2,11 +2,12 @@
 // which logs, guards and times as the operation requires.
 #include "core/app/qr_code.h"
 #include "core/facade/brendolax_core.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::facade {
 
 base::Result<std::vector<uint8_t>> BrendolaxCore::GenerateQrCode(std::string_view text) {
-  return app::GenerateQrCode(core_->logger(), text);
+  return BX_MEDIA(app::GenerateQrCode)(core_->logger(), text);
 }
 
 SettingsObject& BrendolaxCore::Settings() {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/app/qr_code.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::facade {
 
@@ -27,7 +28,7 @@ ShareArea::ShareArea(app::Core& core, IntakeSteps steps)
                 core.remote_sync().SetPendingShareLink(std::move(share_id), std::move(link));
               },
           .qr_code = [&core](std::string_view text) -> base::Result<crypto::Bytes> {
-            return app::GenerateQrCode(core.logger(), text);
+            return BX_MEDIA(app::GenerateQrCode)(core.logger(), text);
           },
           .tasks = &core.tasks(),
           .logger = core.logger(),

@@ -1,37 +1,13 @@
 #include "core/intake/medium_upload.h"
 
 #include "core/base/format.h"
+#include "core/intake/upload_queue_observer.h"
 #include "core/platform/local_media_gone.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::intake {
 
 namespace {
-
-// Passes every event of the upload service to the hub, and the ones the queue
-// shows (confirming, byte progress) to the upload view model.
-class UploadQueueObserver final : public upload::UploadObserver {
- public:
-  UploadQueueObserver(app::ObserverHub& hub, std::shared_ptr<screens::UploadViewModel> queue)
-      : hub_(hub), queue_(std::move(queue)) {}
-
-  void Confirming(int64_t id) override {
-    hub_.Confirming(id);
-    if (queue_) queue_->SetItemState(id, screens::kUploadIndexing);
-  }
-  void Error(int64_t id, const base::Error& error) override { hub_.Error(id, error); }
-  void Processing(int64_t id) override { hub_.Processing(id); }
-  void UploadProgress(int64_t id, int64_t uploaded, int64_t total) override {
-    hub_.UploadProgress(id, uploaded, total);
-    if (queue_) queue_->SetItemProgress(id, uploaded, total);
-  }
-  void Uploaded(int64_t id) override { hub_.Uploaded(id); }
-  void Uploading(int64_t id) override { hub_.Uploading(id); }
-
- private:
-  app::ObserverHub& hub_;
-  std::shared_ptr<screens::UploadViewModel> queue_;
-};
 
 bool HasLocalReference(const db::Medium& m) {
   return m.local_reference && !m.local_reference->empty();
@@ -46,13 +22,13 @@ base::Result<> MediumUpload::ProcessUploadItem(const base::Context& ctx, int64_t
     if (!medium) return base::Errorf("media not found: %d", id);
     const std::string mode = p_.repo->GetBackupMode(ctx);
     const std::vector<std::string> allowed = BX_TRY(buckets.Get());
-    return Upload(ctx, *medium, allowed, mode);
+    return Upload(ctx, *medium, allowed, mode, {});
   });
 }
 
 base::Result<> MediumUpload::Upload(const base::Context& ctx, const db::Medium& m,
                                     const std::vector<std::string>& allowed,
-                                    std::string_view backup_mode) {
+                                    std::string_view backup_mode, const FollowUp& follow_up) {
   if (!HasLocalReference(m)) return base::Errorf("upload item %d has no local reference", m.id);
   const std::string& reference = *m.local_reference;
   p_.logger.Info("Processing upload item: " + reference);
@@ -66,7 +42,7 @@ base::Result<> MediumUpload::Upload(const base::Context& ctx, const db::Medium& 
   if (!BucketAllowed(*item, allowed)) return RemoveForBucket(ctx, m, *item);
 
   upload::UploadSource source = BX_TRY(p_.uploads.PrepareUploadSource(m.id, item->LocalReference));
-  base::Result<> result = ImportAndSend(ctx, m, allowed, backup_mode, source);
+  base::Result<> result = ImportAndSend(ctx, m, allowed, backup_mode, source, follow_up);
   if (auto released = source.Release(); !released) {
     p_.logger.Error("failed to release original reader", "id", m.id, "file", m.file_name, "err",
                     released.error());
@@ -114,7 +90,8 @@ base::Result<> MediumUpload::Remove(const base::Context& ctx, const db::Medium& 
 base::Result<> MediumUpload::ImportAndSend(const base::Context& ctx, const db::Medium& m,
                                            const std::vector<std::string>& allowed,
                                            std::string_view backup_mode,
-                                           upload::UploadSource& source) {
+                                           upload::UploadSource& source,
+                                           const FollowUp& follow_up) {
   std::optional<db::Medium> imported =
       BX_TRY(p_.uploads.ImportNotImportedMediaItem(ctx, m, backup_mode, source));
   // The import found the file gone and removed the row; the grid still shows it.
@@ -140,9 +117,16 @@ base::Result<> MediumUpload::ImportAndSend(const base::Context& ctx, const db::M
 
   SetItemState(r.id, screens::kUploadProcessing);
   p_.hub.MediaStateUpdated(r.id, screens::kUploadProcessing);
-  base::Result<> sent = Send(ctx, r, source);
-  CleanupUploadRepresentations(r);
-  return sent;
+  if (base::Result<> sent = Send(ctx, r, source); !sent) {
+    CleanupUploadRepresentations(r);
+    return sent;
+  }
+  if (!follow_up) {
+    Finish(ctx, r);
+    return base::Ok();
+  }
+  follow_up([this, r](const base::Context& later) { Finish(later, r); });
+  return base::Ok();
 }
 
 base::Result<> MediumUpload::Send(const base::Context& ctx, db::Medium& r,
@@ -156,7 +140,12 @@ base::Result<> MediumUpload::Send(const base::Context& ctx, db::Medium& r,
   }
   SetItemState(r.id, screens::kUploadIndexing);
   p_.hub.MediaStateUpdated(r.id, screens::kUploadIndexing);
-  if (p_.index) {
+  return base::Ok();
+}
+
+void MediumUpload::Finish(const base::Context& ctx, const db::Medium& r) {
+  // A stopped run leaves the medium to the next index pass, without a warning for each.
+  if (p_.index && !ctx.Done()) {
     if (auto indexed = p_.index(ctx, r); !indexed) {
       p_.logger.Warn("failed to index upload item", "id", r.id, "file", r.file_name, "err",
                      indexed.error());
@@ -164,7 +153,7 @@ base::Result<> MediumUpload::Send(const base::Context& ctx, db::Medium& r,
   }
   SetItemState(r.id, screens::kUploadDone);
   p_.hub.MediaStateUpdated(r.id, screens::kUploadDone);
-  return base::Ok();
+  CleanupUploadRepresentations(r);
 }
 
 void MediumUpload::CleanupUploadRepresentations(const db::Medium& m) {

@@ -2,6 +2,11 @@
 // the indexing, with the states -4, -3, -2 and 1 reported to the upload queue
 // and the hub on the way.
 //
+// What follows the confirmed upload (the indexing, the end state and the release
+// of the renditions it reads) may be handed to a queue of the caller's, so that
+// the medium's upload slot serves the next medium meanwhile: text recognition
+// costs about as much as the rendering, and would otherwise hold the slot.
+//
 // A medium whose file has gone, or whose bucket is no longer allowed, leaves
 // the library here (reported as removed); one that duplicates another is merged
 // by the import. Neither is a failure. Any other failure, the host's included,
@@ -24,18 +29,25 @@
 #include "core/platform/platform.h"
 #include "core/platform/provider/provider.h"
 #include "core/upload/upload_service.h"
+#include "core/worker/task_queue.h"
 
 namespace brendolax::intake {
+
+// Takes the work that follows an upload and runs it, on whatever thread, with a
+// context of its own; it must run even once the run has been stopped, since it
+// releases what the upload made. Empty: the work runs in place.
+using FollowUp = std::function<void(worker::Task)>;
 
 // What an upload run hands each medium to; the run's tests replace it.
 class MediumUploader {
  public:
   virtual ~MediumUploader() = default;
   // No error: uploaded, or ended without an upload (removed, merged, no longer
-  // queued).
+  // queued). The indexing of an uploaded medium goes to `follow_up`, and has not
+  // necessarily run when this returns.
   virtual base::Result<> Upload(const base::Context& ctx, const db::Medium& medium,
                                 const std::vector<std::string>& allowed_buckets,
-                                std::string_view backup_mode) = 0;
+                                std::string_view backup_mode, const FollowUp& follow_up) = 0;
 };
 
 class MediumUpload final : public MediumUploader {
@@ -62,7 +74,7 @@ class MediumUpload final : public MediumUploader {
 
   base::Result<> Upload(const base::Context& ctx, const db::Medium& medium,
                         const std::vector<std::string>& allowed_buckets,
-                        std::string_view backup_mode) override;
+                        std::string_view backup_mode, const FollowUp& follow_up) override;
 
   // One medium by id, outside any run: neither listed in the upload queue nor
   // counted against when it fails. "media not found: %d" without a row.
@@ -82,8 +94,11 @@ class MediumUpload final : public MediumUploader {
   // From the import on, with the source open.
   base::Result<> ImportAndSend(const base::Context& ctx, const db::Medium& medium,
                                const std::vector<std::string>& allowed,
-                               std::string_view backup_mode, upload::UploadSource& source);
+                               std::string_view backup_mode, upload::UploadSource& source,
+                               const FollowUp& follow_up);
   base::Result<> Send(const base::Context& ctx, db::Medium& medium, upload::UploadSource& source);
+  // The indexing of an uploaded medium, its end state and the release of its renditions.
+  void Finish(const base::Context& ctx, const db::Medium& medium);
   void CleanupUploadRepresentations(const db::Medium& medium);
   void SetItemState(int64_t id, int64_t state);
 

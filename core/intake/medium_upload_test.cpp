@@ -24,7 +24,7 @@ using ::testing::Not;
 class MediumUploadTest : public ::testing::Test {
  protected:
   base::Result<> Upload(int64_t id, const std::vector<std::string>& allowed = {}) {
-    return f_.medium_upload().Upload(ctx_, f_.Row(id), allowed, "all");
+    return f_.medium_upload().Upload(ctx_, f_.Row(id), allowed, "all", {});
   }
   // The states the grid was told for the medium, repeats folded.
   std::vector<std::string> GridStates(int64_t id) {
@@ -169,7 +169,7 @@ TEST_F(MediumUploadTest, AnImportedMediumIsCheckedByItsStoredBucketThenByTheHost
     row.meta_data = record;
     f_.host().ReportCollection(c.reported);
 
-    ASSERT_TRUE(f_.medium_upload().Upload(ctx_, row, {"Camera"}, "all")) << c.stored;
+    ASSERT_TRUE(f_.medium_upload().Upload(ctx_, row, {"Camera"}, "all", {})) << c.stored;
 
     EXPECT_FALSE(f_.Exists(id)) << c.stored;
     EXPECT_EQ(f_.log().Has(base::kLevelDebug, "processing needs upload"), c.imported) << c.stored;
@@ -228,7 +228,7 @@ TEST_F(MediumUploadTest, MissingRowsAndReferencesFailWithTheirId) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "media not found: 42");
 
-  auto unreferenced = f_.medium_upload().Upload(ctx_, db::Medium{.id = 5}, {}, "all");
+  auto unreferenced = f_.medium_upload().Upload(ctx_, db::Medium{.id = 5}, {}, "all", {});
   ASSERT_FALSE(unreferenced);
   EXPECT_EQ(unreferenced.error().Message(), "upload item 5 has no local reference");
 }

@@ -24,10 +24,16 @@ int RunWorkerCount(int workers) { return std::max(workers, 2); }
 
 int VideoSlots(int workers) { return workers > 4 ? 2 : 1; }
 
-// What the pages of one run share: the pool (none when items run inline) and
+// Each worker loads a text-recognition engine of its own on its first photo, about a
+// second of a core, as much as recognising twenty small photos; one worker for every four
+// processors keeps up with the five upload slots.
+int IndexWorkers(int processors) { return std::max(processors / 4, 1); }
+
+// What the pages of one run share: the pools (none when items run inline) and
 // the quota stop, which any item sets and the submitting thread reads.
 struct UploadRun::Pass {
   worker::WorkerPool* pool = nullptr;
+  worker::WorkerPool* follow_ups = nullptr;
   std::shared_ptr<std::atomic<bool>> quota_stop = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -91,7 +97,14 @@ bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_vie
 
   Pass pass;
   std::unique_ptr<worker::WorkerPool> pool;
+  std::unique_ptr<worker::WorkerPool> follow_ups;
   if (!app::FeatureFlags(p_.repo).IsFeatureEnabled("disable_parallel_processing")) {
+    // The follow-ups release what each upload made: they run to their end even in a
+    // stopped run, each seeing the run's context itself.
+    follow_ups =
+        worker::NewWorkerPool(base::Context::Background(), IndexWorkers(utils::UsableProcessors()));
+    follow_ups->Start();
+    pass.follow_ups = follow_ups.get();
     pool = worker::NewWorkerPoolWithLimits(ctx, workers, VideoSlots(workers), kUploadSlots);
     pool->Start();
     pass.pool = pool.get();
@@ -127,6 +140,7 @@ bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_vie
   if (pool) {
     p_.logger.Info("Waiting for all batches to complete");
     pool->Wait();
+    follow_ups->Wait();
   }
   return true;
 }
@@ -151,14 +165,17 @@ base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context&
     }
     if (pass.quota_stop->load()) break;
     page.last_submitted = row.id;
-    auto task = [this, row, allowed, backup_mode,
-                 stop = pass.quota_stop](const base::Context& task_ctx) {
-      ProcessItem(task_ctx, row, allowed, backup_mode, *stop);
-    };
     if (!pass.pool) {
-      task(ctx);
+      ProcessItem(ctx, row, allowed, backup_mode, *pass.quota_stop, {});
       continue;
     }
+    auto task = [this, row, allowed, backup_mode, stop = pass.quota_stop,
+                 follow_ups = pass.follow_ups](const base::Context& task_ctx) {
+      ProcessItem(task_ctx, row, allowed, backup_mode, *stop,
+                  [this, follow_ups, &task_ctx](worker::Task work) {
+                    FollowUpOn(*follow_ups, task_ctx, std::move(work));
+                  });
+    };
     // A refusal means that the run's context has ended: the loop stops above.
     if (row.type == kVideoType) {
       (void)pass.pool->SubmitVideo(std::move(task));
@@ -171,14 +188,14 @@ base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context&
 
 void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
                             const std::vector<std::string>& allowed, const std::string& backup_mode,
-                            std::atomic<bool>& quota_stop) {
+                            std::atomic<bool>& quota_stop, const FollowUp& follow_up) {
   // A hard failure inside one medium ends only that medium.
   p_.crash.Protect([&] {
     if (auto queue = p_.upload_screens.upload()) {
       queue->AddItem(row.id, row.type, screens::kUploadPending, row.file_name,
                      row.local_reference.value_or(""), row.local_size.value_or(0));
     }
-    base::Result<> uploaded = p_.uploader.Upload(ctx, row, allowed, backup_mode);
+    base::Result<> uploaded = p_.uploader.Upload(ctx, row, allowed, backup_mode, follow_up);
     if (uploaded) {
       ReportPending();
       return;
@@ -198,6 +215,17 @@ void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
     if (upload::CountsAgainstMedium(ctx, err)) ItemFailed(ctx, row, err);
     ReportPending();
   });
+}
+
+void UploadRun::FollowUpOn(worker::WorkerPool& pool, const base::Context& ctx, worker::Task work) {
+  // The work sees the run's context, not the pool's, so that a stop ends its indexing.
+  auto task = [this, ctx, work](const base::Context&) {
+    p_.crash.Protect([&] {
+      work(ctx);
+      ReportPending();
+    });
+  };
+  if (!pool.Submit(task)) task(ctx);
 }
 
 void UploadRun::ItemFailed(const base::Context& ctx, const db::Medium& row,

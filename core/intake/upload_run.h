@@ -7,6 +7,11 @@
 // workers), whatever the worker count. A full storage quota stops the
 // submission of further media and leaves them queued; a failure counts against
 // its medium, unless the run was stopped.
+//
+// An uploaded medium's indexing runs on a pool of its own, a worker for every
+// four processors the process may use, so that its upload slot takes the next
+// medium meanwhile; the run waits for both pools before its closing remote
+// sync, which sends the labels the indexing made.
 #pragma once
 
 #include <atomic>
@@ -46,6 +51,8 @@ inline constexpr std::string_view kDefaultUploads = "default";
 int RunWorkerCount(int workers);
 // The video slots of a run with that many workers.
 int VideoSlots(int workers);
+// The workers that index uploaded media, for that many usable processors.
+int IndexWorkers(int processors);
 
 // "default" or "fast", the latter from a fast start to the end of its run.
 class UploadMode {
@@ -107,7 +114,9 @@ class UploadRun {
                                         bool first_page, Pass& pass);
   void ProcessItem(const base::Context& ctx, const db::Medium& row,
                    const std::vector<std::string>& allowed, const std::string& backup_mode,
-                   std::atomic<bool>& quota_stop);
+                   std::atomic<bool>& quota_stop, const FollowUp& follow_up);
+  // Hands the work to the pool, or runs it here once the pool no longer takes any.
+  void FollowUpOn(worker::WorkerPool& pool, const base::Context& ctx, worker::Task work);
   void ItemFailed(const base::Context& ctx, const db::Medium& row, const base::Error& err);
   void ReportPending();
   void OnSyncError(const base::Error& err) { p_.sequence.OnSyncError(err); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -261,14 +262,40 @@ TEST_F(UploadRunTest, APhotoOnAnUnmountedWatchedFolderStaysQueuedAndGoesUpWhenIt
   EXPECT_EQ(f_.MediaOnService(), 1u);
 }
 
+// The indexing of an uploaded medium leaves its upload slot to the next one: with every
+// indexing held, all eight photos, more than the slots, still reach the service. The
+// closing remote sync, which sends the labels, waits for the last indexing.
+TEST_F(UploadRunTest, IndexingLeavesTheUploadSlotsFreeAndEndsBeforeTheClosingRemoteSync) {
+  std::vector<int64_t> ids;
+  for (int i = 0; i < 8; ++i) ids.push_back(f_.WaitingPhoto("p" + std::to_string(i) + ".jpg"));
+  f_.HoldIndexing();
+  std::thread run([&] { f_.MakeRun(f_.medium_upload(), 8)->ProcessUploadItems(ctx_); });
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (f_.MediaOnService() < ids.size() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(f_.MediaOnService(), ids.size());
+  EXPECT_THAT(f_.Indexed(), IsEmpty());
+  EXPECT_EQ(f_.steps().runs(), 0);
+  f_.ReleaseIndexing();
+  run.join();
+
+  EXPECT_THAT(f_.Indexed(), ::testing::UnorderedElementsAreArray(ids));
+  EXPECT_EQ(f_.steps().runs(), 1);
+  EXPECT_EQ(f_.queue().Render().pending_items(), 0);
+  EXPECT_THAT(f_.uploads().LeftOnDisk(), IsEmpty());
+}
+
 // Stops the run it belongs to once `after` media have been uploaded.
 class StoppingUploader final : public MediumUploader {
  public:
   StoppingUploader(MediumUploader& inner, int after, base::CancelFunc stop)
       : inner_(inner), after_(after), stop_(std::move(stop)) {}
   base::Result<> Upload(const base::Context& ctx, const db::Medium& m,
-                        const std::vector<std::string>& allowed, std::string_view mode) override {
-    base::Result<> uploaded = inner_.Upload(ctx, m, allowed, mode);
+                        const std::vector<std::string>& allowed, std::string_view mode,
+                        const FollowUp& follow_up) override {
+    base::Result<> uploaded = inner_.Upload(ctx, m, allowed, mode, follow_up);
     if (uploaded && ++done_ == after_) stop_();
     return uploaded;
   }
@@ -279,6 +306,30 @@ class StoppingUploader final : public MediumUploader {
   base::CancelFunc stop_;
   std::atomic<int> done_{0};
 };
+
+// A run stopped while uploaded media wait for their indexing, some of them queued behind
+// the indexing workers, still releases what each of their uploads made, and leaves their
+// indexing to the next index pass.
+TEST_F(UploadRunTest, AStoppedRunReleasesTheRenditionsOfMediaWaitingForTheirIndexing) {
+  const int photos = IndexWorkers(utils::UsableProcessors()) + 2;
+  for (int i = 0; i < photos; ++i) f_.WaitingPhoto("p" + std::to_string(i) + ".jpg");
+  f_.HoldIndexing();
+  base::CancellableContext run_ctx = base::WithCancel(base::Context::Background());
+  std::promise<void> stopped;
+  StoppingUploader stopping(f_.medium_upload(), photos, [&] {
+    run_ctx.cancel();
+    stopped.set_value();
+  });
+  std::thread run([&] { f_.MakeRun(stopping, 8)->ProcessUploadItems(run_ctx.ctx); });
+  stopped.get_future().wait();
+  f_.ReleaseIndexing();
+  run.join();
+
+  EXPECT_EQ(f_.MediaOnService(), static_cast<size_t>(photos));
+  EXPECT_LT(f_.Indexed().size(), static_cast<size_t>(photos));
+  EXPECT_THAT(f_.uploads().LeftOnDisk(), IsEmpty());
+  EXPECT_FALSE(f_.log().Has(base::kLevelWarn, "failed to index upload item"));
+}
 
 // The process killed in the middle of a run: the run stopped there, and the
 // next one built afresh over the same library.

@@ -83,16 +83,19 @@ void CacheRequests::CacheItems(const base::Context &ctx, std::string_view rep,
 bool CacheRequests::WaitForWorker(const base::Context &ctx) {
   auto state = std::make_shared<WorkerDone>();
   // The worker may take long: the waiting thread stays until it is done, while
-  // the caller leaves as soon as its context ends.
-  parts_.go([state, logger = parts_.logger, wait = media_.wait_cache_requests] {
-    logger.Debug("waiting for cacheItems to finish");
-    wait();
-    {
-      std::lock_guard lock(state->mu);
-      state->done = true;
-    }
-    state->cv.notify_all();
-  });
+  // the caller leaves as soon as its context ends. A thread that cannot start
+  // would never say it is done.
+  const bool started =
+      parts_.go([state, logger = parts_.logger, wait = media_.wait_cache_requests] {
+        logger.Debug("waiting for cacheItems to finish");
+        wait();
+        {
+          std::lock_guard lock(state->mu);
+          state->done = true;
+        }
+        state->cv.notify_all();
+      });
+  if (!started) return false;
   const base::Context::Registration on_end = ctx.OnDone([state] {
     {
       std::lock_guard lock(state->mu);

@@ -51,7 +51,7 @@ public:
 private:
   void Request(int64_t id, std::string_view display_name, bool deferred);
   // The step that ends CacheItems: true once the worker is done, false when
-  // `ctx` ended first.
+  // `ctx` ended first or the owner is closing (which ends every wait).
   bool WaitForWorker(const base::Context &ctx);
 
   Parts parts_;

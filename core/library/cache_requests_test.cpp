@@ -184,5 +184,17 @@ TEST_F(CacheRequestsTest, AnEndedContextEndsTheWaitWhileTheWorkerIsBusy) {
   release.set_value();
 }
 
+TEST_F(CacheRequestsTest, AWaitThatCannotStartEndsAtOnce) {
+  // The owner is closing: no thread starts, so none would ever say the worker
+  // is done, and a context that never ends must not hold the caller.
+  Parts closing = f_.parts();
+  closing.go = [](std::function<void()>) { return false; };
+  CacheRequests requests(closing, f_.media());
+  RecordingTaskObserver observer;
+  requests.CacheItems(base::Context::Background(), "150sq", observer);
+  EXPECT_THAT(observer.calls, ElementsAre("message Downloading", "total 0"));
+  EXPECT_THAT(f_.log().Text(), HasSubstr("cacheItems wait cancelled by context"));
+}
+
 } // namespace
 } // namespace brendolax::library

@@ -1,8 +1,8 @@
 // The supplier of the cache worker: what a missing representation is made from.
+#include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/library/cache_requests.h"
 #include "core/library/file_bytes.h"
-#include "core/media_cache/download.h"
 #include "core/media_cache/remote_id.h"
 
 namespace brendolax::library {
@@ -52,8 +52,8 @@ CacheRequests::Supply(const base::Context &ctx, const cache::Request &request) {
   crypto::ByteView key;
   if (medium->key)
     key = *medium->key;
-  return media_cache::DownloadMediaUrl(ctx, parts_.api, remote_id, request.rep,
-                                       key);
+  return api::DownloadMediaUrl(ctx, parts_.api, api::ID(static_cast<int64_t>(remote_id)),
+                               request.rep, key);
 }
 
 } // namespace brendolax::library

@@ -100,13 +100,14 @@ base::Result<> MediaActions::RunList(const ListAction &action, std::span<const i
   auto written = utils::MeasureDurationE(parts_.logger, action.name, [&]() -> base::Result<> {
     const base::Context ctx = base::Context::Background();
     std::lock_guard lock(mu_);
+    const int64_t account = parts_.repo.GetAccountId();
     for (int64_t id : ids) {
       auto medium = parts_.repo.FindMediaById(ctx, id);
       if (!medium) {
         parts_.logger.Warn("medium not found", "id", id);
         continue;
       }
-      if (!CanModifyMedium(*medium) || !action.wants(*medium)) continue;
+      if (!CanModifyMedium(*medium, account) || !action.wants(*medium)) continue;
       changed.emplace_back(id, untrash ? RestoredState(*medium) : action.value);
     }
     if (changed.empty()) return base::Ok();
@@ -201,9 +202,8 @@ base::Result<> MediaActions::IgnoreUploadItem(int64_t id) {
   return base::Ok();
 }
 
-bool MediaActions::CanModifyMedium(const Medium &medium) const {
+bool MediaActions::CanModifyMedium(const Medium &medium, int64_t account) const {
   if (!medium.from_share || !medium.owner_id) return true;
-  const int64_t account = parts_.repo.GetAccountId();
   if (account != 0 && static_cast<uint64_t>(*medium.owner_id) == static_cast<uint64_t>(account)) {
     return true;
   }
@@ -214,16 +214,14 @@ bool MediaActions::CanModifyMedium(const Medium &medium) const {
 base::Result<std::optional<Medium>> MediaActions::ModifyItem(const base::Context &ctx, int64_t id,
                                                              const Change &change) {
   std::lock_guard lock(mu_);
-  auto medium = parts_.repo.FindMediaById(ctx, id);
-  if (!medium) {
-    parts_.logger.Warn("medium not found", "id", id);
-    return std::nullopt;
-  }
-  if (!CanModifyMedium(*medium) || !change(*medium)) return std::nullopt;
-  medium->dirty = 1;
-  medium->updated_at = base::Time::Now().UTC();
-  BX_TRY(parts_.repo.UpdateMediaItem(ctx, *medium));
-  return medium;
+  const int64_t account = parts_.repo.GetAccountId();
+  bool found = false;
+  auto written = BX_TRY(parts_.repo.ModifyMedium(ctx, id, [&](Medium &m) {
+    found = true;
+    return CanModifyMedium(m, account) && change(m);
+  }));
+  if (!found) parts_.logger.Warn("medium not found", "id", id);
+  return written;
 }
 
 void MediaActions::StartSyncInBackground() {

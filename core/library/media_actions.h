@@ -26,7 +26,7 @@
 namespace brendolax::library {
 
 class MediaActions {
-public:
+ public:
   explicit MediaActions(const Parts &parts) : parts_(parts) {}
 
   // One statement for every medium that changes, which also raises its version;
@@ -65,25 +65,26 @@ public:
 
   // False (logged) for a medium of a received share that another account owns;
   // with nobody logged in, every owned shared medium is foreign.
-  bool CanModifyMedium(const db::Medium &medium) const;
+  // `account` is this account's id (0 when unknown).
+  bool CanModifyMedium(const db::Medium &medium, int64_t account) const;
   // Reads the medium and lets `change` alter it; when it answers true, writes
   // the row dirty with the update time now (version kept) and returns what was
-  // written. Nothing for a missing medium (logged), a foreign one, or one
-  // `change` left alone.
+  // written, all under the repository's writer lock, so that a pull's write
+  // cannot land between the read and the write. Nothing for a missing medium
+  // (logged), a foreign one, or one `change` left alone.
   using Change = std::function<bool(db::Medium &)>;
-  base::Result<std::optional<db::Medium>>
-  ModifyItem(const base::Context &ctx, int64_t id, const Change &change);
+  base::Result<std::optional<db::Medium>> ModifyItem(const base::Context &ctx, int64_t id,
+                                                     const Change &change);
 
-private:
+ private:
   struct ListAction;
-  base::Result<> RunList(const ListAction &action,
-                         std::span<const int64_t> ids);
+  base::Result<> RunList(const ListAction &action, std::span<const int64_t> ids);
   base::Result<> SetTrashState(std::string_view ids, bool trash);
   // The sync request of the list forms and of a delete, on a thread of its own.
   void StartSyncInBackground();
 
   Parts parts_;
-  std::mutex mu_; // held from the check of a medium to its write
+  std::mutex mu_;  // held from the check of a medium to its write
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -189,6 +191,30 @@ TEST_F(MediaActionsTest, AFailedWriteTellsNoOneAndRequestsNoSync) {
   EXPECT_EQ(f_.Stored(id).state, 1);
   EXPECT_THAT(f_.calls().Take(), IsEmpty());
   EXPECT_EQ(f_.Syncs(), 0);
+}
+
+// A pull that writes the medium while an action holds it as read waits for the action's
+// write: the action cannot write back the version and flags it read over the pull's.
+TEST_F(MediaActionsTest, APullWritingDuringAnEditWaitsAndKeepsTheServicesVersion) {
+  const base::Context ctx = base::Context::Background();
+  const int64_t id = Add(1);
+  const base::Time pulled_at = f_.Stored(id).updated_at.value_or(base::Time()).Add(base::hours(1));
+  std::future<base::Result<>> pull;
+  auto trashed = actions_.ModifyItem(ctx, id, [&](db::Medium &m) {
+    pull = std::async(std::launch::async,
+                      [&] { return f_.repo().KeepLocalMediaEdit(ctx, id, 6, pulled_at); });
+    // The pull must not get through before the edit is written: a bounded wait for what
+    // must not happen, which only a broken lock cuts short.
+    EXPECT_EQ(pull.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    m.state = db::kUploadStateTrashed;
+    return true;
+  });
+  ASSERT_TRUE(trashed) << trashed.error().Message();
+  ASSERT_TRUE(pull.get());
+  const db::Medium stored = f_.Stored(id);
+  EXPECT_EQ(stored.version, 6);
+  EXPECT_EQ(stored.state, db::kUploadStateTrashed);
+  EXPECT_EQ(stored.dirty, 1);
 }
 
 TEST_F(MediaActionsTest, IgnoringTakesAQueuedMediumOffTheQueuesScreenOnly) {

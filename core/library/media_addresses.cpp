@@ -2,11 +2,11 @@
 
 #include <thread>
 
+#include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/cache/key.h"
 #include "core/db/repo/repo_types.h"
 #include "core/library/representation_names.h"
-#include "core/media_cache/download.h"
 #include "core/media_cache/remote_id.h"
 #include "core/platform/local_media_gone.h"
 #include "core/utils/timing.h"
@@ -190,7 +190,8 @@ base::Result<crypto::Bytes> MediaAddresses::Download(const base::Context &ctx,
                                                      const db::Medium &medium,
                                                      std::string_view rep) {
   const uint64_t remote_id = BX_TRY(media_cache::ParseRemoteId(medium.remote_id.value_or("")));
-  return media_cache::DownloadMediaUrl(ctx, parts_.api, remote_id, rep, MediumKey(medium));
+  return api::DownloadMediaUrl(ctx, parts_.api, api::ID(static_cast<int64_t>(remote_id)), rep,
+                               MediumKey(medium));
 }
 
 base::Result<std::string> MediaAddresses::GetMediaFile(int64_t id, std::string_view display_name) {

@@ -17,7 +17,7 @@ Parts PartsOf(app::Core &core) {
       .start_sync = [&core] { intake::CoreBackgroundRuns(core).StartSync(); },
       .go =
           [&core](std::function<void()> f) {
-            core.tasks().Go([f = std::move(f)](const base::Context &) { f(); });
+            return core.tasks().Go([f = std::move(f)](const base::Context &) { f(); });
           },
       .remove_from_upload_queue = [](int64_t) {},
   };

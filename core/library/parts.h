@@ -30,8 +30,9 @@ struct Parts {
   base::Logger logger;
   // Starts the background sync unless one runs, and returns at once.
   std::function<void()> start_sync;
-  // Runs `f` on a thread of its own that the owner joins at close.
-  std::function<void(std::function<void()> f)> go;
+  // Runs `f` on a thread of its own that the owner joins at close; false, running
+  // nothing, once the owner is closing.
+  std::function<bool(std::function<void()> f)> go;
   // Takes a medium off the upload queue's screen.
   std::function<void(int64_t id)> remove_from_upload_queue;
 };

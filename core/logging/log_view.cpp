@@ -108,11 +108,12 @@ base::Result<const Message *> LogView::At(size_t index) {
   const size_t wanted = count_ - 1 - index;  // in file order
   if (wanted < window_first_ || wanted >= window_first_ + window_.size()) {
     // The window ends at the wanted line, since lines are mostly asked for
-    // newest first.
-    const size_t block = wanted / stride_;
+    // newest first, and holds a whole window's lines even when the wanted
+    // line is near the start of its place's stride: a window cut at that
+    // place would hold a few lines, and a walk would read the file again
+    // every few lines.
     const size_t end = wanted + 1;
-    const size_t first = std::max(block * stride_, end > kLogViewWindow ? end - kLogViewWindow : 0);
-    BX_TRY(LoadWindow(first, end));
+    BX_TRY(LoadWindow(end > kLogViewWindow ? end - kLogViewWindow : 0, end));
   }
   return &window_[wanted - window_first_];
 }

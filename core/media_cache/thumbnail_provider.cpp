@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/cache/cache.h"
 #include "core/cache/key.h"
@@ -80,7 +81,8 @@ std::optional<std::string> ThumbnailCacheProvider::DownloadRepresentation(const 
   if (auto remote = ParseRemoteId(remote_id); !remote) {
     plain = remote.error();
   } else {
-    plain = DownloadMediaUrl(ctx, *api_client_, *remote, rep, medium.key.value_or(crypto::Bytes{}));
+    plain = api::DownloadMediaUrl(ctx, *api_client_, api::ID(static_cast<int64_t>(*remote)), rep,
+                                  medium.key.value_or(crypto::Bytes{}));
   }
   logger_.Debug("fetching from remote took", "duration", std::chrono::steady_clock::now() - started,
                 "id", medium.id, "rep", rep, "remoteId", remote_id);

@@ -23,7 +23,6 @@
 #include "core/cache/access_cache.h"
 #include "core/db/queries/medium.h"
 #include "core/db/repo/repo.h"
-#include "core/media_cache/download.h"
 #include "core/platform/provider/provider.h"
 
 namespace brendolax::media_cache {

@@ -183,7 +183,8 @@ TEST_F(ThumbnailProviderTest, AFailedDownloadStoresNothing) {
 
 TEST_F(ThumbnailProviderTest, ARedirectIsFollowedOnceWithoutTheKey) {
   Insert(7, false, "9007");
-  const std::string storage = service_.BaseUrl() + "/storage/7";
+  // The same fake under another name: a storage host of another origin.
+  const std::string storage = "http://localhost:" + std::to_string(service_.port()) + "/storage/7";
   service_.SetReply("GET", "/api/v1/media/url", FakeReply{302, "", {{"Location", storage}}});
   service_.SetReply("GET", "/storage/7", FakeReply{200, Seal("stored")});
 

@@ -1,6 +1,7 @@
 // A video representation assembled from the service's HLS playlist: the init segment
 // and every media segment, each downloaded, decrypted and appended before the next is
 // fetched, give one playable fragmented-MP4 file.
+#include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
 #include "core/crypto/seal.h"
@@ -38,7 +39,7 @@ Result<> ThumbnailCacheProvider::GetVideoRepresentationPath(const base::Context&
   const api::HttpClient client = api_client_->GetHttpClient();
   const crypto::Bytes key = medium.key.value_or(crypto::Bytes{});
   for (const std::string& address : addresses) {
-    auto sealed = DownloadFile(ctx, client, address);
+    auto sealed = api::DownloadFile(ctx, client, address);
     if (!sealed) return Errorf("cannot download file: %w", sealed.error());
     auto plain = crypto::Decrypt(*sealed, key);
     if (!plain) return Errorf("cannot decrypt file: %w", plain.error());

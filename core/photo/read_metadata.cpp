@@ -7,6 +7,7 @@
 #include "core/base/format.h"
 #include "core/photo/decoded_size.h"
 #include "core/photo/heif_blocks.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::photo {
 
@@ -46,9 +47,9 @@ base::Result<> Rewind(std::istream& in) {
 base::Result<> DecodeTags(std::istream& in, ImageMetaFormat format, const TagSink& sink) {
   const int64_t size = BX_TRY(StreamSize(in));
   BX_TRY(Rewind(in));
-  if (!IsHeif(format)) return DecodeImageTags(in, size, format, sink);
-  const HeifBlocks blocks = BX_TRY(ReadHeifBlocks(in, size));
-  return DecodeMetadataBlocks(blocks.exif, blocks.xmp, sink);
+  if (!IsHeif(format)) return BX_MEDIA(photo::DecodeImageTags)(in, size, format, sink);
+  const HeifBlocks blocks = BX_TRY(BX_MEDIA(photo::ReadHeifBlocks)(in, size));
+  return BX_MEDIA(photo::DecodeMetadataBlocks)(blocks.exif, blocks.xmp, sink);
 }
 
 base::Result<PhotoMetadata> ReadPhotoMetadata(std::istream& in, std::string_view file_name,
@@ -62,7 +63,7 @@ base::Result<PhotoMetadata> ReadPhotoMetadata(std::istream& in, std::string_view
   PhotoMetadata out;
   BX_TRY(DecodeTags(in, *format, [&](TagInfo tag) { out.tags.Add(std::move(tag)); }));
   BX_TRY(Rewind(in));
-  if (auto size = ReadDecodedSize(in, *format)) {
+  if (auto size = BX_MEDIA(photo::ReadDecodedSize)(in, *format)) {
     out.width = size->width;
     out.height = size->height;
   } else {

@@ -35,4 +35,8 @@ class NilUpdater final : public Updater {
 
 std::shared_ptr<Updater> NewNilTracker();
 
+// One NilUpdater for every caller that wants no reports (it holds no state, so any number
+// of threads may share it).
+Updater& NoProgress();
+
 }  // namespace brendolax::progress

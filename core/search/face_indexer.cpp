@@ -6,6 +6,7 @@
 #include "core/ml/file_bytes.h"
 #include "core/search/face/debug_files.h"
 #include "core/search/face/image_files.h"
+#include "core/search/face/yolov5_face_recognizer.h"
 
 namespace brendolax::search {
 
@@ -148,6 +149,28 @@ base::Result<> FaceIndexer::Store(const base::Context& ctx, int64_t media_id,
     return base::Errorf("could not insert face recognition: medium %d no longer exists", media_id);
   }
   return base::Ok();
+}
+
+std::shared_ptr<Indexer> NewModelFaceIndexer(db::Repo& repo, face::ThumbnailProvider& thumbnails,
+                                             platform::Platform& platform,
+                                             platform::Platform& model_host,
+                                             OriginalReader& originals, base::Logger logger,
+                                             bool debug) {
+  // Destroyed in reverse order: the indexer before the models it runs.
+  struct Owner {
+    Owner(db::Repo& repo, face::ThumbnailProvider& thumbnails, platform::Platform& platform,
+          platform::Platform& model_host, OriginalReader& originals, const base::Logger& logger,
+          bool debug)
+        : recognizer(model_host, logger, debug),
+          embedder(model_host, logger, debug),
+          indexer(repo, thumbnails, platform, recognizer, embedder, originals, logger) {}
+    face::Yolov5FaceRecognizer recognizer;
+    face::FaceEmbedder embedder;
+    FaceIndexer indexer;
+  };
+  auto owner =
+      std::make_shared<Owner>(repo, thumbnails, platform, model_host, originals, logger, debug);
+  return std::shared_ptr<Indexer>(owner, &owner->indexer);
 }
 
 }  // namespace brendolax::search

@@ -74,4 +74,12 @@ class FaceIndexer final : public Indexer {
   utils::TaskGroup debug_images_;
 };
 
+// The indexer over the face detector and embedder of the host's models, which it owns. The
+// host and everything else given outlive it.
+std::shared_ptr<Indexer> NewModelFaceIndexer(db::Repo& repo, face::ThumbnailProvider& thumbnails,
+                                             platform::Platform& platform,
+                                             platform::Platform& model_host,
+                                             OriginalReader& originals, base::Logger logger,
+                                             bool debug);
+
 }  // namespace brendolax::search

@@ -5,8 +5,8 @@
 #include <charconv>
 
 #include "core/api/curl_exchange.h"
+#include "core/api/download.h"
 #include "core/base/format.h"
-#include "core/media_cache/download.h"
 
 namespace brendolax::sharing {
 
@@ -117,8 +117,7 @@ base::Result<std::string> UpdateCheck::FetchLatestVersion(const base::Context& c
     if (!reply) return reply.error();
     const std::optional<std::string> location = api::FindHeader(reply->headers, "Location");
     if (reply->status / 100 == 3 && location && redirects < kMaxRedirects) {
-      BX_TRY(media_cache::CheckRedirect(request.url, *location));
-      request.url = *location;
+      request.url = BX_TRY(api::RedirectTarget(request.url, *location));
       continue;
     }
     if (reply->status != 200)

@@ -50,7 +50,7 @@ public:
                   }
                   if (it->second.starts_with("redirect:")) {
                     res.status = 302;
-                    res.set_header("Location", Url() + it->second.substr(9));
+                    res.set_header("Location", it->second.substr(9));
                     return;
                   }
                   res.set_content(it->second, "text/plain");
@@ -134,10 +134,18 @@ TEST_F(UpdateCheckTest, AListWithoutReleasesIsNoUpdate) {
   EXPECT_FALSE(Check("1.0.0", "cli"));
 }
 
-TEST_F(UpdateCheckTest, FollowsARedirectOfTheSite) {
-  site_.Put("/downloads/cli/checksums.txt", "redirect:/mirror/checksums.txt");
-  site_.Put("/mirror/checksums.txt", "brendolax-cli-9.0.0-linux.tar.gz\n");
+TEST_F(UpdateCheckTest, FollowsRedirectsOfTheSiteAndReadsARelativeOneAgainstItsRequest) {
+  site_.Put("/downloads/cli/checksums.txt", "redirect:../../mirror/checksums.txt");
+  site_.Put("/mirror/checksums.txt", "redirect:" + site_.Url() + "/mirror/latest.txt");
+  site_.Put("/mirror/latest.txt", "brendolax-cli-9.0.0-linux.tar.gz\n");
   EXPECT_EQ(Check("1.0.0", "cli")->Version, "9.0.0");
+
+  // Never on in the clear to another host.
+  site_.Put("/away.txt", "redirect:http://mirror.example/checksums.txt");
+  base::Result<std::string> away = check_.FetchLatestVersion(ctx_, site_.Url() + "/away.txt");
+  ASSERT_FALSE(away);
+  EXPECT_EQ(away.error().Message(),
+            "refusing redirect to http://mirror.example/checksums.txt: not https");
 }
 
 TEST_F(UpdateCheckTest, Failures) {

@@ -113,6 +113,37 @@ TEST_F(CollectionPullTest, ChangesAndDeletionsFollowAndAnUnchangedVersionChanges
                                                    "deleted " + std::to_string(deleted_id)));
 }
 
+// Changes made here and not pushed yet meet the service's: the later change of the
+// collection wins whole, and a deletion made here stays whatever came after it.
+TEST_F(CollectionPullTest, ALocalChangeNotPushedYetAndTheServicesSettleByTheLaterOne) {
+  const api::ID older_here = Remote("A");
+  const api::ID later_here = Remote("B");
+  const api::ID deleted_here = Remote("C");
+  ASSERT_TRUE(Pull());
+  f_.collections().events.clear();
+  const auto rename_here = [&](api::ID id, const std::string& name) {
+    ASSERT_TRUE(f_.repo().SetCollectionName(f_.ctx(), name, Local(id)->id));
+  };
+  f_.library().clock().Advance(base::seconds(10));
+  rename_here(older_here, "A here");
+  ASSERT_TRUE(f_.repo().DeleteCollection(f_.ctx(), *Local(deleted_here)));
+  f_.fake().With([](FakeState& s) { s.now = s.now.Add(base::seconds(20)); });
+  for (const api::ID id : {older_here, later_here, deleted_here}) {
+    Change(id, [&](api::Collection& c) { c = f_.device().SealCollection("there", id, key_); });
+  }
+  f_.library().clock().Advance(base::seconds(20));
+  rename_here(later_here, "B here");
+  ASSERT_TRUE(Pull());
+
+  const db::Collection a = *Local(older_here);
+  EXPECT_EQ(std::tuple(a.name, a.dirty, a.version), std::tuple("there", 0, 2));
+  const db::Collection b = *Local(later_here);
+  EXPECT_EQ(std::tuple(b.name, b.dirty, b.version), std::tuple("B here", 1, 2));
+  const db::Collection c = *Local(deleted_here);
+  EXPECT_EQ(std::tuple(c.state, c.dirty, c.version), std::tuple(1, 1, 2));
+  EXPECT_THAT(f_.collections().events, ElementsAre("updated " + std::to_string(a.id)));
+}
+
 // Ends the pull's context once it has reported a new collection.
 class CancellingObserver : public testing::RecordingCollectionObserver {
  public:

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/api/batched_request.h"
+#include "core/api/rest_client_error.h"
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
+#include "core/sync/collection_pull.h"
 #include "core/sync/remote_sync_service.h"
 
 namespace brendolax::sync {
@@ -35,6 +37,24 @@ auto ResetSentPairs(db::Repo& repo, const std::vector<MediaCollectionPair>& pair
   };
 }
 
+// The service refused an update for a version it has moved past.
+bool IsOutdated(const base::Error& err) {
+  const auto* rest = err.As<api::RestClientError>();
+  return rest && rest->Answered() && rest->status_code == 409;
+}
+
+// The push settles lost creations without telling the screens: a collection it finds
+// stays as they show it, and one the other device deleted since goes at their next
+// reading.
+class SilentCollections : public CollectionObserver {
+ public:
+  void OnCollectionCreated(int64_t) override {}
+  void OnCollectionDeleted(int64_t) override {}
+  void OnCollectionUpdated(int64_t) override {}
+  void OnMediaAdded(int64_t, int64_t) override {}
+  void OnMediaRemoved(int64_t, int64_t) override {}
+};
+
 }  // namespace
 
 base::Result<> RemoteSyncService::SyncLocalCollectionChanges(const base::Context& ctx) {
@@ -43,13 +63,21 @@ base::Result<> RemoteSyncService::SyncLocalCollectionChanges(const base::Context
 
 base::Result<> CollectionPush::Run(const base::Context& ctx) {
   std::vector<db::Collection> dirty = BX_TRY(s_.repo->GetDirtyCollections(ctx));
-  for (db::Collection& row : dirty) BX_TRY(PushCollection(ctx, row));
+  if (std::ranges::any_of(dirty, [](const db::Collection& c) { return !c.remote_id; })) {
+    SilentCollections silent;
+    const CountProgress no_progress;
+    BX_TRY(CollectionPull(s_, silent, no_progress).SettleLostCreations(ctx));
+    dirty = BX_TRY(s_.repo->GetDirtyCollections(ctx));
+  }
+  for (const db::Collection& row : dirty) BX_TRY(PushCollection(ctx, row));
   BX_TRY(PushAdditions(ctx));
   return PushRemovals(ctx);
 }
 
-base::Result<> CollectionPush::PushCollection(const base::Context& ctx, db::Collection& row) {
+base::Result<> CollectionPush::PushCollection(const base::Context& ctx, const db::Collection& row) {
   if (!row.remote_id) {
+    // Deleted before it reached the service, as the look for it there showed.
+    if (row.state != 0) return s_.repo->DeleteLocalCollection(ctx, row.id);
     if (auto created = CreateRemote(ctx, row); !created) {
       return base::Errorf("failed to create remote collection id:%d, title: %s: %w", row.id,
                           row.name, created.error());
@@ -57,7 +85,12 @@ base::Result<> CollectionPush::PushCollection(const base::Context& ctx, db::Coll
     return base::Ok();
   }
   if (row.state == 0) {
-    if (auto updated = UpdateRemote(ctx, row); !updated) {
+    auto updated = UpdateRemote(ctx, row);
+    if (!updated && IsOutdated(updated.error())) {
+      s_.logger.Info("collection changed on the service since it was pulled", "id", row.id);
+      return base::Ok();
+    }
+    if (!updated) {
       return base::Errorf("failed to update remote collection id:%d, remoteId: %s, title: %s: %w",
                           row.id, *row.remote_id, row.name, updated.error());
     }
@@ -95,20 +128,19 @@ std::optional<api::ID> CollectionPush::Cover(const base::Context& ctx, const db:
   return id ? std::optional(*id) : std::nullopt;
 }
 
-base::Result<api::Collection> CollectionPush::CreateRemote(const base::Context& ctx,
-                                                           db::Collection& row) {
+base::Result<> CollectionPush::CreateRemote(const base::Context& ctx, const db::Collection& row) {
   const crypto::Bytes index_key = s_.repo->GetIndexKey(ctx);
   api::CreateCollectionRequest request;
   request.cry_key = BX_TRY(crypto::Encrypt(KeyOf(row), index_key));
   request.cry_name = BX_TRY(crypto::Encrypt(crypto::AsBytes(row.name), KeyOf(row)));
   request.cover_media_id = Cover(ctx, row);
-  api::Collection created = BX_TRY(s_.client->CreateCollection(ctx, request));
-  row.remote_id = created.default_fields.id.String();
-  const std::optional<db::Collection> deleted = BX_TRY(
-      s_.repo->StoreCreatedCollection(ctx, row, *row.remote_id, created.default_fields.version));
+  const api::Collection created = BX_TRY(s_.client->CreateCollection(ctx, request));
+  const auto& f = created.default_fields;
+  const db::Collection stored = BX_TRY(s_.repo->RecordPushedCollection(
+      ctx, row, {row.name, row.cover_media_id, f.updated_at, f.version, f.id.String(), row.id}));
   // Deleted here while the creation was on the wire: the service deletes it too.
-  if (deleted) BX_TRY(DeleteRemote(ctx, *deleted));
-  return created;
+  if (stored.state != 0) BX_TRY(DeleteRemote(ctx, stored));
+  return base::Ok();
 }
 
 base::Result<> CollectionPush::UpdateRemote(const base::Context& ctx, const db::Collection& row) {
@@ -118,8 +150,11 @@ base::Result<> CollectionPush::UpdateRemote(const base::Context& ctx, const db::
   request.cover_media_id = Cover(ctx, row);
   request.version = static_cast<int16_t>(row.version);
   const api::UpdateResponse updated = BX_TRY(s_.client->UpdateCollection(ctx, request));
-  return s_.repo->SetRemoteCollectionInfo(ctx, {row.name, row.cover_media_id, updated.updated_at,
-                                                updated.version, row.remote_id, row.id});
+  // A deletion made meanwhile stays dirty, for the next push.
+  BX_TRY(s_.repo->RecordPushedCollection(
+      ctx, row,
+      {row.name, row.cover_media_id, updated.updated_at, updated.version, row.remote_id, row.id}));
+  return base::Ok();
 }
 
 base::Result<> CollectionPush::PushAdditions(const base::Context& ctx) {

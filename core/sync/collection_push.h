@@ -2,6 +2,12 @@
 // left on the service, oldest change first, and then the memberships added and removed
 // here go in batches, each batch's rows made clean once the service accepted it.
 //
+// A collection made here is first looked for on the service (by its key, among the
+// records the pull has not seen yet): a creation whose answer was lost made it there
+// already, and it is not made a second time. A collection deleted here that never
+// reached the service goes only then. An update the service refuses as outdated stays
+// dirty: the pull brings the service's version, and the later change of the two wins.
+//
 // A membership turns clean only while it still holds the state that was sent, so a
 // removal made while its addition was on the way stays for the next push. A membership
 // whose medium is not uploaded yet (no key, or no service id) waits.
@@ -32,13 +38,13 @@ class CollectionPush {
   explicit CollectionPush(const SyncServices& services) : s_(services) {}
 
   base::Result<> Run(const base::Context& ctx);
-  // Creates the collection on the service and stores its service id, also on `row`; a
-  // row deleted meanwhile has the collection deleted on the service too.
-  base::Result<api::Collection> CreateRemote(const base::Context& ctx, db::Collection& row);
-  base::Result<> UpdateRemote(const base::Context& ctx, const db::Collection& row);
 
  private:
-  base::Result<> PushCollection(const base::Context& ctx, db::Collection& row);
+  // Creates the collection on the service and stores its service id; a row deleted
+  // meanwhile has the collection deleted on the service too.
+  base::Result<> CreateRemote(const base::Context& ctx, const db::Collection& row);
+  base::Result<> UpdateRemote(const base::Context& ctx, const db::Collection& row);
+  base::Result<> PushCollection(const base::Context& ctx, const db::Collection& row);
   // Deletes (or leaves, for a received share) the row's collection on the service, then
   // the row.
   base::Result<> DeleteRemote(const base::Context& ctx, const db::Collection& row);

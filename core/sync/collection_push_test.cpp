@@ -17,6 +17,7 @@ using api::testing::FakeState;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using Json = nlohmann::json;
 
 const base::Time kAlbumShot = base::Time::FromUnix(1'704'065'400);
@@ -32,7 +33,8 @@ class CollectionPushTest : public ::testing::Test {
   // A collection of the service, known here and clean.
   db::Collection Synced(const std::string& name) {
     const db::Collection c = NewCollection(name);
-    EXPECT_TRUE(Push());
+    const base::Result<> pushed = Push();
+    EXPECT_TRUE(pushed) << pushed.error().Message();
     f_.ClearRequests();
     return Stored(c.id);
   }
@@ -77,7 +79,9 @@ TEST_F(CollectionPushTest, ANewCollectionIsCreatedSealedAndTakesTheServicesIdAnd
   album = Stored(album.id);
   ASSERT_TRUE(Push());
 
-  EXPECT_THAT(f_.Requests(), ElementsAre("POST /api/v1/collection"));
+  // The look for a creation whose answer was lost, then the creation.
+  EXPECT_THAT(f_.Requests(),
+              ElementsAre(StartsWith("GET /api/v1/sync/collection?"), "POST /api/v1/collection"));
   const Json request = Bodies("POST", "/api/v1/collection").at(0);
   const auto sealed = [&](const char* key) {
     return crypto::Base64Decode(request[key].get<std::string>()).value();
@@ -90,7 +94,7 @@ TEST_F(CollectionPushTest, ANewCollectionIsCreatedSealedAndTakesTheServicesIdAnd
   ASSERT_TRUE(stored.remote_id);
   EXPECT_EQ(stored.dirty, 0);
   EXPECT_EQ(stored.version, 1);
-  EXPECT_EQ(stored.updated_at, album.updated_at);
+  EXPECT_EQ(stored.updated_at, Served(stored).default_fields.updated_at);
   EXPECT_EQ(Served(stored).cover_media_id, api::ID::FromString(*cover.remote_id).value());
 }
 
@@ -175,6 +179,92 @@ TEST_F(CollectionPushTest, ACollectionDeletedWhileItsCreationIsOnTheWireIsDelete
   ASSERT_TRUE(f_.sync().SyncRemoteCollections(f_.ctx(), f_.collections(), nullptr));
   ASSERT_TRUE(f_.repo().GetCollections(f_.ctx()));
   EXPECT_TRUE(f_.repo().GetCollections(f_.ctx())->empty());
+}
+
+// The creation reached the service but its answer did not reach this device: the next
+// push finds the collection by its key and makes no second one, whether a pull came
+// between or not, and a rename or a delete made meanwhile follows it there.
+TEST_F(CollectionPushTest, ACreationWhoseAnswerWasLostIsFoundAgainNotMadeTwice) {
+  enum class Then { kPush, kPullThenPush, kRenameThenPush, kDeleteThenPush };
+  for (const Then then :
+       {Then::kPush, Then::kPullThenPush, Then::kRenameThenPush, Then::kDeleteThenPush}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    testing::SyncFixture f;
+    const db::Collection album =
+        f.repo()
+            .InsertNewCollection(f.ctx(), "Brief", api::testing::NewCollectionKey(), std::nullopt)
+            .value();
+    f.fake().With([](FakeState& s) {
+      s.faults.Add("POST", "/api/v1/collection", 1, {.drop_connection = true, .applied = true});
+    });
+    ASSERT_FALSE(f.sync().SyncLocalCollectionChanges(f.ctx()));
+    if (then == Then::kPullThenPush) {
+      ASSERT_TRUE(f.sync().SyncRemoteCollections(f.ctx(), f.collections(), nullptr));
+    }
+    f.library().clock().Advance(base::seconds(1));
+    if (then == Then::kRenameThenPush) {
+      ASSERT_TRUE(f.repo().SetCollectionName(f.ctx(), "Longer", album.id));
+    }
+    if (then == Then::kDeleteThenPush) {
+      ASSERT_TRUE(f.repo().DeleteCollection(f.ctx(), album));
+    }
+    const base::Result<> pushed = f.sync().SyncLocalCollectionChanges(f.ctx());
+    ASSERT_TRUE(pushed) << pushed.error().Message();
+    ASSERT_TRUE(f.sync().SyncRemoteCollections(f.ctx(), f.collections(), nullptr));
+
+    const std::vector<api::Collection> served = f.fake().With([](FakeState& s) {
+      std::vector<api::Collection> all;
+      for (const api::Collection& c : s.collections.All()) {
+        if (c.default_fields.id != s.account.default_collection_id) all.push_back(c);
+      }
+      return all;
+    });
+    ASSERT_EQ(served.size(), 1u);
+    const auto rows = f.repo().GetNewLocalCollections(f.ctx());
+    ASSERT_TRUE(rows);
+    EXPECT_THAT(*rows, IsEmpty());
+    const auto local =
+        f.repo().FindCollectionByRemoteId(f.ctx(), served[0].default_fields.id.String());
+    if (then == Then::kDeleteThenPush) {
+      EXPECT_EQ(served[0].default_fields.status, api::CollectionStatus::kDeleted);
+      EXPECT_FALSE(local);
+      continue;
+    }
+    ASSERT_TRUE(local);
+    EXPECT_EQ(local->id, album.id);
+    EXPECT_EQ(local->dirty, 0);
+    EXPECT_EQ(local->name, then == Then::kRenameThenPush ? "Longer" : "Brief");
+    const api::Collection& c = served[0];
+    EXPECT_EQ(crypto::ToString(crypto::Decrypt(*c.cry_name, *local->key).value()), local->name);
+  }
+}
+
+// A collection deleted here before any push never reached the service: the push finds
+// it nowhere there and only removes the row.
+TEST_F(CollectionPushTest, ACollectionDeletedBeforeItsFirstPushOnlyGoesHere) {
+  const db::Collection album = NewCollection("Never sent");
+  ASSERT_TRUE(f_.repo().DeleteCollection(f_.ctx(), album));
+  ASSERT_TRUE(Push());
+  EXPECT_THAT(f_.Requests(), ElementsAre(StartsWith("GET /api/v1/sync/collection?")));
+  EXPECT_FALSE(f_.repo().GetCollectionById(f_.ctx(), album.id));
+}
+
+// An update the service refuses as outdated stays dirty, and the push goes on with the
+// next collection: the pull brings the service's version and settles it.
+TEST_F(CollectionPushTest, AnOutdatedUpdateStaysForThePullAndThePushGoesOn) {
+  const db::Collection stale = Synced("Stale");
+  const db::Collection next = Synced("Next");
+  ASSERT_TRUE(f_.repo().SetCollectionName(f_.ctx(), "Stale here", stale.id));
+  ASSERT_TRUE(f_.repo().SetCollectionName(f_.ctx(), "Next here", next.id));
+  f_.fake().With([&](FakeState& s) {
+    s.collections.Change({std::stoll(*stale.remote_id), 0}, s.now, [](api::Collection&) {});
+  });
+  const base::Result<> pushed = Push();
+  ASSERT_TRUE(pushed) << pushed.error().Message();
+  EXPECT_EQ(Stored(stale.id).dirty, 1);
+  EXPECT_EQ(Stored(stale.id).version, stale.version);
+  EXPECT_EQ(Stored(next.id).dirty, 0);
+  EXPECT_EQ(Stored(next.id).version, next.version + 1);
 }
 
 TEST_F(CollectionPushTest, AFailureEndsThePushAndWhatFollowsStaysDirty) {

@@ -1,13 +1,11 @@
 #include "core/sync/download.h"
 
-#include <charconv>
-#include <optional>
 #include <vector>
 
+#include "core/api/download.h"
 #include "core/api/url.h"
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
-#include "core/crypto/seal.h"
 
 namespace brendolax::sync {
 
@@ -15,107 +13,6 @@ using base::Errorf;
 using base::Result;
 
 namespace {
-
-constexpr int kStatusOk = 200;
-constexpr int kStatusFound = 302;
-
-Result<int64_t> ContentLength(const api::HttpHeaders& headers) {
-  const auto header = api::FindHeader(headers, "Content-Length");
-  if (!header) {
-    return Errorf("failed to parse Content-Length header: %w", base::Error("missing header"));
-  }
-  int64_t length = -1;
-  const auto [end, ec] = std::from_chars(header->data(), header->data() + header->size(), length);
-  if (ec != std::errc() || end != header->data() + header->size() || length < 0) {
-    return Errorf("failed to parse Content-Length header: %w",
-                  base::Errorf("invalid value %q", *header));
-  }
-  return length;
-}
-
-// The body of one reply as it arrives: a 200's announced length read from its headers,
-// one buffer of that size, and a progress report after every step that did not reach
-// the end. Other replies' bodies are not kept (their start becomes the error text).
-class DownloadBody {
- public:
-  explicit DownloadBody(progress::Updater& progress) : progress_(progress) {}
-
-  Result<> OnHeaders(int status, const api::HttpHeaders& headers) {
-    if (status != kStatusOk) return base::Ok();
-    length_ = BX_TRY(ContentLength(headers));
-    if (length_ > kMaxDownloadBytes) {
-      return Errorf("a body of %d bytes is over the limit of %d", length_, kMaxDownloadBytes);
-    }
-    bytes_.reserve(static_cast<size_t>(length_));
-    return base::Ok();
-  }
-
-  Result<> Append(std::string_view piece) {
-    if (length_ < 0) return base::Ok();  // a reply other than 200, refused afterwards
-    const auto before = static_cast<int64_t>(bytes_.size());
-    const int64_t after = before + static_cast<int64_t>(piece.size());
-    if (after > length_) return Errorf("the body is longer than its Content-Length %d", length_);
-    bytes_.insert(bytes_.end(), piece.begin(), piece.end());
-    // Every step boundary passed; the one at the end is not told.
-    for (int64_t step = (before / kDownloadProgressStep + 1) * kDownloadProgressStep;
-         step <= after && step < length_; step += kDownloadProgressStep) {
-      progress_.SetProgress(static_cast<double>(step) / static_cast<double>(length_));
-    }
-    return base::Ok();
-  }
-
-  int64_t length() const { return length_; }
-  crypto::Bytes Take() { return std::move(bytes_); }
-  size_t size() const { return bytes_.size(); }
-
- private:
-  progress::Updater& progress_;
-  int64_t length_ = -1;
-  crypto::Bytes bytes_;
-};
-
-Result<api::HttpResponse> Get(const base::Context& ctx, const api::HttpClient& client,
-                              const std::string& address, DownloadBody& body) {
-  api::HttpRequest request;
-  request.url = address;
-  request.on_headers = [&body](int status, const api::HttpHeaders& headers) {
-    return body.OnHeaders(status, headers);
-  };
-  request.body_sink = [&body](std::string_view piece) { return body.Append(piece); };
-  return client.Do(ctx, std::move(request));
-}
-
-// Where a redirect of `address` leads, when it may be followed.
-Result<std::string> RedirectTarget(const std::string& address, const api::HttpResponse& reply) {
-  const auto location = api::FindHeader(reply.headers, "Location");
-  if (!location) return base::Error("redirect without a Location header");
-  std::string target = BX_TRY(api::ResolveReference(address, *location));
-  const api::Origin from = BX_TRY(api::OriginOf(address));
-  const api::Origin to = BX_TRY(api::OriginOf(target));
-  const bool local_http = from.scheme == "http" && to.scheme == "http" &&
-                          api::IsLoopbackHost(from.host) && api::IsLoopbackHost(to.host);
-  if (to.scheme != "https" && !local_http) {
-    return Errorf("refusing redirect to %s: not https", api::RedactUrl(target));
-  }
-  return target;
-}
-
-Result<crypto::Bytes> DownloadAndOpen(const base::Context& ctx, const api::ApiClient& client,
-                                      const std::string& address, crypto::ByteView key,
-                                      progress::Updater& progress) {
-  crypto::Bytes sealed = BX_TRY(DownloadFile(ctx, client.GetHttpClient(), address, progress));
-  auto plain = crypto::Decrypt(sealed, key);
-  if (!plain) {
-    return Errorf("failed to decrypt %s (size %d): %w", api::RedactUrl(address), sealed.size(),
-                  plain.error());
-  }
-  return plain;
-}
-
-std::string MediaUrl(const api::ApiClient& client, api::ID id, std::string_view rep) {
-  return client.GetBaseUrl() + "/api/v1/media/url?id=" + id.String() +
-         "&rep=" + api::QueryEscape(rep);
-}
 
 // The medium's service id and key, which every download of it needs.
 Result<std::pair<api::ID, crypto::ByteView>> Downloadable(const db::Medium& medium) {
@@ -205,53 +102,13 @@ Result<std::string> DownloadVideoOriginal(const base::Context& ctx, const api::A
   FileBeside file = BX_TRY(FileBeside::Create(target));
   // One segment in memory at a time; each reports its own progress from 0 to 1.
   for (const std::string& address : addresses) {
-    const crypto::Bytes plain = BX_TRY(DownloadAndOpen(ctx, client, address, key, progress));
+    const crypto::Bytes plain = BX_TRY(api::DownloadAndOpen(ctx, client, address, key, progress));
     BX_TRY(file.Append(plain));
   }
   return file.Commit();
 }
 
 }  // namespace
-
-Result<crypto::Bytes> DownloadFile(const base::Context& ctx, const api::HttpClient& client,
-                                   const std::string& address, progress::Updater& progress) {
-  const std::string shown = api::RedactUrl(address);
-  auto body = std::make_unique<DownloadBody>(progress);
-  api::HttpResponse reply = BX_TRY(Get(ctx, client, address, *body));
-  if (reply.status == kStatusFound) {
-    auto target = RedirectTarget(address, reply);
-    if (!target) return Errorf("failed to download %s: %w", shown, target.error());
-    body = std::make_unique<DownloadBody>(progress);
-    auto redirected = Get(ctx, client, *target, *body);
-    if (!redirected) return Errorf("failed to download %s: %w", shown, redirected.error());
-    reply = *std::move(redirected);
-  }
-  if (reply.status != kStatusOk) {
-    return Errorf("failed to download %s: %w", shown,
-                  base::Errorf("bad status code: %d", reply.status));
-  }
-  // A 200 without a body never reached the header hook's buffer.
-  const int64_t length =
-      body->length() >= 0 ? body->length() : BX_TRY(ContentLength(reply.headers));
-  if (static_cast<int64_t>(body->size()) != length) {
-    return Errorf("failed to download %s: %d of %d bytes received", shown, body->size(), length);
-  }
-  return body->Take();
-}
-
-Result<crypto::Bytes> DownloadMediaUrl(const base::Context& ctx, const api::ApiClient& client,
-                                       api::ID id, std::string_view rep, crypto::ByteView key,
-                                       progress::Updater& progress) {
-  return DownloadAndOpen(ctx, client, MediaUrl(client, id, rep), key, progress);
-}
-
-Result<crypto::Bytes> DownloadMediaUrlChunk(const base::Context& ctx, const api::ApiClient& client,
-                                            api::ID id, std::string_view rep,
-                                            std::string_view chunk, crypto::ByteView key,
-                                            progress::Updater& progress) {
-  return DownloadAndOpen(
-      ctx, client, MediaUrl(client, id, rep) + "&chunk=" + api::QueryEscape(chunk), key, progress);
-}
 
 Result<std::string> DownloadOriginalMedia(const base::Context& ctx, const db::Medium& medium,
                                           const api::ApiClient& client, const std::string& target,
@@ -261,7 +118,8 @@ Result<std::string> DownloadOriginalMedia(const base::Context& ctx, const db::Me
   switch (medium.type) {
     case 0:
     case 2: {
-      const crypto::Bytes plain = BX_TRY(DownloadMediaUrl(ctx, client, id, "orig", key, progress));
+      const crypto::Bytes plain =
+          BX_TRY(api::DownloadMediaUrl(ctx, client, id, "orig", key, progress));
       return WriteFile(target, plain);
     }
     case 1:
@@ -281,7 +139,8 @@ Result<std::string> DownloadLivePhotoVideoSidecar(const base::Context& ctx,
   if (medium.type != 2 || medium.format != 0) {
     return Errorf("media type %d is not a live photo", medium.type);
   }
-  const crypto::Bytes plain = BX_TRY(DownloadMediaUrl(ctx, client, id, "live_orig", key, progress));
+  const crypto::Bytes plain =
+      BX_TRY(api::DownloadMediaUrl(ctx, client, id, "live_orig", key, progress));
   return WriteFile(target, plain);
 }
 

@@ -95,6 +95,14 @@ TEST_F(DownloadTest, APhotoFollowsOneRedirectAndReplacesTheTargetWithProgressOnT
                                      HasSubstr("GET /storage/file?id=4242&rep=orig")));
 }
 
+TEST_F(DownloadTest, APhotoTheStorageSendsInChunksIsWrittenWhole) {
+  const std::string photo(200 << 10, 'p');
+  Put("orig", photo);
+  fake_.With([](FakeState& s) { s.media_files.chunked = true; });
+  ASSERT_EQ(Original(Medium(0)).value(), target_);
+  EXPECT_TRUE(ReadFile(target_) == photo);
+}
+
 TEST_F(DownloadTest, AnAnswerItCannotTrustFailsAndLeavesTheTargetAlone) {
   Put("orig", "photo");
   struct Case {
@@ -104,8 +112,6 @@ TEST_F(DownloadTest, AnAnswerItCannotTrustFailsAndLeavesTheTargetAlone) {
   };
   const Case cases[] = {
       {"two redirects", [](auto& f) { f.redirects = 2; }, "bad status code: 302"},
-      {"no Content-Length", [](auto& f) { f.chunked = true; },
-       "failed to parse Content-Length header"},
       {"plain http elsewhere", [](auto& f) { f.location_origin = "http://storage.example"; },
        "not https"},
       {"missing file", [](auto& f) { f.bodies.clear(); }, "bad status code: 404"},
@@ -217,19 +223,6 @@ TEST_F(DownloadTest, TheVideoOfALivePhotoComesOnlyFromALivePhoto) {
   ASSERT_FALSE(motion_photo);
   EXPECT_EQ(motion_photo.error().Message(), "media type 2 is not a live photo");
   EXPECT_THAT(Requests(), IsEmpty());
-}
-
-TEST_F(DownloadTest, ARepresentationIsOpenedWithTheMediumKeyAndQueryValuesAreEscaped) {
-  Put("1920le", "web image", "a b&c");
-  progress::NilUpdater nil;
-  EXPECT_EQ(
-      DownloadMediaUrlChunk(ctx_, client_, api::ID(kId), "1920le", "a b&c", kKey, nil).value(),
-      crypto::Bytes({'w', 'e', 'b', ' ', 'i', 'm', 'a', 'g', 'e'}));
-  EXPECT_THAT(Requests().front(), HasSubstr("&chunk=a+b%26c"));
-  const auto wrong_key = DownloadMediaUrlChunk(ctx_, client_, api::ID(kId), "1920le", "a b&c",
-                                               crypto::Bytes(32, 1), nil);
-  ASSERT_FALSE(wrong_key);
-  EXPECT_THAT(wrong_key.error().Message(), HasSubstr("failed to decrypt"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/sync/label_pull.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/base/format.h"
 #include "core/db/repo/setting_keys.h"
@@ -83,6 +84,13 @@ base::Result<> LabelPull::ApplyPage(const base::Context& ctx,
   if (!persons.empty()) {
     if (auto inserted = s_.repo->InsertClustersBulk(ctx, persons); !inserted) {
       return base::Errorf("could not insert remote persons: %w", inserted.error());
+    }
+  }
+  std::vector<PulledMerge> merges = std::exchange(merges_, {});
+  for (const PulledMerge& merge : merges) {
+    if (auto merged = ApplyMerge(ctx, merge); !merged) {
+      s_.logger.Error("could not process remote person", "id", merge.source, "err",
+                      merged.error().Message());
     }
   }
   return base::Ok();

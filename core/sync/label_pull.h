@@ -57,8 +57,17 @@ class LabelPull {
                                                        const Person& person,
                                                        const base::Time& updated_at);
 
+  // A merge of a person the page reported: applied once the page's new persons are in.
+  struct PulledMerge {
+    int64_t source = 0;  // the local row
+    std::string into;    // the survivor's service id
+  };
+  // Defined in person_pull.cpp.
+  base::Result<> ApplyMerge(const base::Context& ctx, const PulledMerge& merge);
+
   const SyncServices& s_;
   LabelPageSource source_;
+  std::vector<PulledMerge> merges_;  // of the page being applied
   crypto::Bytes label_key_;
   bool initial_ = false;
   bool persons_ = false;

@@ -7,6 +7,7 @@
 #include "core/db/repo/setting_keys.h"
 #include "core/db/sql/sql_error.h"
 #include "core/sync/media_relations_store.h"
+#include "core/sync/page_ahead.h"
 #include "core/sync/time_labels.h"
 
 namespace brendolax::sync {
@@ -50,48 +51,92 @@ base::Result<RemoteSyncStats> MediaPull::Run(const base::Context& ctx) {
   initial_ = cursor.empty();
   faces_ = repo.IsFeatureEnabled(ctx, db::setting::kFaceSyncFlag);
 
-  const auto page_request = [&](const std::string& from) {
-    const api::PageRequest request{from, kMediaPageSize, "updatedAt",
-                                   std::string(api::kSortAscending)};
-    return source_ ? source_(ctx, request) : s_.client->SyncMedia(ctx, request);
+  // The next page is fetched and opened while this one is stored.
+  std::optional<PageAhead<base::Result<OpenedPage>>> next;
+  const auto fetch_ahead = [&](std::string from) {
+    next.emplace(
+        ctx, [this, from = std::move(from)](const base::Context& c) { return FetchPage(c, from); });
   };
-  auto page = page_request(cursor);
-  if (!page) return page.error();
-  s_.logger.Debug("/sync/media", "duration", Millis(std::chrono::steady_clock::now() - start),
-                  "count", page->result.size(), "nextCursor", page->next_cursor);
-  while (true) {
-    stats_.items_received += static_cast<int64_t>(page->result.size());
-    BX_TRY(ApplyPage(ctx, page->result));
-    BX_TRY(StorePage(ctx, page->next_cursor));
-    if (!page->has_next) break;
-    page = page_request(page->next_cursor);
-    if (!page) return page.error();
+  fetch_ahead(cursor);
+  for (bool first = true;; first = false) {
+    OpenedPage page = BX_TRY(next->Take());
+    if (first) {
+      s_.logger.Debug("/sync/media", "duration", Millis(std::chrono::steady_clock::now() - start),
+                      "count", page.received, "nextCursor", page.next_cursor);
+    }
+    if (page.has_next) fetch_ahead(page.next_cursor);
+    stats_.items_received += page.received;
+    stats_.failed += page.failed;
+    BX_TRY(ApplyPage(ctx, page.items));
+    BX_TRY(StorePage(ctx, page.next_cursor));
+    if (!page.has_next) break;
   }
   s_.logger.Info("remote sync took", "duration", Millis(std::chrono::steady_clock::now() - start),
                  "stats", stats_.String());
   return stats_;
 }
 
-base::Result<> MediaPull::ApplyPage(const base::Context& ctx,
-                                    const std::vector<api::MediaWithKey>& items) {
-  std::vector<PageItem> page;
-  page.reserve(items.size());
-  for (const api::MediaWithKey& item : items) {
+base::Result<MediaPull::OpenedPage> MediaPull::FetchPage(const base::Context& ctx,
+                                                         const std::string& cursor) const {
+  const api::PageRequest request{cursor, kMediaPageSize, "updatedAt",
+                                 std::string(api::kSortAscending)};
+  auto fetched = source_ ? source_(ctx, request) : s_.client->SyncMedia(ctx, request);
+  if (!fetched) return fetched.error();
+  OpenedPage page{.received = static_cast<int64_t>(fetched->result.size()),
+                  .next_cursor = std::move(fetched->next_cursor),
+                  .has_next = fetched->has_next};
+  page.items.reserve(fetched->result.size());
+  for (const api::MediaWithKey& item : fetched->result) {
     // A medium without a key under the default collection is not the account's own yet.
     if (!item.cry_key || item.cry_key->empty()) continue;
     auto opened = Open(item);
-    if (!opened) continue;
-    PageItem p{.media = std::move(opened->first), .meta = std::move(opened->second)};
-    if (!initial_) {
-      // A failed read is no "not found": the page stops here and comes again.
-      p.local = BX_TRY(s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id));
+    if (!opened) {
+      ++page.failed;
+      continue;
     }
-    if (Plan(p)) page.push_back(std::move(p));
+    page.items.push_back({.media = std::move(opened->first), .meta = std::move(opened->second)});
   }
+  return page;
+}
+
+base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& page) {
+  if (!initial_) {
+    std::vector<api::ID> ids;
+    ids.reserve(page.size());
+    for (const PageItem& p : page) ids.push_back(p.media.default_fields.id);
+    // A failed read is no "not found": the page stops here and comes again.
+    std::map<std::string, db::Medium> stored = BX_TRY(s_.repo->FindMediaByRemoteIds(ctx, ids));
+    for (PageItem& p : page) {
+      if (auto row = stored.find(p.media.default_fields.id.String()); row != stored.end()) {
+        p.local = row->second;
+      }
+    }
+  }
+  // Planned in page order; the media that end here leave the page.
+  std::erase_if(page, [&](PageItem& p) { return !Plan(p); });
   BX_TRY(WritePage(ctx, page));
   // The page is committed: every observer hears of it before anything else can fail.
   for (const PageItem& p : page) Report(p);
+  if (!initial_) BX_TRY(ReadStoredRelations(ctx, page));
   for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
+  return base::Ok();
+}
+
+base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
+                                              const std::vector<PageItem>& page) {
+  std::vector<int64_t> rows, faces;
+  for (const PageItem& p : page) {
+    if (p.step == PageItem::Step::kDelete || !p.row || !HoldsLabels(*p.row)) continue;
+    rows.push_back(p.row->id);
+    if (!faces_) continue;
+    for (const api::FaceEmbedding& face : p.meta.face_embeddings) faces.push_back(face.id);
+  }
+  auto labels = s_.repo->GetAllSearchLabelsForMediaIds(ctx, rows);
+  if (!labels) return base::Errorf("could not get existing labels for medium: %w", labels.error());
+  stored_labels_ = *std::move(labels);
+  auto stored = s_.repo->GetFaceEmbeddingsByIds(ctx, faces);
+  if (!stored) return base::Errorf("could not query embedding by id: %w", stored.error());
+  stored_faces_ = *std::move(stored);
   return base::Ok();
 }
 
@@ -112,7 +157,8 @@ base::Result<> MediaPull::StorePage(const base::Context& ctx, const std::string&
   return s_.repo->SetUpdateMediaCursor(ctx, next_cursor);
 }
 
-std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(const api::MediaWithKey& item) {
+std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(
+    const api::MediaWithKey& item) const {
   static const api::Codec codec;
   auto media = DecryptMediaFromApi(default_key_, item);
   base::Result<api::MediaMetaData> meta =
@@ -120,7 +166,6 @@ std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(const api::M
   if (!meta) {
     s_.logger.Error("failed to process remote media item", "id",
                     item.media.default_fields.id.String(), "err", meta.error().Message());
-    ++stats_.failed;
     return std::nullopt;
   }
   return std::pair{*std::move(media), *std::move(meta)};

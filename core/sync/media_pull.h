@@ -77,18 +77,33 @@ class MediaPull {
     bool matched_upload = false;    // a local upload's row, given its service id
   };
 
+  // A page of the stream fetched and its media opened, ahead of its store.
+  struct OpenedPage {
+    std::vector<PageItem> items;  // the account's own media that opened, in page order
+    int64_t received = 0;
+    int64_t failed = 0;  // media that did not open
+    std::string next_cursor;
+    bool has_next = false;
+  };
+
+  // Fetches the page after `cursor` and opens its media; runs ahead of the store, so it
+  // reads nothing of the library.
+  base::Result<OpenedPage> FetchPage(const base::Context& ctx, const std::string& cursor) const;
   // Plans the page's media, writes them in one transaction, then reports each and
   // gathers its labels and faces, in page order.
-  base::Result<> ApplyPage(const base::Context& ctx, const std::vector<api::MediaWithKey>& items);
+  base::Result<> ApplyPage(const base::Context& ctx, std::vector<PageItem>& page);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
   // The item opened and its record decoded; nothing, after logging, when it cannot be.
-  std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item);
+  std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item) const;
   // What the page's writes do with the medium; false when it ends here.
   bool Plan(PageItem& p);
   base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
   // Tells the observer what the committed page did to the medium.
   void Report(const PageItem& p) const;
+  // Reads the labels and faces stored for the written page's media, for a later pull's
+  // gathering to compare the records with.
+  base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
   // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
   base::Result<> GatherLabels(const base::Context& ctx, const db::Medium& row,
@@ -112,6 +127,9 @@ class MediaPull {
   RemoteSyncStats stats_;
   SearchLabelMediaRelations relations_;
   std::map<int64_t, int64_t> label_ids_;
+  // What ReadStoredRelations found for the page: labels by medium, faces by id.
+  std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
+  std::map<int64_t, db::FaceEmbedding> stored_faces_;
 };
 
 // Tells the observer (may be absent) how a pulled update changed the row `before`:

@@ -42,11 +42,10 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const db::Mediu
     }
     return base::Ok();
   }
-  auto existing = s_.repo->GetAllSearchLabelsForMedia(ctx, row.id);
-  if (!existing)
-    return base::Errorf("could not get existing labels for medium: %w", existing.error());
   std::map<int64_t, const db::SearchLabel*> unmatched;
-  for (const db::SearchLabel& label : *existing) unmatched[label.id] = &label;
+  if (auto existing = stored_labels_.find(row.id); existing != stored_labels_.end()) {
+    for (const db::SearchLabel& label : existing->second) unmatched[label.id] = &label;
+  }
   for (const api::ID& remote : meta.search_labels) {
     auto local = LocalLabel(ctx, remote, row.id);
     if (!local) return base::Errorf("could not find search label by remote id: %w", local.error());
@@ -100,22 +99,18 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const db::Medium
                              .cluster_id = cluster,
                              .is_core = face.is_core_point};
     if (!initial_) {
-      auto local = s_.repo->GetFaceEmbeddingById(ctx, face.id);
-      if (!local && !local.error().Is(db::ErrNoRows())) {
-        return base::Errorf("could not query embedding by id: %w", local.error());
-      }
-      if (local && *local) {
+      if (auto found = stored_faces_.find(face.id); found != stored_faces_.end()) {
+        const db::FaceEmbedding& local = found->second;
         // A core point here that the service's record lacks, in the same person: the
         // flag stays and goes back with the next push.
-        if ((*local)->is_core && !face.is_core_point && cluster &&
-            (*local)->cluster_id == cluster) {
+        if (local.is_core && !face.is_core_point && cluster && local.cluster_id == cluster) {
           if (auto marked = s_.repo->MarkFaceEmbeddingDirty(ctx, face.id); !marked) {
             return base::Errorf("could not mark repaired face embedding dirty: %w", marked.error());
           }
           stored.is_core = true;
         }
         // Rewriting a face as it stands would only cost a vector write.
-        if (!SameFace(**local, stored)) relations_.faces_to_update.push_back(std::move(stored));
+        if (!SameFace(local, stored)) relations_.faces_to_update.push_back(std::move(stored));
         continue;
       }
     }

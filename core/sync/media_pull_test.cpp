@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <string>
+
 #include "core/db/repo/setting_keys.h"
 #include "core/search/indexer.h"
 #include "core/sync/testing/sync_fixture.h"
@@ -334,6 +338,47 @@ TEST_F(MediaPullTest, AFailedPageKeepsThePagesBefore) {
   EXPECT_TRUE(f_.Row(second));
   EXPECT_EQ(f_.Requests()[0], "GET /api/v1/sync/media?cursor=" + cursor +
                                   "&sortField=updatedAt&sortDirection=asc&count=2000");
+}
+
+// The next page is fetched while a page is stored. A store that fails ends the pull at
+// once, with the next page still held on the wire (its request would wait for the whole
+// time-out of the client, far longer than the test waits), and nothing of that page is
+// applied; the next pull takes both pages again, in order.
+TEST(MediaPullAheadTest, AFailedStoreDropsThePageFetchedAheadWithoutWaitingForIt) {
+  testing::SyncFixture f(std::chrono::minutes(10));
+  const api::ID first = f.Serve(f.Meta("a.jpg", kTaken));
+  const api::ID second = f.Serve(f.Meta("b.jpg", kTaken));
+  f.fake().With([](FakeState& s) {
+    s.page_cap = 1;
+    s.faults.Add("GET", "/api/v1/sync/media", 2, {.hold = true});
+  });
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    f.library().Exec(std::string("CREATE TRIGGER full_disk_") + event + " BEFORE " + event +
+                     " ON settings WHEN NEW.key = 'remoteMediaCursor'"
+                     " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  }
+  // The first page's store goes on once the second page's request is on the wire.
+  const MediaPullProgress held = [&](int64_t, int64_t, int64_t) {
+    f.fake().WaitUntilHeld([] { return false; });
+  };
+  auto pulled = std::async(std::launch::async, [&] {
+    return f.sync().SyncRemoteMediaChanges(f.ctx(), &f.observer(), held);
+  });
+  const bool ended = pulled.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+  f.fake().ReleaseHold();
+  ASSERT_TRUE(ended) << "the failed pull waited for the page fetched ahead";
+  const auto stats = pulled.get();
+  ASSERT_FALSE(stats);
+  EXPECT_THAT(stats.error().Message(), HasSubstr("database or disk is full"));
+  EXPECT_FALSE(f.Row(second));
+  EXPECT_EQ(f.repo().GetUpdateMediaCursor(f.ctx()), "");
+
+  f.library().Exec("DROP TRIGGER full_disk_INSERT");
+  f.library().Exec("DROP TRIGGER full_disk_UPDATE");
+  const auto again = f.sync().SyncRemoteMediaChanges(f.ctx(), &f.observer(), nullptr);
+  ASSERT_TRUE(again) << again.error().Message();
+  ASSERT_TRUE(f.Row(first) && f.Row(second));
+  EXPECT_LT(f.Row(first)->id, f.Row(second)->id);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // A person record of the label stream applied to the local persons: new ones created,
-// merges and removals of other devices followed, names, hidden flags and pictures taken
-// over, unless this device changed the person after the record was made.
+// merges and removals of other devices followed (the service never brings a deleted
+// person back, so they stand whatever changed here), names, hidden flags and pictures
+// taken over unless this device changed the person after the record was made. A person
+// merged here that another device changed later stands again: the later change wins.
+// Merges wait for the page's new persons, which may be their survivors.
 #include "core/base/format.h"
 #include "core/sync/label_pull.h"
 
@@ -24,6 +27,17 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
                        .updated_at = updated_at};
   }
   const db::Cluster& local = **found;
+  // The service never brings back a person it deleted: its merges and deletions stand,
+  // whatever changed here since.
+  if (status != api::SearchLabelStatus::kActive) {
+    if (person.merged_with) {
+      // After the page's new persons are stored: the survivor may be one of them.
+      merges_.push_back({local.id, person.merged_with->String()});
+    } else if (auto removed = repo.RemoveCluster(ctx, local.id); !removed) {
+      return base::Errorf("could not remove person %s: %w", local.name, removed.error());
+    }
+    return std::nullopt;
+  }
   if (local.updated_at && updated_at < *local.updated_at) {
     s_.logger.Debug("remote change on person older than last local change, skipping", "remote id",
                     remote_id, "name", person.name, "updated at", updated_at.FormatRFC3339(),
@@ -31,22 +45,11 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     return std::nullopt;
   }
 
-  if (status != api::SearchLabelStatus::kActive) {
-    if (person.merged_with) {
-      const std::string survivor_id = person.merged_with->String();
-      auto survivor = repo.FindClusterByRemoteId(ctx, survivor_id);
-      if (!survivor) {
-        return base::Errorf("could not query merged person by remote id: %w", survivor.error());
-      }
-      if (!*survivor) {
-        s_.logger.Warn("could not find merged person locally", "remote id", survivor_id);
-        return std::nullopt;
-      }
-      if (auto merged = repo.MergeClustersRemote(ctx, (*survivor)->id, local.id); !merged) {
-        return base::Errorf("could not merge person clusters: %w", merged.error());
-      }
-    } else if (auto removed = repo.RemoveCluster(ctx, local.id); !removed) {
-      return base::Errorf("could not remove person %s: %w", local.name, removed.error());
+  if (local.state != 0) {
+    // Merged or deleted here, and changed later on another device: the later change wins.
+    if (auto revived = repo.ReviveCluster(ctx, local.id, person.name, person.hidden, updated_at);
+        !revived) {
+      return base::Errorf("could not bring back person %s: %w", person.name, revived.error());
     }
     return std::nullopt;
   }
@@ -72,6 +75,22 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     }
   }
   return std::nullopt;
+}
+
+base::Result<> LabelPull::ApplyMerge(const base::Context& ctx, const PulledMerge& merge) {
+  db::Repo& repo = *s_.repo;
+  auto survivor = repo.FindClusterByRemoteId(ctx, merge.into);
+  if (!survivor) {
+    return base::Errorf("could not query merged person by remote id: %w", survivor.error());
+  }
+  if (!*survivor) {
+    s_.logger.Warn("could not find merged person locally", "remote id", merge.into);
+    return base::Ok();
+  }
+  if (auto merged = repo.MergeClustersRemote(ctx, (*survivor)->id, merge.source); !merged) {
+    return base::Errorf("could not merge person clusters: %w", merged.error());
+  }
+  return base::Ok();
 }
 
 }  // namespace brendolax::sync

@@ -103,9 +103,9 @@ TEST(SyncRun, AnInitialLocalSyncPullsTheLabelsAndPushesNothing) {
 TEST(SyncRun, TheLocalSyncPullsLabelsThenPushesLabelsMediaAndCollections) {
   SyncScene scene;
   ASSERT_TRUE(scene.Local());
-  EXPECT_THAT(scene.Paths(),
-              ElementsAre("GET /api/v1/sync/search-label", "POST /api/v1/search-label",
-                          "PUT /api/v1/media/push", "POST /api/v1/collection"));
+  EXPECT_THAT(scene.Paths(), ElementsAre("GET /api/v1/sync/search-label",
+                                         "POST /api/v1/search-label", "PUT /api/v1/media/push",
+                                         "GET /api/v1/sync/collection", "POST /api/v1/collection"));
   EXPECT_EQ(scene.f.library().Count("SELECT COUNT(*) FROM collection WHERE remote_id IS NULL"), 0);
 }
 

@@ -42,11 +42,13 @@ std::string RunSchedule(uint64_t seed, testing::Kinds kinds, int steps,
   return text + "steps:\n" + run.Journal();
 }
 
-// Schedules that once ended with a lost edit, each with the fault it found.
+// Schedules that once ended with a lost edit, each with the fault it found and the steps
+// it ran.
 struct Found {
   uint64_t seed;
   testing::Kinds kinds;
   const char* fault;
+  int steps = 16;
 };
 constexpr testing::Kinds kMedia = testing::Kinds::kMedia;
 constexpr const char* kRaisedVersion =
@@ -56,18 +58,67 @@ constexpr testing::Kinds kAll = testing::Kinds::kMediaAlbumsAndPersons;
 constexpr const char* kPersonTime =
     "a person pulled from the service took this device's time, so that the service's next "
     "change of it was taken for an older one and never arrived";
+constexpr const char* kAlbumKeptOverLater =
+    "the pull kept an album's edit that had not reached the service whatever its time, and "
+    "the push then sent it over a later change of the other device (also after a refused, "
+    "outdated update)";
+constexpr const char* kAlbumMadeTwice =
+    "a creation whose answer was lost made the album a second time, and the pull brought "
+    "the first one in beside the row that made it";
+constexpr const char* kPersonMerges =
+    "merges of persons: crossed merges, merges into a person new in the same page, and "
+    "changes that came after a merge";
+constexpr const char* kModelAlbums =
+    "the test lost track of an album that a lost creation made on the service, and of a "
+    "cover whose medium the other device deleted";
 constexpr Found kFound[] = {
-    {1, kMedia, kRaisedVersion},  {5, kMedia, kRaisedVersion},  {7, kMedia, kRaisedVersion},
-    {17, kMedia, kRaisedVersion}, {28, kMedia, kRaisedVersion}, {32, kMedia, kRaisedVersion},
-    {38, kMedia, kRaisedVersion}, {44, kMedia, kRaisedVersion}, {98, kMedia, kRaisedVersion},
-    {2, kAll, kPersonTime},       {3, kAll, kPersonTime},       {12, kAll, kPersonTime},
-    {18, kAll, kPersonTime},      {20, kAll, kPersonTime},
+    {1, kMedia, kRaisedVersion},
+    {5, kMedia, kRaisedVersion},
+    {7, kMedia, kRaisedVersion},
+    {17, kMedia, kRaisedVersion},
+    {28, kMedia, kRaisedVersion},
+    {32, kMedia, kRaisedVersion},
+    {38, kMedia, kRaisedVersion},
+    {44, kMedia, kRaisedVersion},
+    {98, kMedia, kRaisedVersion},
+    {2, kAll, kPersonTime},
+    {3, kAll, kPersonTime},
+    {12, kAll, kPersonTime},
+    {18, kAll, kPersonTime},
+    {20, kAll, kPersonTime},
+    {5, kAll, kAlbumMadeTwice, 12},
+    {11, kAll, kAlbumMadeTwice, 12},
+    {183, kAll, kAlbumMadeTwice, 12},
+    {205, kAll, kAlbumMadeTwice, 12},
+    {222, kAll, kAlbumMadeTwice, 12},
+    {287, kAll, kAlbumMadeTwice, 12},
+    {49, kAll, kAlbumKeptOverLater, 12},
+    {78, kAll, kAlbumKeptOverLater, 12},
+    {93, kAll, kAlbumKeptOverLater, 12},
+    {138, kAll, kAlbumKeptOverLater, 12},
+    {152, kAll, kAlbumKeptOverLater, 12},
+    {176, kAll, kAlbumKeptOverLater, 12},
+    {203, kAll, kAlbumKeptOverLater, 12},
+    {4, kAll, kPersonMerges, 12},
+    {64, kAll, kPersonMerges, 12},
+    {157, kAll, kPersonMerges, 12},
+    {167, kAll, kPersonMerges, 12},
+    {174, kAll, kPersonMerges, 12},
+    {253, kAll, kPersonMerges, 12},
+    {389, kAll, kModelAlbums, 12},
+    {737, kAll, kModelAlbums, 12},
+    {838, kAll, kModelAlbums, 12},
+    {1157, kAll, kModelAlbums, 12},
+    {1709, kAll, kModelAlbums, 12},
+    {1882, kAll, kModelAlbums, 12},
+    {1952, kAll, kModelAlbums, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
   api::testing::StatefulFake fake;
-  for (const Found& found : kFound)
-    EXPECT_EQ(RunSchedule(found.seed, found.kinds, /*steps=*/16, fake), "") << found.fault;
+  for (const Found& found : kFound) {
+    EXPECT_EQ(RunSchedule(found.seed, found.kinds, found.steps, fake), "") << found.fault;
+  }
 }
 
 // The schedules from `first` on, spread over a few threads (each with a fake of its own);

@@ -119,6 +119,7 @@ struct UploadClient::Pool {
         return h;
       }
     }
+    api::SharedCurl();  // initialises libcurl once per process, before its first handle
     CURL* h = curl_easy_init();
     return h;
   }
@@ -139,9 +140,7 @@ struct UploadClient::Pool {
 };
 
 UploadClient::UploadClient(base::Duration timeout, base::Duration stall_limit)
-    : pool_(std::make_unique<Pool>()), timeout_(timeout), stall_limit_(stall_limit) {
-  api::SharedCurl();  // initialises libcurl once per process
-}
+    : pool_(std::make_unique<Pool>()), timeout_(timeout), stall_limit_(stall_limit) {}
 
 UploadClient::~UploadClient() = default;
 

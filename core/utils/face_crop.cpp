@@ -7,10 +7,6 @@
 
 namespace brendolax::utils {
 
-RelativeRectangle Rect(double min_x, double min_y, double max_x, double max_y) {
-  return {{min_x, min_y}, {max_x, max_y}};
-}
-
 base::Result<std::vector<vips::VImage>> CropFacesFromImage(
     const vips::VImage& image, std::span<const RelativeRectangle> boxes) {
   std::vector<vips::VImage> crops;

@@ -24,7 +24,9 @@ struct RelativeRectangle {
   RelativePoint max;
 };
 
-RelativeRectangle Rect(double min_x, double min_y, double max_x, double max_y);
+inline RelativeRectangle Rect(double min_x, double min_y, double max_x, double max_y) {
+  return {{min_x, min_y}, {max_x, max_y}};
+}
 
 // One crop per box, in order. Boxes are clamped to the image (corners swapped where
 // min lies beyond max); a box with nothing inside gives a null image. Crops share the

@@ -1,7 +1,7 @@
 // The decrypted bytes of one video chunk or of a medium's web image.
+#include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/cache/key.h"
-#include "core/media_cache/download.h"
 #include "core/utils/format_detect.h"
 #include "core/webservice/media_interceptor.h"
 #include "core/webservice/plain_error.h"
@@ -24,9 +24,6 @@ std::string ImageContentType(std::span<const uint8_t> bytes) {
   if (format == "webp" || format == "jpeg" || format == "png") return "image/" + format;
   return "application/octet-stream";
 }
-
-// The id's 64 bits, as the service's addresses carry them.
-uint64_t RemoteNumber(api::ID id) { return static_cast<uint64_t>(id.Value()); }
 
 crypto::ByteView MediumKey(const db::Medium& medium) {
   return medium.key ? crypto::ByteView(*medium.key) : crypto::ByteView();
@@ -65,8 +62,8 @@ void MediaInterceptor::Chunk(httplib::Response& res, const Found& found,
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "chunk", *chunk, "mediaID", media_id);
   // The number as parsed, never the caller's text, goes to the service.
   AnswerFetched(res, key, "video/mp4", [&] {
-    return media_cache::DownloadMediaUrlChunk(Ctx(), *sources_.api, RemoteNumber(found.id),
-                                              found.rep, *chunk, MediumKey(found.medium));
+    return api::DownloadMediaUrlChunk(Ctx(), *sources_.api, found.id, found.rep,
+                                      std::to_string(*chunk), MediumKey(found.medium));
   });
 }
 
@@ -82,8 +79,7 @@ void MediaInterceptor::Image(httplib::Response& res, const Found& found) const {
   if (!cached.error().Is(cache::ErrNotExist())) return Fail(res, 500, cached.error().Message());
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "mediaID", media_id);
   AnswerFetched(res, key, "image/webp", [&] {
-    return media_cache::DownloadMediaUrl(Ctx(), *sources_.api, RemoteNumber(found.id), "1920le",
-                                         MediumKey(found.medium));
+    return api::DownloadMediaUrl(Ctx(), *sources_.api, found.id, "1920le", MediumKey(found.medium));
   });
 }
 

@@ -27,7 +27,6 @@
 #include "core/base/log.h"
 #include "core/cache/cache.h"
 #include "core/db/repo/repo.h"
-#include "core/media_cache/download.h"
 #include "core/media_cache/thumbnail_provider.h"
 #include "core/webservice/security_handler.h"
 

@@ -1,19 +1,13 @@
 #include "core/webservice/media_interceptor.h"
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/api/testing/canned_server.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/webservice/testing/web_service_fixture.h"
 
@@ -199,55 +193,6 @@ TEST_F(MediaInterceptorTest, ImagesAreTheWebImageWhateverRepresentationIsAsked) 
   EXPECT_EQ(unknown->body, "No media found\n");
 }
 
-// A stand-in for a service that accepts a request, starts a reply and hangs up.
-class DroppingServer {
- public:
-  DroppingServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      ADD_FAILURE() << "cannot listen";
-    }
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~DroppingServer() {
-    stopping_ = true;
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  void Serve() {
-    while (!stopping_) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int conn = ::accept(fd_, nullptr, nullptr);
-      if (conn < 0) continue;
-      std::string request;
-      char buffer[4096];
-      while (request.find("\r\n\r\n") == std::string::npos) {
-        const ssize_t n = ::recv(conn, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        request.append(buffer, static_cast<size_t>(n));
-      }
-      constexpr std::string_view kCut = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npart";
-      (void)::send(conn, kCut.data(), kCut.size(), MSG_NOSIGNAL);
-      ::close(conn);
-    }
-  }
-
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
-};
-
 // What a caller gets when the service stalls or hangs up: an error, in time, and an
 // empty cache.
 TEST(MediaInterceptorFaultTest, AFailedFetchAnswersAnErrorAndStoresNothing) {
@@ -269,7 +214,9 @@ TEST(MediaInterceptorFaultTest, AFailedFetchAnswersAnErrorAndStoresNothing) {
   EXPECT_THAT(stalled->body, HasSubstr("deadline exceeded"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
-  DroppingServer dropping;
+  // A service that starts every reply and hangs up.
+  const api::testing::CannedServer dropping(
+      {}, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\npart");
   f.api->SetBaseUrl(dropping.BaseUrl());
   for (const std::string target : {"/api/v1/media/url?id=78&rep=1920le&chunk=2",
                                    "/api/v1/media/url?id=78", "/api/v1/hls/rep?id=78"}) {

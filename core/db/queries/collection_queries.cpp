@@ -64,20 +64,13 @@ constexpr query::One<Collection, InsertReceivedShareParams> kInsertReceivedShare
     " owner_id, permission, share_id, share_link, received_share, dirty)"
     " VALUES (?,?,?,?,?,?,?,?,?,?,?,1,0) RETURNING " BX_COLLECTION_COLUMNS "\n"};
 
-// A name or cover changed here since the push read the row (the row is dirty and holds
-// another value than the one sent), or a deletion made meanwhile (the service only ever
-// hears of a live collection this way), stays, and so does the dirty mark, for the next
-// push.
 constexpr query::ExecRows<SetRemoteCollectionInfoParams> kSetRemoteCollectionInfo{
     "-- name: SetRemoteCollectionInfo :execrows\n"
-    "UPDATE collection SET"
-    " name = CASE WHEN c.edited THEN collection.name ELSE c.name END,"
-    " cover_media_id = CASE WHEN c.edited THEN collection.cover_media_id ELSE c.cover END,"
-    " updated_at = c.updated_at, version = c.version, remote_id = c.remote_id, dirty = c.edited"
-    " FROM (SELECT p.*, (o.dirty AND (o.name != p.name OR o.cover_media_id IS NOT p.cover"
-    " OR o.state != 0)) AS edited, o.id FROM (SELECT ? AS name, ? AS cover, ? AS updated_at,"
-    " ? AS version, ? AS remote_id) AS p, collection AS o WHERE o.id = ?) AS c"
-    " WHERE collection.id = c.id\n"};
+    "UPDATE collection SET name = ?, cover_media_id = ?, updated_at = ?, version = ?,"
+    " remote_id = ?, dirty = 0 WHERE id = ?\n"};
+constexpr query::ExecRows<KeepCollectionEditParams> kKeepCollectionEdit{
+    "-- name: KeepCollectionEdit :execrows\n"
+    "UPDATE collection SET updated_at = ?, version = ?, remote_id = ?, dirty = 1 WHERE id = ?\n"};
 constexpr query::ExecRows<SetReceivedShareInfoParams> kSetReceivedShareInfo{
     "-- name: SetReceivedShareInfo :execrows\n"
     "UPDATE collection SET name = ?, cover_media_id = ?, updated_at = ?, version = ?,"
@@ -167,6 +160,10 @@ base::Result<Collection> CollectionQueries::InsertReceivedShare(
 base::Result<int64_t> CollectionQueries::SetRemoteCollectionInfo(
     const Ctx& ctx, const SetRemoteCollectionInfoParams& arg) const {
   return kSetRemoteCollectionInfo(Runner(), ctx, arg);
+}
+base::Result<int64_t> CollectionQueries::KeepCollectionEdit(
+    const Ctx& ctx, const KeepCollectionEditParams& arg) const {
+  return kKeepCollectionEdit(Runner(), ctx, arg);
 }
 base::Result<int64_t> CollectionQueries::SetReceivedShareInfo(
     const Ctx& ctx, const SetReceivedShareInfoParams& arg) const {

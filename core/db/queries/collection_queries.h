@@ -70,6 +70,16 @@ struct SetRemoteCollectionInfoParams {
   auto Fields() const { return std::tie(name, cover_media_id, updated_at, version, remote_id, id); }
 };
 
+// A local change kept against the service's version: it goes with the next push.
+struct KeepCollectionEditParams {
+  base::Time updated_at;
+  int64_t version = 0;
+  std::optional<std::string> remote_id;
+  int64_t id = 0;
+
+  auto Fields() const { return std::tie(updated_at, version, remote_id, id); }
+};
+
 struct SetReceivedShareInfoParams {
   std::string name;
   std::optional<int64_t> cover_media_id;
@@ -167,6 +177,9 @@ class CollectionQueries : protected virtual QueryArea {
   // The service's view of a collection; stores it clean and returns the rows changed.
   base::Result<int64_t> SetRemoteCollectionInfo(const base::Context& ctx,
                                                 const SetRemoteCollectionInfoParams& arg) const;
+  // The service's id, version and time over a row whose local change stays, dirty.
+  base::Result<int64_t> KeepCollectionEdit(const base::Context& ctx,
+                                           const KeepCollectionEditParams& arg) const;
   base::Result<int64_t> SetReceivedShareInfo(const base::Context& ctx,
                                              const SetReceivedShareInfoParams& arg) const;
   // Own collections only.

@@ -363,6 +363,17 @@ TEST_F(CollectionQueriesTest, TheServicesViewIsStoredCleanAndCountsTheRowsChange
   EXPECT_EQ(Stored(6).permission, 1);
   EXPECT_EQ(Stored(6).cover_media_id, std::nullopt);
 
+  // A kept local change: only the service's id, version and time, and the dirty mark.
+  lib_.Exec("UPDATE collection SET name = 'edited', dirty = 1 WHERE id = 2");
+  auto kept = lib_.q().KeepCollectionEdit(
+      Bg(), {.updated_at = At(70), .version = 2, .remote_id = "c2", .id = 2});
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, 1);
+  const Collection edited = Stored(2);
+  EXPECT_EQ(std::tuple(edited.name, edited.dirty, edited.version, edited.updated_at),
+            std::tuple("edited", 1, 2, At(70)));
+  EXPECT_EQ(edited.cover_media_id, 2);
+
   auto missing =
       lib_.q().SetRemoteCollectionInfo(Bg(), {.name = "x", .updated_at = At(1), .id = 99});
   ASSERT_TRUE(missing);

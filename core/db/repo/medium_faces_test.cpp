@@ -81,8 +81,9 @@ TEST_F(ReplaceMediumFacesTest, FacesNoLongerFoundLeaveTheSyncedRecord) {
 
   ASSERT_TRUE(f_.repo().ReplaceMediumFaces(ctx_, medium, 1, std::span(found).first(1)).value());
   const Medium row = f_.library().Stored(medium);
+  const api::MediaMetaData stored = api::Codec().Decode(*row.meta_data).value();
   std::vector<int64_t> ids;
-  for (const api::FaceEmbedding& face : api::Codec().Decode(*row.meta_data)->face_embeddings) {
+  for (const api::FaceEmbedding& face : stored.face_embeddings) {
     ids.push_back(face.id);
   }
   EXPECT_THAT(ids, ::testing::ElementsAre(4242, sent[0].id));

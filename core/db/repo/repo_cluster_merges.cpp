@@ -3,11 +3,15 @@
 #include "core/db/repo/repo_cluster_merges.h"
 
 #include <map>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/base/format.h"
 #include "core/db/repo/active_cluster.h"
 #include "core/db/sql/query_descriptor.h"
+#include "core/db/sql/sql_error.h"
 
 namespace brendolax::db {
 
@@ -22,6 +26,29 @@ constexpr query::Exec<int64_t, int64_t> kMoveClusterFaces{
 constexpr query::Exec<int64_t, base::Time, int64_t> kMarkClusterMerged{
     "-- name: MarkClusterMerged :exec\n"
     "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2, updated_at = ? WHERE id = ?\n"};
+// A person's merge, as the chain of merges from a cluster follows it.
+struct ClusterLink {
+  int64_t state = 0;
+  std::optional<int64_t> merged_with;
+
+  auto Columns() { return std::tie(state, merged_with); }
+};
+constexpr query::One<ClusterLink, int64_t> kGetClusterLink{
+    "-- name: GetClusterLink :one\n"
+    "SELECT state, merged_with FROM clusters WHERE id = ?\n"};
+constexpr query::Exec<int64_t, int64_t> kFollowMergedCluster{
+    "-- name: FollowMergedCluster :exec\n"
+    "UPDATE clusters SET merged_with = ? WHERE merged_with = ? AND state = 2\n"};
+constexpr query::Exec<int64_t> kUnmergeCluster{
+    "-- name: UnmergeCluster :exec\n"
+    "UPDATE clusters SET state = 0, merged_with = NULL, dirty = 0 WHERE id = ?\n"};
+constexpr query::Exec<std::string, bool, base::Time, int64_t> kReviveCluster{
+    "-- name: ReviveCluster :exec\n"
+    "UPDATE clusters SET name = ?, hidden = ?, state = 0, merged_with = NULL, dirty = 0,"
+    " updated_at = ? WHERE id = ?\n"};
+constexpr int64_t kActive = 0, kMerged = 2;
+// Merges of merged clusters, followed at most this far (a longer chain is a loop).
+constexpr int kMaxMergeHops = 16;
 constexpr query::Exec<int64_t> kDeleteCluster{
     "-- name: DeleteCluster :exec\n"
     "DELETE FROM clusters WHERE id = ?\n"};
@@ -88,12 +115,33 @@ base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t ta
                                                       int64_t source) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    BX_TRY(MoveFaces(ctx, tx, target, source));
+    int64_t person = target;
+    for (int hop = 0;; ++hop) {
+      auto link = kGetClusterLink(tx, ctx, person);
+      if (!link && !link.error().Is(ErrNoRows())) return std::move(link).error();
+      if (link && link->state == kActive) break;
+      if (!link || link->state != kMerged || !link->merged_with || hop == kMaxMergeHops) {
+        return base::Errorf("cluster %d no longer exists", target);
+      }
+      person = *link->merged_with;
+    }
+    if (person == source) {
+      BX_TRY(kUnmergeCluster(tx, ctx, target));
+      person = target;
+    }
+    BX_TRY(MoveFaces(ctx, tx, person, source));
+    BX_TRY(kFollowMergedCluster(tx, ctx, person, source));
     if (auto done = kDeleteCluster(tx, ctx, source); !done) {
       return base::Errorf("failed to delete source cluster after merge: %w", done.error());
     }
     return base::Ok();
   });
+}
+
+base::Result<> RepoClusterMerges::ReviveCluster(const Ctx& ctx, int64_t id, const std::string& name,
+                                                bool hidden, const base::Time& updated_at) {
+  auto lock = WriteLock();
+  return kReviveCluster(q_, ctx, name, hidden, updated_at, id);
 }
 
 base::Result<> RepoClusterMerges::RemoveCluster(const Ctx& ctx, int64_t id) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
+#include "core/base/time.h"
 #include "core/db/queries/records.h"
 #include "core/db/repo/repo_core.h"
 
@@ -30,8 +32,18 @@ class RepoClusterMerges : public virtual RepoCore {
   // Every source in order, all or none.
   base::Result<> MergeClustersMultiple(const base::Context& ctx, std::span<const int64_t> sources,
                                        int64_t target);
-  // A merge the service reports: the faces move, the source row goes at once.
+  // A merge of `source` into `target` the service reports. The faces move to the person
+  // the target stands for by now (its merges here followed), merges made here into the
+  // source follow them, and the source row goes. When the target's merges here lead back
+  // to the source (the two devices merged the two persons into each other), the merge
+  // here gives way: the service keeps what it deleted, so the target stands again and
+  // takes the source. Fails with "cluster %d no longer exists" for a target reset or
+  // gone.
   base::Result<> MergeClustersRemote(const base::Context& ctx, int64_t target, int64_t source);
+  // A later change of the service to a person merged or deleted here: the person
+  // stands again, clean, with the service's name, hidden flag and time.
+  base::Result<> ReviveCluster(const base::Context& ctx, int64_t id, const std::string& name,
+                               bool hidden, const base::Time& updated_at);
   // The service deleted the person: the row and its exclusions go; faces keep the id.
   base::Result<> RemoveCluster(const base::Context& ctx, int64_t id);
   // Deletions and merges the service acknowledged: the rows only.
@@ -54,8 +66,7 @@ class RepoClusterMerges : public virtual RepoCore {
   base::Result<std::vector<FaceClusterExclusion>> GetAllFaceClusterExclusions(
       const base::Context& ctx);
   // Active clusters whose faces' core flags were never computed here.
-  base::Result<std::vector<int64_t>> GetClustersPendingCorePointMigration(
-      const base::Context& ctx);
+  base::Result<std::vector<int64_t>> GetClustersPendingCorePointMigration(const base::Context& ctx);
   // Promotes the faces still in their cluster, not yet core and excluded from none, then
   // marks the active clusters listed as migrated.
   base::Result<> MigrateFaceCorePoints(const base::Context& ctx,

@@ -192,6 +192,32 @@ TEST_F(RepoClustersTest, RemoteMergeDeletesTheSourceAndResetMarksEverythingDelet
   EXPECT_EQ(pending[0].state, 1);
 }
 
+// The devices merged two persons into each other: the service keeps what it deleted, so
+// the merge here gives way, and a merge here into the pulled merge's source follows it.
+TEST_F(RepoClustersTest, AMergeHereCrossedByTheServicesGivesWay) {
+  const int64_t a = repo_.InsertCluster(ctx_, "A").value().id;
+  const int64_t b = repo_.InsertCluster(ctx_, "B").value().id;
+  const int64_t w = repo_.InsertCluster(ctx_, "W").value().id;
+  for (const int64_t id : {a, b, w}) {
+    ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, std::to_string(id + 50), id));
+  }
+  AddFace(1, AddMedium(1), a);
+  AddFace(2, AddMedium(1), b);
+  ASSERT_TRUE(repo_.MergeClusters(ctx_, b, w));        // W into B, here
+  ASSERT_TRUE(repo_.MergeClusters(ctx_, b, a));        // A into B, here
+  ASSERT_TRUE(repo_.MergeClustersRemote(ctx_, a, b));  // B into A, on the service
+  const auto row = [&](int64_t id) { return repo_.FindClusterById(ctx_, id).value(); };
+  EXPECT_EQ(row(b), std::nullopt);
+  ASSERT_TRUE(row(a));
+  EXPECT_EQ(std::tuple(row(a)->state, row(a)->merged_with),
+            std::tuple(0, std::optional<int64_t>()));
+  EXPECT_EQ(row(w)->merged_with, a);
+  EXPECT_EQ(FaceCluster(f_, 1), a);
+  EXPECT_EQ(FaceCluster(f_, 2), a);
+  // A stands clean, as the service has it; W's merge goes with the push.
+  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), ElementsAre("W"));
+}
+
 TEST_F(RepoClustersTest, CorePointsPromoteOnlyFacesStillInTheirClusterAndNeverExcluded) {
   ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, std::vector<Cluster>{{.name = "P"}, {.name = "Q"}}));
   EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(), UnorderedElementsAre(1, 2));

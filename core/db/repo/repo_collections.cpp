@@ -2,6 +2,7 @@
 // next push.
 #include "core/db/repo/repo_collections.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/base/format.h"
@@ -67,6 +68,12 @@ std::optional<Collection> RepoCollections::FindFirstCollectionByName(const base:
   return std::move(found->front());
 }
 
+base::Result<std::vector<Collection>> RepoCollections::GetNewLocalCollections(
+    const base::Context& ctx) {
+  auto lock = ReadLock();
+  return q_.GetNewLocalCollections(ctx);
+}
+
 std::optional<CollectionWithOwnerName> RepoCollections::GetCollectionById(const base::Context& ctx,
                                                                           int64_t id) {
   auto lock = WriteLock();
@@ -130,31 +137,55 @@ base::Result<Collection> RepoCollections::InsertRemoteCollection(
   return q_.InsertRemoteCollection(ctx, collection);
 }
 
-base::Result<> RepoCollections::SetRemoteCollectionInfo(const base::Context& ctx,
-                                                        const SetRemoteCollectionInfoParams& info) {
-  auto lock = WriteLock();
-  return ExpectOneRowUpdated(BX_TRY(q_.SetRemoteCollectionInfo(ctx, info)),
-                             "remote collection info");
+namespace {
+
+// The service's values over row `current`, or, with `keep_local`, only its id and
+// version under the local change, which keeps the later of the two times.
+base::Result<> SettleCollectionTx(const base::Context& ctx, const Db& tx, const Collection& current,
+                                  const SetRemoteCollectionInfoParams& service, bool keep_local) {
+  const int64_t changed =
+      keep_local
+          ? BX_TRY(tx.KeepCollectionEdit(ctx, {std::max(current.updated_at, service.updated_at),
+                                               service.version, service.remote_id, current.id}))
+          : BX_TRY(tx.SetRemoteCollectionInfo(ctx, service));
+  return ExpectOneRowUpdated(changed, "remote collection info");
 }
 
-base::Result<std::optional<Collection>> RepoCollections::StoreCreatedCollection(
-    const base::Context& ctx, const Collection& sent, const std::string& remote_id,
-    int64_t version) {
+// The row, or "expected 1 row got 0 ..." when it is gone.
+base::Result<Collection> StoredCollectionTx(const base::Context& ctx, const Db& tx, int64_t id) {
+  auto row = tx.FindCollectionById(ctx, id);
+  if (!row && row.error().Is(ErrNoRows())) {
+    return ExpectOneRowUpdated(0, "remote collection info").error();
+  }
+  return row;
+}
+
+}  // namespace
+
+base::Result<bool> RepoCollections::TakeServiceCollection(
+    const base::Context& ctx, const SetRemoteCollectionInfoParams& service) {
   auto lock = WriteLock();
-  return TxR(q_, [&](const Db& tx) -> base::Result<std::optional<Collection>> {
-    const int64_t changed = BX_TRY(tx.SetRemoteCollectionInfo(
-        ctx, {sent.name, sent.cover_media_id, sent.updated_at, version, remote_id, sent.id}));
-    if (changed == 1) return std::nullopt;
-    // Gone (the id is the key, so no other count): without a row that carries the
-    // deletion, the next pull would bring the collection back.
-    Collection gone = BX_TRY(tx.InsertRemoteCollection(
-        ctx, {sent.name, remote_id, std::nullopt, sent.key.value_or(Bytes()), sent.updated_at,
-              version, sent.is_adhoc}));
-    gone.updated_at = clock_.Now();
-    BX_TRY(tx.DeleteRemoteCollection(ctx, {gone.updated_at, gone.id}));
-    gone.dirty = 1;
-    gone.state = 1;
-    return gone;
+  return TxR(q_, [&](const Db& tx) -> base::Result<bool> {
+    // Compared here, not in SQL: stored times carry their own zones.
+    const Collection row = BX_TRY(StoredCollectionTx(ctx, tx, service.id));
+    const bool keep_local =
+        row.dirty == 1 && (row.state != 0 || row.updated_at >= service.updated_at);
+    BX_TRY(SettleCollectionTx(ctx, tx, row, service, keep_local));
+    return !keep_local;
+  });
+}
+
+base::Result<Collection> RepoCollections::RecordPushedCollection(
+    const base::Context& ctx, const Collection& sent,
+    const SetRemoteCollectionInfoParams& service) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<Collection> {
+    const Collection row = BX_TRY(StoredCollectionTx(ctx, tx, sent.id));
+    const bool changed = row.dirty == 1 && (row.state != sent.state || row.name != sent.name ||
+                                            row.cover_media_id != sent.cover_media_id ||
+                                            row.updated_at != sent.updated_at);
+    BX_TRY(SettleCollectionTx(ctx, tx, row, service, changed));
+    return tx.FindCollectionById(ctx, sent.id);
   });
 }
 
@@ -196,17 +227,7 @@ base::Result<> RepoCollections::MarkCollectionsDirtyByCoverMedia(const base::Con
 base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx,
                                                  const Collection& collection) {
   auto lock = WriteLock();
-  return Tx(q_, [&](const Db& tx) -> base::Result<> {
-    // The caller's record may predate a push that gave the row its service id: a
-    // collection on the service must stay until the push has deleted it there.
-    auto stored = tx.FindCollectionById(ctx, collection.id);
-    if (!stored) {
-      if (stored.error().Is(ErrNoRows())) return base::Ok();
-      return std::move(stored).error();
-    }
-    if (stored->remote_id) return tx.DeleteRemoteCollection(ctx, {clock_.Now(), collection.id});
-    return tx.DeleteLocalCollection(ctx, collection.id);
-  });
+  return q_.DeleteRemoteCollection(ctx, {clock_.Now(), collection.id});
 }
 
 base::Result<> RepoCollections::DeleteLocalCollection(const base::Context& ctx, int64_t id) {

@@ -54,6 +54,9 @@ class RepoCollections : public virtual RepoCore {
                                                              const std::string& name);
   std::optional<Collection> FindFirstCollectionByName(const base::Context& ctx,
                                                       const std::string& name);
+  // The collections made here that the service has not given an id yet, deleted ones
+  // included, oldest change first.
+  base::Result<std::vector<Collection>> GetNewLocalCollections(const base::Context& ctx);
   std::optional<CollectionWithOwnerName> GetCollectionById(const base::Context& ctx, int64_t id);
   // Active collections that are not ad hoc, highest id first.
   base::Result<std::vector<CollectionWithOwnerName>> GetCollections(const base::Context& ctx);
@@ -74,17 +77,21 @@ class RepoCollections : public virtual RepoCore {
                                                   const std::optional<base::Time>& created_at);
   base::Result<Collection> InsertRemoteCollection(const base::Context& ctx,
                                                   const InsertRemoteCollectionParams& collection);
-  // "expected 1 row got %d when updating remote collection info" unless one row changed.
-  // A name or cover changed since the push read the row is kept, and stays dirty.
-  base::Result<> SetRemoteCollectionInfo(const base::Context& ctx,
-                                         const SetRemoteCollectionInfoParams& info);
-  // The service's id and version for `sent`, whose creation the push sent. A row
-  // deleted while the creation was on the wire comes back as the deletion of the new
-  // collection, to be pushed: the row, marked deleted, is returned then.
-  base::Result<std::optional<Collection>> StoreCreatedCollection(const base::Context& ctx,
-                                                                 const Collection& sent,
-                                                                 const std::string& remote_id,
-                                                                 int64_t version);
+  // The service's version of the row's collection (`service.id`), the later change of
+  // it winning: a row without a local change, or with one older than the service's,
+  // takes the service's name, cover, time, version and id, clean; a later local change,
+  // or a deletion made here (which no change of the service undoes), stays dirty for the
+  // next push, on the service's version. Whether the row took the service's values;
+  // "expected 1 row got 0 ..." when it is gone.
+  base::Result<bool> TakeServiceCollection(const base::Context& ctx,
+                                           const SetRemoteCollectionInfoParams& service);
+  // The service's answer to the push of `sent` (its name and cover in `service`, with
+  // the service's id, version and time): the row is clean unless it changed since
+  // `sent` was read; such a change (a deletion included) stays dirty for the next push,
+  // on the service's version and the later of the two times. The row as stored;
+  // "expected 1 row got 0 ..." when it is gone.
+  base::Result<Collection> RecordPushedCollection(const base::Context& ctx, const Collection& sent,
+                                                  const SetRemoteCollectionInfoParams& service);
   // Keeps the folder path and replaces the title; "cannot rename received share".
   base::Result<> SetCollectionName(const base::Context& ctx, std::string_view title, int64_t id);
   // Replaces the whole name; received shares stay as they are, without an error.
@@ -95,8 +102,9 @@ class RepoCollections : public virtual RepoCore {
   base::Result<> UpdateCoverIdRemote(const base::Context& ctx,
                                      std::optional<int64_t> cover_media_id, int64_t id);
   base::Result<> MarkCollectionsDirtyByCoverMedia(const base::Context& ctx, int64_t media_id);
-  // Marks a collection on the service deleted (the push deletes it there) and deletes one
-  // that never reached it, deciding on the row as stored, not on `collection`.
+  // Marks the collection deleted, for the push to delete it on the service or, when it
+  // never reached it, to remove the row: a creation whose answer was lost may have made
+  // it there all the same.
   base::Result<> DeleteCollection(const base::Context& ctx, const Collection& collection);
   base::Result<> DeleteLocalCollection(const base::Context& ctx, int64_t id);
 

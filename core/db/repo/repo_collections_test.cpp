@@ -142,8 +142,8 @@ TEST_F(CollectionsTest, FindOrCreateTakesOnlyActiveOwnCollections) {
 }
 
 TEST_F(CollectionsTest, BulkInsertComparesNamesExactly) {
-  const std::vector<InsertLocalCollectionParams> trips = {
-      {"Trip", f_.clock().Now(), kKey}, {"Trip", f_.clock().Now(), kKey}};
+  const std::vector<InsertLocalCollectionParams> trips = {{"Trip", f_.clock().Now(), kKey},
+                                                          {"Trip", f_.clock().Now(), kKey}};
   const auto count = [&](const std::string& name) {
     return f_.repo().FindCollectionByName(Ctx(), name).value_or(std::vector<Collection>{}).size();
   };
@@ -157,60 +157,106 @@ TEST_F(CollectionsTest, BulkInsertComparesNamesExactly) {
   EXPECT_EQ(other.repo().FindCollectionByName(Ctx(), "Trip")->size(), 1u);
 }
 
-// The caller's record may be older than the push that gave the collection its service id;
-// deleting it must still leave the row for the push to delete on the service.
-TEST_F(CollectionsTest, DeleteDecidesOnTheStoredRow) {
-  const Collection stale = Local("Paris");
-  ASSERT_TRUE(f_.repo().SetRemoteCollectionInfo(Ctx(), {.name = "Paris",
-                                                        .updated_at = f_.clock().Now(),
-                                                        .version = 3,
-                                                        .remote_id = "55",
-                                                        .id = stale.id}));
-  ASSERT_EQ(stale.remote_id, std::nullopt);
-  ASSERT_TRUE(f_.repo().DeleteCollection(Ctx(), stale));
-  const Collection kept = Stored(stale.id);
-  EXPECT_EQ(kept.state, 1);
-  EXPECT_EQ(kept.dirty, 1);
+// A deletion waits for the push whether or not the collection reached the service: a
+// creation whose answer was lost may have made it there.
+TEST_F(CollectionsTest, ADeletionWaitsForThePush) {
+  const Collection local = Local("Nice");
+  f_.clock().Advance(base::seconds(1));
+  ASSERT_TRUE(f_.repo().DeleteCollection(Ctx(), local));
+  const Collection kept = Stored(local.id);
+  EXPECT_EQ(std::tuple(kept.state, kept.dirty), std::tuple(1, 1));
+  EXPECT_GT(kept.updated_at, local.updated_at);
   auto listed = f_.repo().GetCollections(Ctx());
   ASSERT_TRUE(listed);
   EXPECT_THAT(*listed, IsEmpty());
-  auto dirty = f_.repo().GetDirtyCollections(Ctx());
-  ASSERT_TRUE(dirty);
-  ASSERT_EQ(dirty->size(), 1u);
-  EXPECT_EQ(dirty->front().id, stale.id);
-
-  const Collection local = Local("Nice");
-  Collection claimed = local;
-  claimed.remote_id = "56";  // a record that says more than the row
-  ASSERT_TRUE(f_.repo().DeleteCollection(Ctx(), claimed));
-  EXPECT_FALSE(f_.repo().GetCollectionById(Ctx(), local.id));
+  auto waiting = f_.repo().GetNewLocalCollections(Ctx());
+  ASSERT_TRUE(waiting);
+  ASSERT_EQ(waiting->size(), 1u);
+  EXPECT_EQ(waiting->front().id, local.id);
 }
 
-TEST_F(CollectionsTest, ARenameDuringThePushIsKeptForTheNext) {
-  const Collection renamed = Local("Paris");
-  const Collection pushed = Local("Rome");
-  ASSERT_TRUE(f_.repo().SetCollectionName(Ctx(), "Paris 2024", renamed.id));  // during the push
-  for (const Collection& c : {renamed, pushed}) {
-    ASSERT_TRUE(f_.repo().SetRemoteCollectionInfo(Ctx(), {.name = c.name,
-                                                          .cover_media_id = c.cover_media_id,
-                                                          .updated_at = f_.clock().Now(),
-                                                          .version = 2,
-                                                          .remote_id = std::to_string(c.id + 50),
-                                                          .id = c.id}));
+// The answer to a push settles the row it was read from: a change made since (a rename,
+// a new cover, a deletion) stays for the next push on the service's version and the
+// later time, and a row that did not change is clean with the service's values.
+TEST_F(CollectionsTest, AChangeMadeWhileThePushWasOnTheWireStaysForTheNext) {
+  const base::Time service_time = f_.clock().Now().Add(base::seconds(5));
+  struct Case {
+    const char* name;
+    std::function<void(const Collection&)> meanwhile;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"nothing", [](const Collection&) {}, false},
+      {"rename",
+       [&](const Collection& c) { ASSERT_TRUE(f_.repo().SetCollectionName(Ctx(), "x", c.id)); },
+       true},
+      {"cover",
+       [&](const Collection& c) {
+         ASSERT_TRUE(f_.repo().UpdateCoverId(Ctx(), AddMedium(1), c.id));
+       },
+       true},
+      {"delete", [&](const Collection& c) { ASSERT_TRUE(f_.repo().DeleteCollection(Ctx(), c)); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Collection sent = Local(c.name);
+    f_.clock().Advance(base::seconds(10));  // the change lands after the service's time
+    c.meanwhile(sent);
+    const Collection changed = Stored(sent.id);
+    auto stored = f_.repo().RecordPushedCollection(Ctx(), sent,
+                                                   {.name = sent.name,
+                                                    .cover_media_id = sent.cover_media_id,
+                                                    .updated_at = service_time,
+                                                    .version = 2,
+                                                    .remote_id = std::to_string(sent.id + 50),
+                                                    .id = sent.id});
+    ASSERT_TRUE(stored) << stored.error().Message();
+    EXPECT_EQ(stored->remote_id, std::to_string(sent.id + 50));
+    EXPECT_EQ(stored->version, 2);
+    EXPECT_EQ(stored->dirty, c.kept ? 1 : 0);
+    EXPECT_EQ(stored->name, changed.name);
+    EXPECT_EQ(stored->state, changed.state);
+    EXPECT_EQ(stored->updated_at, c.kept ? changed.updated_at : service_time);
   }
-  EXPECT_EQ(Stored(renamed.id).name, "Paris 2024");
-  EXPECT_EQ(Stored(renamed.id).dirty, 1);
-  EXPECT_EQ(Stored(renamed.id).remote_id, std::to_string(renamed.id + 50));
-  EXPECT_EQ(Stored(pushed.id).name, "Rome");
-  EXPECT_EQ(Stored(pushed.id).dirty, 0);
-  EXPECT_EQ(Stored(pushed.id).version, 2);
+}
+
+// A pulled version settles a row by the later change of the two; a deletion made here
+// stays whatever the service changed since.
+TEST_F(CollectionsTest, TheServicesVersionSettlesARowByTheLaterChange) {
+  const Collection older = Local("older here");
+  const Collection deleted = Local("deleted here");
+  ASSERT_TRUE(f_.repo().DeleteCollection(Ctx(), deleted));
+  const base::Time service_time = f_.clock().Now().Add(base::seconds(5));
+  f_.clock().Advance(base::seconds(10));
+  const Collection later = Local("later here");
+  const auto take = [&](const Collection& c) {
+    return f_.repo().TakeServiceCollection(Ctx(), {.name = "service",
+                                                   .updated_at = service_time,
+                                                   .version = 3,
+                                                   .remote_id = std::to_string(c.id + 50),
+                                                   .id = c.id});
+  };
+  EXPECT_EQ(take(older).value_or(false), true);
+  EXPECT_EQ(take(deleted).value_or(true), false);
+  EXPECT_EQ(take(later).value_or(true), false);
+  const Collection o = Stored(older.id), d = Stored(deleted.id), l = Stored(later.id);
+  EXPECT_EQ(std::tuple(o.name, o.dirty, o.version, o.updated_at),
+            std::tuple("service", 0, 3, service_time));
+  EXPECT_EQ(std::tuple(d.state, d.dirty, d.version), std::tuple(1, 1, 3));
+  EXPECT_EQ(std::tuple(l.name, l.dirty, l.version, l.updated_at),
+            std::tuple("later here", 1, 3, later.updated_at));
+  EXPECT_EQ(l.remote_id, std::to_string(later.id + 50));
 }
 
 TEST_F(CollectionsTest, RemoteInfoOfAnAbsentCollectionFails) {
-  auto done = f_.repo().SetRemoteCollectionInfo(
-      Ctx(), {.name = "x", .updated_at = f_.clock().Now(), .remote_id = "1", .id = 404});
-  ASSERT_FALSE(done);
-  EXPECT_EQ(done.error().Message(), "expected 1 row got 0 when updating remote collection info");
+  const Collection absent{.id = 404};
+  const SetRemoteCollectionInfoParams service{
+      .name = "x", .updated_at = f_.clock().Now(), .remote_id = "1", .id = 404};
+  for (const base::Error& e : {f_.repo().TakeServiceCollection(Ctx(), service).error(),
+                               f_.repo().RecordPushedCollection(Ctx(), absent, service).error()}) {
+    EXPECT_EQ(e.Message(), "expected 1 row got 0 when updating remote collection info");
+  }
   auto share = f_.repo().SetReceivedShareInfo(
       Ctx(), {.name = "x", .updated_at = f_.clock().Now(), .remote_id = "1", .id = 404});
   ASSERT_FALSE(share);

@@ -30,6 +30,78 @@ constexpr query::Exec<int64_t, int64_t> kBackfillSize{
     "-- name: BackfillMediaSize :exec\n"
     "UPDATE media SET local_size = ? WHERE id = ? AND local_size IS NULL\n"};
 
+// The id the next insert takes, as AUTOINCREMENT gives it: one past the largest ever used.
+constexpr query::One<int64_t> kNextMediaId{
+    "-- name: NextMediaId :one\n"
+    "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'media'), 0),"
+    " IFNULL((SELECT max(id) FROM media), 0)) + 1\n"};
+
+// A pulled medium with its id, sort key and size.
+struct InsertPulledMediumParams {
+  int64_t id = 0;
+  InsertRemoteMediaParams remote;
+  int64_t sort_order = 0;
+  std::optional<int64_t> local_size;
+
+  auto Fields() const {
+    return std::tuple_cat(std::tie(id), remote.Fields(), std::tie(sort_order, local_size));
+  }
+};
+constexpr query::ExecRows<InsertPulledMediumParams> kInsertPulledMedium{
+    "-- name: InsertPulledMedium :execrows\n"
+    "INSERT INTO media(id, sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"
+    " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
+
+// The service's fields over a row, with the size its metadata records; metadata that
+// does not decode leaves the size as it was.
+struct SetPulledMediumInformationParams {
+  SetRemoteMediaInformationParams remote;
+  std::optional<int64_t> local_size;
+
+  auto Fields() const {
+    const SetRemoteMediaInformationParams& r = remote;
+    return std::tie(r.file_name, r.sha1, r.xxh3, r.ts, r.sort_order, r.remote_id, r.key,
+                    r.meta_data, r.type, r.state, r.updated_at, r.version, r.format, r.liked,
+                    r.hidden, local_size, r.id);
+  }
+};
+constexpr query::ExecRows<SetPulledMediumInformationParams> kSetPulledMediumInformation{
+    "-- name: SetPulledMediumInformation :execrows\n"
+    "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, ts = ?, sort_order = ?, remote_id = ?,"
+    " key = ?, meta_data = ?, type = ?, state = ?, updated_at = ?, version = ?, format = ?,"
+    " liked = ?, hidden = ?, local_size = IFNULL(?, local_size) WHERE id = ?\n"};
+
+// A time as it reads back from its stored text (FormatSqliteTime): the same instant, in
+// UTC when no text carries its offset.
+std::optional<base::Time> AsStored(const std::optional<base::Time>& t) {
+  if (!t || base::IsRepresentableOffset(t->OffsetSeconds())) return t;
+  return t->UTC();
+}
+
+// The row kInsertPulledMedium stores, every other column at its default: what reading it
+// back would give, without the read.
+Medium PulledRow(InsertPulledMediumParams&& p) {
+  InsertRemoteMediaParams& r = p.remote;
+  return Medium{.id = p.id,
+                .sha1 = std::move(r.sha1),
+                .ts = AsStored(r.ts),
+                .remote_id = std::move(r.remote_id),
+                .local_size = p.local_size,
+                .key = std::move(r.key),
+                .meta_data = std::move(r.meta_data),
+                .type = r.type,
+                .state = r.state,
+                .updated_at = AsStored(r.updated_at),
+                .file_name = std::move(r.file_name),
+                .sort_order = p.sort_order,
+                .version = r.version,
+                .format = r.format,
+                .liked = r.liked,
+                .hidden = r.hidden,
+                .xxh3 = r.xxh3};
+}
+
 const api::Codec& MetaDataCodec() {
   static const api::Codec codec;
   return codec;
@@ -71,13 +143,19 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx
 
 base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                                           const RemoteMedium& medium) {
-  Medium row = BX_TRY(tx.InsertRemoteMedia(ctx, InsertParams(medium)));
-  // Metadata that does not decode leaves the size unknown; the medium is kept.
-  if (const auto size = BX_TRY(StoreRecordedSize(ctx, tx, row.id, medium.meta_data))) {
-    row.local_size = size;
+  // With its id known ahead, the row is written once with its sort key, which holds the
+  // id, instead of being written and then updated. Metadata that does not decode leaves
+  // the size unknown; the medium is kept.
+  const int64_t id = BX_TRY(kNextMediaId(tx, ctx));
+  InsertPulledMediumParams row{.id = id,
+                               .remote = InsertParams(medium),
+                               .sort_order = SortKey(medium.ts, id),
+                               .local_size = RecordedSize(medium.meta_data)};
+  // A trigger may drop the row without failing the statement.
+  if (const int64_t stored = BX_TRY(kInsertPulledMedium(tx, ctx, row)); stored != 1) {
+    return base::Errorf("expected 1 row got %d when inserting remote media", stored);
   }
-  BX_TRY(StoreSortOrder(ctx, tx, medium.ts, row));
-  return row;
+  return PulledRow(std::move(row));
 }
 
 base::Result<> RepoRemoteMedia::InsertMedias(const base::Context& ctx,
@@ -119,12 +197,14 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, c
   auto current = tx.GetMetaData(ctx, id);
   if (!current) return base::Errorf("error getting local metadata: %w", current.error());
   const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
-  BX_TRY(StoreRecordedSize(ctx, tx, id, meta_data));
+  const std::optional<int64_t> size = RecordedSize(meta_data);
   const InsertRemoteMediaParams p = InsertParams(medium);
-  const int64_t changed = BX_TRY(tx.SetRemoteMediaInformation(
-      ctx, SetRemoteMediaInformationParams{
-               p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id, p.key, meta_data, p.type,
-               p.state, p.updated_at, p.version, p.format, p.liked, p.hidden, id}));
+  const int64_t changed = BX_TRY(kSetPulledMediumInformation(
+      tx, ctx,
+      {SetRemoteMediaInformationParams{p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id,
+                                       p.key, meta_data, p.type, p.state, p.updated_at, p.version,
+                                       p.format, p.liked, p.hidden, id},
+       size}));
   if (changed != 1) {
     return base::Errorf("expected 1 row got %d when updating remote media info", changed);
   }

@@ -4,17 +4,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/api/id.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/time.h"
 #include "core/db/queries/db.h"
 #include "core/db/queries/medium.h"
+#include "core/db/queries/records.h"
 #include "core/db/repo/repo_core.h"
 #include "core/db/repo/repo_types.h"
 #include "core/db/schema/migration.h"
@@ -114,6 +117,20 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // trigger included) rolls the whole page back. One PageInsert per insert, in order.
   base::Result<std::vector<PageInsert>> WriteRemoteMediaPage(const base::Context& ctx,
                                                              const RemoteMediaPage& page);
+
+  // What a pull reads of its page, each in one statement instead of one a medium or face,
+  // with the rows their single forms give (FindMediaByRemoteId, GetAllSearchLabelsForMedia,
+  // GetFaceEmbeddingById). A failed read is an error, never a row missing. The rows of
+  // these service ids, by service id:
+  base::Result<std::map<std::string, Medium>> FindMediaByRemoteIds(const base::Context& ctx,
+                                                                   std::span<const api::ID> ids);
+  // Every label of each of these media, by medium (none for a medium without labels):
+  base::Result<std::map<int64_t, std::vector<SearchLabel>>> GetAllSearchLabelsForMediaIds(
+      const base::Context& ctx, std::span<const int64_t> media_ids);
+  // The faces of these ids, by id (none for an id no face has):
+  base::Result<std::map<int64_t, FaceEmbedding>> GetFaceEmbeddingsByIds(
+      const base::Context& ctx, std::span<const int64_t> ids);
+
   // The media work of the schema steps. Fills the missing sizes from the media's
   // metadata records.
   base::Result<> BackfillMediaSizes(const base::Context& ctx) override;

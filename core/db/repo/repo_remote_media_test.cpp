@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/api/metadata_codec.h"
 #include "core/crypto/bytes.h"
 #include "core/db/repo/metadata_merge.h"
@@ -122,6 +124,38 @@ TEST_F(RepoRemoteMediaTest, EveryCaptureTimeTheCodecDecodesIsStoredAndReadBackUn
     EXPECT_EQ(*stored.ts, record->timestamp);
     EXPECT_EQ(stored.ts->OffsetSeconds(), record->timestamp.OffsetSeconds());
     EXPECT_EQ(stored.sort_order, utils::CalculateOrder(record->timestamp, row->id));
+  }
+}
+
+TEST_F(RepoRemoteMediaTest, TheInsertGivesTheRowAsStored) {
+  struct Case {
+    std::string name;
+    std::function<void(RemoteMedium&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"every field", [](RemoteMedium&) {}},
+      {"no hashes, key or flags",
+       [](RemoteMedium& m) {
+         m.sha1.clear(), m.xxh3.reset(), m.key.clear();
+         m.liked = false, m.hidden = true, m.state = kUploadStateTrashed;
+       }},
+      {"no capture time", [](RemoteMedium& m) { m.ts = base::Time(); }},
+      {"an odd offset and a fraction",
+       [](RemoteMedium& m) { m.ts = base::Time::FromUnix(1'600'000'000, 123'456'789, 3601); }},
+      {"a time before the sort key's range",
+       [](RemoteMedium& m) { m.ts = base::Time::FromUnix(-10'000'000'000); }},
+      {"metadata that does not decode", [](RemoteMedium& m) { m.meta_data = kUndecodable; }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    RemoteMedium medium = Remote(std::to_string(++n), Encoded(Record(4096)));
+    c.change(medium);
+    auto row = repo_.InsertRemoteMedia(ctx_, medium);
+    ASSERT_TRUE(row) << c.name << ": " << row.error().Message();
+    Medium stored = f_.library().Stored(row->id);
+    EXPECT_EQ(row->Columns(), stored.Columns()) << c.name;
+    EXPECT_EQ(row->ts.has_value(), stored.ts.has_value()) << c.name;
+    if (row->ts && stored.ts) EXPECT_EQ(row->ts->OffsetSeconds(), stored.ts->OffsetSeconds());
   }
 }
 

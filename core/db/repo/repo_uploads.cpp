@@ -208,6 +208,22 @@ base::Result<> RepoUploads::UpdateMediaItem(const base::Context& ctx, const Medi
   });
 }
 
+base::Result<std::optional<Medium>> RepoUploads::ModifyMedium(
+    const base::Context& ctx, int64_t id, const std::function<bool(Medium&)>& change) {
+  auto lock = WriteLock();
+  return TxR(q_, [&](const Db& tx) -> base::Result<std::optional<Medium>> {
+    auto row = tx.FindMediaById(ctx, id);
+    if (!row && row.error().Is(ErrNoRows())) return std::nullopt;
+    Medium medium = BX_TRY(std::move(row));
+    if (!change(medium)) return std::nullopt;
+    medium.dirty = 1;
+    medium.updated_at = clock_.Now().UTC();
+    BX_TRY(tx.UpdateMediaItem(ctx, {medium.version, medium.liked, medium.hidden, medium.state,
+                                    medium.updated_at, medium.dirty, medium.id}));
+    return std::optional(std::move(medium));
+  });
+}
+
 base::Result<std::vector<Medium>> RepoUploads::GetUploads(const base::Context& ctx) {
   return Read<&Db::GetUploads>(ctx, GetUploadsParams{kUploadStatePending, kUploadRetryLimit});
 }
@@ -285,6 +301,10 @@ base::Result<int64_t> RepoUploads::CountUnfinishedItemsByType(const base::Contex
                                                               int64_t type, int64_t error_limit) {
   return Read<&Db::CountUnfinishedItemsByType>(ctx,
                                                CountUnfinishedItemsByTypeParams{error_limit, type});
+}
+
+base::Result<int64_t> RepoUploads::CountNotUploaded(const base::Context& ctx) {
+  return Read<&Db::GetUploadCount>(ctx, kUploadRetryLimit);
 }
 
 base::Result<SyncStats> RepoUploads::GetSyncStats(const base::Context& ctx) {

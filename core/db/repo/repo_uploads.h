@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,6 +77,12 @@ class RepoUploads : public virtual RepoCore {
   // (a push's answer) keeps the row's flags, state and mark when they, or its metadata,
   // changed since `medium` was read.
   base::Result<> UpdateMediaItem(const base::Context& ctx, const Medium& medium);
+  // A local edit of the row as stored: `change` edits the row read under the writer lock
+  // (false: nothing to do), and the row is written back dirty and stamped now in the same
+  // transaction, so that no pull lands between the read and the write. The row written;
+  // nothing when it is gone or `change` declined.
+  base::Result<std::optional<Medium>> ModifyMedium(const base::Context& ctx, int64_t id,
+                                                   const std::function<bool(Medium&)>& change);
   base::Result<std::vector<Medium>> GetUploads(const base::Context& ctx);
   base::Result<std::vector<Medium>> GetNotUploaded(const base::Context& ctx);
   base::Result<std::vector<Medium>> GetIgnoredMedia(const base::Context& ctx);
@@ -103,6 +110,8 @@ class RepoUploads : public virtual RepoCore {
                                                    int64_t error_limit);
   // The four counts under one read lock, so they agree with one state of the table.
   base::Result<SyncStats> GetSyncStats(const base::Context& ctx);
+  // GetSyncStats's not_uploaded alone, for the start: the media counts read the whole table.
+  base::Result<int64_t> CountNotUploaded(const base::Context& ctx);
 
  protected:
   ~RepoUploads() override = 0;

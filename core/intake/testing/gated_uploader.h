@@ -20,7 +20,8 @@ class GatedUploader final : public MediumUploader {
   std::function<base::Result<>(const base::Context&, const db::Medium&)> outcome;
 
   base::Result<> Upload(const base::Context& ctx, const db::Medium& m,
-                        const std::vector<std::string>&, std::string_view) override {
+                        const std::vector<std::string>&, std::string_view,
+                        const FollowUp&) override {
     {
       std::unique_lock lock(mu_);
       order_.push_back(m.id);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "core/db/repo/setting_keys.h"
@@ -91,11 +92,23 @@ void UploadRunFixture::RebuildMediumUpload(std::string platform_name) {
       .provider = std::shared_ptr<platform::Provider>(&up_.provider(), [](platform::Provider*) {}),
       .index = [this](const base::Context&, const db::Medium& m) -> base::Result<> {
         if (index_fails_) return base::Error("index refused");
-        std::lock_guard lock(indexed_mu_);
+        std::unique_lock lock(indexed_mu_);
+        index_released_.wait_for(lock, std::chrono::minutes(1), [this] { return !index_held_; });
         indexed_.push_back(m.id);
         return base::Ok();
       },
       .logger = log_.logger()});
+}
+
+void UploadRunFixture::HoldIndexing() {
+  std::lock_guard lock(indexed_mu_);
+  index_held_ = true;
+}
+
+void UploadRunFixture::ReleaseIndexing() {
+  std::lock_guard lock(indexed_mu_);
+  index_held_ = false;
+  index_released_.notify_all();
 }
 
 std::vector<int64_t> UploadRunFixture::Indexed() {

@@ -6,12 +6,13 @@
 //
 //   testing::UploadRunFixture f;
 //   const int64_t id = f.WaitingPhoto("a.jpg");
-//   ASSERT_TRUE(f.medium_upload().Upload(ctx, f.Row(id), {}, "all"));
+//   ASSERT_TRUE(f.medium_upload().Upload(ctx, f.Row(id), {}, "all", {}));
 //   auto run = f.MakeRun(f.medium_upload(), 8);
 //   run->ProcessUploadItems(ctx);
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -123,6 +124,9 @@ class UploadRunFixture {
   // Uploaded media are indexed through here; a failing index fails them all.
   void FailIndexing() { index_fails_ = true; }
   std::vector<int64_t> Indexed();
+  // While held, every indexing waits (at most a minute) until released.
+  void HoldIndexing();
+  void ReleaseIndexing();
 
   // A run over `uploader` with the host's worker count `workers`.
   std::unique_ptr<UploadRun> MakeRun(MediumUploader& uploader, int workers);
@@ -162,6 +166,8 @@ class UploadRunFixture {
   UploadMode mode_;
   std::atomic<bool> index_fails_{false};
   std::mutex indexed_mu_;
+  std::condition_variable index_released_;
+  bool index_held_ = false;  // guarded by indexed_mu_
   std::vector<int64_t> indexed_;
   std::unique_ptr<MediumUpload> medium_upload_;
   int64_t next_row_ = 0;

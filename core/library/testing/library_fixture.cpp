@@ -45,10 +45,9 @@ Parts LibraryFixture::parts() {
       .start_sync = [this] { ++syncs_; },
       .go =
           [this](std::function<void()> f) {
-            tasks_.Go([f = std::move(f)](const base::Context &) { f(); });
+            return tasks_.Go([f = std::move(f)](const base::Context &) { f(); });
           },
-      .remove_from_upload_queue =
-          [this](int64_t id) { removed_.push_back(id); },
+      .remove_from_upload_queue = [this](int64_t id) { removed_.push_back(id); },
   };
 }
 

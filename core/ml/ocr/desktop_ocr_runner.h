@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/base/error.h"
@@ -19,8 +20,7 @@ const base::Error& ErrOcrNotAvailable();
 
 class DesktopOcrRunner final : public platform::OcrRunner {
  public:
-  DesktopOcrRunner(std::shared_ptr<EnginePool> engines, base::Logger logger)
-      : engines_(std::move(engines)), logger_(std::move(logger)) {}
+  explicit DesktopOcrRunner(base::Logger logger) : logger_(std::move(logger)) {}
 
   // Never fails: the task does the work when started. Its result is the text, empty
   // when the image has none; an unreadable file, an image that does not decode and a
@@ -30,6 +30,11 @@ class DesktopOcrRunner final : public platform::OcrRunner {
   base::Result<platform::AsyncTaskPtr> RunOcr(const std::string& path) override;
 
  private:
+  // The engines, made by the first recognition: they are the media module's, which a program
+  // that recognises nothing never loads.
+  std::shared_ptr<EnginePool> Engines();
+
+  std::mutex mu_;                        // guards engines_
   std::shared_ptr<EnginePool> engines_;  // shared with the tasks, which may outlive us
   base::Logger logger_;
 };

@@ -6,8 +6,6 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -19,9 +17,6 @@
 namespace brendolax::ml {
 
 namespace {
-
-// Where the system's engine finds its language data when TESSDATA_PREFIX is not set.
-constexpr const char* kSystemTessdata = "/usr/share/tesseract-ocr/5/tessdata";
 
 // A message of the image library under the engine ("Warning in pixScaleSmooth: …"),
 // which it would write to standard error: the terminal shows none of a library's own
@@ -69,22 +64,6 @@ base::Result<std::unique_ptr<TextEngine>> TextEngine::New() {
   // several times the cost.
   api->SetPageSegMode(tesseract::PSM_AUTO);
   return std::unique_ptr<TextEngine>(new TextEngine(std::move(api)));
-}
-
-bool TextEngine::LanguagesInstalled() {
-  const char* prefix = std::getenv("TESSDATA_PREFIX");
-  const std::string folder = prefix && *prefix ? prefix : kSystemTessdata;
-  std::string_view languages = kOcrLanguages;
-  while (!languages.empty()) {
-    const size_t plus = languages.find('+');
-    const std::string_view language = languages.substr(0, plus);
-    std::error_code error;
-    const std::filesystem::path data =
-        std::filesystem::path(folder) / (std::string(language) + ".traineddata");
-    if (!std::filesystem::is_regular_file(data, error)) return false;
-    languages.remove_prefix(plus == std::string_view::npos ? languages.size() : plus + 1);
-  }
-  return true;
 }
 
 base::Result<std::vector<std::string>> TextEngine::RecognizeLines(const base::Context& ctx,

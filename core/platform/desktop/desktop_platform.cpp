@@ -9,6 +9,7 @@
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/utils/build_info.h"
+#include "core/utils/media_module.h"
 #include "core/utils/system_info.h"
 
 namespace brendolax::platform {
@@ -92,7 +93,7 @@ base::Result<std::vector<uint8_t>> DesktopPlatform::Sha1HashMedia(const std::str
 base::Result<Dimensions> DesktopPlatform::GetOriginalImageDimensions(const std::string& path) {
   const media::ReadCloserWithSizePtr reader = BX_TRY(GetOriginalReader(path));
   const CloseOnExit close{*reader};
-  const utils::ImageSize size = BX_TRY(GetImageSize(*reader, FileType(path)));
+  const utils::ImageSize size = BX_TRY(BX_MEDIA(platform::GetImageSize)(*reader, FileType(path)));
   return Dimensions{size.width, size.height};
 }
 

@@ -7,6 +7,7 @@
 #include "core/platform/resize/head.h"
 #include "core/platform/resize/thumbnail.h"
 #include "core/platform/tools/vips.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::platform {
 
@@ -28,12 +29,12 @@ base::Result<PhotoSource> OpenPhoto(PlatformOriginalReader& originals, const std
     return base::Errorf("couldn't get original reader for %s: %w", path, reader.error());
   }
   const CloseOnExit close{**reader};
-  if (!IsZipMemberPath(path)) return PhotoSource::File(path);
+  if (!IsZipMemberPath(path)) return BX_MEDIA(platform::PhotoSource::File)(path);
   // The tool cannot open a member, and a member's stream cannot seek: it is read once,
   // whole, for every setting.
   auto bytes = ReadAll(**reader);
   if (!bytes) return base::Errorf("couldn't get original reader for %s: %w", path, bytes.error());
-  return PhotoSource::Bytes(std::move(*bytes));
+  return BX_MEDIA(platform::PhotoSource::Bytes)(std::move(*bytes));
 }
 
 // One tool run per setting.
@@ -69,7 +70,7 @@ base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::st
   const PhotoSource photo = BX_TRY(OpenPhoto(reader_, path));
   for (const ResizeSetting& s : settings.Items) {
     if (auto err = ctx.Err()) return *err;
-    auto image = RenderThumbnail(photo, s);
+    auto image = BX_MEDIA(platform::RenderThumbnail)(photo, s);
     if (!image) {
       if (IsZipMemberPath(path)) {
         return base::Errorf("couldn't decode image %s: %w", path, image.error());
@@ -79,7 +80,7 @@ base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::st
       // Every setting again, those already written included: one way makes the whole set.
       return ResizeWithTool(ctx, path, settings);
     }
-    BX_TRY(WriteThumbnail(s, *image));
+    BX_TRY(BX_MEDIA(platform::WriteThumbnail)(s, *image));
   }
   return base::Ok();
 }

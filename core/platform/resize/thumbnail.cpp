@@ -70,8 +70,6 @@ base::Result<vips::VSource> PhotoSource::Open() const {
   }
 }
 
-void EncodedImage::Free::operator()(void* data) const { g_free(data); }
-
 base::Result<EncodedImage> RenderThumbnail(const PhotoSource& photo, const ResizeSetting& setting) {
   if (setting.Width <= 0 && setting.Height <= 0) {
     return base::Errorf("no size to scale to: %dx%d", setting.Width, setting.Height);
@@ -90,7 +88,7 @@ base::Result<EncodedImage> RenderThumbnail(const PhotoSource& photo, const Resiz
     EncodedImage out;
     void* data = nullptr;
     scaled.write_to_buffer(saver.c_str(), &data, &out.size);
-    out.data.reset(data);
+    out.data = {data, g_free};
     return out;
   } catch (const vips::VError& e) {
     return utils::VipsError("failed to scale the photo", e);

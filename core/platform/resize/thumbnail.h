@@ -38,10 +38,8 @@ class PhotoSource {
 
 // A file encoded in memory, in the format its target's extension names.
 struct EncodedImage {
-  struct Free {
-    void operator()(void* data) const;
-  };
-  std::unique_ptr<void, Free> data;
+  // Freed by the allocator of the encoder that made it, which only its code reaches.
+  std::unique_ptr<void, void (*)(void*)> data{nullptr, nullptr};
   size_t size = 0;
 
   std::span<const uint8_t> Bytes() const { return {static_cast<const uint8_t*>(data.get()), size}; }

@@ -6,6 +6,8 @@
 #include "core/base/format.h"
 #include "core/search/face/cluster_service.h"
 #include "core/search/face/core_points.h"
+#include "core/search/face/debug_files.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::face {
 
@@ -32,7 +34,9 @@ base::Result<std::string> ClusterService::DebugClustersFolder() {
 void ClusterService::WriteDebugCrops(const base::Context& ctx, const std::string& root,
                                      const Cluster& cluster) {
   const std::string folder = base::Sprintf("%s/%d", root, cluster.id);
-  if (auto written = WriteClusterToFiles(ctx, cluster, folder, PathsOf(thumbnails_)); !written) {
+  if (auto written =
+          BX_MEDIA(face::WriteClusterToFiles)(ctx, cluster, folder, PathsOf(thumbnails_));
+      !written) {
     logger_.Error("could not write cluster to files", "err", written.error(), "clusterId",
                   cluster.id);
   }

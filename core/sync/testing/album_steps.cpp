@@ -51,7 +51,16 @@ TwoDeviceWorld::Album TwoDeviceWorld::Locate(int64_t album) {
   Album& ids = album_ids_[album];
   if (ids.local != 0 && ids.remote == 0) {
     const auto row = here_.repo().GetCollectionById(ctx_, ids.local);
-    if (row && row->collection.remote_id) ids.remote = std::stoll(*row->collection.remote_id);
+    if (row && row->collection.remote_id) {
+      ids.remote = std::stoll(*row->collection.remote_id);
+    } else if (row && row->collection.key) {
+      // A creation whose answer was lost made the album on the service all the same.
+      fake_.With([&](FakeState& s) {
+        for (const api::Collection& c : s.collections.All()) {
+          if (CollectionKey(c) == *row->collection.key) ids.remote = c.default_fields.id.Value();
+        }
+      });
+    }
   }
   if (ids.remote != 0 && ids.local == 0) {
     const auto row = here_.repo().FindCollectionByRemoteId(ctx_, std::to_string(ids.remote));
@@ -109,7 +118,12 @@ void TwoDeviceWorld::EditAlbumHere() {
   if (album == 0)
     return Fail(base::Sprintf("this device holds album row %d, which nobody made", local));
   const std::optional<AlbumContent> before = AlbumHere(local);
-  if (!before || !albums_.MayHold(album, Side::kHere, *before)) {
+  // A cover whose medium the other device deleted is gone from the row.
+  const auto same = [&](const AlbumContent& held, AlbumContent written) {
+    if (written.cover && !media_.Expected(*written.cover)) written.cover.reset();
+    return held == written;
+  };
+  if (!before || !albums_.MayHold(album, Side::kHere, *before, same)) {
     return Fail(
         base::Sprintf("before an edit this device holds of album %d\n    %s\n  which no "
                       "write at or after its own last one gave it:\n%s",
@@ -315,6 +329,9 @@ void TwoDeviceWorld::CompareAlbums() {
     for (const api::Collection& c : s.collections.All()) {
       const int64_t remote = c.default_fields.id.Value();
       if (c.default_fields.id == s.account.default_collection_id) continue;
+      // A record deleted on the service is no album: a row deleted here may take the id
+      // it was created with to its grave.
+      if (c.default_fields.status == api::CollectionStatus::kDeleted) continue;
       if (!model_of_remote.contains(remote)) {
         Fail(base::Sprintf("the service holds album %d, which nobody made", remote));
       }

@@ -1,7 +1,7 @@
 // The steps of a TwoDeviceRun that edit persons, here as the person edits make them and
 // on the other device as it writes their records to the service, and the comparison of
 // every person at the end. A person follows the rule of every record: its later change
-// wins, and a merged person is gone.
+// wins, a merge included (person_model.h).
 //
 // The service takes a person's record without a version, so a change of the other device
 // that lands between this device's pull of the labels and its push of them is
@@ -98,6 +98,7 @@ void TwoDeviceWorld::EditPersonHere() {
   if (rows.size() > 1) edits.push_back(PersonEdit::kMerge);
   const PersonEdit edit = Pick(edits);
   PersonContent after = before;
+  std::optional<int64_t> merged_into;
   base::Result<> made;
   switch (edit) {
     case PersonEdit::kRename:
@@ -113,14 +114,19 @@ void TwoDeviceWorld::EditPersonHere() {
       for (const int64_t r : rows) {
         if (r != local) targets.push_back(r);
       }
-      made = repo.MergeClusters(ctx_, Pick(targets), local);
+      const int64_t target = Pick(targets);
+      auto target_row = repo.FindClusterById(ctx_, target);
+      if (!target_row || !*target_row)
+        return Fail(base::Sprintf("person row %d went away", target));
+      merged_into = std::stoll(*(*target_row)->remote_id);
+      made = repo.MergeClusters(ctx_, target, local);
       break;
     }
   }
   if (!made) return Fail(base::Sprintf("%s %d: %s", EditName(edit), id, made.error().Message()));
-  const bool gone = edit == PersonEdit::kMerge;
-  persons_.Wrote(id, Side::kHere, after, gone);
-  Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, gone ? "merged" : after.String()));
+  persons_.Wrote(id, Side::kHere, after, merged_into);
+  Note(base::Sprintf("here %s %d -> %s", EditName(edit), id,
+                     merged_into ? base::Sprintf("into %d", *merged_into) : after.String()));
 }
 
 void TwoDeviceWorld::EditPersonThere() {
@@ -168,9 +174,11 @@ void TwoDeviceWorld::EditPersonThere() {
     record.default_fields = s.labels.Get({id, 0})->default_fields;
     if (merged_into) record.default_fields.status = api::SearchLabelStatus::kDeleted;
     s.labels.Put(std::move(record), s.now);
-    const bool gone = edit == PersonEdit::kMerge;
-    persons_.Wrote(id, Side::kThere, after, gone);
-    Note(base::Sprintf("there %s %d -> %s", EditName(edit), id, gone ? "merged" : after.String()));
+    persons_.Wrote(id, Side::kThere, after,
+                   merged_into ? std::optional(merged_into->Value()) : std::nullopt);
+    Note(base::Sprintf(
+        "there %s %d -> %s", EditName(edit), id,
+        merged_into ? base::Sprintf("into %d", merged_into->Value()) : after.String()));
   });
 }
 

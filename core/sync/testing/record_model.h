@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,14 +40,16 @@ class RecordModel {
   // Whether `side` may hold `held` of the record now: the content of a write at or after
   // that side's own latest write (a side never goes back before its own edit), or of any
   // write when it has made none.
-  bool MayHold(int64_t id, Side side, const Content& held) const {
+  // `same` compares what the side holds with a write's content.
+  template <class Same = std::equal_to<Content>>
+  bool MayHold(int64_t id, Side side, const Content& held, Same same = {}) const {
     const std::vector<Write>& writes = records_.at(id);
     size_t from = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
       if (writes[i].side == side) from = i;
     }
     for (size_t i = from; i < writes.size(); ++i) {
-      if (writes[i].content == held) return true;
+      if (same(held, writes[i].content)) return true;
     }
     return false;
   }

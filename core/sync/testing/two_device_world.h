@@ -20,6 +20,7 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/base/testing/ticking_clock.h"
 #include "core/sync/testing/medium_content.h"
+#include "core/sync/testing/person_model.h"
 #include "core/sync/testing/record_contents.h"
 #include "core/sync/testing/record_model.h"
 #include "core/sync/testing/sync_device.h"
@@ -143,7 +144,7 @@ class TwoDeviceWorld {
   RecordModel<MembershipContent> memberships_;
   std::map<int64_t, MembershipKey> membership_keys_;  // the model's ids of memberships
   std::map<MembershipKey, int64_t> membership_ids_;
-  RecordModel<PersonContent> persons_;  // by service id
+  PersonModel persons_;  // by service id
   std::vector<std::string> journal_;
   std::vector<std::string> faults_;
   int step_ = 0;

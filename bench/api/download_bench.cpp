@@ -10,12 +10,12 @@
 #include <string>
 
 #include "core/api/api_client.h"
+#include "core/api/download.h"
 #include "core/api/testing/stateful_fake.h"
 #include "core/base/log.h"
 #include "core/crypto/seal.h"
-#include "core/sync/download.h"
 
-namespace brendolax::sync {
+namespace brendolax::api {
 namespace {
 
 constexpr int64_t kFileBytes = int64_t{64} << 20;
@@ -38,7 +38,7 @@ double ResidentBytes() {
 
 void BM_Download64MiB(benchmark::State& state) {
   const crypto::Bytes key(32, 9);
-  api::testing::StatefulFake fake;
+  testing::StatefulFake fake;
   {
     // Never more than two copies at once here, so that the peak below is the download's.
     crypto::Bytes sealed;
@@ -46,18 +46,17 @@ void BM_Download64MiB(benchmark::State& state) {
       const crypto::Bytes plain(static_cast<size_t>(kFileBytes), 0x5a);
       sealed = crypto::Encrypt(plain, key).value();
     }
-    fake.With([&](api::testing::FakeState& s) {
-      s.media_files.Put(api::ID(kMediumId), "1920le", "",
-                        std::string(sealed.begin(), sealed.end()));
+    fake.With([&](testing::FakeState& s) {
+      s.media_files.Put(ID(kMediumId), "1920le", "", std::string(sealed.begin(), sealed.end()));
     });
   }
-  api::ApiClient client(fake.BaseUrl(), "bench", base::DefaultLogger());
+  ApiClient client(fake.BaseUrl(), "bench", base::DefaultLogger());
   progress::NilUpdater progress;
   const base::Context ctx = base::Context::Background();
 
   const double before = ResidentBytes();
   for (auto _ : state) {
-    auto plain = DownloadMediaUrl(ctx, client, api::ID(kMediumId), "1920le", key, progress);
+    auto plain = DownloadMediaUrl(ctx, client, ID(kMediumId), "1920le", key, progress);
     if (!plain || static_cast<int64_t>(plain->size()) != kFileBytes) {
       state.SkipWithError("download failed");
       return;
@@ -70,4 +69,4 @@ void BM_Download64MiB(benchmark::State& state) {
 BENCHMARK(BM_Download64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
-}  // namespace brendolax::sync
+}  // namespace brendolax::api

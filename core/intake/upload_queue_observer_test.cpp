@@ -1,11 +1,11 @@
-#include "core/host/upload_observer.h"
+#include "core/intake/upload_queue_observer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/base/format.h"
 
-namespace brendolax::host {
+namespace brendolax::intake {
 namespace {
 
 using ::testing::ElementsAre;
@@ -36,49 +36,46 @@ class RecordingObserver final : public upload::UploadObserver {
   std::shared_ptr<screens::UploadViewModel> queue_;
 };
 
-class UploadObserverTest : public ::testing::Test {
+class UploadQueueObserverTest : public ::testing::Test {
  protected:
   void SetUp() override { queue_->AddItem(7, 0, -3, "a.jpg", "", 1024); }
 
   std::shared_ptr<screens::UploadViewModel> queue_ = std::make_shared<screens::UploadViewModel>();
-  std::shared_ptr<RecordingObserver> inner_ = std::make_shared<RecordingObserver>(queue_);
+  RecordingObserver inner_{queue_};
 };
 
-TEST_F(UploadObserverTest, ConfirmingAndProgressReachTheQueueBeforeTheInnerObserver) {
-  UploadViewModelObserver observer(inner_, queue_);
+TEST_F(UploadQueueObserverTest, ConfirmingAndProgressReachTheQueueBeforeTheInnerObserver) {
+  UploadQueueObserver observer(inner_, queue_);
   observer.UploadProgress(7, 512, 1024);
   observer.Confirming(7);
-  EXPECT_THAT(inner_->reports, ElementsAre("UploadProgress 512/1024 7 (queue: state -3, 512 bytes)",
-                                           "Confirming 7 (queue: state -2, 512 bytes)"));
+  EXPECT_THAT(inner_.reports, ElementsAre("UploadProgress 512/1024 7 (queue: state -3, 512 bytes)",
+                                          "Confirming 7 (queue: state -2, 512 bytes)"));
 }
 
-TEST_F(UploadObserverTest, OtherReportsPassWithoutTouchingTheQueue) {
-  UploadViewModelObserver observer(inner_, queue_);
+TEST_F(UploadQueueObserverTest, OtherReportsPassWithoutTouchingTheQueue) {
+  UploadQueueObserver observer(inner_, queue_);
   observer.Processing(7);
   observer.Uploading(7);
   observer.Uploaded(7);
   observer.Error(7, base::Error("refused"));
-  EXPECT_THAT(inner_->reports, ElementsAre("Processing 7 (queue: state -3, 0 bytes)",
-                                           "Uploading 7 (queue: state -3, 0 bytes)",
-                                           "Uploaded 7 (queue: state -3, 0 bytes)",
-                                           "Error refused 7 (queue: state -3, 0 bytes)"));
+  EXPECT_THAT(inner_.reports, ElementsAre("Processing 7 (queue: state -3, 0 bytes)",
+                                          "Uploading 7 (queue: state -3, 0 bytes)",
+                                          "Uploaded 7 (queue: state -3, 0 bytes)",
+                                          "Error refused 7 (queue: state -3, 0 bytes)"));
 }
 
-TEST_F(UploadObserverTest, EitherTargetMayBeAbsent) {
-  UploadViewModelObserver queue_only(nullptr, queue_);
-  queue_only.UploadProgress(7, 512, 1024);
-  queue_only.Uploaded(7);
-  EXPECT_EQ(queue_->Render().items(0).uploaded_bytes(), 512);
-
+TEST_F(UploadQueueObserverTest, WithoutAQueueOrForAMediumItLacksOnlyTheInnerObserverHears) {
+  UploadQueueObserver without_queue(inner_, nullptr);
+  without_queue.UploadProgress(7, 512, 1024);
+  without_queue.Confirming(7);
   // A medium the queue does not hold changes no item and is still reported.
-  UploadViewModelObserver inner_only(inner_, nullptr);
-  inner_only.Confirming(8);
-  UploadViewModelObserver both(inner_, queue_);
-  both.Confirming(9);
+  UploadQueueObserver observer(inner_, queue_);
+  observer.Confirming(9);
   EXPECT_EQ(queue_->Render().items_size(), 1);
-  EXPECT_THAT(inner_->reports, ElementsAre("Confirming 8 (queue: state -3, 512 bytes)",
-                                           "Confirming 9 (queue: state -3, 512 bytes)"));
+  EXPECT_THAT(inner_.reports, ElementsAre("UploadProgress 512/1024 7 (queue: state -3, 0 bytes)",
+                                          "Confirming 7 (queue: state -3, 0 bytes)",
+                                          "Confirming 9 (queue: state -3, 0 bytes)"));
 }
 
 }  // namespace
-}  // namespace brendolax::host
+}  // namespace brendolax::intake

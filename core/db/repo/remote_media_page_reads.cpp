@@ -1,0 +1,101 @@
+// What a pull reads of its page, one statement each: the ids go in as one JSON array,
+// and each row is looked up by its key from the array's values (the join's order is
+// forced, so that the vector table, too, is read by id rather than scanned).
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "core/base/format.h"
+#include "core/db/queries/medium_columns.h"
+#include "core/db/repo/face_rows.h"
+#include "core/db/repo/repo_remote_media.h"
+#include "core/db/sql/query_descriptor.h"
+
+namespace brendolax::db {
+
+namespace {
+
+constexpr query::Many<Medium, std::string> kFindMediaByRemoteIds{
+    "-- name: FindMediaByRemoteIds :many\n"
+    "SELECT " BX_MEDIUM_M_COLUMNS
+    " FROM json_each(?) AS wanted CROSS JOIN media AS m"
+    " ON m.remote_id = wanted.value\n"};
+
+// A label of a medium, with the medium.
+struct LabelOfMedium {
+  int64_t media_id = 0;
+  SearchLabel label;
+
+  auto Columns() { return std::tuple_cat(std::tie(media_id), label.Columns()); }
+};
+constexpr query::Many<LabelOfMedium, std::string> kGetAllSearchLabelsForMediaIds{
+    "-- name: GetAllSearchLabelsForMediaIds :many\n"
+    "SELECT slm.media_id, sl.id, sl.language, sl.label_type, sl.text, sl.autocomplete_order,"
+    " sl.dirty, sl.state, sl.remote_id, sl.visible FROM json_each(?) AS wanted"
+    " CROSS JOIN search_label_media AS slm ON slm.media_id = wanted.value"
+    " INNER JOIN search_label AS sl ON sl.id = slm.label_id\n"};
+
+constexpr query::Many<StoredFace, std::string> kGetFaceEmbeddingsByIds{
+    "-- name: GetFaceEmbeddingsByIds :many\n"
+    "SELECT f.embedding, f.id, f.media_id, f.model, f.topleft_x, f.topleft_y, f.width,"
+    " f.height, f.representation, f.cluster_id, f.state, f.core FROM json_each(?) AS wanted"
+    " CROSS JOIN face_embeddings AS f ON f.id = wanted.value\n"};
+
+// Each value once, so that no row is read twice.
+std::string JsonArray(std::span<const int64_t> values) {
+  std::string json = "[";
+  for (int64_t value : std::set<int64_t>(values.begin(), values.end())) {
+    if (json.size() > 1) json += ',';
+    json += std::to_string(value);
+  }
+  return json + "]";
+}
+
+// The service ids as JSON strings, the form the table stores them in.
+std::string JsonArray(std::span<const api::ID> ids) {
+  std::string json = "[";
+  for (const api::ID& id : std::set<api::ID>(ids.begin(), ids.end())) {
+    if (json.size() > 1) json += ',';
+    json += '"' + id.String() + '"';
+  }
+  return json + "]";
+}
+
+}  // namespace
+
+base::Result<std::map<std::string, Medium>> RepoRemoteMedia::FindMediaByRemoteIds(
+    const base::Context& ctx, std::span<const api::ID> ids) {
+  std::map<std::string, Medium> found;
+  if (ids.empty()) return found;
+  auto lock = ReadLock();
+  for (Medium& row : BX_TRY(kFindMediaByRemoteIds(q_, ctx, JsonArray(ids)))) {
+    found.try_emplace(*row.remote_id, std::move(row));
+  }
+  return found;
+}
+
+base::Result<std::map<int64_t, std::vector<SearchLabel>>>
+RepoRemoteMedia::GetAllSearchLabelsForMediaIds(const base::Context& ctx,
+                                               std::span<const int64_t> media_ids) {
+  std::map<int64_t, std::vector<SearchLabel>> labels;
+  if (media_ids.empty()) return labels;
+  auto lock = ReadLock();
+  for (LabelOfMedium& row : BX_TRY(kGetAllSearchLabelsForMediaIds(q_, ctx, JsonArray(media_ids)))) {
+    labels[row.media_id].push_back(std::move(row.label));
+  }
+  return labels;
+}
+
+base::Result<std::map<int64_t, FaceEmbedding>> RepoRemoteMedia::GetFaceEmbeddingsByIds(
+    const base::Context& ctx, std::span<const int64_t> ids) {
+  std::map<int64_t, FaceEmbedding> faces;
+  if (ids.empty()) return faces;
+  auto lock = ReadLock();
+  for (StoredFace& row : BX_TRY(kGetFaceEmbeddingsByIds(q_, ctx, JsonArray(ids)))) {
+    const int64_t id = row.face.id;
+    faces.try_emplace(id, std::move(row).ToFaceEmbedding());
+  }
+  return faces;
+}
+
+}  // namespace brendolax::db

@@ -1,0 +1,81 @@
+// The model of the persons of a sync test over two devices: every write of every person
+// by either device, in the order they happened, and the rule they keep: the later change
+// of a person wins, a merge being a change of the merged person, but the service never
+// brings back a person it deleted. So a merge of the other device, which is on the
+// service at once, is final; a merge made here that a later change of the other device
+// overtook before the push is undone; and of two merges that cross (each device merged
+// one of two persons into the other) the other device's stands and this one's gives way.
+//
+//   PersonModel model;
+//   model.Wrote(a, Side::kHere, {.name = "Ann"}, /*merged_into=*/b);
+//   EXPECT_EQ(PersonHere(a), model.Expected(a));
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/sync/testing/record_contents.h"
+#include "core/sync/testing/record_model.h"
+
+namespace brendolax::sync::testing {
+
+class PersonModel {
+ public:
+  // `content` is what the person holds after the write (before it, for a merge).
+  void Wrote(int64_t id, Side side, PersonContent content,
+             std::optional<int64_t> merged_into = std::nullopt) {
+    writes_.Wrote(id, side, content, merged_into.has_value());
+    order_.push_back({id, side, std::move(content), merged_into});
+  }
+
+  bool Knows(int64_t id) const { return writes_.Knows(id); }
+  bool MayHold(int64_t id, Side side, const PersonContent& held) const {
+    return writes_.MayHold(id, side, held);
+  }
+  std::vector<int64_t> Ids() const { return writes_.Ids(); }
+  std::string History(int64_t id) const { return writes_.History(id); }
+
+  // What both sides hold once synchronised; nothing for a person merged away.
+  std::optional<PersonContent> Expected(int64_t id) const {
+    std::map<int64_t, PersonContent> content;
+    std::map<int64_t, int64_t> merged;  // a merged person and the one it went into
+    std::set<int64_t> final;            // merged on the service
+    for (const Write& w : order_) {
+      if (final.contains(w.id)) continue;
+      content[w.id] = w.content;
+      if (!w.merged_into) {
+        merged.erase(w.id);
+        continue;
+      }
+      int64_t person = *w.merged_into;
+      for (auto next = merged.find(person); next != merged.end() && person != w.id;
+           next = merged.find(person)) {
+        person = next->second;
+      }
+      if (person == w.id) {
+        if (w.side == Side::kHere) continue;
+        merged.erase(*w.merged_into);
+      }
+      merged[w.id] = *w.merged_into;
+      if (w.side == Side::kThere) final.insert(w.id);
+    }
+    if (merged.contains(id)) return std::nullopt;
+    return content.at(id);
+  }
+
+ private:
+  struct Write {
+    int64_t id;
+    Side side;
+    PersonContent content;
+    std::optional<int64_t> merged_into;
+  };
+  RecordModel<PersonContent> writes_;  // each person's own, for the checks before an edit
+  std::vector<Write> order_;           // every person's, in order
+};
+
+}  // namespace brendolax::sync::testing
