@@ -167,6 +167,36 @@ TEST_F(TimelineHoursTest, KeptHoursFollowEveryWrite) {
   EXPECT_EQ(Kept().size(), 1u);
 }
 
+// The program's inserts store each medium once with its sort key, which holds the new
+// id: each is counted once, in its hour, with the hour's newest key.
+TEST_F(TimelineHoursTest, InsertsOfTheProgramCountEachMediumInItsHour) {
+  const base::Time at = Utc(2024, 3, 5, 14, 10);
+  const Medium a =
+      f_.repo()
+          .InsertNotImported(
+              Ctx(), {.local_reference = "/p/a.jpg", .file_name = "a.jpg", .ts = at, .state = 1})
+          .value();
+  const Medium b = f_.repo()
+                       .AddUpload(Ctx(), {.local_reference = "/p/b.jpg",
+                                          .file_name = "b.jpg",
+                                          .ts = at.Add(base::minutes(5))})
+                       .value();
+  const base::Time newest = at.Add(base::minutes(40));
+  const Medium c =
+      f_.repo()
+          .InsertRemoteMedia(Ctx(), {.remote_id = "7", .file_name = "c.jpg", .ts = newest})
+          .value();
+  ASSERT_TRUE(f_.repo().InsertNotImported(
+      Ctx(), {.local_reference = "/p/d.jpg", .file_name = "d.jpg", .state = 1}));
+  for (const Medium& m : {a, b, c}) {
+    EXPECT_EQ(m.sort_order, utils::CalculateOrder(*m.ts, m.id)) << m.file_name;
+  }
+  EXPECT_EQ(Kept(), (std::vector<std::string>{
+                        std::to_string(kUndatedHour) + " 1 0",
+                        std::to_string(at.Unix() / 3600) + " 3 " + std::to_string(c.sort_order)}));
+  ExpectKeptAndSummedAsCounted();
+}
+
 // Another client (the sqlite3 shell, a repair tool) writes media without any of the
 // program's functions: its writes run the same triggers and keep the same counts.
 TEST_F(TimelineHoursTest, WritesOfAPlainSqliteClientKeepTheCounts) {
