@@ -36,6 +36,16 @@ base::Time Utc(int y, int mo, int d, int h, int mi = 0) {
   return base::Time::FromCivil(y, mo, d, h, mi, 0, 0, 0);
 }
 
+// One write of a table of them, and the texts of a sort key and an id in its statement.
+struct Write {
+  const char* name;
+  std::string sql;
+};
+std::string KeyText(base::Time t, int64_t id) {
+  return std::to_string(utils::CalculateOrder(t, id));
+}
+std::string IdText(int64_t id) { return std::to_string(id); }
+
 class TimelineLibrary {
  public:
   int64_t Add(std::optional<base::Time> ts) {
@@ -129,34 +139,27 @@ TEST_F(TimelineHoursTest, KeptHoursFollowEveryWrite) {
   const int64_t next = Add(Utc(2024, 3, 5, 15, 5));
   const int64_t month_end = Add(Utc(2024, 3, 31, 16));
   Add(std::nullopt);
-  const auto sort_key = [](base::Time t, int64_t id) {
-    return std::to_string(utils::CalculateOrder(t, id));
-  };
-  const auto id = [](int64_t i) { return std::to_string(i); };
-  const struct {
-    const char* name;
-    std::string sql;
-  } writes[] = {
-      {"hide the newest of an hour", "UPDATE media SET hidden = 1 WHERE id = " + id(late)},
-      {"show it again", "UPDATE media SET hidden = 0 WHERE id = " + id(late)},
-      {"trash the oldest", "UPDATE media SET state = 2 WHERE id = " + id(early)},
-      {"restore it", "UPDATE media SET state = 1 WHERE id = " + id(early)},
-      {"receive it through a share", "UPDATE media SET from_share = 1 WHERE id = " + id(next)},
-      {"own it again", "UPDATE media SET from_share = 0 WHERE id = " + id(next)},
+  const Write writes[] = {
+      {"hide the newest of an hour", "UPDATE media SET hidden = 1 WHERE id = " + IdText(late)},
+      {"show it again", "UPDATE media SET hidden = 0 WHERE id = " + IdText(late)},
+      {"trash the oldest", "UPDATE media SET state = 2 WHERE id = " + IdText(early)},
+      {"restore it", "UPDATE media SET state = 1 WHERE id = " + IdText(early)},
+      {"receive it through a share", "UPDATE media SET from_share = 1 WHERE id = " + IdText(next)},
+      {"own it again", "UPDATE media SET from_share = 0 WHERE id = " + IdText(next)},
       {"move the newest to another month",
        "UPDATE media SET ts = '2024-04-02 03:00:00+00:00', sort_order = " +
-           sort_key(Utc(2024, 4, 2, 3), late) + " WHERE id = " + id(late)},
+           KeyText(Utc(2024, 4, 2, 3), late) + " WHERE id = " + IdText(late)},
       {"a time without its key yet",
        "UPDATE media SET ts = '2024-03-05 14:20:00+00:00', sort_order = 0 WHERE id = " +
-           id(month_end)},
+           IdText(month_end)},
       {"then its key",
-       "UPDATE media SET sort_order = " + sort_key(Utc(2024, 3, 5, 14, 20), month_end) +
-           " WHERE id = " + id(month_end)},
-      {"a damaged time", "UPDATE media SET ts = 'not a time' WHERE id = " + id(early)},
+       "UPDATE media SET sort_order = " + KeyText(Utc(2024, 3, 5, 14, 20), month_end) +
+           " WHERE id = " + IdText(month_end)},
+      {"a damaged time", "UPDATE media SET ts = 'not a time' WHERE id = " + IdText(early)},
       {"an update that changes nothing the grid reads",
-       "UPDATE media SET liked = 1, file_name = 'x.jpg' WHERE id = " + id(next)},
-      {"delete the newest of an hour", "DELETE FROM media WHERE id = " + id(month_end)},
-      {"delete an hour's last medium", "DELETE FROM media WHERE id = " + id(next)},
+       "UPDATE media SET liked = 1, file_name = 'x.jpg' WHERE id = " + IdText(next)},
+      {"delete the newest of an hour", "DELETE FROM media WHERE id = " + IdText(month_end)},
+      {"delete an hour's last medium", "DELETE FROM media WHERE id = " + IdText(next)},
       {"delete the undated", "DELETE FROM media WHERE ts IS NULL OR ts = 'not a time'"},
   };
   for (const auto& write : writes) {
@@ -208,28 +211,21 @@ TEST_F(TimelineHoursTest, WritesOfAPlainSqliteClientKeepTheCounts) {
   ASSERT_EQ(sqlite3_open_v2(f_.library().path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr),
             SQLITE_OK);
   const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> client(raw, &sqlite3_close);
-  const auto key = [](base::Time t, int64_t id) {
-    return std::to_string(utils::CalculateOrder(t, id));
-  };
-  const auto id = [](int64_t i) { return std::to_string(i); };
-  const struct {
-    const char* name;
-    std::string sql;
-  } writes[] = {
+  const Write writes[] = {
       {"insert a dated medium with its key",
        "INSERT INTO media (id, ts, sort_order, type, state) VALUES (100, "
        "'2024-03-07 10:00:00.999+02:00', " +
-           key(Utc(2024, 3, 7, 8), 100) + ", 0, 1)"},
+           KeyText(Utc(2024, 3, 7, 8), 100) + ", 0, 1)"},
       {"insert one without its key", "INSERT INTO media (id, ts, type, state) VALUES (101, '" +
                                          FormatSqliteTime(Utc(2024, 3, 5, 14, 30)) + "', 0, 1)"},
-      {"give it its key",
-       "UPDATE media SET sort_order = " + key(Utc(2024, 3, 5, 14, 30), 101) + " WHERE id = 101"},
+      {"give it its key", "UPDATE media SET sort_order = " + KeyText(Utc(2024, 3, 5, 14, 30), 101) +
+                              " WHERE id = 101"},
       {"insert an undated one", "INSERT INTO media (id, type, state) VALUES (102, 0, 1)"},
       {"move one to another day", "UPDATE media SET ts = '" + FormatSqliteTime(Utc(2024, 3, 8, 1)) +
-                                      "', sort_order = " + key(Utc(2024, 3, 8, 1), late) +
-                                      " WHERE id = " + id(late)},
-      {"hide one", "UPDATE media SET hidden = 1 WHERE id = " + id(early)},
-      {"trash one", "UPDATE media SET state = -5 WHERE id = " + id(next_day)},
+                                      "', sort_order = " + KeyText(Utc(2024, 3, 8, 1), late) +
+                                      " WHERE id = " + IdText(late)},
+      {"hide one", "UPDATE media SET hidden = 1 WHERE id = " + IdText(early)},
+      {"trash one", "UPDATE media SET state = -5 WHERE id = " + IdText(next_day)},
       {"delete the newest of an hour", "DELETE FROM media WHERE id = 101"},
       {"delete the undated", "DELETE FROM media WHERE ts IS NULL"},
   };
