@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,11 @@ namespace brendolax::bench {
 
 class PeerRatio {
  public:
+  // What a run is timed by: the time that passes, or the processor time of the thread
+  // that runs it, which the other work of a loaded machine does not stretch.
+  enum class Clock { kWall, kThreadCpu };
+  explicit PeerRatio(Clock clock = Clock::kWall) : clock_(clock) {}
+
   // Times one run of each side. The peer goes first every other round, so that neither
   // side always finds the caches as the other left them.
   template <class Ours, class Peer>
@@ -37,10 +43,20 @@ class PeerRatio {
 
  private:
   template <class Body>
-  static double Seconds(Body& body) {
-    const auto start = std::chrono::steady_clock::now();
+  double Seconds(Body& body) const {
+    const double start = Now();
     body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Now() - start;
+  }
+
+  double Now() const {
+    if (clock_ == Clock::kWall) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    }
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
   }
 
   static double Median(std::vector<double> runs) {
@@ -50,6 +66,7 @@ class PeerRatio {
     return *middle;
   }
 
+  Clock clock_;
   std::vector<double> ours_;
   std::vector<double> peer_;
 };

@@ -2,13 +2,17 @@
 // the same 10,000 files once more (all known). Items per second of each; the ratio of
 // walk to intake is the share of a scan's time the walk takes. Two ways in: the rescan
 // of a folder, which hands the host's page of items to the intake as a whole, and the
-// command line's scan, which hands over one file at a time.
+// command line's scan, which hands over one file at a time. The new files are also taken
+// in turns with a library without the triggers that count the timeline's hours: the
+// ratio is what the triggers add.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench/peer_ratio.h"
+#include "bench/timeline_triggers.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/intake/folder_rescan.h"
 #include "core/intake/testing/intake_fixture.h"
@@ -41,14 +45,15 @@ const std::string& WatchedFolder() {
 template <class PerFile>
 void Walk(PerFile&& per_file) {
   const base::Result<> walked = platform::WalkDirectory(
-      WatchedFolder(), {.file = [&](const std::string& path, const struct statx*) -> base::Result<> {
-                          std::error_code ec;
-                          const auto written = std::filesystem::last_write_time(path, ec);
-                          benchmark::DoNotOptimize(written);
-                          per_file(path, platform::MediaType(path));
-                          return base::Ok();
-                        },
-                        .failed = [](const std::string&, const base::Error&) {}});
+      WatchedFolder(),
+      {.file = [&](const std::string& path, const struct statx*) -> base::Result<> {
+         std::error_code ec;
+         const auto written = std::filesystem::last_write_time(path, ec);
+         benchmark::DoNotOptimize(written);
+         per_file(path, platform::MediaType(path));
+         return base::Ok();
+       },
+       .failed = [](const std::string&, const base::Error&) {}});
   if (!walked) std::abort();
 }
 
@@ -151,11 +156,35 @@ void BM_IntakeOfKnownFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
+// Each round takes the new files into two fresh libraries, one of them without the
+// timeline's triggers; the sides are timed by the processor time they take.
+template <class Take>
+void AgainstNoTimelineHours(benchmark::State& state, Take take) {
+  bench::PeerRatio ratio(bench::PeerRatio::Clock::kThreadCpu);
+  for (auto _ : state) {
+    auto ours = Fixture(), peer = Fixture();
+    bench::DropTimelineHourTriggers(peer->library());
+    ratio.Round([&] { take(*ours); }, [&] { take(*peer); });
+  }
+  ratio.Report(state);
+}
+
+void BM_RescanOfNewFilesAgainstNoTimelineHours(benchmark::State& state) {
+  PageHost host(PageOfWalk());
+  AgainstNoTimelineHours(state, [&](testing::IntakeFixture& f) { Rescan(f, host); });
+}
+
+void BM_IntakeOfNewFilesAgainstNoTimelineHours(benchmark::State& state) {
+  AgainstNoTimelineHours(state, [](testing::IntakeFixture& f) { Intake(f); });
+}
+
 BENCHMARK(BM_WalkAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescanOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RescanOfKnownFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IntakeOfNewFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IntakeOfKnownFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RescanOfNewFilesAgainstNoTimelineHours)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_IntakeOfNewFilesAgainstNoTimelineHours)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 }  // namespace brendolax::intake

@@ -1,7 +1,7 @@
 // The log reader over a 200 MB log against grep counting the same lines, both whole
 // processes timed from outside, in turns: the oldest page at INFO and up, which reads the
-// whole file as grep does, and the newest page, which reads only the end. The reader's
-// peak memory is reported with the times.
+// whole file as grep does, and the newest page, which reads only the end; and the view the
+// facade opens over the whole log. The peak memory of ours is reported with the times.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -95,14 +95,12 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// range(0): 1 for the oldest page, 0 for the newest.
-void BM_LogPageAgainstGrep(benchmark::State& state) {
-  static const BenchLog log;
-  const bool oldest = state.range(0) != 0;
+// Runs our program `ours` and grep counting the lines at INFO and up in turns, once per
+// iteration, skipping the benchmark when `ours_gave_its_page` rejects what ours wrote.
+template <class Check>
+void AgainstGrep(benchmark::State& state, const BenchLog& log, const std::vector<std::string>& ours,
+                 Check ours_gave_its_page) {
   const std::string out = log.path + ".out";
-  const std::string skip = std::to_string(oldest ? log.counted - kPage : 0);
-  const std::vector<std::string> ours = {std::string(BX_BENCH_PROCESSES) + "/read_log_page",
-                                         log.path, skip, std::to_string(kPage)};
   const std::vector<std::string> grep = {"/usr/bin/grep", "-c", "-E", "level=(INFO|WARN|ERROR)",
                                          log.path};
   std::vector<double> our_s, grep_s;
@@ -113,8 +111,8 @@ void BM_LogPageAgainstGrep(benchmark::State& state) {
     if (grep_first) g = RunProgram(grep, out);
     o = RunProgram(ours, out);
     if (!grep_first) g = RunProgram(grep, out);
-    if (!o.ok || std::count(o.output.begin(), o.output.end(), '\n') != int64_t(kPage)) {
-      return state.SkipWithError("the reader gave another page");
+    if (!o.ok || !ours_gave_its_page(o.output)) {
+      return state.SkipWithError("ours gave another page");
     }
     if (!g.ok || std::stoull(g.output) != log.counted) {
       return state.SkipWithError("grep counted other lines");
@@ -129,6 +127,19 @@ void BM_LogPageAgainstGrep(benchmark::State& state) {
   state.counters["ours_peak_MiB"] = double(our_peak_kib) / 1024;
   fs::remove(out);
 }
+
+int64_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+// range(0): 1 for the oldest page, 0 for the newest.
+void BM_LogPageAgainstGrep(benchmark::State& state) {
+  static const BenchLog log;
+  const bool oldest = state.range(0) != 0;
+  const std::string skip = std::to_string(oldest ? log.counted - kPage : 0);
+  AgainstGrep(
+      state, log,
+      {std::string(BX_BENCH_PROCESSES) + "/read_log_page", log.path, skip, std::to_string(kPage)},
+      [](const std::string& page) { return Lines(page) == int64_t(kPage); });
+}
 BENCHMARK(BM_LogPageAgainstGrep)
     ->ArgName("oldest")
     ->Arg(1)
@@ -136,6 +147,18 @@ BENCHMARK(BM_LogPageAgainstGrep)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(15);
+
+// The facade's read of the whole log (the view's count at INFO and up, then its newest
+// page) against grep counting the same lines.
+void BM_LogViewOpenAgainstGrep(benchmark::State& state) {
+  static const BenchLog log;
+  AgainstGrep(state, log,
+              {std::string(BX_BENCH_PROCESSES) + "/open_log_view", log.path, std::to_string(kPage)},
+              [&](const std::string& page) {
+                return std::stoull(page) == log.counted && Lines(page) == int64_t(kPage) + 1;
+              });
+}
+BENCHMARK(BM_LogViewOpenAgainstGrep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 
 }  // namespace
 }  // namespace brendolax::logging

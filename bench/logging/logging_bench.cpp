@@ -96,7 +96,8 @@ void BM_LogViewAgainstGrep200MB(benchmark::State& state) {
       written += line.size();
     }
   }
-  const std::string grep = "grep -c 'level=INFO' '" + path + "' >/dev/null";
+  // Into a file: with its output on /dev/null grep stops at the first match.
+  const std::string grep = "grep -c 'level=INFO' '" + path + "' >'" + path + ".count'";
   bench::PeerRatio ratio;
   size_t count = 0;
   for (auto _ : state) {
@@ -126,6 +127,7 @@ void BM_LogViewAgainstGrep200MB(benchmark::State& state) {
   }
   state.counters["lines"] = static_cast<double>(count);
   std::filesystem::remove(path);
+  std::filesystem::remove(path + ".count");
 }
 BENCHMARK(BM_LogViewAgainstGrep200MB)->Unit(benchmark::kMillisecond)->Iterations(9);
 

@@ -5,7 +5,9 @@
 // (keys, metadata records) timed alone, the processor time of the whole pull and that of
 // the store (the pulling thread; the parse and the open run a page ahead on another).
 // Beside the initial pull, its peer: the same rows inserted into an empty library of the
-// same schema in one transaction, with statements prepared once.
+// same schema in one transaction, with statements prepared once. Every pull runs with the
+// triggers that count the timeline's hours and, as the peer, without them (timeline_hours
+// 0, in both libraries).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <time.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timeline_triggers.h"
 #include "core/api/metadata_codec.h"
 #include "core/api/paging_fields.h"
 #include "core/api/testing/fake_service.h"
@@ -332,6 +335,8 @@ void BM_MediaPull100k(benchmark::State& state) {
     state.PauseTiming();
     testing::SyncFixture f;
     PrepareLibrary(f);
+    const bool timeline_hours = state.range(0) != 0;
+    if (!timeline_hours) bench::DropTimelineHourTriggers(f.library());
     std::vector<api::MediaWithKey> media;
     for (int m = 0; m < kMedia; ++m) {
       api::MediaWithKey item = f.device().Medium(Medium(m), api::ID(kFirstMedium + m));
@@ -355,6 +360,7 @@ void BM_MediaPull100k(benchmark::State& state) {
     PrebuiltPages<api::MediaWithKey> initial = pages_of(1, 1'767'225'600'000, 0);
     testing::SyncFixture peer_library;
     PrepareLibrary(peer_library);
+    if (!timeline_hours) bench::DropTimelineHourTriggers(peer_library.library());
     RawInsert peer(peer_library);
     state.ResumeTiming();
     const PullTimes pulled = TimePull(f, initial, state);
@@ -369,7 +375,13 @@ void BM_MediaPull100k(benchmark::State& state) {
     Report(state, "later", TimePull(f, later, state));
   }
 }
-BENCHMARK(BM_MediaPull100k)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_MediaPull100k)
+    ->ArgName("timeline_hours")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_LabelPull50k(benchmark::State& state) {
   for (auto _ : state) {

@@ -36,14 +36,15 @@ Library::Library(int64_t media) : media_(media) {
   std::string pattern =
       (std::filesystem::temp_directory_path() / "bx-viewmodels-bench-XXXXXX").string();
   dir_ = mkdtemp(pattern.data()) ? pattern : "";
-  const std::string path = dir_ + "/data.sqlite";
-  auto db = db::OpenDatabaseConnection(Ctx(), path, Quiet());
+  path_ = dir_ + "/data.sqlite";
+  auto db = db::OpenDatabaseConnection(Ctx(), path_, Quiet());
   if (!db || !db->Migrate() ||
-      !db->ExecContext(Ctx(), kFillLibrary, media, kFirstUnix, kSpanSeconds / media)) {
+      !db->ExecContext(Ctx(), kFillLibrary, media, kFirstUnix, kSpanSeconds / media) ||
+      !db->ExecContext(Ctx(), "PRAGMA wal_checkpoint(TRUNCATE)")) {
     return;
   }
   db_.emplace(*db);
-  repo_ = std::make_unique<db::Repo>(*db, Quiet(), db::LibrarySecretStore(path));
+  repo_ = std::make_unique<db::Repo>(*db, Quiet(), db::LibrarySecretStore(path_));
   grid_repo_ = std::make_unique<RepoGridRepository>(*repo_);
   reader_ = std::make_unique<GridReader>(*grid_repo_, *translations_, Quiet(), base::SystemClock());
 }
@@ -65,6 +66,20 @@ const GridStructure* Library::Structure(const std::string& grouping) {
     structure = std::make_unique<GridStructure>(std::move(*loaded));
   }
   return structure.get();
+}
+
+OpenedAnew::OpenedAnew(const std::string& path) {
+  auto db = db::OpenDatabaseConnection(Ctx(), path, Quiet());
+  if (!db) return;
+  db_.emplace(*db);
+  repo_ = std::make_unique<db::Repo>(*db, Quiet(), db::LibrarySecretStore(path));
+  grid_repo_ = std::make_unique<RepoGridRepository>(*repo_);
+}
+
+OpenedAnew::~OpenedAnew() {
+  grid_repo_.reset();
+  repo_.reset();
+  if (db_) (void)db_->Close();
 }
 
 Library* LibraryOf(benchmark::State& state, int64_t media) {

@@ -33,10 +33,15 @@ class Library {
 
   bool ok() const { return reader_ != nullptr; }
   int64_t media() const { return media_; }
+  const db::Db& db() const { return *db_; }
   db::Repo& repo() const { return *repo_; }
   GridRepository& grid_repo() const { return *grid_repo_; }
   const GridReader& reader() const { return *reader_; }
   const i18n::Translations& translations() const { return *translations_; }
+
+  // The library's file; its write-ahead log is empty, as a library closed and opened
+  // again has it.
+  const std::string& path() const { return path_; }
 
   // The timeline's sections by `grouping`, loaded once.
   const GridStructure* Structure(const std::string& grouping);
@@ -44,12 +49,30 @@ class Library {
  private:
   int64_t media_;
   std::string dir_;
+  std::string path_;
   std::optional<db::Db> db_;
   std::unique_ptr<db::Repo> repo_;
   std::unique_ptr<RepoGridRepository> grid_repo_;
   std::unique_ptr<i18n::Translations> translations_ = i18n::NewTranslations();
   std::unique_ptr<GridReader> reader_;
   std::map<std::string, std::unique_ptr<GridStructure>> structures_;
+};
+
+// A connection of its own to a library's file with the repository and the grid's seam
+// over it, as a program that has just opened the library has them: SQLite's page cache
+// holds nothing yet (the operating system's may hold the file).
+class OpenedAnew {
+ public:
+  explicit OpenedAnew(const std::string& path);
+  ~OpenedAnew();
+
+  bool ok() const { return grid_repo_ != nullptr; }
+  GridRepository& grid_repo() const { return *grid_repo_; }
+
+ private:
+  std::optional<db::Db> db_;
+  std::unique_ptr<db::Repo> repo_;
+  std::unique_ptr<RepoGridRepository> grid_repo_;
 };
 
 // The library of `media`, made on first use; null (the benchmark skipped) when it

@@ -4,6 +4,9 @@
 // - a 50-position block by the grid's section-bounded paging at the start, the middle
 //   and the end, against the repository's own entries page over the same positions in
 //   the same run;
+// - the grid's first open, on a warm library and on one just opened, where its sections
+//   are summed from the timeline's hours against the same sections tallied from every
+//   medium;
 // - a jump of the loaded window to a far part of the grid, as a shell's scroll reports
 //   it, rendered for a listener;
 // - the grid's structure with its labels, against the bare structure query;
@@ -12,9 +15,12 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bench/viewmodels/bench_library.h"
+#include "core/base/scope_exit.h"
+#include "core/db/sql/timeline_hour.h"
 #include "core/protobuf/wire.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 
@@ -57,18 +63,18 @@ void BlockBenchmark(benchmark::State& state, Read read) {
 }
 
 void BM_GridSectionBlock(benchmark::State& state) {
-  BlockBenchmark(state, [](Library& library, const char* grouping, const GridStructure& s,
-                           int64_t start) {
-    return library.reader().EntriesPage(Ctx(), {}, grouping, s.anchors, s.total, start, kBlock);
-  });
+  BlockBenchmark(
+      state, [](Library& library, const char* grouping, const GridStructure& s, int64_t start) {
+        return library.reader().EntriesPage(Ctx(), {}, grouping, s.anchors, s.total, start, kBlock);
+      });
 }
 
 // The peer: the repository numbers the whole grid for every page.
 void BM_RepoEntriesBlock(benchmark::State& state) {
-  BlockBenchmark(state, [](Library& library, const char* grouping, const GridStructure&,
-                           int64_t start) {
-    return library.repo().GetGridEntriesPage(Ctx(), {}, grouping, start, kBlock);
-  });
+  BlockBenchmark(state,
+                 [](Library& library, const char* grouping, const GridStructure&, int64_t start) {
+                   return library.repo().GetGridEntriesPage(Ctx(), {}, grouping, start, kBlock);
+                 });
 }
 
 // A shell that scrolls far: every report lands where nothing is loaded yet.
@@ -105,6 +111,43 @@ void BM_GridFirstOpen(benchmark::State& state) {
     benchmark::DoNotOptimize(entries);
   }
   state.SetLabel(GroupingOf(state.range(1)));
+}
+
+// The same on a library just opened: every iteration opens its own connection (not
+// timed), whose page cache is empty; the operating system's file cache is warm. Args:
+// media, grouping, and the way the sections are read: 0 summed from the timeline's
+// hours, 1 (the peer) tallied from every medium, where a stray hour sends the read.
+void BM_GridFirstOpenJustOpened(benchmark::State& state) {
+  Library* library = LibraryOf(state, state.range(0));
+  if (!library) return;
+  library->repo().SetSetting(Ctx(), "gridGrouping", GroupingOf(state.range(1))).value();
+  const bool tallied = state.range(2) != 0;
+  const std::string stray_hour(db::kStrayHourSql);
+  if (tallied) {
+    library->db()
+        .ExecContext(Ctx(), "INSERT INTO timeline_hours VALUES (" + stray_hour + ", 1, 0)")
+        .value();
+  }
+  // The benchmarks after this one read the library as the program keeps it.
+  const base::ScopeExit restore([&] {
+    (void)library->db().ExecContext(Ctx(), "DELETE FROM timeline_hours WHERE hour = " + stray_hour);
+  });
+  library->db().ExecContext(Ctx(), "PRAGMA wal_checkpoint(TRUNCATE)").value();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto opened = std::make_unique<bench::OpenedAnew>(library->path());
+    if (!opened->ok()) return state.SkipWithError("the library did not open");
+    state.ResumeTiming();
+    GridViewModel grid(opened->grid_repo(), library->translations(), Quiet());
+    grid.SetHandler([&](const GridViewSnapshot&) {});
+    const int64_t entries = grid.Render().entries_size();
+    if (entries == 0) state.SkipWithError("nothing shown");
+    benchmark::DoNotOptimize(entries);
+    state.PauseTiming();
+    opened.reset();
+    state.ResumeTiming();
+  }
+  state.SetLabel(std::string(GroupingOf(state.range(1))) + (tallied ? ", tallied" : ", summed"));
 }
 
 // Runs `read` (library, grouping) once per iteration. Args: media, grouping.
@@ -168,6 +211,11 @@ void SizesAndGroupings(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_GridSectionBlock)->Apply(Blocks);
 BENCHMARK(BM_RepoEntriesBlock)->Apply(Blocks);
 BENCHMARK(BM_GridFirstOpen)->Apply(SizesAndGroupings);
+BENCHMARK(BM_GridFirstOpenJustOpened)->Apply([](benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({{100'000}, {0, 1}, {0, 1}});
+  if (Million()) b->ArgsProduct({{1'000'000}, {0, 1}, {0, 1}});
+  b->Unit(benchmark::kMillisecond);
+});
 BENCHMARK(BM_GridWindowJump)->Apply(SizesAndGroupings);
 BENCHMARK(BM_GridStructureWithLabels)->Apply(SizesAndGroupings);
 BENCHMARK(BM_RepoStructure)->Apply(SizesAndGroupings);

@@ -4,6 +4,8 @@
 
 #include <ctime>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace brendolax::base {
 
@@ -40,11 +42,35 @@ int DaysIn(int year, int month) {
   return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
 }
 
-// Appends `value` as a decimal fraction of a unit of 10^digits, without trailing zeros.
+// Appends `value` in decimal, its sign and digits padded with zeros to `width`, as
+// "{:0<width>}" formats it. Written by hand: a scan formats a time for each of its
+// hundreds of thousands of files, and the formatting library took a sixth of its time.
+void AppendZeroPadded(std::string& out, int64_t value, int width) {
+  char digits[20];
+  int n = 0;
+  uint64_t u = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (value < 0) {
+    out += '-';
+    --width;
+  }
+  if (width > n) out.append(static_cast<size_t>(width - n), '0');
+  while (n > 0) out += digits[--n];
+}
+
+// Appends `value` (not negative) as a decimal fraction of a unit of 10^digits, without
+// trailing zeros.
 void AppendTrimmedFraction(std::string& out, int64_t value, int digits) {
-  std::string frac = fmt::format("{:0{}}", value, digits);
-  while (!frac.empty() && frac.back() == '0') frac.pop_back();
-  if (!frac.empty()) out += "." + frac;
+  if (value == 0) return;
+  while (value % 10 == 0) {
+    value /= 10;
+    --digits;
+  }
+  out += '.';
+  AppendZeroPadded(out, value, digits);
 }
 
 // The int64 bound on the side of `toward`'s sign: where a sum or product that overflowed
@@ -173,20 +199,30 @@ bool IsRepresentableOffset(int64_t offset_seconds) {
 std::string Time::FormatRFC3339(int fraction_digits) const {
   if (!IsRepresentableOffset(offset_)) return UTC().FormatRFC3339(fraction_digits);
   const CivilTime c = Civil();
-  std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", c.year, c.month, c.day,
-                                c.hour, c.minute, c.second);
+  std::string out;
+  out.reserve(36);
+  AppendZeroPadded(out, c.year, 4);
+  for (const auto [separator, field] :
+       {std::pair{'-', c.month}, {'-', c.day}, {'T', c.hour}, {':', c.minute}, {':', c.second}}) {
+    out += separator;
+    AppendZeroPadded(out, field, 2);
+  }
   if (fraction_digits < 0) {
     AppendTrimmedFraction(out, nanos_, 9);
   } else if (fraction_digits > 0) {
     int64_t value = nanos_;
     for (int i = fraction_digits; i < 9; ++i) value /= 10;
-    out += fmt::format(".{:0{}}", value, fraction_digits);
+    out += '.';
+    AppendZeroPadded(out, value, fraction_digits);
   }
   if (offset_ == 0) {
-    out += "Z";
+    out += 'Z';
   } else {
     const int abs = offset_ < 0 ? -offset_ : offset_;
-    out += fmt::format("{}{:02}:{:02}", offset_ < 0 ? '-' : '+', abs / 3600, abs / 60 % 60);
+    out += offset_ < 0 ? '-' : '+';
+    AppendZeroPadded(out, abs / 3600, 2);
+    out += ':';
+    AppendZeroPadded(out, abs / 60 % 60, 2);
   }
   return out;
 }

@@ -51,6 +51,26 @@ TEST(TimeTest, Rfc3339RoundTripsWithItsOffset) {
   EXPECT_EQ(t->UTC().FormatRFC3339(), "2026-01-02T14:04:05Z");
 }
 
+// Every field is written padded to its width, a year of more digits whole and one before
+// year 1 with its sign; a fraction of a given length keeps its leading zeros.
+TEST(TimeTest, Rfc3339WritesEveryFieldPadded) {
+  struct Case {
+    Time t;
+    int digits;
+    const char* out;
+  };
+  const Case cases[] = {
+      {Time::FromCivil(987, 3, 4, 5, 6, 7, 8, 0), -1, "0987-03-04T05:06:07.000000008Z"},
+      {Time::FromCivil(12345, 1, 1, 0, 0, 0, 0, 0), -1, "12345-01-01T00:00:00Z"},
+      {Time::FromCivil(-1, 12, 31, 23, 59, 59, 0, 0), -1, "-001-12-31T23:59:59Z"},
+      {Time::FromCivil(2026, 1, 2, 3, 4, 5, 7'000'000, -(9 * 3600 + 30 * 60)), 4,
+       "2026-01-02T03:04:05.0070-09:30"},
+      {Time::FromCivil(2026, 1, 2, 3, 4, 5, 999'999'999, 60), 9,
+       "2026-01-02T03:04:05.999999999+00:01"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.t.FormatRFC3339(c.digits), c.out);
+}
+
 TEST(TimeTest, OffsetsThatNoTextCarriesAreWrittenInUtc) {
   const Time instant = Time::FromUnix(1767362645);  // 2026-01-02T14:04:05Z
   struct Case {

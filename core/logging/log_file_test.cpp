@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <climits>
@@ -28,8 +27,9 @@ class NullLogger : public Logger {
 class LogFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("logfile_test_" + std::to_string(::getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ =
+        fs::temp_directory_path() / ("logfile_test_" + std::to_string(::getpid()) + "_" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     path_ = (dir_ / "cache" / "log.txt").string();
   }
@@ -56,7 +56,8 @@ TEST_F(LogFileTest, WritesCleanedLinesOnlyWhileOn) {
   const std::string text = Contents();
   EXPECT_THAT(text, HasSubstr(" level=INFO msg=\"hello world\" password=redacted req.id=7\n"));
   EXPECT_TRUE(text.starts_with("time="));
-  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(dir_ / "cache").permissions() & fs::perms::all, fs::perms::owner_all);
 
   SetLoggerFileLoggingEnabled(logger_, false);
@@ -142,8 +143,8 @@ struct LineCase {
 
 TEST(LogLineParsersTest, ReadWhatTheWriterWrites) {
   const LineCase cases[] = {
-      {"time=2026-01-02T14:05:09.042+01:00 level=WARN msg=\"say \\\"hi\\\"\" a=1", 4, "14:05:09.042",
-       "say \"hi\" a=1"},
+      {"time=2026-01-02T14:05:09.042+01:00 level=WARN msg=\"say \\\"hi\\\"\" a=1", 4,
+       "14:05:09.042", "say \"hi\" a=1"},
       {"time=2026-01-02T23:59:59.999999Z level=INFO msg=word user=anna", 0, "23:59:59.999",
        "word user=anna"},
       {"time=bad msg=x", 0, "", "x"},
@@ -171,6 +172,11 @@ TEST(LogLineParsersTest, LevelsBeyondTheRangeOfALevelAreUnknown) {
       {"level=DEBUG-2147483645", 0},
       {"level=DEBUG+99999999999", 0},
       {"level=WARN-99999999999999999999999", 0},
+      // The first "level=" of the line counts, wherever it stands.
+      {"msg=\"all well\" xlevel=WARN level=ERROR", 4},
+      {"llevel=ERROR", 8},
+      {"t=1 level=", 0},
+      {"level", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseLogLevel(c.line), c.level) << c.line;
 }

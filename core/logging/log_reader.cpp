@@ -91,7 +91,8 @@ bool Unquote(std::string_view body, std::string& out) {
       case 'u':
       case 'U': {
         const int n = e == 'u' ? 4 : 8;
-        if ((v = ReadDigits(body, i + 1, n, 16)) < 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+        if ((v = ReadDigits(body, i + 1, n, 16)) < 0 || v > 0x10FFFF ||
+            (v >= 0xD800 && v <= 0xDFFF)) {
           return false;
         }
         base::AppendRune(out, static_cast<char32_t>(v));
@@ -111,12 +112,26 @@ bool Unquote(std::string_view body, std::string& out) {
 }  // namespace
 
 base::Level ParseLogLevel(std::string_view line) {
-  const std::string_view v = TokenValue(line, "level=");
+  // Opening a view reads the level of every line of the log: the key is looked for by
+  // its first letter, and each place compared in line rather than by a call.
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  while (end - p >= 6 && (p = static_cast<const char*>(std::memchr(p, 'l', end - p - 5)))) {
+    if (std::memcmp(p, "level=", 6) == 0) break;
+    ++p;
+  }
+  if (p == nullptr || end - p < 6) return 0;
+  std::string_view v(p + 6, static_cast<size_t>(end - p - 6));
+  v = v.substr(0, v.find(' '));
   static constexpr std::pair<std::string_view, base::Level> kNames[] = {
-      {"DEBUG", base::kLevelDebug}, {"INFO", base::kLevelInfo},
-      {"WARN", base::kLevelWarn}, {"ERROR", base::kLevelError}};
+      {"DEBUG", base::kLevelDebug},
+      {"INFO", base::kLevelInfo},
+      {"WARN", base::kLevelWarn},
+      {"ERROR", base::kLevelError}};
   for (const auto& [name, band] : kNames) {
-    if (v.starts_with(name)) return LevelWithOffset(band, v.substr(name.size())).value_or(0);
+    if (v.size() < name.size() || v.front() != name.front() || !v.starts_with(name)) continue;
+    if (v.size() == name.size()) return band;
+    return LevelWithOffset(band, v.substr(name.size())).value_or(0);
   }
   return 0;
 }
@@ -156,8 +171,8 @@ std::string ParseLogMessage(std::string_view line) {
 namespace {
 
 // The page of ReadLogPage from the open file `fd`.
-base::Result<std::vector<Message>> ReadPage(int fd, const std::string& path,
-                                            base::Level min_level, size_t skip, size_t limit) {
+base::Result<std::vector<Message>> ReadPage(int fd, const std::string& path, base::Level min_level,
+                                            size_t skip, size_t limit) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     return base::Errorf("failed to read log file %s: %s", path, std::strerror(errno));

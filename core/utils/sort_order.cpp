@@ -33,6 +33,10 @@ bool IsWithinSortOrderRange(const base::Time& t) {
   return seconds >= kMinSeconds && seconds <= kMaxSeconds;
 }
 
+base::Time SortOrderTime(int64_t key) {
+  return base::Time::FromUnix((key >> kSortOrderIdBits) + kEpoch1900, 0, 0);
+}
+
 bool IsPrimaryKeyZero(int64_t key) { return (key & ((int64_t{1} << kSortOrderIdBits) - 1)) == 0; }
 
 }  // namespace brendolax::utils

@@ -22,6 +22,9 @@ int64_t CalculateOrder(const base::Time& t, int64_t id);
 // within that range differ.
 bool IsWithinSortOrderRange(const base::Time& t);
 
+// The whole second a key holds, in UTC.
+base::Time SortOrderTime(int64_t key);
+
 // True when the key carries no row id.
 bool IsPrimaryKeyZero(int64_t key);
 

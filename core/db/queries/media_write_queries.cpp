@@ -14,12 +14,14 @@ using Ctx = base::Context;
 
 constexpr query::One<Medium, InsertMediaUploadParams> kInsertMediaUpload{
     "-- name: InsertMediaUpload :one\n"
-    "INSERT INTO media(local_reference, local_size, file_name, local_bucket, type, state, sha1,"
-    " xxh3, ts, meta_data, liked) VALUES (?,?,?,?,?,?,?,?,?,?,?)\n" BX_RETURNING_MEDIUM "\n"};
+    "INSERT INTO media(id, local_reference, local_size, file_name, local_bucket, type, state,"
+    " sha1, xxh3, ts, meta_data, liked, sort_order) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?,?)\n" BX_RETURNING_MEDIUM "\n"};
 constexpr query::One<Medium, InsertNotImportedItemParams> kInsertNotImportedItem{
     "-- name: InsertNotImportedItem :one\n"
-    "INSERT INTO media(local_reference, local_size, file_name, local_bucket, type, state, ts,"
-    " meta_data, hidden, liked) VALUES (?,?,?,?,?,?,?,?,?,?) " BX_RETURNING_MEDIUM "\n"};
+    "INSERT INTO media(id, local_reference, local_size, file_name, local_bucket, type, state,"
+    " ts, meta_data, hidden, liked, sort_order) VALUES "
+    "(?,?,?,?,?,?,?,?,?,?,?,?) " BX_RETURNING_MEDIUM "\n"};
 constexpr query::One<Medium, InsertRemoteMediaParams> kInsertRemoteMedia{
     "-- name: InsertRemoteMedia :one\n"
     "INSERT INTO media(sha1, xxh3, file_name, ts, remote_id, key, meta_data, type, state,"

@@ -1,8 +1,9 @@
 // The write side of media: the four inserts, the moves between upload states, the
 // trash and its tombstones, the updates of one medium's columns, and the deletions.
 //
-// Each insert returns the new row with the defaults the table filled in (sort key 0:
-// the caller follows it with SetSortOrder once the id is known). remote_id and
+// Each insert returns the new row with the defaults the table filled in. The local
+// inserts take the id and sort key the caller worked out (NextMediaId), or without an id
+// the table's next one. remote_id and
 // local_reference are unique: a write that would give a second medium the same present
 // value fails with the constraint error and changes nothing. Writes that mark a medium
 // changed (UpdateMetaData, UpdateTimestamp) and EmptyTrash leave media of received
@@ -24,6 +25,7 @@
 namespace brendolax::db {
 
 struct InsertMediaUploadParams {
+  std::optional<int64_t> id;
   std::optional<std::string> local_reference;
   std::optional<int64_t> local_size;
   std::string file_name;
@@ -35,14 +37,16 @@ struct InsertMediaUploadParams {
   std::optional<base::Time> ts;
   std::optional<Bytes> meta_data;
   int64_t liked = 0;
+  int64_t sort_order = 0;
 
   auto Fields() const {
-    return std::tie(local_reference, local_size, file_name, local_bucket, type, state, sha1, xxh3,
-                    ts, meta_data, liked);
+    return std::tie(id, local_reference, local_size, file_name, local_bucket, type, state, sha1,
+                    xxh3, ts, meta_data, liked, sort_order);
   }
 };
 
 struct InsertNotImportedItemParams {
+  std::optional<int64_t> id;
   std::optional<std::string> local_reference;
   std::optional<int64_t> local_size;
   std::string file_name;
@@ -53,10 +57,11 @@ struct InsertNotImportedItemParams {
   std::optional<Bytes> meta_data;
   int64_t hidden = 0;
   int64_t liked = 0;
+  int64_t sort_order = 0;
 
   auto Fields() const {
-    return std::tie(local_reference, local_size, file_name, local_bucket, type, state, ts,
-                    meta_data, hidden, liked);
+    return std::tie(id, local_reference, local_size, file_name, local_bucket, type, state, ts,
+                    meta_data, hidden, liked, sort_order);
   }
 };
 

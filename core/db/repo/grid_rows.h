@@ -11,8 +11,10 @@ namespace brendolax::db {
 
 // One section of a grid, in visual order.
 struct GridStructureRow {
-  int64_t index = 0;     // visual index of the section's header
-  base::Time timestamp;  // the capture time of its newest sort key; zero for the undated
+  int64_t index = 0;  // visual index of the section's header
+  // The capture time of its newest sort key (in the timeline, the second the key holds);
+  // zero for the undated.
+  base::Time timestamp;
   int64_t total_count = 0;  // entries of the whole grid (media plus sections), in every row
 
   friend bool operator==(const GridStructureRow&, const GridStructureRow&) = default;

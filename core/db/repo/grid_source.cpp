@@ -64,8 +64,7 @@ constexpr std::array kFixedSources = {
                 std::nullopt},
     FixedSource{kGridQueryTrashed, false, "FROM media m WHERE m.state = 2 AND NOT m.from_share",
                 std::nullopt},
-    FixedSource{kGridQueryUploadError, false, "FROM media m WHERE m.error_count > 0",
-                std::nullopt},
+    FixedSource{kGridQueryUploadError, false, "FROM media m WHERE m.error_count > 0", std::nullopt},
 };
 
 constexpr std::string_view kTimeline =
@@ -134,8 +133,11 @@ bool IsPlainCollectionGrid(const GridContext& grid) {
   return grid.collection_id > 0 && Trim(grid.query).empty();
 }
 
-base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid,
-                                                std::string_view columns,
+bool IsTimelineGrid(const GridContext& grid) {
+  return grid.collection_id == 0 && Trim(grid.query).empty();
+}
+
+base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid, std::string_view columns,
                                                 const base::Time& now) {
   const std::string_view query = Trim(grid.query);
   if (IsPlainCollectionGrid(grid)) {
@@ -154,7 +156,8 @@ base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid,
                   {kTimeLabelType, fmt::format("{:02}.{:02}.", today.day, today.month)});
   }
   for (const PrefixSource& prefixed : kPrefixSources) {
-    if (!query.starts_with(prefixed.prefix) || !query.substr(prefixed.prefix.size()).starts_with(':')) {
+    if (!query.starts_with(prefixed.prefix) ||
+        !query.substr(prefixed.prefix.size()).starts_with(':')) {
       continue;
     }
     const int64_t id = BX_TRY(ParseGridQueryID(query, prefixed.prefix));

@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -59,8 +59,7 @@ struct GridSource {
 // The source of `grid` selecting `columns` ("m.id, m.ts"). `now` gives the day and month
 // of the on-this-day grid, in local time. Fails with "invalid query: %s %w" when a
 // prefix id carries no valid number.
-base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid,
-                                                std::string_view columns,
+base::Result<GridSource> GridSourceQueryColumns(const GridContext& grid, std::string_view columns,
                                                 const base::Time& now);
 
 // The number after "<prefix>:" in `query`: "invalid query: %s" when it does not begin so,
@@ -105,5 +104,8 @@ std::string GridPositionedCTE(std::string_view source, std::string_view ranked_c
 // True when `grid` shows one collection with its hidden members (an empty query and a
 // collection id above 0).
 bool IsPlainCollectionGrid(const GridContext& grid);
+// True when `grid` is the timeline: every visible medium of the library's own (an empty
+// query and no collection).
+bool IsTimelineGrid(const GridContext& grid);
 
 }  // namespace brendolax::db

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/db/repo/grid_source.h"
+#include "core/db/sql/timeline_hour.h"
 
 namespace brendolax::db {
 
@@ -12,18 +13,18 @@ constexpr std::string_view kMediaPageSelect =
     "SELECT\n\tid,\n\tts,\n\ttype,\n\tstate,\n\tliked,\n\thidden,\n\tmeta_data,\n\towner_id,\n"
     "\tlocal_size\n";
 
-#define BX_PLAIN_COLLECTION_RANGE                 \
-  "FROM media m INDEXED BY idx_sort_order\n"      \
-  "WHERE m.sort_order >= ?\n"                     \
-  "\tAND m.sort_order < ?\n"                      \
-  "\tAND m.state <= 1\n"                          \
-  "\tAND EXISTS (\n"                              \
-  "\t\tSELECT 1\n"                                \
-  "\t\tFROM collection_media cm\n"                \
-  "\t\tWHERE cm.media_id = m.id\n"                \
-  "\t\t\tAND cm.collection_id = ?\n"              \
-  "\t\t\tAND cm.state = 0\n"                      \
-  "\t)\n"                                         \
+#define BX_PLAIN_COLLECTION_RANGE            \
+  "FROM media m INDEXED BY idx_sort_order\n" \
+  "WHERE m.sort_order >= ?\n"                \
+  "\tAND m.sort_order < ?\n"                 \
+  "\tAND m.state <= 1\n"                     \
+  "\tAND EXISTS (\n"                         \
+  "\t\tSELECT 1\n"                           \
+  "\t\tFROM collection_media cm\n"           \
+  "\t\tWHERE cm.media_id = m.id\n"           \
+  "\t\t\tAND cm.collection_id = ?\n"         \
+  "\t\t\tAND cm.state = 0\n"                 \
+  "\t)\n"                                    \
   "ORDER BY m.sort_order DESC\n"
 
 std::string WithSource(std::string_view source) {
@@ -38,6 +39,17 @@ const std::string_view kPlainCollectionSortRangePage =
 const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_COLLECTION_RANGE;
 
 #undef BX_PLAIN_COLLECTION_RANGE
+
+const std::string_view kTimelineHoursStatement =
+    "SELECT hour, media, newest FROM timeline_hours ORDER BY hour DESC";
+const std::string& TimelineHourMediaStatement() {
+  static const std::string sql = fmt::format(
+      "SELECT m.ts, m.sort_order FROM media m INDEXED BY idx_media_timeline\n"
+      "WHERE m.sort_order >= ?2 AND m.sort_order < ?3\n"
+      "\tAND m.state <= 1 AND m.hidden = 0 AND NOT m.from_share AND {} = ?1",
+      TimelineHourSql("m.ts", "m.sort_order"));
+  return sql;
+}
 
 std::string GridStructureStatement(std::string_view source, std::string_view grouping) {
   // The order, meaningless to one aggregate row, leads the planner to the sort key's
@@ -74,8 +86,8 @@ std::string GridVisualRangeIdsStatement(std::string_view head) {
 }
 
 std::string GridVisualIndexStatement(std::string_view head) {
-  return fmt::format("{}\nSELECT media_row + header_count\nFROM positioned\nWHERE id = ?\nLIMIT 1\n",
-                     head);
+  return fmt::format(
+      "{}\nSELECT media_row + header_count\nFROM positioned\nWHERE id = ?\nLIMIT 1\n", head);
 }
 
 std::string GridMediaPageStatement(std::string_view source, std::string_view condition,

@@ -44,6 +44,12 @@ std::string GridSortRangeIdsStatement(std::string_view source);
 // collection id, then (the page) limit and offset.
 extern const std::string_view kPlainCollectionSortRangePage;
 extern const std::string_view kPlainCollectionSortRangeIds;
+// The timeline's hours (timeline_hours), newest first: hour, media, newest; binds
+// nothing.
+extern const std::string_view kTimelineHoursStatement;
+// The ts and sort key of the timeline's media counted under one hour: binds the hour,
+// then the lowest sort key of it and the lowest of the next.
+const std::string& TimelineHourMediaStatement();
 // Photos and live photos in random order: id, local_reference, ts; binds n.
 std::string GridRandomCandidatesStatement(std::string_view source);
 

@@ -26,13 +26,18 @@ base::Result<> IntakeTx::SetMediaLocalBucket(int64_t id, std::string_view bucket
 }
 
 base::Result<Medium> IntakeTx::InsertNotImported(const NotImportedMedium& medium) const {
-  Medium row = BX_TRY(tx_.InsertNotImportedItem(
-      ctx_,
-      InsertNotImportedItemParams{medium.local_reference, std::nullopt, medium.file_name,
-                                  medium.bucket, medium.type, medium.state, CaptureTime(medium.ts),
-                                  medium.meta_data, medium.hidden ? 1 : 0, medium.liked ? 1 : 0}));
-  BX_TRY(StoreSortOrder(ctx_, tx_, medium.ts, row));
-  return row;
+  const int64_t id = BX_TRY(NextMediaId(ctx_, tx_));
+  return tx_.InsertNotImportedItem(ctx_, {.id = id,
+                                          .local_reference = medium.local_reference,
+                                          .file_name = medium.file_name,
+                                          .local_bucket = medium.bucket,
+                                          .type = medium.type,
+                                          .state = medium.state,
+                                          .ts = CaptureTime(medium.ts),
+                                          .meta_data = medium.meta_data,
+                                          .hidden = medium.hidden ? 1 : 0,
+                                          .liked = medium.liked ? 1 : 0,
+                                          .sort_order = SortKey(medium.ts, id)});
 }
 
 }  // namespace brendolax::db

@@ -5,6 +5,7 @@
 #include "core/base/scope_exit.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/secret_store.h"
+#include "core/db/sql/query_descriptor.h"
 #include "core/utils/sort_order.h"
 
 namespace brendolax::db {
@@ -65,13 +66,14 @@ int64_t SortKey(const std::optional<base::Time>& ts, int64_t id) {
   return capture ? utils::CalculateOrder(*capture, id) : 0;
 }
 
-base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
-                              const std::optional<base::Time>& ts, Medium& medium) {
-  if (!CaptureTime(ts)) return base::Ok();
-  const int64_t key = SortKey(ts, medium.id);
-  BX_TRY(tx.SetSortOrder(ctx, SetSortOrderParams{key, medium.id}));
-  medium.sort_order = key;
-  return base::Ok();
+base::Result<int64_t> NextMediaId(const base::Context& ctx, const Db& tx) {
+  // One past the largest id ever used: AUTOINCREMENT's sequence, or the rows themselves
+  // where the sequence has no entry yet.
+  static constexpr query::One<int64_t> kNextMediaId{
+      "-- name: NextMediaId :one\n"
+      "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'media'), 0),"
+      " IFNULL((SELECT max(id) FROM media), 0)) + 1\n"};
+  return kNextMediaId(tx, ctx);
 }
 
 }  // namespace brendolax::db

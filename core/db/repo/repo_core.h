@@ -47,10 +47,10 @@ class SecretStore;
 std::optional<base::Time> CaptureTime(const std::optional<base::Time>& ts);
 // The sort key of a medium with this capture time and id; 0 (no key) without one.
 int64_t SortKey(const std::optional<base::Time>& ts, int64_t id);
-// Writes the sort key of a row just inserted, from its capture time and new id, and
-// puts it into `medium`; a medium without capture time keeps its key 0.
-base::Result<> StoreSortOrder(const base::Context& ctx, const Db& tx,
-                              const std::optional<base::Time>& ts, Medium& medium);
+// The id the next medium inserted in `tx` takes, as AUTOINCREMENT would give it: with it
+// known ahead, a row is inserted once with its sort key, which holds the id, instead of
+// inserted and then updated (which the timeline's hours would count twice).
+base::Result<int64_t> NextMediaId(const base::Context& ctx, const Db& tx);
 
 class RepoCore {
  public:

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "core/db/repo/grid_statements.h"
+#include "core/db/repo/timeline_sections.h"
 #include "core/db/sql/grid_sections.h"
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
+#include "core/db/sql/timeline_hour.h"
+#include "core/utils/sort_order.h"
 
 namespace brendolax::db {
 
@@ -32,9 +35,10 @@ constexpr std::array<std::string_view, 1> kIdColumn = {"id"};
 
 // The numbered head of `grid` over every media column.
 std::string PositionedHead(const GridSource& source, const GridContext& grid,
-                           const GridGrouping& grouping, std::span<const std::string_view> leading) {
-  return GridPositionedCTE(
-      source.sql, GridRankedColumns(leading, GridDisplayOrder(grid), GridBucketExpr(grid, grouping, "ts")));
+                           const GridGrouping& grouping,
+                           std::span<const std::string_view> leading) {
+  return GridPositionedCTE(source.sql, GridRankedColumns(leading, GridDisplayOrder(grid),
+                                                         GridBucketExpr(grid, grouping, "ts")));
 }
 
 base::Time OrZero(const std::optional<base::Time>& t) { return t.value_or(base::Time()); }
@@ -67,50 +71,93 @@ base::Result<std::vector<int64_t>> ScanIds(Rows rows) {
 
 RepoGrid::~RepoGrid() = default;
 
-base::Result<GridSource> RepoGrid::GridSourceFor(const GridContext& grid, std::string_view columns) {
+base::Result<GridSource> RepoGrid::GridSourceFor(const GridContext& grid,
+                                                 std::string_view columns) {
   return GridSourceQueryColumns(grid, columns, clock_.Now());
 }
 
-base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructureLocked(
+base::Result<std::vector<TimelineSection>> RepoGrid::ScanGridSections(
     const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridStructureColumns));
-  const std::string sql =
-      GridStructureStatement(source.sql, IsGridOrderedBySize(grid)
-                                             ? "NULL"
-                                             : fmt::format("'{}'", KnownGridGrouping(grouping)));
+  const std::string sql = GridStructureStatement(
+      source.sql,
+      IsGridOrderedBySize(grid) ? "NULL" : fmt::format("'{}'", KnownGridGrouping(grouping)));
   std::optional<Bytes> tallied;
   BX_TRY(q_.QueryRowContext(ctx, sql, source.args).Scan(tallied));
   const std::string_view bytes =
       tallied ? std::string_view(reinterpret_cast<const char*>(tallied->data()), tallied->size())
               : std::string_view();
-  const std::vector<GridSection> sections = BX_TRY(DecodeGridSections(bytes));
+  std::vector<TimelineSection> sections;
+  for (const GridSection& section : BX_TRY(DecodeGridSections(bytes))) {
+    // A stored time that does not read is an absent one, as any grid read takes it.
+    sections.push_back({.media = section.count,
+                        .anchor = section.anchor
+                                      ? ParseSqliteTime(*section.anchor).value_or(base::Time())
+                                      : base::Time()});
+  }
+  return sections;
+}
+
+base::Result<std::optional<std::vector<TimelineSection>>> RepoGrid::SumTimelineSections(
+    const base::Context& ctx, const GridGrouping& grouping) {
+  TimelineSectionTally tally(KnownGridGrouping(grouping));
+  std::vector<TimelineHour> cut;
+  {
+    Rows rows = BX_TRY(q_.QueryContext(ctx, kTimelineHoursStatement));
+    while (BX_TRY(rows.Next())) {
+      TimelineHour hour;
+      BX_TRY(rows.Scan(hour.hour, hour.media, hour.newest));
+      // A medium whose sort key is not of its capture time (the strays come first) is
+      // not where the hours' keys are: only the scan of every medium places it as the
+      // grid does.
+      if (hour.hour == kStrayHour) return std::optional<std::vector<TimelineSection>>();
+      if (!tally.AddHour(hour)) cut.push_back(hour);
+    }
+  }
+  for (const TimelineHour& hour : cut) {
+    Rows rows = BX_TRY(
+        q_.QueryContext(ctx, TimelineHourMediaStatement(), hour.hour,
+                        utils::CalculateOrder(base::Time::FromUnix(hour.hour * 3600), 0),
+                        utils::CalculateOrder(base::Time::FromUnix((hour.hour + 1) * 3600), 0)));
+    while (BX_TRY(rows.Next())) {
+      std::string ts;
+      int64_t sort_order = 0;
+      BX_TRY(rows.Scan(ts, sort_order));
+      tally.AddMedium(ts, sort_order);
+    }
+  }
+  return std::optional(tally.Sections());
+}
+
+base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructureLocked(
+    const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
+  std::optional<std::vector<TimelineSection>> summed;
+  if (IsTimelineGrid(grid)) summed = BX_TRY(SumTimelineSections(ctx, grouping));
+  const std::vector<TimelineSection> sections =
+      summed ? std::move(*summed) : BX_TRY(ScanGridSections(ctx, grid, grouping));
   int64_t media = 0;
-  for (const GridSection& section : sections) media += section.count;
+  for (const TimelineSection& section : sections) media += section.media;
   const int64_t total = media + static_cast<int64_t>(sections.size());
   std::vector<GridStructureRow> rows;
   rows.reserve(sections.size());
   int64_t before = 0;
-  for (const GridSection& section : sections) {
-    // A stored time that does not read is an absent one, as any grid read takes it.
-    const base::Time anchor =
-        section.anchor ? ParseSqliteTime(*section.anchor).value_or(base::Time()) : base::Time();
+  for (const TimelineSection& section : sections) {
     rows.push_back({.index = before + static_cast<int64_t>(rows.size()),
-                    .timestamp = anchor,
+                    .timestamp = section.anchor,
                     .total_count = total});
-    before += section.count;
+    before += section.media;
   }
   return rows;
 }
 
-base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructure(const base::Context& ctx,
-                                                                   const GridContext& grid,
-                                                                   const GridGrouping& grouping) {
+base::Result<std::vector<GridStructureRow>> RepoGrid::GetGridStructure(
+    const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping) {
   auto lock = ReadLock();
   return GetGridStructureLocked(ctx, grid, grouping);
 }
 
 base::Result<int64_t> RepoGrid::CountGridEntries(const base::Context& ctx, const GridContext& grid,
-                                             const GridGrouping& grouping) {
+                                                 const GridGrouping& grouping) {
   auto lock = ReadLock();
   const auto sections = BX_TRY(GetGridStructureLocked(ctx, grid, grouping));
   return sections.empty() ? 0 : sections.front().total_count;
@@ -127,9 +174,10 @@ base::Result<std::vector<GridSectionAnchorRow>> RepoGrid::GetGridSectionAnchors(
 }
 
 base::Result<std::vector<GridEntryRow>> RepoGrid::GetGridEntriesPage(const base::Context& ctx,
-                                                                 const GridContext& grid,
-                                                                 const GridGrouping& grouping,
-                                                                 int64_t offset, int64_t count) {
+                                                                     const GridContext& grid,
+                                                                     const GridGrouping& grouping,
+                                                                     int64_t offset,
+                                                                     int64_t count) {
   if (count < 1) return std::vector<GridEntryRow>{};
   auto lock = ReadLock();
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridAllColumns));
@@ -161,8 +209,8 @@ base::Result<std::vector<GridEntryRow>> RepoGrid::GetGridEntriesPage(const base:
 }
 
 base::Result<std::vector<int64_t>> RepoGrid::GetGridMediaIDsInVisualRange(
-    const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping,
-    int64_t start, int64_t end) {
+    const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping, int64_t start,
+    int64_t end) {
   auto lock = ReadLock();
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridAllColumns));
   const std::string sql =
@@ -170,10 +218,9 @@ base::Result<std::vector<int64_t>> RepoGrid::GetGridMediaIDsInVisualRange(
   return ScanIds(BX_TRY(q_.QueryContext(ctx, sql, WithArgs(source, start, end))));
 }
 
-base::Result<RepoGrid::GridVisualIndex> RepoGrid::GetGridMediaVisualIndex(const base::Context& ctx,
-                                                                  const GridContext& grid,
-                                                                  const GridGrouping& grouping,
-                                                                  int64_t media_id) {
+base::Result<RepoGrid::GridVisualIndex> RepoGrid::GetGridMediaVisualIndex(
+    const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping,
+    int64_t media_id) {
   auto lock = ReadLock();
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridAllColumns));
   const std::string sql =
@@ -189,8 +236,8 @@ base::Result<RepoGrid::GridVisualIndex> RepoGrid::GetGridMediaVisualIndex(const 
 }
 
 base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPage(const base::Context& ctx,
-                                                              const GridContext& grid,
-                                                              int64_t offset, int64_t limit) {
+                                                                  const GridContext& grid,
+                                                                  int64_t offset, int64_t limit) {
   if (limit < 1) return std::vector<Medium>{};
   auto lock = ReadLock();
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridMediaPageColumns));
@@ -226,16 +273,14 @@ base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPageInSortOrderRang
   if (from >= to || limit < 1) return std::vector<Medium>{};
   auto lock = ReadLock();
   if (IsPlainCollectionGrid(grid)) {
-    return ScanGridMediaPageRows(
-        BX_TRY(q_.QueryContext(ctx, kPlainCollectionSortRangePage, from, to, grid.collection_id,
-                               limit, offset)),
-        limit);
+    return ScanGridMediaPageRows(BX_TRY(q_.QueryContext(ctx, kPlainCollectionSortRangePage, from,
+                                                        to, grid.collection_id, limit, offset)),
+                                 limit);
   }
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridMediaPageColumns));
-  return ScanGridMediaPageRows(
-      BX_TRY(q_.QueryContext(ctx, GridSortRangePageStatement(source.sql),
-                             WithArgs(source, from, to, limit, offset))),
-      limit);
+  return ScanGridMediaPageRows(BX_TRY(q_.QueryContext(ctx, GridSortRangePageStatement(source.sql),
+                                                      WithArgs(source, from, to, limit, offset))),
+                               limit);
 }
 
 base::Result<std::vector<int64_t>> RepoGrid::GetGridQueryMediaIDsInSortOrderRange(
@@ -251,14 +296,13 @@ base::Result<std::vector<int64_t>> RepoGrid::GetGridQueryMediaIDsInSortOrderRang
       q_.QueryContext(ctx, GridSortRangeIdsStatement(source.sql), WithArgs(source, from, to))));
 }
 
-base::Result<std::vector<Medium>> RepoGrid::GetRandomGridQueryMediaCandidates(const base::Context& ctx,
-                                                                          const GridContext& grid,
-                                                                          int64_t n) {
+base::Result<std::vector<Medium>> RepoGrid::GetRandomGridQueryMediaCandidates(
+    const base::Context& ctx, const GridContext& grid, int64_t n) {
   if (n < 1) return std::vector<Medium>{};
   auto lock = ReadLock();
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridCandidateColumns));
-  Rows rows = BX_TRY(
-      q_.QueryContext(ctx, GridRandomCandidatesStatement(source.sql), WithArgs(source, n)));
+  Rows rows =
+      BX_TRY(q_.QueryContext(ctx, GridRandomCandidatesStatement(source.sql), WithArgs(source, n)));
   std::vector<Medium> media;
   media.reserve(static_cast<size_t>(n));
   while (BX_TRY(rows.Next())) {
@@ -298,8 +342,8 @@ const GridFilter& FilterNamed(std::string_view name) {
 }  // namespace
 
 base::Result<std::vector<Medium>> RepoGrid::GetGridMediaPage(const base::Context& ctx,
-                                                         std::string_view filter, int64_t offset,
-                                                         int64_t limit) {
+                                                             std::string_view filter,
+                                                             int64_t offset, int64_t limit) {
   auto lock = ReadLock();
   return (q_.*FilterNamed(filter).page)(ctx, PageParams{.limit = limit, .offset = offset});
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/db/repo/grid_source.h"
 #include "core/db/repo/repo_core.h"
 #include "core/db/repo/repo_types.h"
+#include "core/db/repo/timeline_sections.h"
 
 namespace brendolax::db {
 
@@ -54,11 +56,14 @@ class RepoGrid : public virtual RepoCore {
                                                           const GridContext& grid, int64_t offset,
                                                           int64_t limit);
   // Media with from <= sort key < to, newest first, as GetGridQueryMediaPage fills them.
-  base::Result<std::vector<Medium>> GetGridQueryMediaPageInSortOrderRange(
-      const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to, int64_t offset,
-      int64_t limit);
-  base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
-      const base::Context& ctx, const GridContext& grid, int64_t from, int64_t to);
+  base::Result<std::vector<Medium>> GetGridQueryMediaPageInSortOrderRange(const base::Context& ctx,
+                                                                          const GridContext& grid,
+                                                                          int64_t from, int64_t to,
+                                                                          int64_t offset,
+                                                                          int64_t limit);
+  base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(const base::Context& ctx,
+                                                                          const GridContext& grid,
+                                                                          int64_t from, int64_t to);
   // Up to n photos and live photos in random order, with id, ts and local_reference.
   base::Result<std::vector<Medium>> GetRandomGridQueryMediaCandidates(const base::Context& ctx,
                                                                       const GridContext& grid,
@@ -75,9 +80,18 @@ class RepoGrid : public virtual RepoCore {
 
  private:
   // The structure under a lock the caller holds.
-  base::Result<std::vector<GridStructureRow>> GetGridStructureLocked(
-      const base::Context& ctx, const GridContext& grid, const GridGrouping& grouping);
+  base::Result<std::vector<GridStructureRow>> GetGridStructureLocked(const base::Context& ctx,
+                                                                     const GridContext& grid,
+                                                                     const GridGrouping& grouping);
   base::Result<GridSource> GridSourceFor(const GridContext& grid, std::string_view columns);
+  // The sections tallied from every medium of the grid.
+  base::Result<std::vector<TimelineSection>> ScanGridSections(const base::Context& ctx,
+                                                              const GridContext& grid,
+                                                              const GridGrouping& grouping);
+  // The timeline's sections summed from its hours, or nothing when a medium's sort key
+  // does not match its capture time, which only the scan places rightly.
+  base::Result<std::optional<std::vector<TimelineSection>>> SumTimelineSections(
+      const base::Context& ctx, const GridGrouping& grouping);
 };
 
 }  // namespace brendolax::db

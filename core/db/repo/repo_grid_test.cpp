@@ -277,10 +277,12 @@ TEST_F(GridTest, EarlyFarAndDamagedTimesPlaceAlikeInStructureAndPages) {
   const std::vector<int64_t> shown{a, july, june, far, damaged, renaissance, filetime_zero};
   auto structure = f_.repo().GetGridStructure(Ctx(), timeline, "month");
   ASSERT_TRUE(structure) << structure.error().Message();
-  EXPECT_EQ(
-      *structure,
-      (std::vector<GridStructureRow>{
-          {0, At(2024, 5, 2), 11}, {2, july_start, 11}, {4, june_end, 11}, {6, base::Time(), 11}}));
+  // The timeline's anchors are the seconds its sort keys hold.
+  const auto second = [](base::Time t) { return base::Time::FromUnix(t.Unix()); };
+  EXPECT_EQ(*structure, (std::vector<GridStructureRow>{{0, At(2024, 5, 2), 11},
+                                                       {2, second(july_start), 11},
+                                                       {4, second(june_end), 11},
+                                                       {6, base::Time(), 11}}));
   std::vector<std::string> entries{"h", std::to_string(a),    "h", std::to_string(july),
                                    "h", std::to_string(june), "h"};
   for (int64_t id : {far, damaged, renaissance, filetime_zero}) {

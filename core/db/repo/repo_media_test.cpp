@@ -135,12 +135,13 @@ TEST_F(RepoMediaTest, NotImportedRowsGetTheirSortKeyAndAreDeletedOnlyWhileNotImp
   EXPECT_THAT(repo_.DeleteNotImportedByCollection(ctx_, "p"), Optional(0));
 }
 
-TEST_F(RepoMediaTest, ANotImportedRowWhoseSortKeyFailsIsNotKept) {
-  f_.Exec(
-      "CREATE TRIGGER refuse BEFORE UPDATE OF sort_order ON media BEGIN "
-      "SELECT RAISE(ABORT, 'no'); END");
-  EXPECT_FALSE(repo_.InsertNotImported(
-      ctx_, NotImportedMedium{.local_reference = "/a", .ts = base::Time::FromUnix(1'600'000'000)}));
+// A local medium is inserted once, with its id and sort key: an insert that a trigger
+// drops without failing the statement is reported, not taken for a stored row.
+TEST_F(RepoMediaTest, ALocalInsertThatStoresNoRowFails) {
+  f_.Exec("CREATE TRIGGER drop_it BEFORE INSERT ON media BEGIN SELECT RAISE(IGNORE); END");
+  const base::Time ts = base::Time::FromUnix(1'600'000'000);
+  EXPECT_FALSE(repo_.InsertNotImported(ctx_, {.local_reference = "/a", .ts = ts}));
+  EXPECT_FALSE(repo_.AddUpload(ctx_, {.local_reference = "/b", .ts = ts}));
   EXPECT_EQ(f_.Count("SELECT COUNT(*) FROM media"), 0);
 }
 

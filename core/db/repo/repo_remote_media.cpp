@@ -30,12 +30,6 @@ constexpr query::Exec<int64_t, int64_t> kBackfillSize{
     "-- name: BackfillMediaSize :exec\n"
     "UPDATE media SET local_size = ? WHERE id = ? AND local_size IS NULL\n"};
 
-// The id the next insert takes, as AUTOINCREMENT gives it: one past the largest ever used.
-constexpr query::One<int64_t> kNextMediaId{
-    "-- name: NextMediaId :one\n"
-    "SELECT max(IFNULL((SELECT seq FROM sqlite_sequence WHERE name = 'media'), 0),"
-    " IFNULL((SELECT max(id) FROM media), 0)) + 1\n"};
-
 // A pulled medium with its id, sort key and size.
 struct InsertPulledMediumParams {
   int64_t id = 0;
@@ -146,7 +140,7 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& c
   // With its id known ahead, the row is written once with its sort key, which holds the
   // id, instead of being written and then updated. Metadata that does not decode leaves
   // the size unknown; the medium is kept.
-  const int64_t id = BX_TRY(kNextMediaId(tx, ctx));
+  const int64_t id = BX_TRY(NextMediaId(ctx, tx));
   InsertPulledMediumParams row{.id = id,
                                .remote = InsertParams(medium),
                                .sort_order = SortKey(medium.ts, id),

@@ -78,12 +78,20 @@ base::Result<Medium> RepoUploads::AddLocalUpload(const base::Context& ctx,
   if (upload.xxh3) xxh3 = std::bit_cast<int64_t>(*upload.xxh3);
   auto lock = WriteLock();
   return TxR(q_, [&](const Db& tx) -> base::Result<Medium> {
-    Medium row = BX_TRY(tx.InsertMediaUpload(
-        ctx, InsertMediaUploadParams{upload.local_reference, upload.local_size, upload.file_name,
-                                     upload.bucket, upload.type, state, upload.sha1, xxh3,
-                                     CaptureTime(upload.ts), upload.meta_data, liked ? 1 : 0}));
-    BX_TRY(StoreSortOrder(ctx, tx, upload.ts, row));
-    return row;
+    const int64_t id = BX_TRY(NextMediaId(ctx, tx));
+    return tx.InsertMediaUpload(ctx, {.id = id,
+                                      .local_reference = upload.local_reference,
+                                      .local_size = upload.local_size,
+                                      .file_name = upload.file_name,
+                                      .local_bucket = upload.bucket,
+                                      .type = upload.type,
+                                      .state = state,
+                                      .sha1 = upload.sha1,
+                                      .xxh3 = xxh3,
+                                      .ts = CaptureTime(upload.ts),
+                                      .meta_data = upload.meta_data,
+                                      .liked = liked ? 1 : 0,
+                                      .sort_order = SortKey(upload.ts, id)});
   });
 }
 

@@ -1,9 +1,13 @@
 #include "core/db/schema/migrations.h"
 
+#include <fmt/format.h>
+
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "core/db/schema/media_data_steps.h"
+#include "core/db/sql/timeline_hour.h"
 
 namespace brendolax::db {
 
@@ -41,6 +45,71 @@ MigrationCode RepairsMedia(MediaRepair repair) {
   return [repair = std::move(repair)](Transaction&, MigrationRepository& repo) {
     return repo.RepairMedia(repair);
   };
+}
+
+// The timeline's media counted per hour of capture, with the largest sort key of each
+// hour, kept by the writes themselves: the grid's sections are then summed from at most
+// a row per hour instead of tallied from every medium. A medium leaves its hour as it
+// was and enters the one it is in; when the hour's newest leaves, the next newest is
+// looked for among the hour's sort keys below it. The undated and the strays keep no
+// newest. Plain SQL throughout, so that every client's writes keep the counts.
+#define BX_IN_TIMELINE(row) "(" row ".state <= 1 AND " row ".hidden = 0 AND NOT " row ".from_share)"
+
+std::string NewestOf(std::string_view hour, std::string_view key) {
+  return fmt::format("CASE WHEN {0} IN ({1}, {2}) THEN 0 ELSE {3} END", hour, kUndatedHourSql,
+                     kStrayHourSql, key);
+}
+
+std::string TimelineHoursText() {
+  const std::string old_hour = TimelineHourSql("OLD.ts", "OLD.sort_order");
+  const std::string enter = fmt::format(
+      "INSERT INTO timeline_hours (hour, media, newest)\n"
+      "  SELECT hour, 1, {} FROM (SELECT {} AS hour) WHERE " BX_IN_TIMELINE("NEW") "\n"
+      "  ON CONFLICT (hour) DO UPDATE SET media = media + 1, newest = MAX(newest, excluded.newest);\n",
+      NewestOf("hour", "NEW.sort_order"), TimelineHourSql("NEW.ts", "NEW.sort_order"));
+  const std::string leave = fmt::format(
+      "UPDATE timeline_hours SET media = media - 1, newest = CASE\n"
+      "    WHEN newest <> OLD.sort_order OR hour IN ({undated}, {stray}) THEN newest\n"
+      "    ELSE IFNULL((SELECT m.sort_order FROM media m INDEXED BY idx_media_timeline\n"
+      "      WHERE m.sort_order <= OLD.sort_order\n"
+      "        AND m.sort_order >= (hour * 3600 + 2208988800) << 30\n"
+      "        AND " BX_IN_TIMELINE("m") " AND {medium_hour} = hour\n"
+      "      ORDER BY m.sort_order DESC LIMIT 1), 0) END\n"
+      "  WHERE hour = {old_hour} AND " BX_IN_TIMELINE("OLD") ";\n"
+      "DELETE FROM timeline_hours WHERE hour = {old_hour} AND media = 0;\n",
+      fmt::arg("undated", kUndatedHourSql), fmt::arg("stray", kStrayHourSql),
+      fmt::arg("medium_hour", TimelineHourSql("m.ts", "m.sort_order")),
+      fmt::arg("old_hour", old_hour));
+  return fmt::format(
+      "CREATE TABLE timeline_hours (\n"
+      "  hour INTEGER NOT NULL PRIMARY KEY,\n"
+      "  media INTEGER NOT NULL,\n"
+      "  newest INTEGER NOT NULL\n"
+      ") WITHOUT ROWID;\n"
+      "INSERT INTO timeline_hours (hour, media, newest)\n"
+      "  SELECT hour, COUNT(*), {newest} FROM (\n"
+      "    SELECT {hour} AS hour, sort_order FROM media WHERE " BX_IN_TIMELINE("media") ")\n"
+      "  GROUP BY hour;\n"
+      "CREATE TRIGGER timeline_hours_insert AFTER INSERT ON media\n"
+      "BEGIN\n{enter}END;\n"
+      "CREATE TRIGGER timeline_hours_delete AFTER DELETE ON media\n"
+      "BEGIN\n{leave}END;\n"
+      "CREATE TRIGGER timeline_hours_update\n"
+      "  AFTER UPDATE OF ts, sort_order, state, hidden, from_share ON media\n"
+      "  WHEN OLD.ts IS NOT NEW.ts OR OLD.sort_order IS NOT NEW.sort_order\n"
+      "    OR " BX_IN_TIMELINE("OLD") " IS NOT " BX_IN_TIMELINE("NEW") "\n"
+      "BEGIN\n{leave}{enter}END;\n",
+      fmt::arg("newest", NewestOf("hour", "MAX(sort_order)")),
+      fmt::arg("hour", TimelineHourSql("ts", "sort_order")), fmt::arg("enter", enter),
+      fmt::arg("leave", leave));
+}
+
+#undef BX_IN_TIMELINE
+
+// Built once: the step keeps a view of its text.
+const std::string& TimelineHours() {
+  static const std::string text = TimelineHoursText();
+  return text;
 }
 
 }  // namespace
@@ -358,6 +427,7 @@ std::vector<Migration> LibraryMigrations() {
           -- here and one of the service wins. None is older than any.
           ALTER TABLE search_label ADD COLUMN updated_at DATETIME DEFAULT NULL;
           )sql")},
+      {"count the timeline's media per hour of capture", Statements(TimelineHours())},
   };
   std::vector<Migration> out;
   out.reserve(std::size(steps));

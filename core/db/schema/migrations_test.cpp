@@ -71,6 +71,8 @@ constexpr Recorded kRecorded[] = {
      "577176a2f42a316fd02939ddad8ce9bbfb27024cb412a12b57bb2414f62dfc6a"},
     {"search label change times",
      "5e0d1b64fc916deb6d77f6806d919d63819924d3fcf1a6e24d4c399af5a159db"},
+    {"count the timeline's media per hour of capture",
+     "ebc676fcce57b3ca6a358adfc6a1ab80b59604aade7588df8194ebb97822fb27"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

@@ -131,7 +131,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   ASSERT_TRUE(db_.Migrate());
   const std::vector<Migration> steps = LibraryMigrations();
   const std::vector<Record> records = Records();
-  ASSERT_THAT(records, SizeIs(34));
+  ASSERT_THAT(records, SizeIs(35));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, static_cast<int64_t>(i));
     EXPECT_EQ(records[i].name, steps[i].name);
@@ -139,7 +139,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   for (const size_t code_step : {17, 18, 20}) EXPECT_EQ(records[code_step].hash, kEmptyHash);
 
   const auto lines = log_.Lines();
-  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(34));
+  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(35));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
   // The repository handed to the steps is made before there is a settings table: it
@@ -154,9 +154,9 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
   Db again = library_.Open(second.logger());
   ASSERT_TRUE(again.Migrate());
   EXPECT_EQ(Schema(), schema);
-  EXPECT_THAT(Records(), SizeIs(34));
+  EXPECT_THAT(Records(), SizeIs(35));
   const auto lines = second.Lines();
-  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(34));
+  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(35));
   EXPECT_THAT(Matching(lines, "dbolve: ")[0],
               HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
   EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
@@ -172,13 +172,13 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
 TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
   ASSERT_TRUE(db_.Migrate());
   const std::string fresh = Schema();
-  for (size_t version = 0; version < 34; ++version) {
+  for (size_t version = 0; version < 35; ++version) {
     testing::TempLibrary older;
     db_ = older.Open(log_.logger());
     MigrateTo(version);
     ASSERT_THAT(Records(), SizeIs(version));
     ASSERT_TRUE(db_.Migrate()) << version;
-    EXPECT_THAT(Records(), SizeIs(34)) << version;
+    EXPECT_THAT(Records(), SizeIs(35)) << version;
     EXPECT_EQ(Schema(), fresh) << version;
   }
 }
@@ -188,7 +188,7 @@ TEST_F(MigratorTest, CacheRowsMoveToTheKeyedTableWithEveryValue) {
   const std::vector<std::string> rows = CacheRows(), columns = CacheColumns();
   ASSERT_THAT(rows, SizeIs(5));
   ASSERT_TRUE(db_.Migrate());
-  EXPECT_THAT(Records(), SizeIs(34));
+  EXPECT_THAT(Records(), SizeIs(35));
   EXPECT_EQ(CacheRows(), rows);
   EXPECT_EQ(CacheColumns(), columns);
   EXPECT_THAT(Lines("SELECT sql FROM sqlite_master WHERE tbl_name = 'cache_access_stat'"),
@@ -223,8 +223,30 @@ TEST_F(MigratorTest, AFailedCacheRebuildKeepsTheOldTable) {
 
   Exec("DROP TRIGGER refuse_record");
   ASSERT_TRUE(db_.Migrate());
-  EXPECT_THAT(Records(), SizeIs(34));
+  EXPECT_THAT(Records(), SizeIs(35));
   EXPECT_EQ(CacheRows(), rows);
+}
+
+// A library with media before the timeline's hours were kept gets them counted once: the
+// hidden, trashed and shared are left out, the undated share one row.
+TEST_F(MigratorTest, TheTimelineHoursCountTheMediaStoredBefore) {
+  MigrateTo(34);
+  Exec(R"sql(
+      INSERT INTO media (id, ts, type, state, hidden, from_share, sort_order) VALUES
+        (1, '2024-03-05 14:10:00+00:00', 0, 1, 0, 0, 10),
+        (2, '2024-03-05 14:50:00+00:00', 0, 0, 0, 0, 30),
+        (3, '2024-03-05 14:20:00+00:00', 0, 1, 1, 0, 40),
+        (4, '2024-03-05 14:30:00+00:00', 0, 2, 0, 0, 50),
+        (5, '2024-03-05 14:40:00+00:00', 0, 1, 0, 1, 60),
+        (6, NULL, 0, 1, 0, 0, 6),
+        (7, 'not a time', 0, 1, 0, 0, 7);
+  )sql");
+  ASSERT_TRUE(db_.Migrate());
+  EXPECT_THAT(Lines("SELECT hour || ' ' || media FROM timeline_hours"),
+              ElementsAre("-9223372036854775808 2", "474902 2"));
+  EXPECT_THAT(Lines("SELECT newest = (SELECT MAX(sort_order) FROM media WHERE id IN (1, 2)) "
+                    "FROM timeline_hours WHERE media = 2 AND hour > 0"),
+              ElementsAre("1"));
 }
 
 // The library's opening refuses such a file before the migrator sees it
@@ -261,7 +283,7 @@ TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
 
 TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_TRUE(db_.Migrate());
-  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (34, 'from the future', 'x')");
+  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (35, 'from the future', 'x')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
   auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
@@ -271,9 +293,9 @@ TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_FALSE(migrated);
   EXPECT_EQ(migrated.error().Message(), "found more applied migrations than supplied");
   EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
-              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 34, "
-                                    "applied: 35")));
-  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(34));
+              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 35, "
+                                    "applied: 36")));
+  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(35));
 }
 
 TEST_F(MigratorTest, AFailingStepIsRolledBackAndTriedAgainAtTheNextStart) {

@@ -47,8 +47,8 @@ int DaysIn(int y, int m) {
 std::optional<base::Time> ReadStoredTime(std::string_view s) {
   int y, mo, d, h, mi, sec;
   if (s.size() < 19 || s[4] != '-' || s[7] != '-' || s[13] != ':' || s[16] != ':') return {};
-  if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) ||
-      !Digits(s, 11, 2, h) || !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, sec)) {
+  if (!Digits(s, 0, 4, y) || !Digits(s, 5, 2, mo) || !Digits(s, 8, 2, d) || !Digits(s, 11, 2, h) ||
+      !Digits(s, 14, 2, mi) || !Digits(s, 17, 2, sec)) {
     return {};
   }
   const bool rfc3339 = s[10] == 'T';
@@ -257,13 +257,17 @@ std::optional<std::string_view> GridBucketer::Key(std::string_view time) {
       seconds = parsed->Unix();
     }
   }
-  const int offset = CachedLocalOffsetAt(*seconds);
+  return KeyAt(*seconds);
+}
+
+std::string_view GridBucketer::KeyAt(int64_t unix_seconds) {
+  const int offset = CachedLocalOffsetAt(unix_seconds);
   // The key is the local date's: the calendar is asked once per day.
-  const int64_t local_seconds = *seconds + offset;
+  const int64_t local_seconds = unix_seconds + offset;
   const int64_t day = local_seconds / 86400 - (local_seconds % 86400 < 0 ? 1 : 0);
   if (day != day_) {
     day_ = day;
-    size_ = KeyOfDate(base::Time::FromUnix(*seconds, 0, offset), grouping_, key_);
+    size_ = KeyOfDate(base::Time::FromUnix(unix_seconds, 0, offset), grouping_, key_);
   }
   return std::string_view(key_, size_);
 }

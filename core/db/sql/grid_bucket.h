@@ -34,6 +34,8 @@ class GridBucketer {
 
   // The key of `time`, valid until the next call; nothing where GridBucket fails.
   std::optional<std::string_view> Key(std::string_view time);
+  // The key of a Unix second that the sort key can hold, valid until the next call.
+  std::string_view KeyAt(int64_t unix_seconds);
 
  private:
   static constexpr int64_t kNoDay = INT64_MIN;

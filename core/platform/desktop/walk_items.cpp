@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
-#include <numeric>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace brendolax::platform {
@@ -90,12 +91,38 @@ LocalMediaItem& WalkItems::Add() {
 }
 
 std::vector<LocalMediaItem> WalkItems::TakeSortedByDate() {
-  std::vector<uint32_t> order(size_);
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return At(a).DateAdded < At(b).DateAdded; });
+  // The dates of one scan mostly share a long start. Past it, their next eight bytes read
+  // as one big-endian number (a date that ends there padded with zeros, which sort as
+  // low as an end) settle most comparisons without reaching the texts, each of which
+  // lies elsewhere in memory; equal ones compare the texts themselves.
+  size_t shared = size_ == 0 ? 0 : At(0).DateAdded.size();
+  for (size_t i = 1; i < size_ && shared > 0; ++i) {
+    const std::string& date = At(i).DateAdded;
+    const std::string& first = At(0).DateAdded;
+    shared =
+        std::mismatch(first.begin(), first.begin() + std::min(shared, date.size()), date.begin())
+            .first -
+        first.begin();
+  }
+  struct DateKey {
+    uint64_t head;
+    std::string_view rest;
+    uint32_t index;
+  };
+  std::vector<DateKey> order(size_);
+  for (size_t i = 0; i < size_; ++i) {
+    const std::string_view rest = std::string_view(At(i).DateAdded).substr(shared);
+    uint64_t head = 0;
+    for (size_t b = 0; b < 8; ++b) {
+      head = head << 8 | (b < rest.size() ? static_cast<unsigned char>(rest[b]) : 0);
+    }
+    order[i] = {head, rest, static_cast<uint32_t>(i)};
+  }
+  std::stable_sort(order.begin(), order.end(), [](const DateKey& a, const DateKey& b) {
+    return a.head != b.head ? a.head < b.head : a.rest < b.rest;
+  });
   std::vector<LocalMediaItem> items = ItemsRoom(size_);
-  for (const uint32_t i : order) items.push_back(std::move(At(i)));
+  for (const DateKey& key : order) items.push_back(std::move(At(key.index)));
   Clear();
   return items;
 }

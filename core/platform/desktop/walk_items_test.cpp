@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace brendolax::platform {
 namespace {
@@ -45,6 +48,38 @@ TEST(WalkItems, HandsOverEveryItemSortedByDateKeepingTheOrderFoundAmongEqualDate
   const std::vector<LocalMediaItem> again = found.TakeSortedByDate();
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].DateAdded, "a");
+}
+
+// The order is that of the texts byte by byte, whatever start the dates share and
+// wherever past it they differ: within eight bytes of it, beyond them, or where one ends.
+TEST(WalkItems, SortsAsTheTextsCompare) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"2024-03-05T12:00:05Z", "2024-03-05T12:00:05.5Z", "2024-03-05T12:00:05Z",
+       "2024-03-05T12:00:04.999999999Z"},
+      {"2024-03-05T12:00:00.000000002Z", "2024-03-05T12:00:00.000000001Z",
+       "2024-03-05T12:00:00.0000000011Z", "2024-03-05T12:00:00.00000000Z"},
+      {"b", "", "ab", "a", "", "abcdefghij", "abcdefghi", "abcdefgh"},
+      {"same", "same", "same"},
+      {"only"},
+  };
+  for (const std::vector<std::string>& dates : sets) {
+    WalkItems found;
+    for (size_t i = 0; i < dates.size(); ++i) {
+      LocalMediaItem& item = found.Add();
+      item.DateAdded = dates[i];
+      item.LocalReference = "/p/" + std::to_string(i);
+    }
+    std::vector<std::pair<std::string, std::string>> want;
+    for (size_t i = 0; i < dates.size(); ++i)
+      want.emplace_back(dates[i], "/p/" + std::to_string(i));
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const LocalMediaItem& item : found.TakeSortedByDate()) {
+      got.emplace_back(item.DateAdded, item.LocalReference);
+    }
+    EXPECT_EQ(got, want) << dates.front();
+  }
 }
 
 }  // namespace

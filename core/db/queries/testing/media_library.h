@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/base/testing/log_capture.h"
@@ -24,6 +25,8 @@ class MediaLibrary {
   // The same handle as its set of generated statements.
   const GeneratedQueries& q() const { return db_; }
   const base::LogCapture& log() const { return log_; }
+  // The database file, for a connection of another client.
+  std::string path() const { return library_.path(); }
 
   // Stores every column of `m` (the id only when it is not 0) and returns the row id.
   int64_t Insert(const Medium& m) const;
