@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "cli/testing/end_to_end.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
 
 namespace brendolax::cli {
@@ -25,11 +24,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Rows(const std::string& data_dir, const std::string& sql) {
   return testing::LibraryRows(data_dir, sql);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // One run and what it must print.
@@ -247,7 +241,7 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
   platform::testing::WriteZip(
       archive,
       {{"Takeout/Trip/metadata.json", R"({"title":"Trip","date":{"timestamp":"1600000000"}})"},
-       {"Takeout/Trip/IMG_1.JPG", ReadFile(photos + "/wide.jpg")},
+       {"Takeout/Trip/IMG_1.JPG", base::testing::ReadFile(photos + "/wide.jpg")},
        {"Takeout/Trip/IMG_1.JPG.json", R"({"photoTakenTime":{"timestamp":"1600000000"}})"}});
 
   const CliResult imported = Cli({"takeout", archive});

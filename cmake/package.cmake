@@ -7,7 +7,7 @@
 # SKIP_UNITY_BUILD_INCLUSION, set in its package's CMakeLists.txt. Sources with
 # compile definitions of their own are kept out by CMake. BX_BATCH_SIZE 1 compiles each
 # file on its own (to check that a file includes what it uses), 0 a whole target at once.
-set(BX_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one compiler run")
+set(BX_BATCH_SIZE 16 CACHE STRING "Source files compiled together in one compiler run")
 function(bx_batch_sources target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${BX_BATCH_SIZE})
 endfunction()

@@ -1,15 +1,13 @@
-#include "core/api/api_client.h"
+#include "core/api/api_client_calls.h"
 
 namespace brendolax::api {
 
 std::shared_ptr<ApiClient> NewApiClient(std::string base_url, std::string user_agent,
                                         base::Logger logger) {
-  return std::make_shared<ApiClient>(std::move(base_url), std::move(user_agent),
-                                     std::move(logger));
+  return std::make_shared<ApiClient>(std::move(base_url), std::move(user_agent), std::move(logger));
 }
 
-base::Result<KdfSettings> ApiClient::KdfParams(const base::Context& ctx,
-                                               std::string email) const {
+base::Result<KdfSettings> ApiClient::KdfParams(const base::Context& ctx, std::string email) const {
   return Call<KdfSettings>(ctx, endpoint::kKdfParams, {}, KdfRequest{std::move(email)});
 }
 

@@ -20,9 +20,9 @@
 #include "core/api/paging.h"
 #include "core/api/paging_fields.h"
 #include "core/api/rest_client.h"
-#include "core/api/rest_requests.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
+#include "core/api/status_result.h"
 #include "core/crypto/bytes.h"
 
 namespace brendolax::api {
@@ -107,8 +107,8 @@ class ApiClient {
   // Shares.
   base::Result<CreateShareResponse> CreateAdHocShare(const base::Context& ctx,
                                                      const CreateAdHocShareRequest& request) const;
-  base::Result<CreateShareResponse> CreateCollectionShare(
-      const base::Context& ctx, const CreateShareRequest& request) const;
+  base::Result<CreateShareResponse> CreateCollectionShare(const base::Context& ctx,
+                                                          const CreateShareRequest& request) const;
   base::Result<KdfSettings> ShareKdfParams(const base::Context& ctx, ID share_id) const;
   base::Result<ShareOpen> GetShare(const base::Context& ctx, ID share_id,
                                    crypto::ByteView access_key) const;
@@ -125,8 +125,8 @@ class ApiClient {
   // Search labels.
   base::Result<CreateSearchLabelResponse> CreateSearchLabels(
       const base::Context& ctx, const std::vector<CreateSearchLabelRequestEntry>& entries) const;
-  base::Result<> UpdateSearchLabels(const base::Context& ctx,
-                                    const std::vector<UpdateSearchLabelRequestEntry>& entries) const;
+  base::Result<> UpdateSearchLabels(
+      const base::Context& ctx, const std::vector<UpdateSearchLabelRequestEntry>& entries) const;
   base::Result<> RemoveSearchLabels(const base::Context& ctx, const std::vector<ID>& ids) const;
   base::Result<> PurgeDeletedSearchLabels(const base::Context& ctx) const;
   // Sends only the cursor and the count: this stream takes no sort values.
@@ -137,34 +137,17 @@ class ApiClient {
   using None = rest_internal::None;
 
   // One call of `endpoint` with `query` after its path; a Reply of None expects no
-  // reply record, a Body of None sends no body.
+  // reply record, a Body of None sends no body. Defined in core/api/api_client_calls.h,
+  // which only the files of the calls include: the JSON codec stays out of this header.
   template <class Reply = None, class Body = None>
   std::conditional_t<std::is_same_v<Reply, None>, base::Result<>, base::Result<Reply>> Call(
       const base::Context& ctx, const Endpoint& endpoint, std::string_view query = {},
-      const Body& body = {}) const {
-    std::string path = std::string(endpoint.path) + std::string(query);
-    if constexpr (std::is_same_v<Reply, None>) {
-      return RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body,
-                                static_cast<None*>(nullptr), base::Duration::zero(),
-                                endpoint.max_reply_bytes, endpoint.log_bodies);
-    } else {
-      Reply reply{};
-      BX_TRY(RequestWithTimeout(ctx, rest_, endpoint.method, std::move(path), endpoint.status, body,
-                                &reply, base::Duration::zero(), endpoint.max_reply_bytes,
-                                endpoint.log_bodies));
-      return reply;
-    }
-  }
+      const Body& body = {}) const;
 
   template <class Reply, class Body>
   StatusResult<Reply> CallWithStatus(const base::Context& ctx, const Endpoint& endpoint,
                                      std::string_view query, const Body& body,
-                                     base::Duration timeout = {}) const {
-    return RequestWithBodyStatusTimeout<Reply>(ctx, rest_, endpoint.method,
-                                               std::string(endpoint.path) + std::string(query),
-                                               body, endpoint.status, timeout,
-                                               endpoint.max_reply_bytes);
-  }
+                                     base::Duration timeout = {}) const;
 
   RestClient rest_;
 };

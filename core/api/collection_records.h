@@ -8,8 +8,8 @@
 
 #include "core/api/default_fields.h"
 #include "core/api/id.h"
-#include "core/api/wire_codec.h"
 #include "core/api/wire_enums.h"
+#include "core/api/wire_fields.h"
 #include "core/base/time.h"
 
 namespace brendolax::api {

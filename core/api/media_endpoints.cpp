@@ -1,4 +1,4 @@
-#include "core/api/api_client.h"
+#include "core/api/api_client_calls.h"
 #include "core/api/url.h"
 #include "core/base/format.h"
 
@@ -54,8 +54,8 @@ base::Result<std::string> ApiClient::GetHLSRep(const base::Context& ctx, ID medi
                                                std::string_view rep) const {
   HttpRequest request;
   request.method = std::string(endpoint::kGetHLSRep.method);
-  request.url = GetBaseUrl() + std::string(endpoint::kGetHLSRep.path) +
-                "?rep=" + QueryEscape(rep) + "&id=" + media_id.String();
+  request.url = GetBaseUrl() + std::string(endpoint::kGetHLSRep.path) + "?rep=" + QueryEscape(rep) +
+                "&id=" + media_id.String();
   HttpResponse response = BX_TRY(GetHttpClient().Do(ctx, std::move(request)));
   if (response.status != endpoint::kGetHLSRep.status) {
     return base::Errorf("received status %d != 200", response.status);

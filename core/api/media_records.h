@@ -12,8 +12,8 @@
 
 #include "core/api/default_fields.h"
 #include "core/api/id.h"
-#include "core/api/wire_codec.h"
 #include "core/api/wire_enums.h"
+#include "core/api/wire_fields.h"
 #include "core/base/time.h"
 
 namespace brendolax::api {
@@ -32,14 +32,10 @@ struct Media {
 
   static constexpr auto Fields() {
     using R = Media;
-    return std::tuple{wire::Embed(&R::default_fields),
-                      wire::OmitEmpty("ty", &R::type),
-                      wire::OmitEmpty("t", &R::timestamp),
-                      wire::Key("a", &R::aspect_ratio),
-                      wire::OmitEmpty("m", &R::cry_meta),
-                      wire::OmitEmpty("by", &R::created_by),
-                      wire::OmitEmpty("li", &R::liked),
-                      wire::OmitEmpty("hi", &R::hidden)};
+    return std::tuple{wire::Embed(&R::default_fields),     wire::OmitEmpty("ty", &R::type),
+                      wire::OmitEmpty("t", &R::timestamp), wire::Key("a", &R::aspect_ratio),
+                      wire::OmitEmpty("m", &R::cry_meta),  wire::OmitEmpty("by", &R::created_by),
+                      wire::OmitEmpty("li", &R::liked),    wire::OmitEmpty("hi", &R::hidden)};
   }
 };
 
@@ -159,7 +155,7 @@ struct CreateVideoRequest {
 };
 
 struct VideoUploadUrls {
-  std::map<std::string, std::string> preview;             // still image to address
+  std::map<std::string, std::string> preview;              // still image to address
   std::map<std::string, std::vector<std::string>> chunks;  // segment addresses in order
 
   static constexpr auto Fields() {
@@ -209,9 +205,12 @@ struct PushMediaRequestItem {
 
   static constexpr auto Fields() {
     using R = PushMediaRequestItem;
-    return std::tuple{wire::Key("mediaId", &R::media_id),   wire::Key("status", &R::status),
-                      wire::Key("cryMeta", &R::cry_meta),   wire::Key("liked", &R::liked),
-                      wire::Key("hidden", &R::hidden),      wire::Key("version", &R::version),
+    return std::tuple{wire::Key("mediaId", &R::media_id),
+                      wire::Key("status", &R::status),
+                      wire::Key("cryMeta", &R::cry_meta),
+                      wire::Key("liked", &R::liked),
+                      wire::Key("hidden", &R::hidden),
+                      wire::Key("version", &R::version),
                       wire::OmitEmpty("timestamp", &R::timestamp)};
   }
 };

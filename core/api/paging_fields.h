@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "core/api/paging.h"
-#include "core/api/wire_codec.h"
+#include "core/api/wire_fields.h"
 
 namespace brendolax::api::wire {
 

@@ -4,6 +4,7 @@
 
 #include "core/api/id.h"
 #include "core/api/paging_fields.h"
+#include "core/api/wire_codec.h"
 
 namespace brendolax::api {
 namespace {

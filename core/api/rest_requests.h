@@ -1,9 +1,6 @@
 // The request family of the service client: each member sends one call through a
 // RestClient with its method, path and expected status, encodes the request record
 // (when one is given) and decodes the reply into a fresh record.
-//
-// A body is "given" whenever a call passes a request record, even an absent one:
-// `kNullBody` is sent as the JSON text "null".
 #pragma once
 
 #include <cstddef>
@@ -14,28 +11,11 @@
 #include "core/api/log_redaction.h"
 #include "core/api/rest_client.h"
 #include "core/api/rest_client_error.h"
+#include "core/api/status_result.h"
 #include "core/api/wire_codec.h"
 #include "core/base/format.h"
 
 namespace brendolax::api {
-
-inline constexpr std::nullptr_t kNullBody = nullptr;
-
-// The outcome of the calls that create media and confirm uploads, which callers read
-// by status first: 409 means the medium exists already (the conflict reply is
-// decoded), 507 that the storage quota is exhausted.
-//
-//   expected status, reply decoded     reply, 200, no error
-//   no status failure (transport, time-out, cancellation, encoding, decoding)
-//                                      the fresh reply as far as decoded, 200, error
-//   status 409                         the conflict body decoded, 409, decoding error
-//   any other status                   no reply, that status, the RestClientError
-template <class Reply>
-struct [[nodiscard]] StatusResult {
-  std::optional<Reply> reply;
-  int status = 200;
-  std::optional<base::Error> error;
-};
 
 namespace rest_internal {
 
@@ -44,15 +24,12 @@ base::Result<std::string> EncodeBody(const Body& body) {
   wire::EncodeState state;
   const wire::Json json = wire::Encode(body, state);
   if (state.error) {
-    return base::Errorf("failed to serialize http-request payload %+v: %w",
-                        RedactJson(json).dump(), *state.error);
+    return base::Errorf("failed to serialize http-request payload %+v: %w", RedactJson(json).dump(),
+                        *state.error);
   }
   // Invalid UTF-8 in a text becomes U+FFFD rather than failing the call.
   return json.dump(-1, ' ', false, wire::Json::error_handler_t::replace);
 }
-
-// Marks a call without a request record or without a reply record.
-struct None {};
 
 }  // namespace rest_internal
 
@@ -85,11 +62,11 @@ base::Result<> Request(const base::Context& ctx, const RestClient& client, std::
 }
 
 template <class Reply>
-base::Result<Reply> GetRequest(const base::Context& ctx, const RestClient& client,
-                               std::string path, int expected_status) {
+base::Result<Reply> GetRequest(const base::Context& ctx, const RestClient& client, std::string path,
+                               int expected_status) {
   Reply reply{};
-  BX_TRY(Request(ctx, client, "GET", std::move(path), expected_status, rest_internal::None{},
-                 &reply));
+  BX_TRY(
+      Request(ctx, client, "GET", std::move(path), expected_status, rest_internal::None{}, &reply));
   return reply;
 }
 
@@ -116,16 +93,14 @@ inline base::Result<> RequestNoBodyNoResponse(const base::Context& ctx, const Re
 }
 
 template <class Reply, class Body>
-StatusResult<Reply> RequestWithBodyStatusTimeout(const base::Context& ctx,
-                                                 const RestClient& client,
+StatusResult<Reply> RequestWithBodyStatusTimeout(const base::Context& ctx, const RestClient& client,
                                                  std::string_view method, std::string path,
                                                  const Body& body, int expected_status,
                                                  base::Duration timeout,
                                                  size_t max_reply_bytes = kMaxReplyBodyBytes) {
   Reply reply{};
-  base::Result<> sent = RequestWithTimeout(ctx, client, method, std::move(path),
-                                           expected_status, body, &reply, timeout,
-                                           max_reply_bytes);
+  base::Result<> sent = RequestWithTimeout(ctx, client, method, std::move(path), expected_status,
+                                           body, &reply, timeout, max_reply_bytes);
   if (sent) return {std::move(reply), 200, std::nullopt};
   const RestClientError* status_error = sent.error().As<RestClientError>();
   if (!status_error || !status_error->Answered()) return {std::move(reply), 200, sent.error()};

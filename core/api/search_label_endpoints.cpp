@@ -1,4 +1,4 @@
-#include "core/api/api_client.h"
+#include "core/api/api_client_calls.h"
 #include "core/api/url.h"
 
 namespace brendolax::api {

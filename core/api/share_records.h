@@ -12,8 +12,8 @@
 #include "core/api/default_fields.h"
 #include "core/api/id.h"
 #include "core/api/media_records.h"
-#include "core/api/wire_codec.h"
 #include "core/api/wire_enums.h"
+#include "core/api/wire_fields.h"
 #include "core/base/time.h"
 #include "core/crypto/bytes.h"
 
@@ -108,12 +108,10 @@ struct CreateShareRequest {
 
   static constexpr auto Fields() {
     using R = CreateShareRequest;
-    return std::tuple{wire::Key("cryKey", &R::cry_key),
-                      wire::Key("accessKey", &R::access_key),
-                      wire::Key("cryPassword", &R::cry_password),
-                      wire::Key("permission", &R::permission),
-                      wire::Key("validUntil", &R::valid_until),
-                      wire::Key("collectionId", &R::collection_id)};
+    return std::tuple{
+        wire::Key("cryKey", &R::cry_key),           wire::Key("accessKey", &R::access_key),
+        wire::Key("cryPassword", &R::cry_password), wire::Key("permission", &R::permission),
+        wire::Key("validUntil", &R::valid_until),   wire::Key("collectionId", &R::collection_id)};
   }
 };
 
@@ -229,10 +227,9 @@ struct ReceivedShareMediaItem {
 
   static constexpr auto Fields() {
     using R = ReceivedShareMediaItem;
-    return std::tuple{wire::Embed(&R::media), wire::Key("k", &R::cry_key),
-                      wire::Key("ci", &R::collection_id),
-                      wire::Key("cms", &R::collection_media_status),
-                      wire::Key("by", &R::created_by)};
+    return std::tuple{
+        wire::Embed(&R::media), wire::Key("k", &R::cry_key), wire::Key("ci", &R::collection_id),
+        wire::Key("cms", &R::collection_media_status), wire::Key("by", &R::created_by)};
   }
 };
 

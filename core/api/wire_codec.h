@@ -1,17 +1,5 @@
-// The JSON form of the service's records, driven by one field table per record.
-//
-// A record lists its fields once, in `static constexpr auto Fields()`:
-//
-//   struct KdfSettings {
-//     std::string algorithm;
-//     uint64_t iterations = 0;
-//     static constexpr auto Fields() {
-//       return std::tuple{wire::Key("algorithm", &KdfSettings::algorithm),
-//                         wire::Key("iterations", &KdfSettings::iterations)};
-//     }
-//   };
-//
-// and that table drives both directions:
+// The JSON form of the service's records, driven by each record's field table
+// (core/api/wire_fields.h) in both directions:
 // - `Key` fields are always written; `OmitEmpty` fields are left out when zero, false,
 //   empty or absent (a time point and a record are never left out). An absent
 //   optional value is written as null.
@@ -31,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,9 +29,8 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/api/id.h"
+#include "core/api/wire_fields.h"
 #include "core/base/error.h"
 #include "core/base/format.h"
 #include "core/base/time.h"
@@ -52,51 +40,6 @@
 namespace brendolax::api::wire {
 
 using Json = nlohmann::json;
-using crypto::Bytes;
-
-enum class Omit : uint8_t { kNever, kIfEmpty };
-
-template <class R, class M>
-struct Field {
-  std::string_view key;
-  M R::*member;
-  Omit omit;
-};
-
-template <class R, class M>
-struct Embedded {
-  M R::*member;
-};
-
-template <class R, class M>
-constexpr Field<R, M> Key(std::string_view key, M R::*member) {
-  return {key, member, Omit::kNever};
-}
-template <class R, class M>
-constexpr Field<R, M> OmitEmpty(std::string_view key, M R::*member) {
-  return {key, member, Omit::kIfEmpty};
-}
-template <class R, class M>
-constexpr Embedded<R, M> Embed(M R::*member) {
-  return {member};
-}
-
-// A record type is one with a field table: its own Fields(), or a specialisation of
-// ExternalFields for records defined elsewhere.
-template <class T>
-struct ExternalFields;
-
-template <class T>
-concept Record = requires { T::Fields(); } || requires { ExternalFields<T>::Fields(); };
-
-template <Record T>
-constexpr auto FieldsOf() {
-  if constexpr (requires { T::Fields(); }) {
-    return T::Fields();
-  } else {
-    return ExternalFields<T>::Fields();
-  }
-}
 
 // The first value that JSON cannot carry (a non-finite float); encoding goes on so
 // that the record can still be shown.
@@ -141,8 +84,9 @@ inline constexpr bool kIsKeyField<Field<R, M>> = true;
 
 template <class R>
 constexpr size_t CountOwnKeys() {
-  return std::apply([](const auto&... f) { return (size_t{0} + ... + kIsKeyField<std::decay_t<decltype(f)>>); },
-                    FieldsOf<R>());
+  return std::apply(
+      [](const auto&... f) { return (size_t{0} + ... + kIsKeyField<std::decay_t<decltype(f)>>); },
+      FieldsOf<R>());
 }
 
 // The keys a record's own (not embedded) fields write.
@@ -199,8 +143,7 @@ template <class T>
 base::Result<> DecodeValue(const Json& j, T& out);
 
 template <Record R>
-void EncodeFields(const R& record, Json& object, EncodeState& state,
-                  const detail::Shadow* shadow) {
+void EncodeFields(const R& record, Json& object, EncodeState& state, const detail::Shadow* shadow) {
   const detail::Shadow own{detail::kOwnKeys<R>, shadow};
   std::apply(
       [&](const auto&... f) {
@@ -221,8 +164,7 @@ void EncodeFields(const R& record, Json& object, EncodeState& state,
 }
 
 template <Record R>
-base::Result<> DecodeFields(const Json::object_t& object, R& record,
-                            const detail::Shadow* shadow) {
+base::Result<> DecodeFields(const Json::object_t& object, R& record, const detail::Shadow* shadow) {
   const detail::Shadow own{detail::kOwnKeys<R>, shadow};
   base::Result<> result;
   std::apply(

@@ -5,6 +5,7 @@
 #include "core/api/environment.h"
 #include "core/app/desktop_wiring.h"
 #include "core/app/radu_sidecar_reader.h"
+#include "core/base/format.h"
 #include "core/base/stop.h"
 #include "core/db/queries/open.h"
 #include "core/db/repo/secret_store.h"

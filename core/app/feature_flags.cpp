@@ -1,6 +1,7 @@
 #include "core/app/feature_flags.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "core/base/context.h"
@@ -10,6 +11,15 @@
 #include "core/utils/id_list.h"
 
 namespace brendolax::app {
+
+void to_json(nlohmann::json& json, const FeatureFlagState& state) {
+  json = {{"enabled", state.enabled}, {"name", state.name}};
+}
+
+void from_json(const nlohmann::json& json, FeatureFlagState& state) {
+  json.at("enabled").get_to(state.enabled);
+  json.at("name").get_to(state.name);
+}
 
 FeatureFlags::FeatureFlags(std::shared_ptr<db::Repo> repo) : repo_(std::move(repo)) {}
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,8 +35,12 @@ struct FeatureFlagState {
   std::string name;
 
   friend bool operator==(const FeatureFlagState&, const FeatureFlagState&) = default;
-  NLOHMANN_DEFINE_TYPE_INTRUSIVE(FeatureFlagState, enabled, name)
 };
+
+// {"enabled": …, "name": …}; reading throws nlohmann::json::exception when either is
+// missing.
+void to_json(nlohmann::json& json, const FeatureFlagState& state);
+void from_json(const nlohmann::json& json, FeatureFlagState& state);
 
 class FeatureFlags {
  public:

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/app/testing/recording_effects.h"
 #include "core/db/repo/testing/repo_fixture.h"
 

@@ -10,14 +10,14 @@
 // shows "%!(BADWIDTH)" or "%!(BADPREC)" and the verb goes on without it.
 #pragma once
 
+#include <fmt/core.h>
+
 #include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 #include "core/base/error.h"
 #include "core/base/time.h"
@@ -29,29 +29,28 @@ class FormatArg {
  public:
   enum class Kind { kString, kInt, kUint, kFloat, kBool, kError, kOther };
 
-  FormatArg(std::string_view s) : kind_(Kind::kString), s_(s) {}  // NOLINT
+  FormatArg(std::string_view s) : kind_(Kind::kString), s_(s) {}    // NOLINT
   FormatArg(const std::string& s) : kind_(Kind::kString), s_(s) {}  // NOLINT
-  FormatArg(const char* s) : kind_(Kind::kString), s_(s) {}  // NOLINT
-  FormatArg(bool b) : kind_(Kind::kBool), b_(b) {}  // NOLINT
-  FormatArg(char c) : kind_(Kind::kInt), i_(c) {}  // NOLINT
+  FormatArg(const char* s) : kind_(Kind::kString), s_(s) {}         // NOLINT
+  FormatArg(bool b) : kind_(Kind::kBool), b_(b) {}                  // NOLINT
+  FormatArg(char c) : kind_(Kind::kInt), i_(c) {}                   // NOLINT
   template <std::signed_integral T>
   FormatArg(T i) : kind_(Kind::kInt), i_(i) {}  // NOLINT
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  FormatArg(T u) : kind_(Kind::kUint), u_(u) {}  // NOLINT
+  requires(!std::same_as<T, bool>) FormatArg(T u) : kind_(Kind::kUint), u_(u) {}  // NOLINT
   template <std::floating_point T>
   FormatArg(T f) : kind_(Kind::kFloat), f_(f) {}  // NOLINT
   template <class T>
-    requires std::is_enum_v<T>
-  FormatArg(T e) : kind_(Kind::kInt), i_(static_cast<int64_t>(e)) {}  // NOLINT
-  FormatArg(const Error& e) : kind_(Kind::kError), e_(&e) {}  // NOLINT
+  requires std::is_enum_v<T> FormatArg(T e)
+      : kind_(Kind::kInt), i_(static_cast<int64_t>(e)) {}                           // NOLINT
+  FormatArg(const Error& e) : kind_(Kind::kError), e_(&e) {}                        // NOLINT
   FormatArg(const Duration& d) : kind_(Kind::kOther), other_(FormatDuration(d)) {}  // NOLINT
-  FormatArg(const Time& t) : kind_(Kind::kOther), other_(t.FormatRFC3339()) {}  // NOLINT
+  FormatArg(const Time& t) : kind_(Kind::kOther), other_(t.FormatRFC3339()) {}      // NOLINT
   // Anything fmt can format.
   template <class T>
-    requires(fmt::is_formattable<T>::value && !std::is_arithmetic_v<T> && !std::is_enum_v<T> &&
-             !std::is_convertible_v<const T&, std::string_view>)
-  FormatArg(const T& v) : kind_(Kind::kOther), other_(fmt::format("{}", v)) {}  // NOLINT
+  requires(fmt::is_formattable<T>::value && !std::is_arithmetic_v<T> && !std::is_enum_v<T> &&
+           !std::is_convertible_v<const T&, std::string_view>) FormatArg(const T& v)
+      : kind_(Kind::kOther), other_(fmt::format("{}", v)) {}  // NOLINT
 
   Kind kind() const { return kind_; }
   std::string_view text() const { return kind_ == Kind::kOther ? other_ : s_; }

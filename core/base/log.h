@@ -9,6 +9,8 @@
 // virtual call and an atomic read.
 #pragma once
 
+#include <fmt/core.h>
+
 #include <atomic>
 #include <concepts>
 #include <cstdint>
@@ -18,8 +20,6 @@
 #include <type_traits>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/base/error.h"
 #include "core/base/time.h"
@@ -45,31 +45,29 @@ class Value {
   enum class Kind { kString, kInt, kUint, kFloat, kBool, kDuration, kTime, kGroup };
 
   Value() : v_(std::string()) {}
-  Value(std::string s) : v_(std::move(s)) {}  // NOLINT
+  Value(std::string s) : v_(std::move(s)) {}         // NOLINT
   Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
-  Value(const char* s) : v_(std::string(s)) {}  // NOLINT
-  Value(bool b) : v_(b) {}  // NOLINT
+  Value(const char* s) : v_(std::string(s)) {}       // NOLINT
+  Value(bool b) : v_(b) {}                           // NOLINT
   template <std::signed_integral T>
   Value(T i) : v_(static_cast<int64_t>(i)) {}  // NOLINT
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool>)
-  Value(T u) : v_(static_cast<uint64_t>(u)) {}  // NOLINT
+  requires(!std::same_as<T, bool>) Value(T u) : v_(static_cast<uint64_t>(u)) {}  // NOLINT
   template <std::floating_point T>
   Value(T f) : v_(static_cast<double>(f)) {}  // NOLINT
   template <class R, class P>
   Value(std::chrono::duration<R, P> d)  // NOLINT
       : v_(std::chrono::duration_cast<Duration>(d)) {}
-  Value(Time t) : v_(t) {}  // NOLINT
-  Value(const Error& e) : v_(e.Message()) {}  // NOLINT
+  Value(Time t) : v_(t) {}                         // NOLINT
+  Value(const Error& e) : v_(e.Message()) {}       // NOLINT
   Value(AttrList group) : v_(std::move(group)) {}  // NOLINT
   template <class T>
-    requires std::is_enum_v<T>
-  Value(T e) : v_(static_cast<int64_t>(e)) {}  // NOLINT
+  requires std::is_enum_v<T> Value(T e) : v_(static_cast<int64_t>(e)) {}  // NOLINT
   // Any other object fmt can print.
   template <class T>
-    requires(fmt::is_formattable<T>::value && !std::is_arithmetic_v<T> && !std::is_enum_v<T> &&
-             !std::is_convertible_v<const T&, std::string_view>)
-  Value(const T& v) : v_(fmt::format("{}", v)) {}  // NOLINT
+  requires(fmt::is_formattable<T>::value && !std::is_arithmetic_v<T> && !std::is_enum_v<T> &&
+           !std::is_convertible_v<const T&, std::string_view>) Value(const T& v)
+      : v_(fmt::format("{}", v)) {}  // NOLINT
 
   Kind kind() const { return static_cast<Kind>(v_.index()); }
   const std::string& str() const { return std::get<std::string>(v_); }
@@ -93,8 +91,9 @@ inline void AppendArgs(AttrList&) {}
 template <class... Rest>
 void AppendArgs(AttrList& out, const Attr& a, const Rest&... rest);
 template <class K, class V, class... Rest>
-  requires(!std::same_as<std::remove_cvref_t<K>, Attr>)
-void AppendArgs(AttrList& out, const K& key, const V& value, const Rest&... rest);
+requires(!std::same_as<std::remove_cvref_t<K>, Attr>) void AppendArgs(AttrList& out, const K& key,
+                                                                      const V& value,
+                                                                      const Rest&... rest);
 
 template <class... Rest>
 void AppendArgs(AttrList& out, const Attr& a, const Rest&... rest) {
@@ -102,8 +101,9 @@ void AppendArgs(AttrList& out, const Attr& a, const Rest&... rest) {
   AppendArgs(out, rest...);
 }
 template <class K, class V, class... Rest>
-  requires(!std::same_as<std::remove_cvref_t<K>, Attr>)
-void AppendArgs(AttrList& out, const K& key, const V& value, const Rest&... rest) {
+requires(!std::same_as<std::remove_cvref_t<K>, Attr>) void AppendArgs(AttrList& out, const K& key,
+                                                                      const V& value,
+                                                                      const Rest&... rest) {
   out.push_back(Attr{std::string(std::string_view(key)), Value(value)});
   AppendArgs(out, rest...);
 }

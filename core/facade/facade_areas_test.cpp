@@ -6,24 +6,20 @@
 #include <algorithm>
 
 #include "core/api/testing/other_device.h"
+#include "core/app/null_observers.h"
 #include "core/app/testing/core_over_fake.h"
 #include "core/base/testing/temp_folder.h"
 
 namespace brendolax::facade {
 namespace {
 
-class SilentProgress final : public app::AsyncTaskObserver {
- public:
-  void SetFinished(int64_t) override {}
-  void SetMessage(const std::string&) override {}
-  void SetTotal(int64_t) override {}
-};
+using app::NilTaskObserver;
 
 TEST(FacadeAreasTest, AnExportAsksForALoginBeforeItWritesAnything) {
   app::testing::CoreOverFake f;
   FacadeAreas areas(f.core());
   base::testing::TempFolder target;
-  SilentProgress progress;
+  NilTaskObserver progress;
 
   auto exported = areas.exporter().ExportCtx(base::Context(), target.path() + "/out", progress);
   ASSERT_FALSE(exported);

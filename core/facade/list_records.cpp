@@ -1,9 +1,20 @@
 #include "core/facade/list_records.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/base/format.h"
 #include "core/utils/coordinates.h"
 
 namespace brendolax::facade {
+
+void to_json(nlohmann::json& json, const KeyValue& kv) {
+  json = {{"key", kv.key}, {"value", kv.value}};
+}
+
+void from_json(const nlohmann::json& json, KeyValue& kv) {
+  json.at("key").get_to(kv.key);
+  json.at("value").get_to(kv.value);
+}
 
 std::string KeyValueList::GetKey(int64_t index) const {
   if (index < 0 || index >= Size()) return "";

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,8 +43,11 @@ struct LogMessage {
 struct KeyValue {
   std::string key;
   std::string value;
-  NLOHMANN_DEFINE_TYPE_INTRUSIVE(KeyValue, key, value)
 };
+
+// {"key": …, "value": …}; reading throws nlohmann::json::exception when either is missing.
+void to_json(nlohmann::json& json, const KeyValue& kv);
+void from_json(const nlohmann::json& json, KeyValue& kv);
 
 struct Filter {
   std::string type;

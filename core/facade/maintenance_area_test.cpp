@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/null_observers.h"
 #include "core/app/testing/core_over_fake.h"
 #include "core/viewmodels/screens/search_categories_view_model.h"
 #include "core/viewmodels/testing/fake_app.h"
@@ -9,17 +10,12 @@
 namespace brendolax::facade {
 namespace {
 
-class SilentProgress final : public app::AsyncTaskObserver {
- public:
-  void SetFinished(int64_t) override {}
-  void SetMessage(const std::string &) override {}
-  void SetTotal(int64_t) override {}
-};
+using app::NilTaskObserver;
 
 TEST(MaintenanceAreaTest, OperationsReachTheCore) {
   app::testing::CoreOverFake f;
   MaintenanceArea area(f.core(), f.core(), f.core(), f.core());
-  SilentProgress progress;
+  NilTaskObserver progress;
 
   EXPECT_TRUE(area.TaskNames().ends_with(",Repair Time Machine,Count 100"));
   EXPECT_TRUE(area.RunTask(base::Context(), "Clear Tombstones", progress));
@@ -45,7 +41,7 @@ TEST(MaintenanceAreaTest, ClearingTheSearchIndexTimesAndInvalidatesOnce) {
   viewmodels::testing::FakeApp app;
   auto categories = std::make_shared<screens::SearchCategoriesViewModel>(app);
   area.search_samples().SetViewModels(categories, nullptr);
-  SilentProgress progress;
+  NilTaskObserver progress;
 
   ASSERT_TRUE(area.RunTask(base::Context(), "Clear Search Index", progress));
   EXPECT_EQ(LinesWith(f.log(), "started", "name=ResetSearchIndex"), 1u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/base/format.h"
 #include "core/utils/id_list.h"
 
 namespace brendolax::intake {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/api/wire_codec.h"
 #include "core/base/format.h"
 #include "core/sync/stream_pages.h"
 

@@ -16,7 +16,7 @@
 #include <tuple>
 
 #include "core/api/collection_records.h"
-#include "core/api/wire_codec.h"
+#include "core/api/wire_fields.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/sync/remote_sync_service.h"

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/api/rest_requests.h"
+#include "core/api/status_result.h"
 #include "core/base/format.h"
 #include "core/upload/upload_errors.h"
 

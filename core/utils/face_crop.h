@@ -1,9 +1,4 @@
-// Face boxes in relative coordinates and the crops they cut out of an image.
-//
-// Relative coordinates are fractions of the image's longer side on both axes: they
-// place a box in the square whose side is the longer side, with the image in its
-// top-left corner, which is the square ResizeForML fills. A box found on the model's
-// input therefore maps back to the source with one factor for both axes.
+// The crops that face boxes (core/utils/relative_rect.h) cut out of an image.
 #pragma once
 
 #include <span>
@@ -11,22 +6,9 @@
 #include <vips/vips8>
 
 #include "core/base/error.h"
+#include "core/utils/relative_rect.h"
 
 namespace brendolax::utils {
-
-struct RelativePoint {
-  double x = 0;
-  double y = 0;
-};
-
-struct RelativeRectangle {
-  RelativePoint min;
-  RelativePoint max;
-};
-
-inline RelativeRectangle Rect(double min_x, double min_y, double max_x, double max_y) {
-  return {{min_x, min_y}, {max_x, max_y}};
-}
 
 // One crop per box, in order. Boxes are clamped to the image (corners swapped where
 // min lies beyond max); a box with nothing inside gives a null image. Crops share the

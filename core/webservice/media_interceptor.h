@@ -28,6 +28,7 @@
 #include "core/cache/cache.h"
 #include "core/db/repo/repo.h"
 #include "core/media_cache/thumbnail_provider.h"
+#include "core/webservice/media_sources.h"
 #include "core/webservice/security_handler.h"
 
 namespace brendolax::webservice {
@@ -35,16 +36,6 @@ namespace brendolax::webservice {
 inline constexpr std::string_view kPlaylistPath = "/api/v1/hls/rep";
 inline constexpr std::string_view kMediaPath = "/api/v1/media/url";
 inline constexpr std::string_view kFacePath = "/api/v1/face";
-
-// What the handlers read from.
-struct MediaSources {
-  std::shared_ptr<db::Repo> repo;
-  std::shared_ptr<api::ApiClient> api;
-  std::shared_ptr<cache::Cache> cache;
-  std::shared_ptr<media_cache::ThumbnailProvider> thumbnails;  // none: faces answer 500
-  // "offline" keeps every request for an item not cached away from the service.
-  std::function<std::string()> connection_type;
-};
 
 class MediaInterceptor : public std::enable_shared_from_this<MediaInterceptor> {
  public:

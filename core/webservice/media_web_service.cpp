@@ -6,7 +6,10 @@
 #include "core/base/format.h"
 #include "core/crypto/text_secret.h"
 #include "core/utils/listen_backlog.h"
+#include "core/webservice/loopback_server.h"
+#include "core/webservice/media_interceptor.h"
 #include "core/webservice/plain_error.h"
+#include "core/webservice/security_handler.h"
 
 namespace brendolax::webservice {
 
@@ -29,7 +32,7 @@ void ConfigureServer(httplib::Server& server) {
 
 MediaWebService::MediaWebService(std::string secret, base::Logger logger, base::Duration join_limit)
     : logger_(std::move(logger)),
-      security_(std::move(secret)),
+      secret_(std::move(secret)),
       join_limit_(join_limit),
       server_(std::make_shared<LoopbackServer>(kServerThreads, logger_)) {}
 
@@ -72,7 +75,7 @@ base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources s
   // interceptor for as long as a handler may run.
   const auto interceptor = std::make_shared<MediaInterceptor>(
       std::move(sources), service->base_url_, service->Secret(), logger);
-  interceptor->Register(server, service->security_);
+  interceptor->Register(server, SecurityHandler(service->secret_));
   server.Start();
   return service;
 }

@@ -11,8 +11,6 @@
 // and a caller that hangs up ends its request's fetch.
 #pragma once
 
-#include <httplib.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,11 +18,11 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/base/log.h"
-#include "core/webservice/loopback_server.h"
-#include "core/webservice/media_interceptor.h"
-#include "core/webservice/security_handler.h"
+#include "core/webservice/media_sources.h"
 
 namespace brendolax::webservice {
+
+class LoopbackServer;
 
 // Threads handling requests: a fetch may wait 20 s on the service. This many let a
 // couple of dozen stalled fetches wait out their time while other requests are served.
@@ -46,7 +44,7 @@ class MediaWebService {
 
   // "http://127.0.0.1:<port>".
   const std::string& BaseUrl() const { return base_url_; }
-  const std::string& Secret() const { return security_.Secret(); }
+  const std::string& Secret() const { return secret_; }
 
   // Closes the listener at once (new connections are refused), ends the work of every
   // running handler, and waits until every thread of the service has ended or `ctx`
@@ -63,7 +61,7 @@ class MediaWebService {
   MediaWebService(std::string secret, base::Logger logger, base::Duration join_limit);
 
   base::Logger logger_;
-  SecurityHandler security_;
+  std::string secret_;
   base::Duration join_limit_;
   // Shared with the server's threads, which keep it (and the handlers' interceptor) for
   // as long as one of them outlives the service.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/webservice/loopback_server.h"
 #include "core/webservice/testing/web_service_fixture.h"
 
 namespace brendolax::webservice {

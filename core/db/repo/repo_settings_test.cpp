@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/base/format.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/db/repo/testing/repo_fixture.h"

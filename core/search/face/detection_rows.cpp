@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/search/face/laplace_variance.h"
+#include "core/utils/face_crop.h"
 
 namespace brendolax::face {
 

@@ -1,5 +1,4 @@
-// What the face detector finds in one photo, and the interface through which the face
-// indexer calls it.
+// What the face detector finds in one photo (the detector itself: face_recognizer.h).
 //
 // Boxes and landmarks are relative coordinates: fractions of the photo's longer side S,
 // from its top-left corner, x to the right and y downwards; (x, y) is the pixel (x·S,
@@ -10,11 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <vips/vips8>
 
-#include "core/base/context.h"
-#include "core/base/error.h"
-#include "core/utils/face_crop.h"
+#include "core/utils/relative_rect.h"
 
 namespace brendolax::face {
 
@@ -56,19 +52,6 @@ struct RawFaceDetection {
   int64_t laplacian_var = 0;  // the sharpness measure; 0 when not measured
   double count_bright = 0;    // fraction of bright pixels of the crop; 0 when not measured
   double count_dark = 0;      // fraction of dark pixels of the crop; 0 when not measured
-};
-
-class FaceRecognizer {
- public:
-  virtual ~FaceRecognizer() = default;
-  virtual bool IsDebugModeSet() const = 0;
-  virtual FaceRecognizerModelType Model() const = 0;
-  // Every face of the photo above the confidence floor, good and low quality alike, in
-  // the model's order. The photo should be held in memory: the rules cut crops from it.
-  virtual base::Result<std::vector<RawFaceDetection>> RecognizeFace(
-      const base::Context& ctx, const vips::VImage& image) const = 0;
-  // The side of the model's square input.
-  virtual int ScaledImageSize() const = 0;
 };
 
 }  // namespace brendolax::face

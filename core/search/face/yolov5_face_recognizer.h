@@ -7,7 +7,7 @@
 
 #include "core/base/log.h"
 #include "core/platform/platform.h"
-#include "core/search/face/face_detection.h"
+#include "core/search/face/face_recognizer.h"
 
 namespace brendolax::face {
 

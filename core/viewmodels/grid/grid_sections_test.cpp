@@ -8,7 +8,7 @@ namespace brendolax::viewmodels {
 namespace {
 
 // Headers at 0, 40 and 70 of 100 positions.
-const std::vector<GridSectionAnchor> kAnchors = {
+const std::vector<GridSectionAnchor> kSectionAnchors = {
     {.index = 0, .media_offset = 0, .label = "May 2024", .ts = {}},
     {.index = 40, .media_offset = 39, .label = "April 2024", .ts = {}},
     {.index = 70, .media_offset = 68, .label = "March 2024", .ts = {}},
@@ -21,8 +21,8 @@ TEST(GridSectionsTest, ScrollbarFractionsPointAtPositionsAndTheirSection) {
     ScrollbarTarget target;
   };
   for (const Case& c : std::vector<Case>{
-           {0.5, {50, "April 2024"}},     // 49.5 rounds away from zero
-           {0.495, {49, "April 2024"}},   // 49.005
+           {0.5, {50, "April 2024"}},    // 49.5 rounds away from zero
+           {0.495, {49, "April 2024"}},  // 49.005
            {0, {0, "May 2024"}},
            {1, {99, "March 2024"}},
            {7, {99, "March 2024"}},
@@ -31,20 +31,20 @@ TEST(GridSectionsTest, ScrollbarFractionsPointAtPositionsAndTheirSection) {
            {39.0 / 99, {39, "May 2024"}},    // just before it
            {std::nan(""), {0, "May 2024"}},
        }) {
-    EXPECT_EQ(ResolveScrollbarTarget(kAnchors, kTotal, c.fraction), c.target) << c.fraction;
+    EXPECT_EQ(ResolveScrollbarTarget(kSectionAnchors, kTotal, c.fraction), c.target) << c.fraction;
   }
   EXPECT_EQ(ResolveScrollbarTarget({}, kTotal, 0.5), ScrollbarTarget{});
-  EXPECT_EQ(ResolveScrollbarTarget(kAnchors, 0, 0.5), ScrollbarTarget{});
+  EXPECT_EQ(ResolveScrollbarTarget(kSectionAnchors, 0, 0.5), ScrollbarTarget{});
 }
 
 TEST(GridSectionsTest, SectionsOfPositions) {
-  EXPECT_EQ(SectionPositionForIndex(kAnchors, kTotal, 150), 2u);  // clamped to the last
-  EXPECT_EQ(SectionPositionForIndex(kAnchors, kTotal, -4), 0u);
+  EXPECT_EQ(SectionPositionForIndex(kSectionAnchors, kTotal, 150), 2u);  // clamped to the last
+  EXPECT_EQ(SectionPositionForIndex(kSectionAnchors, kTotal, -4), 0u);
   EXPECT_EQ(SectionPositionForIndex({}, kTotal, 3), std::nullopt);
-  EXPECT_EQ(ResolveSectionRange(kAnchors, kTotal, 75), (SectionRange{70, 100}));
-  EXPECT_EQ(ResolveSectionRange(kAnchors, kTotal, 39), (SectionRange{0, 40}));
-  EXPECT_EQ(ResolveSectionRange(kAnchors, kTotal, 40), (SectionRange{40, 70}));
-  EXPECT_EQ(ResolveSectionRange(kAnchors, 0, 3), std::nullopt);
+  EXPECT_EQ(ResolveSectionRange(kSectionAnchors, kTotal, 75), (SectionRange{70, 100}));
+  EXPECT_EQ(ResolveSectionRange(kSectionAnchors, kTotal, 39), (SectionRange{0, 40}));
+  EXPECT_EQ(ResolveSectionRange(kSectionAnchors, kTotal, 40), (SectionRange{40, 70}));
+  EXPECT_EQ(ResolveSectionRange(kSectionAnchors, 0, 3), std::nullopt);
 }
 
 TEST(GridSectionsTest, GroupingNamesMapBothWays) {

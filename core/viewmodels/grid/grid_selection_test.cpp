@@ -21,7 +21,7 @@ using testing::kBackground;
 using testing::kNewest;
 using testing::NumbersFromTo;
 
-void Show(GridHarness& h, const std::vector<int64_t>& counts, const std::string& query = "") {
+void ShowCounts(GridHarness& h, const std::vector<int64_t>& counts, const std::string& query = "") {
   h.library.SetMedia(FakeGridLibrary::DaySections(counts, kNewest), query);
   h.Listen();
   if (!query.empty()) h.grid->SetContext(kBackground, query, 0);
@@ -45,7 +45,7 @@ std::vector<int64_t> MarkedTiles(GridHarness& h) {
 
 TEST(GridSelectionTest, ARangeOverASectionBoundaryFlipsOnlyItsTiles) {
   GridHarness h;
-  Show(h, {3, 3});  // 0:h 1 2 3 4:h 5 6 7, media 1..6
+  ShowCounts(h, {3, 3});  // 0:h 1 2 3 4:h 5 6 7, media 1..6
   h.grid->ToggleSelection(2, 6);
   EXPECT_THAT(Selected(h), ElementsAre(2, 3, 4, 5));
   EXPECT_THAT(MarkedTiles(h), ElementsAre(2, 3, 4, 5));
@@ -73,7 +73,7 @@ TEST(GridSelectionTest, ASectionIsSelectedWholeByItsTimeOrByItsPositions) {
   for (const Case& c :
        std::vector<Case>{{"", "ids range 2024-05-30"}, {"cats", "ids visual 4+8"}}) {
     GridHarness h;
-    Show(h, {3, 3}, c.query);
+    ShowCounts(h, {3, 3}, c.query);
     h.library.TakeCalls();
     h.grid->SelectSection(6);
     EXPECT_THAT(h.library.TakeCalls(), ElementsAre(c.lookup)) << c.query;
@@ -92,14 +92,14 @@ TEST(GridSelectionTest, ASectionIsSelectedWholeByItsTimeOrByItsPositions) {
 
 TEST(GridSelectionTest, ASectionLargerThanTheWindowIsSelectedWhole) {
   GridHarness h;
-  Show(h, {300, 2});
+  ShowCounts(h, {300, 2});
   h.grid->SelectSection(150);  // beyond the tiles loaded
   EXPECT_THAT(Selected(h), ElementsAreArray(NumbersFromTo(1, 300)));
   EXPECT_EQ(h.LastState().selectedcount(), 300);
   EXPECT_THAT(MarkedTiles(h), ElementsAreArray(NumbersFromTo(1, 49)));  // the tiles loaded
 
   GridHarness empty;
-  Show(empty, {});
+  ShowCounts(empty, {});
   const size_t states = empty.StateCount();
   empty.grid->SelectSection(0);
   EXPECT_EQ(empty.StateCount(), states);
@@ -108,7 +108,7 @@ TEST(GridSelectionTest, ASectionLargerThanTheWindowIsSelectedWhole) {
 TEST(GridSelectionTest, ASectionReadForAContextLeftMeanwhileIsNotSelected) {
   GridHarness h;
   h.library.SetMedia(FakeGridLibrary::DaySections({3}, kNewest), "album 7");
-  Show(h, {3, 3});
+  ShowCounts(h, {3, 3});
   testing::Gate ids("ids");
   h.library.SetHook(std::ref(ids));
   std::thread select([&] { h.grid->SelectSection(1); });
