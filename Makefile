@@ -1,4 +1,5 @@
-# make test            set up, build, run every test
+# make test            set up, check the format, build, run every test
+# make format          format every source with .clang-format
 # make run ARGS="…"    set up, build, run brendolax-cli with ARGS
 # make sanitize        every test under AddressSanitizer + UBSan, built in build-asan/
 # make tsan            the tests of the threaded packages under ThreadSanitizer, build-tsan/
@@ -6,8 +7,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: test run setup build bench sanitize tsan fuzz
-test: build
+.PHONY: test run setup format format-check build bench sanitize tsan fuzz
+test: format-check build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 run: build
@@ -15,6 +16,13 @@ run: build
 
 setup:
 	@bash scripts/setup
+
+format: setup
+	@bash scripts/format
+
+# Fails before the build, naming every source that differs from .clang-format.
+format-check: setup
+	@bash scripts/format --check
 
 build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
