@@ -10,9 +10,16 @@ using namespace brendolax;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view format(reinterpret_cast<const char*>(data), size);
   const base::Error error("failed to open \"x\"");
-  const base::FormatArg args[] = {
-      "text", int64_t{-9223372036854775807 - 1}, uint64_t{18446744073709551615u}, -0.0, 1e308,
-      true, 'c', error, base::Duration(1500), base::Time::FromUnix(1, 5, 3600)};
+  const base::FormatArg args[] = {"text",
+                                  int64_t{-9223372036854775807 - 1},
+                                  uint64_t{18446744073709551615u},
+                                  -0.0,
+                                  1e308,
+                                  true,
+                                  'c',
+                                  error,
+                                  base::Duration(1500),
+                                  base::Time::FromUnix(1, 5, 3600)};
   const base::Error* wrapped = nullptr;
   const std::string out = base::VSprintf(format, args, &wrapped);
   // Each byte of the format adds at most one capped width or precision of output.

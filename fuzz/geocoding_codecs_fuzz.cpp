@@ -28,9 +28,15 @@ void CheckRoundTrip(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Input input(data, size);
   switch (input.TakeByte() % 3) {
-    case 0: CheckRoundTrip<geocoding::LocationCodec>(input.rest()); break;
-    case 1: CheckRoundTrip<geocoding::NameCodec>(input.rest()); break;
-    default: CheckRoundTrip<geocoding::MultiLangCodec>(input.rest()); break;
+    case 0:
+      CheckRoundTrip<geocoding::LocationCodec>(input.rest());
+      break;
+    case 1:
+      CheckRoundTrip<geocoding::NameCodec>(input.rest());
+      break;
+    default:
+      CheckRoundTrip<geocoding::MultiLangCodec>(input.rest());
+      break;
   }
   return 0;
 }

@@ -14,13 +14,12 @@
 #include "core/base/log.h"
 #include "core/base/text_handler.h"
 
-#define BX_FUZZ_CHECK(condition)                                                   \
-  do {                                                                             \
-    if (!(condition)) {                                                            \
-      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__,     \
-                   #condition);                                                    \
-      std::abort();                                                                \
-    }                                                                              \
+#define BX_FUZZ_CHECK(condition)                                                            \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
+      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (false)
 
 namespace brendolax::fuzz {

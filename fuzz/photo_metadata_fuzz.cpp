@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::istringstream in(bytes);
     size_t tags = 0;
-    (void)photo::DecodeTags(in, kFormats[choice % kFormats.size()], [&](photo::TagInfo) { ++tags; });
+    (void)photo::DecodeTags(in, kFormats[choice % kFormats.size()],
+                            [&](photo::TagInfo) { ++tags; });
   }
   std::istringstream in(bytes);
   (void)photo::ExtractPhotoTags(in, kHints[choice % kHints.size()]);

@@ -1,11 +1,11 @@
 // Every schema message from bytes a peer or a file may hold; the first byte picks the
 // type. What decodes encodes to bytes that decode to the same message again.
-#include <vector>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/util/message_differencer.h>
+
+#include <vector>
 
 #include "bridge.pb.h"
 #include "core/location.pb.h"
@@ -32,18 +32,18 @@ void AddWithNested(const gp::Descriptor* type, std::vector<const gp::Descriptor*
 // Each file is reached through one of its types, which also links its code in.
 const std::vector<const gp::Descriptor*>& MessageTypes() {
   static const std::vector<const gp::Descriptor*> types = [] {
-    const gp::FileDescriptor* files[] = {
-        ::protobuf::MediaMetaData::descriptor()->file(),
-        ::protobuf::SearchLabelSync::descriptor()->file(),
-        ::protobuf::GeoHashData::descriptor()->file(),
-        ::protobuf::MultiLanguageValues::descriptor()->file(),
-        ::dto::SyncStateSnapshot::descriptor()->file(),
-        ::platform::FloatArray::descriptor()->file(),
-        ::bridge::LocalMediaItem::descriptor()->file(),
-        ::AppState::descriptor()->file()};
+    const gp::FileDescriptor* files[] = {::protobuf::MediaMetaData::descriptor()->file(),
+                                         ::protobuf::SearchLabelSync::descriptor()->file(),
+                                         ::protobuf::GeoHashData::descriptor()->file(),
+                                         ::protobuf::MultiLanguageValues::descriptor()->file(),
+                                         ::dto::SyncStateSnapshot::descriptor()->file(),
+                                         ::platform::FloatArray::descriptor()->file(),
+                                         ::bridge::LocalMediaItem::descriptor()->file(),
+                                         ::AppState::descriptor()->file()};
     std::vector<const gp::Descriptor*> out;
     for (const gp::FileDescriptor* file : files) {
-      for (int i = 0; i < file->message_type_count(); ++i) AddWithNested(file->message_type(i), out);
+      for (int i = 0; i < file->message_type_count(); ++i)
+        AddWithNested(file->message_type(i), out);
     }
     return out;
   }();

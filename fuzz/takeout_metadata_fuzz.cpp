@@ -8,9 +8,9 @@
 #include "core/takeout/entry_names.h"
 #include "core/takeout/matchers.h"
 #include "core/takeout/names.h"
-#include "core/utils/radu_item.h"
 #include "core/takeout/sidecar.h"
 #include "core/utils/clean_path.h"
+#include "core/utils/radu_item.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;

@@ -71,7 +71,8 @@ base::Result<> BulkInsert(const Db& db, int64_t media) {
 class Library {
  public:
   explicit Library(int64_t media) : media_(media) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bx-grid-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bx-grid-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data()) ? pattern : "";
     const std::string path = dir_ + "/data.sqlite";
     auto db = OpenDatabaseConnection(Ctx(), path, Quiet());
@@ -164,7 +165,8 @@ void BM_GridSortRangePage(benchmark::State& state) {
   const int64_t from = utils::CalculateOrder(start, 0);
   const int64_t to = utils::CalculateOrder(start.Add(base::hours(24)), 0);
   for (auto _ : state) {
-    auto page = library->repo()->GetGridQueryMediaPageInSortOrderRange(Ctx(), {}, from, to, 0, kPage);
+    auto page =
+        library->repo()->GetGridQueryMediaPageInSortOrderRange(Ctx(), {}, from, to, 0, kPage);
     if (!page || page->empty()) state.SkipWithError("empty section");
     benchmark::DoNotOptimize(page);
   }

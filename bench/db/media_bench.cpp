@@ -54,16 +54,16 @@ Bytes RecordOf(int i) {
 base::Result<> InsertMedium(const Db& db, int i) {
   const base::Context ctx = base::Context::Background();
   const base::Time ts = CaptureTimeOf(i);
-  const Medium m = BX_TRY(db.InsertMediaUpload(
-      ctx, {.local_reference = "content://media/" + std::to_string(i),
-            .local_size = 3'000'000 + i,
-            .file_name = "IMG_" + std::to_string(i) + ".jpg",
-            .local_bucket = "Camera",
-            .state = 1,
-            .sha1 = Sha1Of(i),
-            .xxh3 = Xxh3Of(i),
-            .ts = ts,
-            .meta_data = RecordOf(i)}));
+  const Medium m =
+      BX_TRY(db.InsertMediaUpload(ctx, {.local_reference = "content://media/" + std::to_string(i),
+                                        .local_size = 3'000'000 + i,
+                                        .file_name = "IMG_" + std::to_string(i) + ".jpg",
+                                        .local_bucket = "Camera",
+                                        .state = 1,
+                                        .sha1 = Sha1Of(i),
+                                        .xxh3 = Xxh3Of(i),
+                                        .ts = ts,
+                                        .meta_data = RecordOf(i)}));
   return db.SetSortOrder(ctx, {.sort_order = utils::CalculateOrder(ts, m.id), .id = m.id});
 }
 
@@ -88,8 +88,8 @@ class Library {
 
   // The library opened and migrated; empty the first time.
   base::Result<Db> Open() const {
-    Db db = BX_TRY(OpenDatabaseConnection(base::Context::Background(), dir_ + "/data.sqlite",
-                                          Quiet()));
+    Db db =
+        BX_TRY(OpenDatabaseConnection(base::Context::Background(), dir_ + "/data.sqlite", Quiet()));
     BX_TRY(db.Migrate());
     return db;
   }
@@ -114,10 +114,10 @@ base::Result<> BulkInsertMedia(const Db& db) {
     for (int i = 0; i < kMedia; ++i) {
       const int64_t id = i + 1;
       const base::Time ts = CaptureTimeOf(i);
-      for (Arg arg : {Arg(id), Arg("content://media/" + std::to_string(i)), Arg(3'000'000 + i),
-                      Arg("IMG_" + std::to_string(i) + ".jpg"), Arg("Camera"), Arg(1),
-                      Arg(Sha1Of(i)), Arg(Xxh3Of(i)), Arg(ts), Arg(RecordOf(i)),
-                      Arg(utils::CalculateOrder(ts, id))}) {
+      for (Arg arg :
+           {Arg(id), Arg("content://media/" + std::to_string(i)), Arg(3'000'000 + i),
+            Arg("IMG_" + std::to_string(i) + ".jpg"), Arg("Camera"), Arg(1), Arg(Sha1Of(i)),
+            Arg(Xxh3Of(i)), Arg(ts), Arg(RecordOf(i)), Arg(utils::CalculateOrder(ts, id))}) {
         args.push_back(std::move(arg));
       }
       if (args.size() == 11 * kBatch) {
@@ -199,8 +199,13 @@ void BM_DataStepsAtStart(benchmark::State& state) {
     if (step == 0 || step == 28) Check(repo.BackfillMediaSizes(base::Context::Background()), state);
   }
 }
-BENCHMARK(BM_DataStepsAtStart)->Arg(17)->Arg(18)->Arg(20)->Arg(28)->Arg(0)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_DataStepsAtStart)
+    ->Arg(17)
+    ->Arg(18)
+    ->Arg(20)
+    ->Arg(28)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brendolax::db

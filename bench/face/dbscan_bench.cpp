@@ -50,7 +50,8 @@ void BM_DBScanVectorFourThreads(benchmark::State& state) {
   Cluster(state, {.threads = 4, .allow_simd = true});
 }
 
-#define BX_DBSCAN_SIZES ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)
+#define BX_DBSCAN_SIZES \
+  ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1)
 BENCHMARK(BM_DBScanPlainSingleThread) BX_DBSCAN_SIZES;
 BENCHMARK(BM_DBScanVectorSingleThread) BX_DBSCAN_SIZES;
 BENCHMARK(BM_DBScanVectorFourThreads) BX_DBSCAN_SIZES;

@@ -84,9 +84,8 @@ const base::LogCapture& Quiet() {
 
 std::vector<RawFaceDetection> Faces() {
   static const std::vector<RawFaceDetection> faces = [] {
-    ml::testing::FakeOnnxRunner rows([](auto&&...) -> base::Result<platform::FloatRows> {
-      return kRows;
-    });
+    ml::testing::FakeOnnxRunner rows(
+        [](auto&&...) -> base::Result<platform::FloatRows> { return kRows; });
     ml::testing::ModelPlatform host(rows, "/nonexistent");
     return Yolov5FaceRecognizer(host, Quiet().logger(), false).RecognizeFace({}, Photo()).value();
   }();

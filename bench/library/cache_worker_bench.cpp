@@ -51,29 +51,23 @@ base::Result<> AddPhotos(Photos &p) {
   return base::Ok();
 }
 
-base::Result<> Vipsthumbnail(const std::vector<std::string> &paths,
-                             const fs::path &out) {
+base::Result<> Vipsthumbnail(const std::vector<std::string> &paths, const fs::path &out) {
   std::atomic<size_t> next = 0;
   std::atomic<bool> failed = false;
   std::vector<std::thread> threads;
   for (int t = 0; t < app::kCacheWorkers; ++t) {
     threads.emplace_back([&] {
       for (size_t i; (i = next++) < paths.size();) {
-        const std::string target =
-            (out / base::Sprintf("%d.webp[Q=85]", i)).string();
-        auto done = exec::Command("vipsthumbnail",
-                                  {paths[i], "--smartcrop", "attention", "-s",
-                                   "150x150", "-o", target})
+        const std::string target = (out / base::Sprintf("%d.webp[Q=85]", i)).string();
+        auto done = exec::Command("vipsthumbnail", {paths[i], "--smartcrop", "attention", "-s",
+                                                    "150x150", "-o", target})
                         .CombinedOutput();
-        if (!done)
-          failed = true;
+        if (!done) failed = true;
       }
     });
   }
-  for (std::thread &t : threads)
-    t.join();
-  if (failed)
-    return base::Error("vipsthumbnail failed");
+  for (std::thread &t : threads) t.join();
+  if (failed) return base::Error("vipsthumbnail failed");
   return base::Ok();
 }
 
@@ -99,8 +93,7 @@ void BM_SquareThumbnails(benchmark::State &state) {
     bool tool_ok = true;
     ratio.Round(
         [&] {
-          for (const int64_t id : p.ids)
-            requests.RequestCache(id, "thumb_square");
+          for (const int64_t id : p.ids) requests.RequestCache(id, "thumb_square");
           core.WaitForCacheRequests();
         },
         [&] { tool_ok = Vipsthumbnail(p.paths, out).has_value(); });
@@ -118,10 +111,7 @@ void BM_SquareThumbnails(benchmark::State &state) {
   state.counters["peer_per_s"] = kPhotos / state.counters["peer_s"];
 }
 
-BENCHMARK(BM_SquareThumbnails)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_SquareThumbnails)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -15,9 +15,9 @@
 namespace brendolax::library {
 namespace {
 
-constexpr const char *kTimeline =
-    BX_MEDIUM_SELECT " from media WHERE state <= 1 AND hidden = 0 AND NOT "
-                     "from_share ORDER BY sort_order DESC";
+constexpr const char *kTimeline = BX_MEDIUM_SELECT
+    " from media WHERE state <= 1 AND hidden = 0 AND NOT "
+    "from_share ORDER BY sort_order DESC";
 
 // A logged-in library of `n` media: every tenth a video, a fifth not yet
 // uploaded.
@@ -42,9 +42,8 @@ std::string FileOf(testing::LibraryFixture &f) {
   std::string path;
   (void)f.db()
       .db()
-      .QueryRowContext(
-          base::Context::Background(),
-          "SELECT file FROM pragma_database_list WHERE name = 'main'")
+      .QueryRowContext(base::Context::Background(),
+                       "SELECT file FROM pragma_database_list WHERE name = 'main'")
       .Scan(path);
   return path;
 }
@@ -54,27 +53,21 @@ void BM_GetMediaTimeline(benchmark::State &state) {
   MediaReads reads(f->parts());
   for (auto _ : state) {
     auto items = reads.GetMedia("");
-    if (!items)
-      state.SkipWithError(items.error().Message().c_str());
+    if (!items) state.SkipWithError(items.error().Message().c_str());
     benchmark::DoNotOptimize(items);
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_GetMediaTimeline)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetMediaTimeline)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_Sqlite3Timeline(benchmark::State &state) {
   auto f = Library(state.range(0));
   sqlite3 *db = nullptr;
-  if (sqlite3_open_v2(FileOf(*f).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(FileOf(*f).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     state.SkipWithError("open failed");
   }
   sqlite3_stmt *stmt = nullptr;
-  if (db &&
-      sqlite3_prepare_v2(db, kTimeline, -1, &stmt, nullptr) != SQLITE_OK) {
+  if (db && sqlite3_prepare_v2(db, kTimeline, -1, &stmt, nullptr) != SQLITE_OK) {
     state.SkipWithError(sqlite3_errmsg(db));
   }
   for (auto _ : state) {
@@ -86,18 +79,14 @@ void BM_Sqlite3Timeline(benchmark::State &state) {
       }
       ++rows;
     }
-    if (stmt)
-      sqlite3_reset(stmt);
+    if (stmt) sqlite3_reset(stmt);
     benchmark::DoNotOptimize(rows);
   }
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Sqlite3Timeline)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3Timeline)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -33,7 +33,8 @@ struct Library {
     std::mt19937 random(7);
     for (size_t i = 0; i < data.size() / 2; ++i) data[i] = static_cast<char>(random());
     plain = folder + "/v.mp4";
-    std::ofstream(plain, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(plain, std::ios::binary)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
     stored = WriteArchive("stored.zip", data, ZIP_CM_STORE);
     deflated = WriteArchive("deflated.zip", data, ZIP_CM_DEFLATE);
     takeout = WriteTakeout();

@@ -59,9 +59,7 @@ std::string CodecEncode(const GridViewSnapshot& snapshot) {
   auto bytes = brendolax::protobuf::Encode(snapshot);
   return bytes.has_value() ? *std::move(bytes) : std::string();
 }
-std::string RuntimeEncode(const GridViewSnapshot& snapshot) {
-  return snapshot.SerializeAsString();
-}
+std::string RuntimeEncode(const GridViewSnapshot& snapshot) { return snapshot.SerializeAsString(); }
 bool CodecDecode(const std::string& bytes, GridViewSnapshot& out) {
   return brendolax::protobuf::Decode(bytes, out).has_value();
 }

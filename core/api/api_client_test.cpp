@@ -13,10 +13,10 @@
 namespace brendolax::api {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::FakeReply;
 using testing::FakeService;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 const base::Context kCtx = base::Context::Background();
 
@@ -41,32 +41,33 @@ struct Call {
 std::vector<Call> EveryOperation() {
   const PageRequest page{"c1", 2000, "updatedAt", "asc"};
   const std::string page_query = "?cursor=c1&sortField=updatedAt&sortDirection=asc&count=2000";
-  auto op = [](auto f) {
-    return [f](ApiClient& c) { return Succeeded(f(c)); };
-  };
+  auto op = [](auto f) { return [f](ApiClient& c) { return Succeeded(f(c)); }; };
   return {
       {"KdfParams", op([](ApiClient& c) { return c.KdfParams(kCtx, "a@b.c"); }), "POST",
        "/api/v1/account/kdf", R"({"email":"a@b.c"})"},
-      {"Login", op([](ApiClient& c) { return c.Login(kCtx, {"a@b.c", "tok", "123456"}); }),
+      {"Login", op([](ApiClient& c) {
+         return c.Login(kCtx, {"a@b.c", "tok", "123456"});
+       }),
        "POST", "/api/v1/account/login",
        R"({"authToken":"tok","email":"a@b.c","secondFactor":"123456"})"},
       {"GetLoginInfo", op([](ApiClient& c) { return c.GetLoginInfo(kCtx); }), "GET",
        "/api/v1/account/login", ""},
       {"AccountInfo", op([](ApiClient& c) { return c.AccountInfo(kCtx); }), "GET",
        "/api/v1/account", ""},
-      {"GetAccount", op([](ApiClient& c) { return c.GetAccount(kCtx); }), "GET",
-       "/api/v1/account", ""},
+      {"GetAccount", op([](ApiClient& c) { return c.GetAccount(kCtx); }), "GET", "/api/v1/account",
+       ""},
       {"GetReferrals", op([](ApiClient& c) { return c.GetReferrals(kCtx); }), "GET",
        "/api/v1/account/referrals", ""},
-      {"UpdateSettings",
-       op([](ApiClient& c) { return c.UpdateSettings(kCtx, {{{"faceSync", true}}}); }), "PUT",
-       "/api/v1/account/feature-settings", R"({"featureFlags":{"faceSync":true}})"},
-      {"Logout", op([](ApiClient& c) { return c.Logout(kCtx); }), "POST",
-       "/api/v1/account/logout", ""},
+      {"UpdateSettings", op([](ApiClient& c) {
+         return c.UpdateSettings(kCtx, {{{"faceSync", true}}});
+       }),
+       "PUT", "/api/v1/account/feature-settings", R"({"featureFlags":{"faceSync":true}})"},
+      {"Logout", op([](ApiClient& c) { return c.Logout(kCtx); }), "POST", "/api/v1/account/logout",
+       ""},
       {"ResetAccount", op([](ApiClient& c) { return c.ResetAccount(kCtx); }), "PUT",
        "/api/v1/account/reset", ""},
-      {"ServerInfo", op([](ApiClient& c) { return c.ServerInfo(kCtx); }), "GET",
-       "/api/v1/version", ""},
+      {"ServerInfo", op([](ApiClient& c) { return c.ServerInfo(kCtx); }), "GET", "/api/v1/version",
+       ""},
       {"CreatePhotoMediaRequest",
        op([](ApiClient& c) { return c.CreatePhotoMediaRequest(kCtx, {}); }), "POST",
        "/api/v1/media",
@@ -78,70 +79,77 @@ std::vector<Call> EveryOperation() {
        R"({"aspectRatio":0.0,"chunks":{},"collectionId":"0","cryKey":null,"cryMeta":null,)"
        R"("format":2,"hidden":false,"liked":false,"preview":{"uploadSizes":{}},)"
        R"("timestamp":"0001-01-01T00:00:00Z","type":1})"},
-      {"ConfirmUpload",
-       op([](ApiClient& c) { return c.ConfirmUpload(kCtx, ID(77), {{"a/orig", 18446744073709551615u}}); }),
+      {"ConfirmUpload", op([](ApiClient& c) {
+         return c.ConfirmUpload(kCtx, ID(77), {{"a/orig", 18446744073709551615u}});
+       }),
        "PUT", "/api/v1/media/confirm-upload?id=77",
        R"({"checksums":{"a/orig":18446744073709551615}})"},
       {"SyncMedia", op([page](ApiClient& c) { return c.SyncMedia(kCtx, page); }), "GET",
        "/api/v1/sync/media" + page_query, ""},
-      {"GetAnonymousUploads", op([](ApiClient& c) { return c.GetAnonymousUploads(kCtx); }),
-       "GET", "/api/v1/sync/media/anonymous-uploads", ""},
-      {"AddDefaultKey",
-       op([](ApiClient& c) { return c.AddDefaultKey(kCtx, {{ID(5), Bytes{1}}}); }), "POST",
-       "/api/v1/media/default-key", R"([{"cryKey":"AQ==","mediaId":"5"}])"},
-      {"TrashMedias", op([](ApiClient& c) { return c.TrashMedias(kCtx, {{ID(1), ID(2)}}); }),
+      {"GetAnonymousUploads", op([](ApiClient& c) { return c.GetAnonymousUploads(kCtx); }), "GET",
+       "/api/v1/sync/media/anonymous-uploads", ""},
+      {"AddDefaultKey", op([](ApiClient& c) {
+         return c.AddDefaultKey(kCtx, {{ID(5), Bytes{1}}});
+       }),
+       "POST", "/api/v1/media/default-key", R"([{"cryKey":"AQ==","mediaId":"5"}])"},
+      {"TrashMedias", op([](ApiClient& c) {
+         return c.TrashMedias(kCtx, {{ID(1), ID(2)}});
+       }),
        "PUT", "/api/v1/media/trash", R"({"mediaIds":["1","2"]})"},
       {"EmptyTrash", op([](ApiClient& c) { return c.EmptyTrash(kCtx, {{ID(3)}}); }), "DELETE",
        "/api/v1/media", R"({"mediaIds":["3"]})"},
-      {"PushMediaChanges",
-       op([](ApiClient& c) {
+      {"PushMediaChanges", op([](ApiClient& c) {
          return c.PushMediaChanges(kCtx, {{ID(4), MediaStatus::kTrashed, Bytes{}, false, true, 2}});
        }),
        "PUT", "/api/v1/media/push",
        R"([{"cryMeta":"","hidden":true,"liked":false,"mediaId":"4","status":2,"version":2}])"},
       {"GetHLSRep", op([](ApiClient& c) { return c.GetHLSRep(kCtx, ID(8), "1920le"); }), "GET",
        "/api/v1/hls/rep?rep=1920le&id=8", ""},
-      {"CreateCollection",
-       op([](ApiClient& c) { return c.CreateCollection(kCtx, {Bytes{1}, Bytes{2}, std::nullopt}); }),
+      {"CreateCollection", op([](ApiClient& c) {
+         return c.CreateCollection(kCtx, {Bytes{1}, Bytes{2}, std::nullopt});
+       }),
        "POST", "/api/v1/collection", R"({"coverMediaId":null,"cryKey":"Ag==","cryName":"AQ=="})"},
-      {"UpdateCollection",
-       op([](ApiClient& c) { return c.UpdateCollection(kCtx, {ID(6), Bytes{1}, ID(9), 3}); }),
+      {"UpdateCollection", op([](ApiClient& c) {
+         return c.UpdateCollection(kCtx, {ID(6), Bytes{1}, ID(9), 3});
+       }),
        "PUT", "/api/v1/collection",
        R"({"coverMediaId":"9","cryName":"AQ==","id":"6","version":3})"},
       {"DeleteCollection", op([](ApiClient& c) { return c.DeleteCollection(kCtx, ID(6)); }),
        "DELETE", "/api/v1/collection?id=6", ""},
-      {"AddToCollection",
-       op([](ApiClient& c) { return c.AddToCollection(kCtx, {{ID(6), ID(7), Bytes{1}}}); }),
+      {"AddToCollection", op([](ApiClient& c) {
+         return c.AddToCollection(kCtx, {{ID(6), ID(7), Bytes{1}}});
+       }),
        "POST", "/api/v1/collection/media",
        R"([{"collectionId":"6","cryKey":"AQ==","mediaId":"7"}])"},
-      {"AddMediaToCollection",
-       op([](ApiClient& c) { return c.AddMediaToCollection(kCtx, {{ID(6), ID(7), Bytes{1}}}); }),
+      {"AddMediaToCollection", op([](ApiClient& c) {
+         return c.AddMediaToCollection(kCtx, {{ID(6), ID(7), Bytes{1}}});
+       }),
        "POST", "/api/v1/collection/media",
        R"([{"collectionId":"6","cryKey":"AQ==","mediaId":"7"}])"},
-      {"RemoveMediaFromCollection",
-       op([](ApiClient& c) { return c.RemoveMediaFromCollection(kCtx, {{ID(7), ID(6)}}); }),
+      {"RemoveMediaFromCollection", op([](ApiClient& c) {
+         return c.RemoveMediaFromCollection(kCtx, {{ID(7), ID(6)}});
+       }),
        "DELETE", "/api/v1/collection/media", R"([{"collectionId":"6","mediaId":"7"}])"},
       {"SyncCollection", op([page](ApiClient& c) { return c.SyncCollection(kCtx, page); }), "GET",
        "/api/v1/sync/collection" + page_query, ""},
       {"SyncCollectionMedia",
        op([page](ApiClient& c) { return c.SyncCollectionMedia(kCtx, page); }), "GET",
        "/api/v1/sync/collection/media" + page_query, ""},
-      {"CreateAdHocShare", op([](ApiClient& c) { return c.CreateAdHocShare(kCtx, {}); }),
-       "POST", "/api/v1/share/adhoc",
+      {"CreateAdHocShare", op([](ApiClient& c) { return c.CreateAdHocShare(kCtx, {}); }), "POST",
+       "/api/v1/share/adhoc",
        R"({"accessKey":null,"collection":{"coverMediaId":null,"cryKey":null,"cryName":null},)"
        R"("cryKey":null,"cryPassword":null,"medias":[],"permission":0,"validUntil":null})"},
-      {"CreateCollectionShare",
-       op([](ApiClient& c) { return c.CreateCollectionShare(kCtx, {}); }), "POST",
-       "/api/v1/share",
+      {"CreateCollectionShare", op([](ApiClient& c) { return c.CreateCollectionShare(kCtx, {}); }),
+       "POST", "/api/v1/share",
        R"({"accessKey":null,"collectionId":"0","cryKey":null,"cryPassword":null,)"
        R"("permission":0,"validUntil":null})"},
       {"ShareKdfParams", op([](ApiClient& c) { return c.ShareKdfParams(kCtx, ID(11)); }), "GET",
        "/api/v1/share/kdf?shareId=11", "null"},
-      {"GetShare",
-       op([](ApiClient& c) { return c.GetShare(kCtx, ID(11), Bytes{0xfb, 0xff, 0xfe}); }),
+      {"GetShare", op([](ApiClient& c) {
+         return c.GetShare(kCtx, ID(11), Bytes{0xfb, 0xff, 0xfe});
+       }),
        "GET", "/api/v1/share?shareId=11&accessKey=%2B%2F%2F%2B", ""},
-      {"UpdateShare",
-       op([](ApiClient& c) {
+      {"UpdateShare", op([](ApiClient& c) {
          return c.UpdateShare(kCtx, {ID(11), CollectionPermission::kMembersMayAdd, std::nullopt});
        }),
        "PUT", "/api/v1/share", R"({"id":"11","permission":1,"validUntil":null})"},
@@ -151,8 +159,9 @@ std::vector<Call> EveryOperation() {
        "/api/v1/share?collectionId=6", ""},
       {"GetCreatedShares", op([](ApiClient& c) { return c.GetCreatedShares(kCtx); }), "GET",
        "/api/v1/share/created", ""},
-      {"ReceiveShare",
-       op([](ApiClient& c) { return c.ReceiveShare(kCtx, {ID(11), Bytes{1}, Bytes{2}}); }),
+      {"ReceiveShare", op([](ApiClient& c) {
+         return c.ReceiveShare(kCtx, {ID(11), Bytes{1}, Bytes{2}});
+       }),
        "POST", "/api/v1/share/receive", R"({"accessKey":"AQ==","cryKey":"Ag==","id":"11"})"},
       {"SyncReceivedShares", op([page](ApiClient& c) { return c.SyncReceivedShares(kCtx, page); }),
        "GET", "/api/v1/sync/share/received" + page_query, ""},
@@ -162,15 +171,15 @@ std::vector<Call> EveryOperation() {
       {"CreateSearchLabels",
        op([](ApiClient& c) { return c.CreateSearchLabels(kCtx, {{Bytes{1}}}); }), "POST",
        "/api/v1/search-label", R"([{"cryLabel":"AQ=="}])"},
-      {"UpdateSearchLabels",
-       op([](ApiClient& c) {
+      {"UpdateSearchLabels", op([](ApiClient& c) {
          return c.UpdateSearchLabels(kCtx, {{ID(5), Bytes{1}, false}, {ID(6), Bytes{2}, true}});
        }),
        "PATCH", "/api/v1/search-label",
        R"([{"cryLabel":"AQ==","id":"5"},{"cryLabel":"Ag==","delete":true,"id":"6"}])"},
-      {"RemoveSearchLabels",
-       op([](ApiClient& c) { return c.RemoveSearchLabels(kCtx, {ID(5), ID(12)}); }), "DELETE",
-       "/api/v1/search-label?id=5,12", ""},
+      {"RemoveSearchLabels", op([](ApiClient& c) {
+         return c.RemoveSearchLabels(kCtx, {ID(5), ID(12)});
+       }),
+       "DELETE", "/api/v1/search-label?id=5,12", ""},
       {"RemoveNoSearchLabels", op([](ApiClient& c) { return c.RemoveSearchLabels(kCtx, {}); }),
        "DELETE", "/api/v1/search-label?id=", ""},
       {"PurgeDeletedSearchLabels",
@@ -205,17 +214,15 @@ TEST(ApiClientTest, EveryOperationRefusesAnyOtherStatus) {
     SCOPED_TRACE(call.name);
     const std::string path = call.target.substr(0, call.target.find('?'));
     const auto& defaults = testing::DefaultEndpoints();
-    const auto expected = std::ranges::find_if(defaults, [&](const auto& e) {
-      return e.method == call.method && e.path == path;
-    });
+    const auto expected = std::ranges::find_if(
+        defaults, [&](const auto& e) { return e.method == call.method && e.path == path; });
     ASSERT_NE(expected, defaults.end());
     for (int status : {200, 201, 204}) {
       if (status == expected->status) continue;
       service.SetReply(call.method, path, FakeReply{status, std::string(expected->body)});
       EXPECT_FALSE(call.run(client)) << status;
     }
-    service.SetReply(call.method, path,
-                     FakeReply{expected->status, std::string(expected->body)});
+    service.SetReply(call.method, path, FakeReply{expected->status, std::string(expected->body)});
   }
 }
 
@@ -304,9 +311,11 @@ TEST(ApiClientTest, RepliesAreDecodedAndTextRepliesKeptAsSent) {
   ASSERT_FALSE(playlist);
   EXPECT_EQ(playlist.error().Message(), "received status 404 != 200");
 
-  service.SetReply("GET", "/api/v1/sync/media",
-                   FakeReply{200, R"({"nextCursor":"n2","hasNext":true,"queryTime":"2026-03-04T05:06:07Z",)"
-                                  R"("result":[{"i":"1","u":"2026-01-01T00:00:00Z","a":0.75,"k":"AQ=="}]} trailing)"});
+  service.SetReply(
+      "GET", "/api/v1/sync/media",
+      FakeReply{
+          200, R"({"nextCursor":"n2","hasNext":true,"queryTime":"2026-03-04T05:06:07Z",)"
+               R"("result":[{"i":"1","u":"2026-01-01T00:00:00Z","a":0.75,"k":"AQ=="}]} trailing)"});
   auto page = client.SyncMedia(kCtx, PageRequest{});
   ASSERT_TRUE(page) << page.error().Message();
   EXPECT_EQ(page->next_cursor, "n2");
@@ -348,8 +357,8 @@ TEST(ApiClientTest, SecretsNeverReachTheLog) {
   const std::string text = log.Text();
   EXPECT_THAT(text, HasSubstr("/api/v1/share?shareId=3&accessKey=redacted"));
   EXPECT_THAT(text, HasSubstr("🌐 <-"));
-  for (const std::string& secret : {auth_token, api_key, access_text, access_query,
-                                    std::string("654321")}) {
+  for (const std::string& secret :
+       {auth_token, api_key, access_text, access_query, std::string("654321")}) {
     EXPECT_THAT(text, Not(HasSubstr(secret))) << secret;
     EXPECT_THAT(missing.error().Message(), Not(HasSubstr(secret))) << secret;
   }

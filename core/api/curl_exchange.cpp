@@ -31,7 +31,7 @@ struct Transfer {
   CURL* easy;
   HttpResponse response;
   bool too_large = false;
-  bool error_body_cut = false;  // an error body reached kMaxErrorBodyBytes
+  bool error_body_cut = false;            // an error body reached kMaxErrorBodyBytes
   std::optional<base::Error> sink_error;  // of the body sink or the header hook
 };
 
@@ -79,8 +79,8 @@ size_t OnBody(char* data, size_t, size_t size, void* user) noexcept {
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -202,7 +202,8 @@ long ConnectionErrno(CURL* easy, CURLcode result) {
 std::string TransportFailureText(CURLcode result, long os_errno) {
   std::string text = curl_easy_strerror(result);
   if (os_errno != 0) {
-    std::string reason = std::error_code(static_cast<int>(os_errno), std::system_category()).message();
+    std::string reason =
+        std::error_code(static_cast<int>(os_errno), std::system_category()).message();
     for (char& ch : reason) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     text += ": " + reason;
   }
@@ -291,8 +292,7 @@ base::Result<HttpResponse> PerformExchange(const base::Context& ctx, const HttpR
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   if (!request.body_sink) {
     // Refuses an announced oversized body before reading any of it.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(request.max_body_bytes));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
   }
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);

@@ -18,8 +18,8 @@ class HttpClient {
   // One exchange; the request's own time-out applies when it is above zero, else the
   // client's. Any status comes back as a reply.
   base::Result<HttpResponse> Do(const base::Context& ctx, HttpRequest request) const {
-    const base::Duration timeout = request.timeout > base::Duration::zero() ? request.timeout
-                                                                             : timeout_;
+    const base::Duration timeout =
+        request.timeout > base::Duration::zero() ? request.timeout : timeout_;
     return interceptor_->RoundTrip(ctx, std::move(request), timeout);
   }
 

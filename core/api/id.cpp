@@ -1,7 +1,6 @@
 #include "core/api/id.h"
 
 #include <charconv>
-
 #include <nlohmann/json.hpp>
 
 #include "core/base/format.h"

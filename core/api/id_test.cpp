@@ -1,8 +1,8 @@
 #include "core/api/id.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 
 namespace brendolax::api {
 namespace {

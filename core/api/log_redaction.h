@@ -3,10 +3,9 @@
 // and in query values never leave the client, whatever handler writes the line.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace brendolax::api {
 

@@ -1,8 +1,8 @@
 #include "core/api/media_metadata.h"
 
-#include <cmath>
-
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace brendolax::api {
 namespace {

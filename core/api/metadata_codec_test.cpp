@@ -1,11 +1,10 @@
 #include "core/api/metadata_codec.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace brendolax::api {
 namespace {
@@ -155,9 +154,19 @@ TEST(MetadataCodecTest, TimeRules) {
 
 TEST(MetadataCodecTest, EveryDecodedTimeReadsBackFromItsText) {
   // The edges of the offset range and a spread of values between them.
-  std::vector<int32_t> offsets = {0,          60,        -60,       30,        -1,
-                                  18 * 3600,  -18 * 3600, 18 * 3600 + 60, 25 * 3600,
-                                  -86400,     INT32_MIN, INT32_MAX, 5 * 3600 + 45 * 60};
+  std::vector<int32_t> offsets = {0,
+                                  60,
+                                  -60,
+                                  30,
+                                  -1,
+                                  18 * 3600,
+                                  -18 * 3600,
+                                  18 * 3600 + 60,
+                                  25 * 3600,
+                                  -86400,
+                                  INT32_MIN,
+                                  INT32_MAX,
+                                  5 * 3600 + 45 * 60};
   uint32_t state = 12345;
   for (int i = 0; i < 500; ++i) {
     state = state * 1664525u + 1013904223u;  // a fixed sequence, the same every run

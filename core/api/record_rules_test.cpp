@@ -59,10 +59,9 @@ TEST(RecordRulesTest, EmailAddresses) {
     EXPECT_TRUE(IsEmailAddress(good)) << good;
   }
   for (std::string_view bad :
-       {"", "anna", "anna@", "@example.com", "a..b@example.com", ".a@example.com",
-        "a.@example.com", "anna@example..com", "a@b@c", "Anna <anna@example.com",
-        "anna@example.com, bob@example.com", "anna @ example com", "\"unterminated@x.y",
-        "anna@example.com>"}) {
+       {"", "anna", "anna@", "@example.com", "a..b@example.com", ".a@example.com", "a.@example.com",
+        "anna@example..com", "a@b@c", "Anna <anna@example.com", "anna@example.com, bob@example.com",
+        "anna @ example com", "\"unterminated@x.y", "anna@example.com>"}) {
     EXPECT_FALSE(IsEmailAddress(bad)) << bad;
   }
 }

@@ -21,8 +21,8 @@ std::string HeadersText(const HttpHeaders& headers) {
 
 RestClient::RestClient(std::string base_url, std::string user_agent, base::Logger logger,
                        base::Duration timeout)
-    : interceptor_(std::make_shared<AuthKeyInterceptor>(std::move(base_url),
-                                                        std::move(user_agent), logger)),
+    : interceptor_(
+          std::make_shared<AuthKeyInterceptor>(std::move(base_url), std::move(user_agent), logger)),
       timeout_(timeout),
       logger_(std::move(logger)) {}
 

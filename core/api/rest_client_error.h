@@ -33,7 +33,7 @@ enum class TransportFailure : uint8_t {
 
 struct RestClientError {
   std::string method;
-  std::string url;  // the full address, its secret query values redacted
+  std::string url;      // the full address, its secret query values redacted
   int status_code = 0;  // the reply's status; 0 when none came
   std::string body;     // the whole reply body as read (a status failure)
   TransportFailure transport = TransportFailure::kNone;

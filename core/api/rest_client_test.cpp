@@ -22,10 +22,10 @@
 namespace brendolax::api {
 namespace {
 
-using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::FakeReply;
 using testing::FakeService;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr std::string_view kAgent = "brendolax/cli (1.5.1) (core os: linux)";
 
@@ -141,7 +141,8 @@ TEST(RestClientTest, UnauthorizedInvalidatesTheSessionExceptAtLogin) {
   EXPECT_FALSE(f.client.SyncMedia(f.ctx, PageRequest{}));
   EXPECT_FALSE(f.client.SyncMedia(f.ctx, PageRequest{}));
   EXPECT_EQ(f.observer->calls, 3);
-  EXPECT_THAT(f.log.Text(), HasSubstr("msg=\"got 401, invalidating session\" url=/api/v1/sync/media"));
+  EXPECT_THAT(f.log.Text(),
+              HasSubstr("msg=\"got 401, invalidating session\" url=/api/v1/sync/media"));
 }
 
 TEST(RestClientTest, UnauthorizedWithoutObserverIsOnlyAnError) {
@@ -235,7 +236,8 @@ TEST(RestClientTest, OnlySuccessfulBodiesReachTheSink) {
   Fixture f;
   f.service.SetReply("GET", "/blob", FakeReply{200, "medium bytes"});
   f.service.SetReply("GET", "/moved", FakeReply{302, "<a href=x>moved</a>", {{"Location", "/x"}}});
-  f.service.SetReply("GET", "/huge-error", FakeReply{500, std::string(kMaxErrorBodyBytes * 3, 'e')});
+  f.service.SetReply("GET", "/huge-error",
+                     FakeReply{500, std::string(kMaxErrorBodyBytes * 3, 'e')});
   struct Case {
     std::string path;
     int status;
@@ -394,11 +396,11 @@ TEST(RestClientTest, CallsAreCutAtTheirTimeOutButTheConfirmationWaitsLonger) {
   // The client's own time-out, shortened for the test; the confirmation keeps 120 s.
   ApiClient client(service.BaseUrl(), "agent", base::DefaultLogger(),
                    std::chrono::milliseconds(100));
-  service.SetReply("POST", "/api/v1/media", FakeReply{200, "{}", {}, "application/json",
-                                                      std::chrono::milliseconds(400)});
-  service.SetReply("PUT", "/api/v1/media/confirm-upload",
-                   FakeReply{200, R"({"i":"9"})", {}, "application/json",
-                             std::chrono::milliseconds(400)});
+  service.SetReply("POST", "/api/v1/media",
+                   FakeReply{200, "{}", {}, "application/json", std::chrono::milliseconds(400)});
+  service.SetReply(
+      "PUT", "/api/v1/media/confirm-upload",
+      FakeReply{200, R"({"i":"9"})", {}, "application/json", std::chrono::milliseconds(400)});
   const auto ctx = base::Context::Background();
 
   auto created = client.CreatePhotoMediaRequest(ctx, CreateMediaRequest{});

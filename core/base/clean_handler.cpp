@@ -67,9 +67,10 @@ void SetDefaultValueCleaner(ValueCleaner clean) {
 }
 
 Logger NewStandardErrorLogger() {
-  return Logger(NewCleaningHandler(
-      std::make_shared<TextHandler>(FdLineWriter(STDERR_FILENO), std::make_shared<LevelVar>(kLevelInfo)),
-      &CleanWithDefault));
+  return Logger(
+      NewCleaningHandler(std::make_shared<TextHandler>(FdLineWriter(STDERR_FILENO),
+                                                       std::make_shared<LevelVar>(kLevelInfo)),
+                         &CleanWithDefault));
 }
 
 }  // namespace brendolax::base

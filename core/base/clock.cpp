@@ -42,7 +42,9 @@ class TimerQueue {
   }
 
  private:
-  TimerQueue() { std::thread([this] { Loop(); }).detach(); }
+  TimerQueue() {
+    std::thread([this] { Loop(); }).detach();
+  }
 
   void Loop() {
     std::unique_lock lock(mu_);

@@ -48,7 +48,9 @@ TEST(ContextTest, ChildOfAnEndedParentIsEndedAtOnce) {
 TEST(ContextTest, DroppedRegistrationIsNotCalled) {
   auto [ctx, cancel] = WithCancel(Context::Background());
   bool called = false;
-  { auto reg = ctx.OnDone([&] { called = true; }); }
+  {
+    auto reg = ctx.OnDone([&] { called = true; });
+  }
   cancel();
   EXPECT_FALSE(called);
 }

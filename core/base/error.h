@@ -79,7 +79,7 @@ class [[nodiscard]] Result : public std::expected<T, Error> {
  public:
   using Base::Base;
   Result(Error e) : Base(std::unexpect, std::move(e)) {}  // NOLINT: implicit on purpose
-  Result(Base b) : Base(std::move(b)) {}                   // NOLINT
+  Result(Base b) : Base(std::move(b)) {}                  // NOLINT
 };
 
 template <>
@@ -90,7 +90,7 @@ class [[nodiscard]] Result<void> : public std::expected<void, Error> {
   using Base::Base;
   Result() = default;
   Result(Error e) : Base(std::unexpect, std::move(e)) {}  // NOLINT
-  Result(Base b) : Base(std::move(b)) {}                   // NOLINT
+  Result(Base b) : Base(std::move(b)) {}                  // NOLINT
 };
 
 // Success of a Result<void>.
@@ -100,9 +100,9 @@ inline Result<> Ok() { return {}; }
 
 // Evaluates a Result expression; on failure returns its error from the enclosing
 // function, otherwise yields its value (nothing for Result<void>).
-#define BX_TRY(expr)                                                       \
-  ({                                                                       \
-    auto&& bx_try_result_ = (expr);                                        \
-    if (!bx_try_result_) return std::move(bx_try_result_).error();         \
-    std::move(bx_try_result_).value();                                     \
+#define BX_TRY(expr)                                               \
+  ({                                                               \
+    auto&& bx_try_result_ = (expr);                                \
+    if (!bx_try_result_) return std::move(bx_try_result_).error(); \
+    std::move(bx_try_result_).value();                             \
   })

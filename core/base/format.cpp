@@ -54,16 +54,27 @@ std::string SignedText(const Spec& spec, bool negative, std::string digits) {
 std::string IntegerText(const Spec& spec, bool negative, uint64_t magnitude) {
   std::string digits;
   switch (spec.verb) {
-    case 'x': digits = fmt::format("{:x}", magnitude); break;
-    case 'X': digits = fmt::format("{:X}", magnitude); break;
-    case 'o': digits = fmt::format("{:o}", magnitude); break;
-    case 'b': digits = fmt::format("{:b}", magnitude); break;
-    default: digits = fmt::format("{}", magnitude); break;
+    case 'x':
+      digits = fmt::format("{:x}", magnitude);
+      break;
+    case 'X':
+      digits = fmt::format("{:X}", magnitude);
+      break;
+    case 'o':
+      digits = fmt::format("{:o}", magnitude);
+      break;
+    case 'b':
+      digits = fmt::format("{:b}", magnitude);
+      break;
+    default:
+      digits = fmt::format("{}", magnitude);
+      break;
   }
   if (spec.precision >= 0 && static_cast<int>(digits.size()) < spec.precision) {
     digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), '0');
   }
-  if (spec.sharp && (spec.verb == 'x' || spec.verb == 'X')) digits.insert(0, spec.verb == 'x' ? "0x" : "0X");
+  if (spec.sharp && (spec.verb == 'x' || spec.verb == 'X'))
+    digits.insert(0, spec.verb == 'x' ? "0x" : "0X");
   return SignedText(spec, negative, std::move(digits));
 }
 
@@ -114,27 +125,44 @@ std::string FloatText(const Spec& spec, double f) {
   std::string body;
   switch (spec.verb) {
     case 'f':
-    case 'F': body = fmt::format("{:.{}f}", f, p < 0 ? 6 : p); break;
-    case 'e': body = fmt::format("{:.{}e}", f, p < 0 ? 6 : p); break;
-    case 'g': body = p < 0 ? ShortestFloat(f) : fmt::format("{:.{}g}", f, p); break;
-    default: body = ShortestFloat(f); break;
+    case 'F':
+      body = fmt::format("{:.{}f}", f, p < 0 ? 6 : p);
+      break;
+    case 'e':
+      body = fmt::format("{:.{}e}", f, p < 0 ? 6 : p);
+      break;
+    case 'g':
+      body = p < 0 ? ShortestFloat(f) : fmt::format("{:.{}g}", f, p);
+      break;
+    default:
+      body = ShortestFloat(f);
+      break;
   }
   if (!body.empty() && body[0] != '-' && body[0] != '+') {
-    if (spec.plus) body.insert(0, "+");
-    else if (spec.space) body.insert(0, " ");
+    if (spec.plus)
+      body.insert(0, "+");
+    else if (spec.space)
+      body.insert(0, " ");
   }
   return body;
 }
 
 std::string_view KindName(const FormatArg& a) {
   switch (a.kind()) {
-    case FormatArg::Kind::kString: return "string";
-    case FormatArg::Kind::kInt: return "int";
-    case FormatArg::Kind::kUint: return "uint";
-    case FormatArg::Kind::kFloat: return "float64";
-    case FormatArg::Kind::kBool: return "bool";
-    case FormatArg::Kind::kError: return "error";
-    case FormatArg::Kind::kOther: return "value";
+    case FormatArg::Kind::kString:
+      return "string";
+    case FormatArg::Kind::kInt:
+      return "int";
+    case FormatArg::Kind::kUint:
+      return "uint";
+    case FormatArg::Kind::kFloat:
+      return "float64";
+    case FormatArg::Kind::kBool:
+      return "bool";
+    case FormatArg::Kind::kError:
+      return "error";
+    case FormatArg::Kind::kOther:
+      return "value";
   }
   return "value";
 }
@@ -142,12 +170,18 @@ std::string_view KindName(const FormatArg& a) {
 std::string DefaultText(const FormatArg& a) {
   switch (a.kind()) {
     case FormatArg::Kind::kString:
-    case FormatArg::Kind::kOther: return std::string(a.text());
-    case FormatArg::Kind::kInt: return fmt::format("{}", a.int_value());
-    case FormatArg::Kind::kUint: return fmt::format("{}", a.uint_value());
-    case FormatArg::Kind::kFloat: return ShortestFloat(a.float_value());
-    case FormatArg::Kind::kBool: return a.bool_value() ? "true" : "false";
-    case FormatArg::Kind::kError: return a.error()->Message();
+    case FormatArg::Kind::kOther:
+      return std::string(a.text());
+    case FormatArg::Kind::kInt:
+      return fmt::format("{}", a.int_value());
+    case FormatArg::Kind::kUint:
+      return fmt::format("{}", a.uint_value());
+    case FormatArg::Kind::kFloat:
+      return ShortestFloat(a.float_value());
+    case FormatArg::Kind::kBool:
+      return a.bool_value() ? "true" : "false";
+    case FormatArg::Kind::kError:
+      return a.error()->Message();
   }
   return {};
 }
@@ -212,7 +246,8 @@ void FormatOne(std::string& out, const Spec& spec, const FormatArg& a) {
       }
       return Pad(out, text, spec, false);
     }
-    default: break;
+    default:
+      break;
   }
   out += fmt::format("%!{}({}={})", spec.verb, KindName(a), DefaultText(a));
 }
@@ -240,12 +275,18 @@ std::string VSprintf(std::string_view format, std::span<const FormatArg> args,
     Spec spec;
     for (; i < format.size(); ++i) {
       const char ch = format[i];
-      if (ch == '-') spec.minus = true;
-      else if (ch == '+') spec.plus = true;
-      else if (ch == ' ') spec.space = true;
-      else if (ch == '0') spec.zero = true;
-      else if (ch == '#') spec.sharp = true;
-      else break;
+      if (ch == '-')
+        spec.minus = true;
+      else if (ch == '+')
+        spec.plus = true;
+      else if (ch == ' ')
+        spec.space = true;
+      else if (ch == '0')
+        spec.zero = true;
+      else if (ch == '#')
+        spec.sharp = true;
+      else
+        break;
     }
     // Reads the digits at `i`; false when they exceed kMaxWidth (they are consumed
     // either way, so the verb after them is still found).

@@ -21,14 +21,22 @@ std::string LevelName(Level level) {
 
 std::string Value::Text() const {
   switch (kind()) {
-    case Kind::kString: return std::get<std::string>(v_);
-    case Kind::kInt: return fmt::format("{}", std::get<int64_t>(v_));
-    case Kind::kUint: return fmt::format("{}", std::get<uint64_t>(v_));
-    case Kind::kFloat: return Sprintf("%v", std::get<double>(v_));
-    case Kind::kBool: return std::get<bool>(v_) ? "true" : "false";
-    case Kind::kDuration: return FormatDuration(std::get<Duration>(v_));
-    case Kind::kTime: return std::get<Time>(v_).FormatRFC3339();
-    case Kind::kGroup: return {};
+    case Kind::kString:
+      return std::get<std::string>(v_);
+    case Kind::kInt:
+      return fmt::format("{}", std::get<int64_t>(v_));
+    case Kind::kUint:
+      return fmt::format("{}", std::get<uint64_t>(v_));
+    case Kind::kFloat:
+      return Sprintf("%v", std::get<double>(v_));
+    case Kind::kBool:
+      return std::get<bool>(v_) ? "true" : "false";
+    case Kind::kDuration:
+      return FormatDuration(std::get<Duration>(v_));
+    case Kind::kTime:
+      return std::get<Time>(v_).FormatRFC3339();
+    case Kind::kGroup:
+      return {};
   }
   return {};
 }

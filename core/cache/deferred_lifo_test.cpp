@@ -21,8 +21,11 @@ using ::testing::Optional;
 // allows it, so a short look that sees nothing cannot fail wrongly.
 class PendingPop {
  public:
-  explicit PendingPop(Queue& q) : result_(std::async(std::launch::async, [&q] { return q.Pop(); })) {}
-  bool ReturnedYet() { return result_.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready; }
+  explicit PendingPop(Queue& q)
+      : result_(std::async(std::launch::async, [&q] { return q.Pop(); })) {}
+  bool ReturnedYet() {
+    return result_.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+  }
   Queue::PopResult Get() { return result_.get(); }
 
  private:

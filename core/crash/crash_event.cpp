@@ -1,8 +1,7 @@
 #include "core/crash/crash_event.h"
 
-#include <variant>
-
 #include <nlohmann/json.hpp>
+#include <variant>
 
 #include "core/base/format.h"
 #include "core/base/unicode.h"
@@ -15,8 +14,8 @@ using Json = nlohmann::ordered_json;
 using Context = std::map<std::string, std::string>;
 
 // Each member of the JSON object, in the order it is written.
-using Member = std::variant<std::string CrashEvent::*, base::Time CrashEvent::*,
-                            Context CrashEvent::*>;
+using Member =
+    std::variant<std::string CrashEvent::*, base::Time CrashEvent::*, Context CrashEvent::*>;
 struct Field {
   const char* key;
   Member member;
@@ -78,30 +77,29 @@ bool ReadMember(const Json& object, const Field& field, CrashEvent& event) {
   const auto it = object.find(field.key);
   if (it == object.end()) return false;
   const Json& value = *it;
-  return std::visit(
-      Overload{
-          [&](std::string CrashEvent::*m) {
-            if (!value.is_string()) return false;
-            event.*m = value.get<std::string>();
-            return true;
-          },
-          [&](base::Time CrashEvent::*m) {
-            if (!value.is_string()) return false;
-            auto time = base::Time::ParseRFC3339(value.get<std::string>());
-            if (!time) return false;
-            event.*m = *time;
-            return true;
-          },
-          [&](Context CrashEvent::*m) {
-            if (!value.is_object()) return false;
-            for (const auto& [key, entry] : value.items()) {
-              if (!entry.is_string()) return false;
-              (event.*m)[key] = entry.get<std::string>();
-            }
-            return true;
-          },
-      },
-      field.member);
+  return std::visit(Overload{
+                        [&](std::string CrashEvent::*m) {
+                          if (!value.is_string()) return false;
+                          event.*m = value.get<std::string>();
+                          return true;
+                        },
+                        [&](base::Time CrashEvent::*m) {
+                          if (!value.is_string()) return false;
+                          auto time = base::Time::ParseRFC3339(value.get<std::string>());
+                          if (!time) return false;
+                          event.*m = *time;
+                          return true;
+                        },
+                        [&](Context CrashEvent::*m) {
+                          if (!value.is_object()) return false;
+                          for (const auto& [key, entry] : value.items()) {
+                            if (!entry.is_string()) return false;
+                            (event.*m)[key] = entry.get<std::string>();
+                          }
+                          return true;
+                        },
+                    },
+                    field.member);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "core/crash/crash_event.h"
 
-#include <regex>
-#include <set>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
 
 #include "core/crash/uuid.h"
 
@@ -41,8 +41,12 @@ TEST(CrashEventTest, EachInvalidByteBecomesAReplacementCharacter) {
   event.message = "caf\xC3";            // cut inside "é"
   event.stack_trace = "\xE2\x82 done";  // two bytes of a three-byte character
   const std::string json = EncodeCrashEvent(event);
-  EXPECT_THAT(json, ::testing::HasSubstr(R"("message":"caf)" "\xEF\xBF\xBD" R"(")"));
-  EXPECT_THAT(json, ::testing::HasSubstr(R"("stack_trace":")" "\xEF\xBF\xBD\xEF\xBF\xBD" " done"));
+  EXPECT_THAT(json, ::testing::HasSubstr(R"("message":"caf)"
+                                         "\xEF\xBF\xBD"
+                                         R"(")"));
+  EXPECT_THAT(json, ::testing::HasSubstr(R"("stack_trace":")"
+                                         "\xEF\xBF\xBD\xEF\xBF\xBD"
+                                         " done"));
   EXPECT_TRUE(DecodeCrashEvent(json));
 }
 
@@ -87,7 +91,8 @@ TEST(CrashEventTest, RequestHoldsTheEventsInOrder) {
 }
 
 TEST(CrashEventTest, IdsAreRandomVersion4Uuids) {
-  static const std::regex form("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  static const std::regex form(
+      "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
     const auto id = NewRandomUuid();

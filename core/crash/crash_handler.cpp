@@ -53,9 +53,9 @@ base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(std::filesystem::pat
     return base::Errorf("could not create crash logs directory %s: %w", log_directory.string(),
                         made.error());
   }
-  std::unique_ptr<CrashHandler> handler(new CrashHandler(std::move(log_directory),
-                                                         std::move(endpoint), std::move(app_version),
-                                                         std::move(device), std::move(settings)));
+  std::unique_ptr<CrashHandler> handler(
+      new CrashHandler(std::move(log_directory), std::move(endpoint), std::move(app_version),
+                       std::move(device), std::move(settings)));
   (void)handler->TrySendingCrashReports();
   return handler;
 }

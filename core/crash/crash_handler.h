@@ -97,10 +97,12 @@ class CrashHandler {
   }
 
  private:
-  friend base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(
-      std::filesystem::path, std::string, std::string, std::string, CrashHandlerSettings);
-  CrashHandler(std::filesystem::path log_directory, std::string endpoint,
-               std::string app_version, std::string device, CrashHandlerSettings settings);
+  friend base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(std::filesystem::path,
+                                                                     std::string, std::string,
+                                                                     std::string,
+                                                                     CrashHandlerSettings);
+  CrashHandler(std::filesystem::path log_directory, std::string endpoint, std::string app_version,
+               std::string device, CrashHandlerSettings settings);
 
   void Capture(std::string_view message, std::string_view stack_trace);
   CrashEvent NewEvent(std::string_view message, std::string_view stack_trace) const;
@@ -131,8 +133,10 @@ class CrashHandler {
 
 // Creates the folder (0700, with its parents) and a handler with an empty context and
 // sending on, then makes one sending attempt at once, ignoring its result.
-base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(
-    std::filesystem::path log_directory, std::string endpoint, std::string app_version,
-    std::string device, CrashHandlerSettings settings = {});
+base::Result<std::unique_ptr<CrashHandler>> NewCrashHandler(std::filesystem::path log_directory,
+                                                            std::string endpoint,
+                                                            std::string app_version,
+                                                            std::string device,
+                                                            CrashHandlerSettings settings = {});
 
 }  // namespace brendolax::crash

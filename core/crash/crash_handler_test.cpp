@@ -1,14 +1,13 @@
 #include "core/crash/crash_handler.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
-#include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/base/fake_clock.h"
 #include "core/base/stop.h"
@@ -21,8 +20,8 @@ namespace brendolax::crash {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::EndpointStub;
 using ::testing::ElementsAre;
+using testing::EndpointStub;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
@@ -132,7 +131,8 @@ TEST_F(CrashHandlerTest, EachKindOfAnswerKeepsOrDeletesTheSentFiles) {
     EndpointStub stub;
     c.answer(stub);
     fs::remove_all(dir_);
-    const auto handler = c.held ? Make(stub.Url(), std::chrono::milliseconds(100)) : Make(stub.Url());
+    const auto handler =
+        c.held ? Make(stub.Url(), std::chrono::milliseconds(100)) : Make(stub.Url());
     WriteJunk();
     handler->CaptureCrashWithTrace(c.name, "stack");
 
@@ -219,10 +219,11 @@ TEST_F(CrashHandlerTest, EventHoldsCutMessageAndStackInAPrivateFile) {
   EXPECT_THAT(event.runtime, ::testing::MatchesRegex(".+-.+: .+"));
   EXPECT_EQ(event.timestamp, clock_.Now());
   EXPECT_EQ(event.context, (std::map<std::string, std::string>{{"accountId", "42"}}));
-  EXPECT_THAT(Files(), ElementsAre(std::to_string(clock_.Now().UnixMilli()) + "_" + event.id +
-                                   ".log"));
+  EXPECT_THAT(Files(),
+              ElementsAre(std::to_string(clock_.Now().UnixMilli()) + "_" + event.id + ".log"));
 
-  struct stat file {}, folder{};
+  struct stat file {
+  }, folder{};
   ASSERT_EQ(stat((dir_ / Files()[0]).c_str(), &file), 0);
   ASSERT_EQ(stat(dir_.c_str(), &folder), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
@@ -275,9 +276,8 @@ TEST_F(CrashHandlerTest, RecoverTakesOverStopsAtBoundaries) {
 
 TEST_F(CrashHandlerTest, ProtectedBoundariesReturnEmptyResults) {
   const auto handler = Make("");
-  const base::Result<int> stopped = handler->Protect([]() -> base::Result<int> {
-    base::StopProgram("bad value");
-  });
+  const base::Result<int> stopped =
+      handler->Protect([]() -> base::Result<int> { base::StopProgram("bad value"); });
   ASSERT_FALSE(stopped);
   EXPECT_EQ(stopped.error().Message(), "operation stopped: panic: bad value");
   EXPECT_TRUE(stopped.error().Is(utils::ErrStopped()));
@@ -338,8 +338,9 @@ TEST_F(CrashHandlerTest, FolderThatCannotBeMadeFailsConstruction) {
   const fs::path dir = root_ / "file" / "crash_logs";
   const auto made = NewCrashHandler(dir, "", "1.5.1", "test-device", {.logger = log_.logger()});
   ASSERT_FALSE(made);
-  EXPECT_THAT(made.error().Message(),
-              ::testing::StartsWith("could not create crash logs directory " + dir.string() + ": "));
+  EXPECT_THAT(
+      made.error().Message(),
+      ::testing::StartsWith("could not create crash logs directory " + dir.string() + ": "));
 }
 
 }  // namespace

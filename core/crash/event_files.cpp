@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-base::Error SystemError(int errnum) {
-  return base::Error(std::generic_category().message(errnum));
-}
+base::Error SystemError(int errnum) { return base::Error(std::generic_category().message(errnum)); }
 
 // Writes all of `data`, retrying short and interrupted writes.
 bool WriteAll(int fd, std::string_view data) {
@@ -69,7 +67,8 @@ base::Result<> WriteEventFile(const fs::path& dir, const CrashEvent& event) {
   int err = WriteAll(fd, EncodeCrashEvent(event) + "\n") ? 0 : errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
-    return base::Errorf("failed to serialize new crash log %s: %w", path.string(), SystemError(err));
+    return base::Errorf("failed to serialize new crash log %s: %w", path.string(),
+                        SystemError(err));
   }
   return base::Ok();
 }

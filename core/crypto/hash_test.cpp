@@ -1,13 +1,12 @@
 #include "core/crypto/hash.h"
 
+#include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "core/crypto/testing/hex.h"
 #include "core/crypto/testing/readers.h"

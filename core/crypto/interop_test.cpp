@@ -1,11 +1,11 @@
 // Sealed blobs must open in every other client, whatever its AES-GCM implementation.
 // The embedded blobs were made by Python's `cryptography` package; when that package
 // is importable here, blobs also travel both ways at run time.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "core/crypto/seal.h"
 #include "core/crypto/testing/hex.h"

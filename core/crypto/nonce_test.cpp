@@ -1,12 +1,11 @@
 #include "core/crypto/nonce.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <set>
-
-#include <gtest/gtest.h>
 
 namespace brendolax::crypto {
 namespace {

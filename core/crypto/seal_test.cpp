@@ -1,9 +1,9 @@
 #include "core/crypto/seal.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/crypto/testing/readers.h"
 

@@ -1,9 +1,9 @@
 #include "core/crypto/text_secret.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <numeric>
-
-#include <gtest/gtest.h>
 
 namespace brendolax::crypto {
 namespace {

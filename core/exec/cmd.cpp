@@ -23,7 +23,8 @@ struct Cmd::Running {
   std::atomic<bool> stopped_by_context = false;
 };
 
-Cmd::Cmd(std::string path, std::vector<std::string> args) : path(std::move(path)), args(std::move(args)) {}
+Cmd::Cmd(std::string path, std::vector<std::string> args)
+    : path(std::move(path)), args(std::move(args)) {}
 
 Cmd Command(std::string name, std::vector<std::string> args) {
   args.insert(args.begin(), name);

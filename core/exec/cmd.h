@@ -31,8 +31,8 @@ class Cmd {
   Cmd& operator=(Cmd&&) = default;
 
   // What to run; set before Start.
-  std::string path;  // searched on PATH when it holds no "/"
-  std::vector<std::string> args;  // the program's own name first
+  std::string path;                             // searched on PATH when it holds no "/"
+  std::vector<std::string> args;                // the program's own name first
   std::optional<std::vector<std::string>> env;  // unset: this process's environment
   // The child's input; unset (and no StdinPipe): /dev/null.
   std::optional<std::string> standard_input;

@@ -1,6 +1,7 @@
 #include "core/exec/cmd.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,8 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace brendolax::exec {
 namespace {
@@ -251,7 +250,8 @@ TEST(Cmd, NoDescriptorLeaksIntoTheChildOrStaysOpenAfterwards) {
   const int stray = fcntl(STDIN_FILENO, F_DUPFD, 50);
   ASSERT_GE(stray, 50);
   const int before = OpenFdCount();
-  Cmd probe = Shell("test -e /proc/self/fd/" + std::to_string(stray) + " && echo leaked; ls /proc/self/fd");
+  Cmd probe =
+      Shell("test -e /proc/self/fd/" + std::to_string(stray) + " && echo leaked; ls /proc/self/fd");
   base::Result<std::string> out = probe.Output();
   ASSERT_TRUE(out);
   EXPECT_EQ(out->find("leaked"), std::string::npos);

@@ -1,7 +1,7 @@
 #include "core/exec/process.h"
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -121,7 +121,8 @@ Process::~Process() {
 base::Result<> Process::Kill() {
   std::lock_guard lock(mu_);
   if (state_) return base::Error("os: process already finished");
-  if (kill(pid_, SIGKILL) != 0) return base::Errorf("failed to kill %d: %s", pid_, ErrnoText(errno));
+  if (kill(pid_, SIGKILL) != 0)
+    return base::Errorf("failed to kill %d: %s", pid_, ErrnoText(errno));
   return base::Ok();
 }
 

@@ -73,7 +73,8 @@ void StreamPump::Run() {
     std::vector<size_t> index;
     for (size_t i = 0; i < streams_.size(); ++i) {
       if (!streams_[i].fd) continue;
-      fds.push_back({streams_[i].fd.get(), static_cast<short>(streams_[i].output ? POLLIN : POLLOUT), 0});
+      fds.push_back(
+          {streams_[i].fd.get(), static_cast<short>(streams_[i].output ? POLLIN : POLLOUT), 0});
       index.push_back(i);
     }
     if (index.empty()) return;
@@ -99,7 +100,8 @@ void StreamPump::Run() {
       }
       size_t& done = written[index[k]];
       if (done < s.input.size()) {
-        const ssize_t n = write(s.fd.get(), s.input.data() + done, std::min(kChunk, s.input.size() - done));
+        const ssize_t n =
+            write(s.fd.get(), s.input.data() + done, std::min(kChunk, s.input.size() - done));
         if (n > 0) {
           done += static_cast<size_t>(n);
         } else if (n < 0 && errno == EPIPE) {

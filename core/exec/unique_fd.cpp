@@ -33,7 +33,8 @@ void UniqueFd::Reset(int fd) {
 
 base::Result<PipeFds> MakePipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return base::Errorf("failed to create pipe: %s", ErrnoText(errno));
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    return base::Errorf("failed to create pipe: %s", ErrnoText(errno));
   PipeFds p{UniqueFd(fds[0]), UniqueFd(fds[1])};
   BX_TRY(LiftAboveStandardStreams(p.read));
   BX_TRY(LiftAboveStandardStreams(p.write));

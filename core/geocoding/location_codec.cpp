@@ -1,5 +1,4 @@
 #include "core/geocoding/codecs.h"
-
 #include "core/location.pb.h"
 #include "core/protobuf/wire.h"
 

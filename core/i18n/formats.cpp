@@ -1,8 +1,8 @@
 // The date, time, number and size formats of Translations.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "core/base/format.h"
 #include "core/base/stop.h"

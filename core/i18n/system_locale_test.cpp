@@ -1,8 +1,8 @@
 #include "core/i18n/system_locale.h"
 
-#include <map>
-
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace brendolax::i18n {
 namespace {

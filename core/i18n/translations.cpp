@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "core/base/format.h"
@@ -53,8 +52,8 @@ Translations::Translations() {
       strings_.emplace(std::string(embedded.locale),
                        nlohmann::json::parse(embedded.json).get<Table>());
     } catch (const nlohmann::json::exception& e) {
-      base::StopProgram(base::Sprintf("failed to decode the %s translations: %s",
-                                      embedded.locale, e.what()));
+      base::StopProgram(
+          base::Sprintf("failed to decode the %s translations: %s", embedded.locale, e.what()));
     }
   }
   SetLocale(kEnglish);
@@ -128,9 +127,7 @@ LanguageId Translations::LanguageID() const {
   return GetLanguage() == kGerman ? kLanguageGerman : kLanguageEnglish;
 }
 
-LanguageId Translations::LanguageIDWithZeroFallback() const {
-  return KnownLanguage(GetLanguage());
-}
+LanguageId Translations::LanguageIDWithZeroFallback() const { return KnownLanguage(GetLanguage()); }
 
 IsoLanguage Translations::IsoToLanguageID(std::string_view code) const {
   if (code.size() >= 2) {

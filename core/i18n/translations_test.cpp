@@ -1,11 +1,11 @@
 #include "core/i18n/translations.h"
 
-#include <regex>
-#include <set>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 
 #include "core/base/stop.h"
 #include "core/i18n/tables.h"
@@ -92,12 +92,9 @@ TEST(TranslationsTest, DatesUseTheTimesOwnZone) {
 TEST(TranslationsTest, FormatsNumbersAndSizes) {
   const auto t = In("de");
   const std::pair<int64_t, std::string> numbers[] = {
-      {0, "0"},
-      {999, "999"},
-      {1000, "1,000"},
-      {1234567, "1,234,567"},
-      {-1234, "-1,234"},
-      {INT64_MIN, "-9,223,372,036,854,775,808"},
+      {0, "0"},          {999, "999"},
+      {1000, "1,000"},   {1234567, "1,234,567"},
+      {-1234, "-1,234"}, {INT64_MIN, "-9,223,372,036,854,775,808"},
   };
   for (const auto& [n, want] : numbers) EXPECT_EQ(t->FormatNumber(n), want) << n;
   EXPECT_EQ(t->FormatBytes(9), "9 B");
@@ -163,7 +160,8 @@ std::vector<std::string> Placeholders(const std::string& text) {
 
 TEST(TranslationsTest, TablesAgreeOnKeysAndPlaceholders) {
   std::map<std::string, nlohmann::json> tables;
-  for (const auto& t : kEmbeddedTables) tables[std::string(t.locale)] = nlohmann::json::parse(t.json);
+  for (const auto& t : kEmbeddedTables)
+    tables[std::string(t.locale)] = nlohmann::json::parse(t.json);
   const auto& en = tables["en"];
   const auto& de = tables["de"];
   EXPECT_EQ(en.size(), 99u);

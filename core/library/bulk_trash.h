@@ -22,7 +22,7 @@ struct BulkTrashResult {
 };
 
 class BulkTrash {
-public:
+ public:
   explicit BulkTrash(const LibraryServices &parts) : parts_(parts) {}
 
   // Sends every medium of the feed, whatever its status, to the trash request.
@@ -31,11 +31,11 @@ public:
   // pages without any send nothing.
   BulkTrashResult EmptyTrashSync(const base::Context &ctx);
 
-private:
+ private:
   template <class Send>
   BulkTrashResult Walk(const base::Context &ctx, bool only_trashed, Send send);
 
   LibraryServices parts_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

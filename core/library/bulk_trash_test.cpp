@@ -18,45 +18,38 @@ using ::testing::IsEmpty;
 const base::Context kTrashCtx = base::Context::Background();
 
 class BulkTrashTest : public ::testing::Test {
-protected:
+ protected:
   // A feed of `count` media, every third of them in the service's trash, in
   // pages of kBulkTrashPageSize whose cursor is the position of the next page.
   void Feed(int count) {
-    f_.service().SetHandler(
-        "GET", "/api/v1/sync/media", [count](const auto &request) {
-          const int from =
-              std::stoi(request.QueryValue("cursor").value_or("0").empty()
-                            ? "0"
-                            : *request.QueryValue("cursor"));
-          api::PageResult<api::MediaWithKey> page;
-          for (int i = from; i < std::min(count, from + kBulkTrashPageSize);
-               ++i) {
-            api::MediaWithKey item;
-            item.media.default_fields.id = api::ID(1000 + i);
-            item.media.default_fields.status =
-                i % 3 == 0 ? api::MediaStatus::kTrashed
-                           : api::MediaStatus::kUploaded;
-            page.result.push_back(item);
-          }
-          page.has_next = from + kBulkTrashPageSize < count;
-          page.next_cursor = std::to_string(from + kBulkTrashPageSize);
-          return api::testing::FakeReply{200, api::testing::WireJson(page)};
-        });
+    f_.service().SetHandler("GET", "/api/v1/sync/media", [count](const auto &request) {
+      const int from = std::stoi(
+          request.QueryValue("cursor").value_or("0").empty() ? "0" : *request.QueryValue("cursor"));
+      api::PageResult<api::MediaWithKey> page;
+      for (int i = from; i < std::min(count, from + kBulkTrashPageSize); ++i) {
+        api::MediaWithKey item;
+        item.media.default_fields.id = api::ID(1000 + i);
+        item.media.default_fields.status =
+            i % 3 == 0 ? api::MediaStatus::kTrashed : api::MediaStatus::kUploaded;
+        page.result.push_back(item);
+      }
+      page.has_next = from + kBulkTrashPageSize < count;
+      page.next_cursor = std::to_string(from + kBulkTrashPageSize);
+      return api::testing::FakeReply{200, api::testing::WireJson(page)};
+    });
   }
   // The number of ids of each request sent to the path.
   std::vector<size_t> Sent(std::string_view method) {
     std::vector<size_t> sizes;
     for (const auto &r : f_.service().Requests()) {
-      if (r.method == method)
-        sizes.push_back(nlohmann::json::parse(r.body)["mediaIds"].size());
+      if (r.method == method) sizes.push_back(nlohmann::json::parse(r.body)["mediaIds"].size());
     }
     return sizes;
   }
   std::vector<std::string> Cursors() {
     std::vector<std::string> cursors;
     for (const auto &r : f_.service().Requests()) {
-      if (r.method == "GET")
-        cursors.push_back(r.QueryValue("cursor").value_or(""));
+      if (r.method == "GET") cursors.push_back(r.QueryValue("cursor").value_or(""));
     }
     return cursors;
   }
@@ -118,5 +111,5 @@ TEST_F(BulkTrashTest, AFailedRequestKeepsTheCountOfWhatWasSent) {
   EXPECT_EQ(feed_failed.sent, 0);
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -18,8 +18,7 @@ bool IsBulkCacheRep(std::string_view rep) {
   return rep == "1920le" || rep == "250h" || rep == "150sq";
 }
 
-void ReportNothingToDo(app::AsyncTaskObserver &observer,
-                       const std::string &message) {
+void ReportNothingToDo(app::AsyncTaskObserver &observer, const std::string &message) {
   observer.SetMessage(message);
   observer.SetTotal(0);
   observer.SetFinished(0);
@@ -33,7 +32,7 @@ struct WorkerDone {
   bool ended = false;
 };
 
-} // namespace
+}  // namespace
 
 void CacheRequests::CacheItems(const base::Context &ctx, std::string_view rep,
                                app::AsyncTaskObserver &observer) {
@@ -49,15 +48,13 @@ void CacheRequests::CacheItems(const base::Context &ctx, std::string_view rep,
   }
   auto cacheable = parts_.repo.GetCacheableMedia(ctx);
   if (!cacheable) {
-    parts_.logger.Error("failed to get cacheable media", "err",
-                        cacheable.error());
+    parts_.logger.Error("failed to get cacheable media", "err", cacheable.error());
     ReportNothingToDo(observer, "Failed to scan media");
     return;
   }
   std::vector<int64_t> missing;
   for (const int64_t id : *cacheable) {
-    if (!parts_.cache.Has(cache::NewPhotoRepKey(rep, id)))
-      missing.push_back(id);
+    if (!parts_.cache.Has(cache::NewPhotoRepKey(rep, id))) missing.push_back(id);
   }
 
   observer.SetMessage("Downloading");
@@ -68,16 +65,14 @@ void CacheRequests::CacheItems(const base::Context &ctx, std::string_view rep,
       return;
     }
     media_.request_cache(missing[p], std::string(rep), false);
-    if (p % kCacheItemsBatch == 0)
-      media_.wait_cache_requests();
+    if (p % kCacheItemsBatch == 0) media_.wait_cache_requests();
     observer.SetFinished(static_cast<int64_t>(p));
   }
   if (!WaitForWorker(ctx)) {
     parts_.logger.Info("cacheItems wait cancelled by context");
     return;
   }
-  observer.SetMessage(
-      base::Sprintf("finished, cached %d items", missing.size()));
+  observer.SetMessage(base::Sprintf("finished, cached %d items", missing.size()));
 }
 
 bool CacheRequests::WaitForWorker(const base::Context &ctx) {
@@ -108,4 +103,4 @@ bool CacheRequests::WaitForWorker(const base::Context &ctx) {
   return state->done;
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

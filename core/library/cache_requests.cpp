@@ -8,20 +8,16 @@ void CacheRequests::RequestCache(int64_t id, std::string_view display_name) {
   Request(id, display_name, false);
 }
 
-void CacheRequests::RequestCacheDeferred(int64_t id,
-                                         std::string_view display_name) {
+void CacheRequests::RequestCacheDeferred(int64_t id, std::string_view display_name) {
   Request(id, display_name, true);
 }
 
-void CacheRequests::Request(int64_t id, std::string_view display_name,
-                            bool deferred) {
+void CacheRequests::Request(int64_t id, std::string_view display_name, bool deferred) {
   parts_.crash.Protect([&] {
-    parts_.logger.Debug("called RequestCache", "id", id, "rep", display_name,
-                        "deferred", deferred);
+    parts_.logger.Debug("called RequestCache", "id", id, "rep", display_name, "deferred", deferred);
     auto rep = ImageRepresentation(display_name);
     if (!rep) {
-      parts_.logger.Error("requested invalid cache representation", "rep",
-                          display_name, "id", id);
+      parts_.logger.Error("requested invalid cache representation", "rep", display_name, "id", id);
       return;
     }
     media_.request_cache(id, std::move(*rep), deferred);
@@ -34,4 +30,4 @@ cache::Supplier CacheRequests::Supplier() {
   };
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

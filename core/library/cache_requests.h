@@ -20,13 +20,13 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/cache/worker.h"
-#include "core/library/media_services.h"
 #include "core/library/library_services.h"
+#include "core/library/media_services.h"
 
 namespace brendolax::library {
 
 class CacheRequests {
-public:
+ public:
   CacheRequests(const LibraryServices &parts, const MediaServices &media)
       : parts_(parts), media_(media) {}
 
@@ -45,10 +45,9 @@ public:
   // Queues `rep` ("1920le", "250h" or "150sq") of every cacheable medium that
   // the cache lacks and blocks until the worker has done them or `ctx` ends,
   // reporting through the observer.
-  void CacheItems(const base::Context &ctx, std::string_view rep,
-                  app::AsyncTaskObserver &observer);
+  void CacheItems(const base::Context &ctx, std::string_view rep, app::AsyncTaskObserver &observer);
 
-private:
+ private:
   void Request(int64_t id, std::string_view display_name, bool deferred);
   // The step that ends CacheItems: true once the worker is done, false when
   // `ctx` ended first or the owner is closing (which ends every wait).
@@ -58,4 +57,4 @@ private:
   MediaServices media_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -12,4 +12,4 @@ namespace brendolax::library {
 // `parsing "<text>": invalid syntax` or `parsing "<text>": value out of range`.
 base::Result<int64_t> ParseDecimalId(std::string_view text);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -13,28 +13,26 @@
 #include "core/app/async_task_observer.h"
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/library/media_actions.h"
 #include "core/library/library_services.h"
+#include "core/library/media_actions.h"
 
 namespace brendolax::library {
 
 class Deduplication {
-public:
+ public:
   // `actions` outlives the deduplication.
   Deduplication(const LibraryServices &parts, MediaActions &actions)
       : parts_(parts), actions_(actions) {}
 
   // Every repository error ends the task with that error, keeping what was
   // done; the sync is requested only after a complete run.
-  base::Result<> Deduplicate(const base::Context &ctx,
-                             app::AsyncTaskObserver &observer);
+  base::Result<> Deduplicate(const base::Context &ctx, app::AsyncTaskObserver &observer);
 
-private:
-  base::Result<> MergeMemberships(const base::Context &ctx, int64_t kept,
-                                  int64_t collection);
+ private:
+  base::Result<> MergeMemberships(const base::Context &ctx, int64_t kept, int64_t collection);
 
   LibraryServices parts_;
   MediaActions &actions_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -19,29 +19,22 @@ using ::testing::UnorderedElementsAre;
 const base::Context kDedupCtx = base::Context::Background();
 
 class RecordingProgress final : public app::AsyncTaskObserver {
-public:
-  void SetFinished(int64_t n) override {
-    lines.push_back("finished " + std::to_string(n));
-  }
+ public:
+  void SetFinished(int64_t n) override { lines.push_back("finished " + std::to_string(n)); }
   void SetMessage(const std::string &text) override { lines.push_back(text); }
-  void SetTotal(int64_t n) override {
-    lines.push_back("total " + std::to_string(n));
-  }
+  void SetTotal(int64_t n) override { lines.push_back("total " + std::to_string(n)); }
   std::vector<std::string> lines;
 };
 
 class DeduplicationTest : public ::testing::Test {
-protected:
+ protected:
   DeduplicationTest() { f_.LogIn(); }
 
-  int64_t Add(int64_t state, std::optional<int64_t> xxh3,
-              std::optional<db::Bytes> sha1 = {}) {
+  int64_t Add(int64_t state, std::optional<int64_t> xxh3, std::optional<db::Bytes> sha1 = {}) {
     return f_.Add({.sha1 = sha1, .state = state, .xxh3 = xxh3});
   }
-  int64_t Album(const std::string &name,
-                std::initializer_list<int64_t> members) {
-    auto album = f_.repo().InsertNewCollection(kDedupCtx, name,
-                                               db::Bytes(32, 1), std::nullopt);
+  int64_t Album(const std::string &name, std::initializer_list<int64_t> members) {
+    auto album = f_.repo().InsertNewCollection(kDedupCtx, name, db::Bytes(32, 1), std::nullopt);
     for (int64_t id : members)
       EXPECT_TRUE(f_.repo().AddMediaToCollection(kDedupCtx, album->id, id));
     return album->id;
@@ -55,8 +48,7 @@ protected:
 };
 
 TEST_F(DeduplicationTest, TheFirstCopyStaysAndGainsTheOthersAlbumsOnce) {
-  const int64_t a = Add(1, 5), b = Add(1, 5),
-                c = Add(1, std::nullopt, db::Bytes{1});
+  const int64_t a = Add(1, 5), b = Add(1, 5), c = Add(1, std::nullopt, db::Bytes{1});
   // c equals b by its SHA-1 only.
   f_.db().Exec(base::Sprintf("UPDATE media SET sha1 = x'01' WHERE id = %d", b));
   const int64_t trip = Album("Trip", {b, c});
@@ -65,17 +57,14 @@ TEST_F(DeduplicationTest, TheFirstCopyStaysAndGainsTheOthersAlbumsOnce) {
   EXPECT_EQ(f_.Stored(b).state, 2);
   EXPECT_EQ(f_.Stored(c).state, 2);
   EXPECT_EQ(f_.Stored(c).dirty, 1);
-  EXPECT_THAT(f_.repo().GetCollectionsForMedium(kDedupCtx, a).value(),
-              ElementsAre(trip));
-  EXPECT_THAT(f_.calls().Take(),
-              ElementsAre(base::Sprintf("albums OnMediaAdded %d %d", trip, a),
-                          base::Sprintf("grid MediaRemoved %d", b),
-                          base::Sprintf("grid MediaRemoved %d", c)));
+  EXPECT_THAT(f_.repo().GetCollectionsForMedium(kDedupCtx, a).value(), ElementsAre(trip));
+  EXPECT_THAT(f_.calls().Take(), ElementsAre(base::Sprintf("albums OnMediaAdded %d %d", trip, a),
+                                             base::Sprintf("grid MediaRemoved %d", b),
+                                             base::Sprintf("grid MediaRemoved %d", c)));
   EXPECT_THAT(progress_.lines,
-              ElementsAre("total 3", "Identifying duplicates", "finished 0",
-                          "finished 1", "finished 2", "Merging collections",
-                          "total 1", "finished 0", "Deleting duplicates",
-                          "total 2", "finished 0", "finished 1"));
+              ElementsAre("total 3", "Identifying duplicates", "finished 0", "finished 1",
+                          "finished 2", "Merging collections", "total 1", "finished 0",
+                          "Deleting duplicates", "total 2", "finished 0", "finished 1"));
   EXPECT_EQ(f_.Syncs(), 1);
 }
 
@@ -93,11 +82,10 @@ TEST_F(DeduplicationTest, AnUploadedCopyIsKeptBeforeTrashedOnes) {
   ASSERT_TRUE(Run());
   EXPECT_EQ(f_.Stored(first).dirty, 0);
   EXPECT_EQ(f_.Stored(second).dirty, 1);
-  EXPECT_THAT(
-      f_.calls().Take(),
-      UnorderedElementsAre(base::Sprintf("grid MediaRemoved %d", other),
-                           base::Sprintf("grid MediaRemoved %d", trashed),
-                           base::Sprintf("grid MediaRemoved %d", second)));
+  EXPECT_THAT(f_.calls().Take(),
+              UnorderedElementsAre(base::Sprintf("grid MediaRemoved %d", other),
+                                   base::Sprintf("grid MediaRemoved %d", trashed),
+                                   base::Sprintf("grid MediaRemoved %d", second)));
 }
 
 TEST_F(DeduplicationTest, ARemovedMembershipOfTheKeptCopyComesBack) {
@@ -113,15 +101,14 @@ TEST_F(DeduplicationTest, ARemovedMembershipOfTheKeptCopyComesBack) {
 TEST_F(DeduplicationTest, ALibraryWithoutCopiesStillSyncs) {
   Add(1, 1);
   Add(1, 2);
-  Add(-5, 1); // only uploaded and trashed media take part
+  Add(-5, 1);  // only uploaded and trashed media take part
   ASSERT_TRUE(Run());
   EXPECT_THAT(progress_.lines,
-              ElementsAre("total 2", "Identifying duplicates", "finished 0",
-                          "finished 1", "Merging collections", "total 0",
-                          "Deleting duplicates", "total 0"));
+              ElementsAre("total 2", "Identifying duplicates", "finished 0", "finished 1",
+                          "Merging collections", "total 0", "Deleting duplicates", "total 0"));
   EXPECT_THAT(f_.calls().Take(), IsEmpty());
   EXPECT_EQ(f_.Syncs(), 1);
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -12,4 +12,4 @@ namespace brendolax::library {
 // Fails as "open <path>: <reason>" or "read <path>: <reason>".
 base::Result<std::vector<uint8_t>> ReadFileBytes(const std::string &path);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

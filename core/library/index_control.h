@@ -26,8 +26,7 @@ struct FaceRecognitionParams {
   int64_t db_scan_min_density = 0;
   double db_scan_threshold = 0;
 
-  friend bool operator==(const FaceRecognitionParams &,
-                         const FaceRecognitionParams &) = default;
+  friend bool operator==(const FaceRecognitionParams &, const FaceRecognitionParams &) = default;
 };
 
 // What index control works with beyond the library's services.
@@ -45,9 +44,8 @@ struct IndexServices {
 IndexServices IndexServicesOf(const app::Components &components, app::Runs &runs);
 
 class IndexControl {
-public:
-  IndexControl(const LibraryServices &parts, IndexServices index,
-               const SearchSampleCaches &caches)
+ public:
+  IndexControl(const LibraryServices &parts, IndexServices index, const SearchSampleCaches &caches)
       : parts_(parts), index_(std::move(index)), caches_(caches) {}
 
   // Makes StartIndexSync the core's index run; `control` outlives the core's
@@ -80,17 +78,14 @@ public:
   // ---- Maintenance runs, each reporting to `task` ----
 
   // A sync, every indexer, face clustering, and a closing sync.
-  base::Result<> TriggerReIndex(const base::Context &ctx,
-                                app::AsyncTaskObserver &task);
+  base::Result<> TriggerReIndex(const base::Context &ctx, app::AsyncTaskObserver &task);
   // Labels of one type, by the first indexer of that type.
   base::Result<> ReindexLabelType(const base::Context &ctx, int64_t label_type,
                                   app::AsyncTaskObserver &task);
-  base::Result<> TriggerFaceClustering(const base::Context &ctx,
-                                       app::AsyncTaskObserver &task);
-  base::Result<> TriggerResetFaceClustering(const base::Context &ctx,
-                                            app::AsyncTaskObserver &task);
+  base::Result<> TriggerFaceClustering(const base::Context &ctx, app::AsyncTaskObserver &task);
+  base::Result<> TriggerResetFaceClustering(const base::Context &ctx, app::AsyncTaskObserver &task);
 
-private:
+ private:
   // Ends the index task and waits for it.
   void EndIndexTask();
   // Logs a failed clustering; returns `result`.
@@ -102,4 +97,4 @@ private:
   const SearchSampleCaches &caches_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

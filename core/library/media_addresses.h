@@ -17,13 +17,13 @@
 #include "core/base/error.h"
 #include "core/crypto/bytes.h"
 #include "core/db/queries/medium.h"
-#include "core/library/media_services.h"
 #include "core/library/library_services.h"
+#include "core/library/media_services.h"
 
 namespace brendolax::library {
 
 class MediaAddresses {
-public:
+ public:
   MediaAddresses(const LibraryServices &parts, const MediaServices &media)
       : parts_(parts), media_(media) {}
 
@@ -35,8 +35,7 @@ public:
   std::string GetVideoUrl(int64_t id);
   // A local file of the picture: cached, the host's own or rendered from it, or
   // downloaded into the cache.
-  base::Result<std::string> GetMediaFile(int64_t id,
-                                         std::string_view display_name);
+  base::Result<std::string> GetMediaFile(int64_t id, std::string_view display_name);
   // The web service's address of the face's crop; a missing crop is queued for
   // the cache worker, and the address answers once it is made.
   std::string GetFaceUrl(int64_t face_id);
@@ -46,27 +45,23 @@ public:
   // The same; when the host no longer has the file and the service holds the
   // medium, the row forgets its local reference (and so does `medium`) and the
   // grid reloads. A host that merely fails to answer leaves the reference.
-  base::Result<std::string>
-  ReceiveLocalUrlAndClearStaleReference(const base::Context &ctx,
-                                        db::Medium *medium);
+  base::Result<std::string> ReceiveLocalUrlAndClearStaleReference(const base::Context &ctx,
+                                                                  db::Medium *medium);
   // Whether the path opens as an original.
   bool ValidateReadableLocalMediaPath(const std::string &path);
 
-private:
+ private:
   struct LocalLookup {
     std::string address;
-    bool gone = false; // the host says the file is no longer there
+    bool gone = false;  // the host says the file is no longer there
   };
   LocalLookup LookUpLocal(const db::Medium &medium);
   std::string MediaUrl(int64_t id, std::string_view display_name);
   std::string VideoUrl(int64_t id);
-  std::string MotionPhotoVideoUrl(const base::Context &ctx,
-                                  const db::Medium &medium);
-  base::Result<std::string> MediaFile(int64_t id,
-                                      std::string_view display_name);
+  std::string MotionPhotoVideoUrl(const base::Context &ctx, const db::Medium &medium);
+  base::Result<std::string> MediaFile(int64_t id, std::string_view display_name);
   // The plain bytes of the representation from the service.
-  base::Result<crypto::Bytes> Download(const base::Context &ctx,
-                                       const db::Medium &medium,
+  base::Result<crypto::Bytes> Download(const base::Context &ctx, const db::Medium &medium,
                                        std::string_view rep);
   void RequestFaceThumbnailCache(int64_t face_id);
 
@@ -74,4 +69,4 @@ private:
   MediaServices media_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

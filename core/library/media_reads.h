@@ -18,7 +18,7 @@
 namespace brendolax::library {
 
 class MediaReads {
-public:
+ public:
   explicit MediaReads(const LibraryServices &parts) : parts_(parts) {}
 
   // Every medium of the query, mapped, in the order of the store's answer;
@@ -32,8 +32,7 @@ public:
   // fails.
   bool ItemHasCollections(int64_t id);
   // Every distinct local reference joined by "|||".
-  base::Result<std::string>
-  GetAllKnownLocalIdentifiers(const base::Context &ctx);
+  base::Result<std::string> GetAllKnownLocalIdentifiers(const base::Context &ctx);
 
   // The item of a row with its thumbnail address; an empty item (logged) when
   // the row's video metadata does not decode.
@@ -41,13 +40,12 @@ public:
   // The cached "150sq" thumbnail's path, else the local reference, else empty.
   std::string Url(const db::Medium &medium);
 
-private:
-  base::Result<std::vector<db::Medium>> ReadQuery(const base::Context &ctx,
-                                                  std::string_view query);
+ private:
+  base::Result<std::vector<db::Medium>> ReadQuery(const base::Context &ctx, std::string_view query);
   base::Result<std::vector<db::Medium>> ReadPrefixed(const base::Context &ctx,
                                                      std::string_view query);
 
   LibraryServices parts_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -22,13 +22,12 @@ const base::Context kCtx = base::Context::Background();
 
 std::vector<int64_t> Ids(const std::vector<app::MediaItem> &items) {
   std::vector<int64_t> ids;
-  for (const auto &item : items)
-    ids.push_back(item.id);
+  for (const auto &item : items) ids.push_back(item.id);
   return ids;
 }
 
 class MediaReadsTest : public ::testing::Test {
-protected:
+ protected:
   MediaReadsTest() { f_.LogIn(); }
 
   // Own media, newest (highest sort key) last.
@@ -51,12 +50,9 @@ protected:
 TEST_F(MediaReadsTest, FixedQueriesSelectTheirMediaNewestFirst) {
   EXPECT_THAT(Query(""), IsEmpty());
   const int64_t photo = Add({.remote_id = "r1", .type = 0, .state = 1});
-  const int64_t video =
-      Add({.local_reference = "/v.mp4", .type = 1, .state = -5});
-  const int64_t live =
-      Add({.remote_id = "r2", .type = 2, .state = 1, .hidden = 1});
-  const int64_t trashed =
-      Add({.remote_id = "r3", .type = 0, .state = 2, .liked = 1});
+  const int64_t video = Add({.local_reference = "/v.mp4", .type = 1, .state = -5});
+  const int64_t live = Add({.remote_id = "r2", .type = 2, .state = 1, .hidden = 1});
+  const int64_t trashed = Add({.remote_id = "r3", .type = 0, .state = 2, .liked = 1});
   const int64_t failed = Add({.type = 0, .state = -5, .error_count = 2});
   const struct {
     std::string_view query;
@@ -77,14 +73,12 @@ TEST_F(MediaReadsTest, FixedQueriesSelectTheirMediaNewestFirst) {
       {"builtin:largest", {}},
       {"   ", {}},
   };
-  for (const auto &c : cases)
-    EXPECT_THAT(Query(c.query), ElementsAreArray(c.ids)) << c.query;
+  for (const auto &c : cases) EXPECT_THAT(Query(c.query), ElementsAreArray(c.ids)) << c.query;
 }
 
 TEST_F(MediaReadsTest, PrefixIdsNameACollectionAPersonOrALabel) {
   const int64_t a = Add({.state = 1}), b = Add({.state = 1});
-  auto album = f_.repo().InsertNewCollection(kCtx, "Trip", db::Bytes(32, 1),
-                                             std::nullopt);
+  auto album = f_.repo().InsertNewCollection(kCtx, "Trip", db::Bytes(32, 1), std::nullopt);
   ASSERT_TRUE(album);
   ASSERT_TRUE(f_.repo().AddMediaToCollection(kCtx, album->id, b));
   auto label = f_.repo().InsertSearchLabel(kCtx, 1, 3, "beach", 0, true);
@@ -95,8 +89,7 @@ TEST_F(MediaReadsTest, PrefixIdsNameACollectionAPersonOrALabel) {
   EXPECT_THAT(Query("builtin:collection:" + collection), ElementsAre(b));
   // The prefix is tested without its colon.
   EXPECT_THAT(Query("builtin:collectionX:" + collection), ElementsAre(b));
-  EXPECT_THAT(Query("builtin:labelid:" + std::to_string(label->id)),
-              ElementsAre(a));
+  EXPECT_THAT(Query("builtin:labelid:" + std::to_string(label->id)), ElementsAre(a));
   EXPECT_THAT(Query("builtin:person:12"), IsEmpty());
   EXPECT_THAT(Query("beach"), ElementsAre(a));
 
@@ -119,16 +112,14 @@ TEST_F(MediaReadsTest, AnItemCarriesItsThumbnailDurationAndOwner) {
   const int64_t video =
       Add({.local_reference = "/v.mp4",
            .meta_data = *db::EncodeMetaData(
-               {.video_meta_data =
-                    api::VideoMetaData{.duration_in_seconds = 59.6f}}),
+               {.video_meta_data = api::VideoMetaData{.duration_in_seconds = 59.6f}}),
            .type = 1,
            .state = 1});
   const int64_t photo = Add({.local_reference = "/p.jpg", .state = 1});
-  const int64_t shared = Add(
-      {.state = 1, .from_share = true, .owner_id = testing::kOtherAccountId});
+  const int64_t shared =
+      Add({.state = 1, .from_share = true, .owner_id = testing::kOtherAccountId});
   const std::vector<uint8_t> thumb{1, 2, 3};
-  ASSERT_TRUE(cache::PutByteSlice(f_.cache(), thumb,
-                                  cache::NewPhotoRepKey("150sq", photo)));
+  ASSERT_TRUE(cache::PutByteSlice(f_.cache(), thumb, cache::NewPhotoRepKey("150sq", photo)));
 
   const app::MediaItem v = *reads_.GetItem(video);
   EXPECT_EQ(v.duration, "01:00");
@@ -141,17 +132,15 @@ TEST_F(MediaReadsTest, AnItemCarriesItsThumbnailDurationAndOwner) {
   EXPECT_EQ(reads_.GetItem(404), std::nullopt);
 }
 
-TEST_F(MediaReadsTest,
-       AVideoWhoseMetadataDoesNotDecodeIsAnEmptyItemInItsPlace) {
-  const int64_t bad =
-      Add({.meta_data = db::Bytes{0xff, 0xff, 0xff}, .type = 1, .state = 1});
+TEST_F(MediaReadsTest, AVideoWhoseMetadataDoesNotDecodeIsAnEmptyItemInItsPlace) {
+  const int64_t bad = Add({.meta_data = db::Bytes{0xff, 0xff, 0xff}, .type = 1, .state = 1});
   const int64_t good = Add({.state = 1});
   auto items = reads_.GetMedia("");
   ASSERT_TRUE(items);
   EXPECT_THAT(Ids(*items), ElementsAre(good, 0));
   EXPECT_EQ(reads_.GetItem(bad), app::MediaItem{});
-  EXPECT_THAT(f_.log().Text(), HasSubstr("failed to get video metadata id: " +
-                                         std::to_string(bad)));
+  EXPECT_THAT(f_.log().Text(),
+              HasSubstr("failed to get video metadata id: " + std::to_string(bad)));
 }
 
 TEST_F(MediaReadsTest, OnlyTheListsRequireALogin) {
@@ -168,5 +157,5 @@ TEST_F(MediaReadsTest, OnlyTheListsRequireALogin) {
   EXPECT_FALSE(reads.ItemHasCollections(id));
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

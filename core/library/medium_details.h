@@ -24,8 +24,7 @@ struct GPSCoordinates {
   double lat = 0;
   double lng = 0;
 
-  friend bool operator==(const GPSCoordinates &,
-                         const GPSCoordinates &) = default;
+  friend bool operator==(const GPSCoordinates &, const GPSCoordinates &) = default;
 };
 
 // A text without a source stays empty.
@@ -33,18 +32,17 @@ struct MediaMetaData {
   int64_t size_bytes = 0;
   std::string size_human;
   std::string name;
-  std::string dimensions; // "<width>x<height>"
+  std::string dimensions;  // "<width>x<height>"
   std::string date;
   std::string week_day;
   std::string time;
-  std::string time_zone; // "UTC+02:00"
+  std::string time_zone;  // "UTC+02:00"
   std::optional<GPSCoordinates> gps_coordinates;
   std::string camera;
-  std::string capture_details; // parts joined by " | "
+  std::string capture_details;  // parts joined by " | "
   std::string description;
 
-  friend bool operator==(const MediaMetaData &,
-                         const MediaMetaData &) = default;
+  friend bool operator==(const MediaMetaData &, const MediaMetaData &) = default;
 };
 
 // The display record of a stored metadata record, in the translations'
@@ -57,13 +55,12 @@ MediaMetaData ConvertApiMetaData(const api::MediaMetaData &record,
 std::string FormatExposure(float seconds);
 
 class MediumDetails {
-public:
+ public:
   // Starts the index task under the context unless it runs.
   using StartIndex = std::function<void(const base::Context &)>;
 
   // `host` outlives the object.
-  MediumDetails(const LibraryServices &parts, platform::Platform &host,
-                StartIndex start_index)
+  MediumDetails(const LibraryServices &parts, platform::Platform &host, StartIndex start_index)
       : parts_(parts), host_(host), start_index_(std::move(start_index)) {}
 
   // From the medium's metadata record; when that is missing or unreadable,
@@ -74,12 +71,11 @@ public:
   // Sets the place and/or the capture time (RFC 3339; empty is none) of every
   // medium in one transaction and has them labelled again. A time that does not
   // read fails before anything is written.
-  base::Result<> BulkEditMetadata(const base::Context &ctx,
-                                  const std::vector<int64_t> &ids,
+  base::Result<> BulkEditMetadata(const base::Context &ctx, const std::vector<int64_t> &ids,
                                   std::optional<GPSCoordinates> coordinates,
                                   std::string_view capture_time);
 
-private:
+ private:
   std::optional<MediaMetaData> FromLocalFile(const std::string &reference);
 
   LibraryServices parts_;
@@ -87,4 +83,4 @@ private:
   StartIndex start_index_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

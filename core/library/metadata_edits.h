@@ -19,7 +19,7 @@ namespace brendolax::library {
 inline constexpr size_t kMaxDescriptionBytes = 2000;
 
 class MetadataEdits {
-public:
+ public:
   explicit MetadataEdits(const LibraryServices &parts) : parts_(parts) {}
 
   // Trimmed of white space; empty removes the description. Over
@@ -33,11 +33,12 @@ public:
   base::Result<> UpdateMediaGPS(int64_t id, double latitude, double longitude);
   base::Result<> RemoveMediaGPS(int64_t id);
 
-private:
+ private:
   // Runs the timed edit and requests a sync when it succeeded.
-  template <class Edit> base::Result<> Run(std::string_view name, Edit &&edit);
+  template <class Edit>
+  base::Result<> Run(std::string_view name, Edit &&edit);
 
   LibraryServices parts_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -18,33 +18,27 @@ using ::testing::HasSubstr;
 const base::Context kEditCtx = base::Context::Background();
 
 class MetadataEditsTest : public ::testing::Test {
-protected:
+ protected:
   MetadataEditsTest() { f_.LogIn(); }
 
-  int64_t Add(std::optional<api::MediaMetaData> record,
-              bool from_share = false) {
+  int64_t Add(std::optional<api::MediaMetaData> record, bool from_share = false) {
     db::Medium m{.state = 1};
-    if (record)
-      m.meta_data = *db::EncodeMetaData(*record);
+    if (record) m.meta_data = *db::EncodeMetaData(*record);
     m.from_share = from_share;
-    if (from_share)
-      m.owner_id = testing::kOtherAccountId;
+    if (from_share) m.owner_id = testing::kOtherAccountId;
     return f_.Add(m);
   }
-  api::MediaMetaData Record(int64_t id) {
-    return **f_.Stored(id).GetMetaData();
-  }
+  api::MediaMetaData Record(int64_t id) { return **f_.Stored(id).GetMetaData(); }
   // The state of the medium's relation to a new label of the type.
   int64_t Label(int64_t id, int64_t type) {
-    auto label = f_.repo().InsertSearchLabel(
-        kEditCtx, 1, type, "l" + std::to_string(type), 0, true);
+    auto label =
+        f_.repo().InsertSearchLabel(kEditCtx, 1, type, "l" + std::to_string(type), 0, true);
     EXPECT_TRUE(f_.repo().InsertSearchLabelMedia(kEditCtx, label->id, id));
     return label->id;
   }
   int64_t RelationState(int64_t id, int64_t label) {
-    return f_.db().Count(
-        "SELECT state FROM search_label_media WHERE media_id = " +
-        std::to_string(id) + " AND label_id = " + std::to_string(label));
+    return f_.db().Count("SELECT state FROM search_label_media WHERE media_id = " +
+                         std::to_string(id) + " AND label_id = " + std::to_string(label));
   }
 
   testing::LibraryFixture f_;
@@ -55,8 +49,7 @@ TEST_F(MetadataEditsTest, DescriptionsUpToTheLimitAreStoredTrimmed) {
   const int64_t id = Add(api::MediaMetaData{.name = "m"});
   const std::string umlauts = [] {
     std::string s;
-    for (int i = 0; i < 1000; ++i)
-      s += "ä";
+    for (int i = 0; i < 1000; ++i) s += "ä";
     return s;
   }();
   const struct {
@@ -89,8 +82,7 @@ TEST_F(MetadataEditsTest, DescriptionsUpToTheLimitAreStoredTrimmed) {
 }
 
 TEST_F(MetadataEditsTest, ACaptureTimeIsStoredInUtcWithItsSortKey) {
-  const int64_t id =
-      Add(api::MediaMetaData{.timestamp = base::Time::FromUnix(5000, 0, 3600)});
+  const int64_t id = Add(api::MediaMetaData{.timestamp = base::Time::FromUnix(5000, 0, 3600)});
   const int64_t time = Label(id, 0), place = Label(id, 1);
   ASSERT_TRUE(edits_.UpdateMediaTimestamp(id, 0));
   const db::Medium row = f_.Stored(id);
@@ -103,8 +95,7 @@ TEST_F(MetadataEditsTest, ACaptureTimeIsStoredInUtcWithItsSortKey) {
   EXPECT_EQ(f_.Syncs(), 1);
 }
 
-TEST_F(MetadataEditsTest,
-       PositionsAtTheLimitsAreStoredAndOnePastThemChangeNothing) {
+TEST_F(MetadataEditsTest, PositionsAtTheLimitsAreStoredAndOnePastThemChangeNothing) {
   const base::Time ts = base::Time::FromUnix(1'600'000'000);
   const int64_t id = Add(api::MediaMetaData{.timestamp = ts});
   const int64_t place = Label(id, 1);
@@ -120,8 +111,7 @@ TEST_F(MetadataEditsTest,
   int syncs = 0;
   for (const auto &c : cases) {
     const auto before = Record(id).gps_coords;
-    ASSERT_TRUE(edits_.UpdateMediaGPS(id, c.lat, c.lon))
-        << c.lat << " " << c.lon;
+    ASSERT_TRUE(edits_.UpdateMediaGPS(id, c.lat, c.lon)) << c.lat << " " << c.lon;
     if (c.stored) {
       ++syncs;
       EXPECT_EQ(Record(id).gps_coords, (api::GpsCoordinates{c.lat, c.lon}));
@@ -141,8 +131,7 @@ TEST_F(MetadataEditsTest,
 }
 
 TEST_F(MetadataEditsTest, SharedMediaAndMediaWithoutARecordAreLeftAsTheyWere) {
-  const int64_t shared =
-      Add(api::MediaMetaData{.name = "s"}, /*from_share=*/true);
+  const int64_t shared = Add(api::MediaMetaData{.name = "s"}, /*from_share=*/true);
   const int64_t bare = Add(std::nullopt);
   for (int64_t id : {shared, bare}) {
     const int64_t time = Label(id, 0), place = Label(id, 1);
@@ -163,5 +152,5 @@ TEST_F(MetadataEditsTest, SharedMediaAndMediaWithoutARecordAreLeftAsTheyWere) {
   EXPECT_EQ(f_.Syncs(), 0);
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -23,53 +23,43 @@ namespace brendolax::library {
 
 struct Face {
   int64_t id = 0;
-  std::optional<int64_t> person_id; // none when the face belongs to no person
+  std::optional<int64_t> person_id;  // none when the face belongs to no person
   std::optional<std::string> person_name;
 
   friend bool operator==(const Face &, const Face &) = default;
 };
 
 class PersonEdits {
-public:
+ public:
   // Everything given outlives the object.
   PersonEdits(const LibraryServices &parts, face::ClusterService &faces,
-              media_cache::ThumbnailProvider &thumbnails,
-              const SearchSampleCaches &caches)
-      : parts_(parts), faces_(faces), thumbnails_(thumbnails), caches_(caches) {
-  }
+              media_cache::ThumbnailProvider &thumbnails, const SearchSampleCaches &caches)
+      : parts_(parts), faces_(faces), thumbnails_(thumbnails), caches_(caches) {}
 
   // The public forms: a debug line, the crash handler's guard, the timing and
   // the login check ("not logged in: …").
-  base::Result<> RenamePerson(const base::Context &ctx, int64_t person_id,
-                              std::string_view name);
+  base::Result<> RenamePerson(const base::Context &ctx, int64_t person_id, std::string_view name);
   // `ids`: decimal person ids joined by "|||"; the first that does not read
   // fails the merge before anything changes.
   base::Result<> MergePersons(const base::Context &ctx, std::string_view ids);
   // Person 0 takes the face out of its person without excluding it.
-  base::Result<> MoveFaceToPerson(const base::Context &ctx, int64_t face_id,
-                                  int64_t person_id);
+  base::Result<> MoveFaceToPerson(const base::Context &ctx, int64_t face_id, int64_t person_id);
   // The face is also never placed into that person again by clustering.
-  base::Result<> RemoveFaceFromPerson(const base::Context &ctx, int64_t face_id,
-                                      int64_t person_id);
-  base::Result<std::vector<Face>> GetFacesForMedium(const base::Context &ctx,
-                                                    int64_t medium_id);
+  base::Result<> RemoveFaceFromPerson(const base::Context &ctx, int64_t face_id, int64_t person_id);
+  base::Result<std::vector<Face>> GetFacesForMedium(const base::Context &ctx, int64_t medium_id);
   // The path of the face's cached crop; `small` cuts a missing one from the
   // small web image rather than the large.
-  base::Result<std::string> GetFaceThumbnail(const base::Context &ctx,
-                                             int64_t face_id, bool small);
-  base::Result<> SetFaceThumbnail(const base::Context &ctx, int64_t person_id,
-                                  int64_t face_id);
-  base::Result<> SetPersonHidden(const base::Context &ctx, int64_t person_id,
-                                 bool hidden);
+  base::Result<std::string> GetFaceThumbnail(const base::Context &ctx, int64_t face_id, bool small);
+  base::Result<> SetFaceThumbnail(const base::Context &ctx, int64_t person_id, int64_t face_id);
+  base::Result<> SetPersonHidden(const base::Context &ctx, int64_t person_id, bool hidden);
 
   // The forms the category screen calls: no login check, line or timing.
-  base::Result<> Rename(const base::Context &ctx, int64_t person_id,
-                        std::string_view name);
+  base::Result<> Rename(const base::Context &ctx, int64_t person_id, std::string_view name);
   // At least one id; the persons merge into the first whose name is not the
   // default one (else the first).
   base::Result<> Merge(const base::Context &ctx, std::span<const int64_t> ids);
 
-private:
+ private:
   // The public frame around `body`.
   template <class Body>
   auto Public(std::string_view name, Body &&body) -> std::invoke_result_t<Body>;
@@ -80,4 +70,4 @@ private:
   const SearchSampleCaches &caches_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -18,7 +18,7 @@ using ::testing::UnorderedElementsAre;
 const base::Context kPersonCtx = base::Context::Background();
 
 class PersonEditsTest : public ::testing::Test {
-protected:
+ protected:
   PersonEditsTest() {
     medium_ = s_.lib().Add({.state = 1});
     s_.AddPerson(7, "Unnamed");
@@ -28,24 +28,20 @@ protected:
   }
 
   int64_t State(int64_t person) {
-    return s_.Count("SELECT state FROM clusters WHERE id = " +
-                    std::to_string(person));
+    return s_.Count("SELECT state FROM clusters WHERE id = " + std::to_string(person));
   }
   int64_t PersonOf(int64_t face) {
-    return s_.Count("SELECT cluster_id FROM face_embeddings WHERE id = " +
-                    std::to_string(face));
+    return s_.Count("SELECT cluster_id FROM face_embeddings WHERE id = " + std::to_string(face));
   }
   int64_t Exclusions(int64_t face) {
-    return s_.Count(
-        "SELECT COUNT(*) FROM face_cluster_exclusions WHERE face_id = " +
-        std::to_string(face));
+    return s_.Count("SELECT COUNT(*) FROM face_cluster_exclusions WHERE face_id = " +
+                    std::to_string(face));
   }
   std::vector<int64_t> PersonSamples() {
     SearchCategories lists(s_.parts(), {});
     std::vector<int64_t> ids;
     const auto samples = lists.Samples(kPersonCtx, "person");
-    for (const SearchSample &p : *samples)
-      ids.push_back(p.id);
+    for (const SearchSample &p : *samples) ids.push_back(p.id);
     return ids;
   }
 
@@ -56,8 +52,7 @@ protected:
 
 TEST_F(PersonEditsTest, EditsNeedALoginAndChangeNothingWithout) {
   testing::LibraryFixture logged_out;
-  PersonEdits edits(logged_out.parts(), s_.faces(), s_.thumbnails(),
-                    s_.caches());
+  PersonEdits edits(logged_out.parts(), s_.faces(), s_.thumbnails(), s_.caches());
   const base::Result<> results[] = {
       edits.RenamePerson(kPersonCtx, 9, "Eve"),
       edits.MergePersons(kPersonCtx, "7|||9"),
@@ -65,8 +60,7 @@ TEST_F(PersonEditsTest, EditsNeedALoginAndChangeNothingWithout) {
   };
   auto faces = edits.GetFacesForMedium(kPersonCtx, medium_);
   ASSERT_FALSE(faces);
-  EXPECT_EQ(faces.error().Message(),
-            "not logged in: requires logged in account");
+  EXPECT_EQ(faces.error().Message(), "not logged in: requires logged in account");
   for (const auto &r : results) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), "not logged in: requires logged in account");
@@ -75,13 +69,11 @@ TEST_F(PersonEditsTest, EditsNeedALoginAndChangeNothingWithout) {
   EXPECT_THAT(s_.Invalidations(), IsEmpty());
 }
 
-TEST_F(PersonEditsTest,
-       MergeRefusesAnyIdThatDoesNotReadBeforeChangingAnything) {
+TEST_F(PersonEditsTest, MergeRefusesAnyIdThatDoesNotReadBeforeChangingAnything) {
   for (std::string_view ids : {"", "7|||", " 7|||9", "7|||x", "7||9"}) {
     auto merged = edits_.MergePersons(kPersonCtx, ids);
     ASSERT_FALSE(merged) << ids;
-    EXPECT_THAT(merged.error().Message(), StartsWith("invalid source id "))
-        << ids;
+    EXPECT_THAT(merged.error().Message(), StartsWith("invalid source id ")) << ids;
   }
   EXPECT_EQ(State(7), 0);
   EXPECT_EQ(State(9), 0);
@@ -127,8 +119,7 @@ TEST_F(PersonEditsTest, HiddenPersonsLeaveTheSamplesAndComeBack) {
   EXPECT_THAT(PersonSamples(), ElementsAre(7));
   ASSERT_TRUE(edits_.SetPersonHidden(kPersonCtx, 9, false));
   EXPECT_THAT(PersonSamples(), UnorderedElementsAre(7, 9));
-  EXPECT_THAT(s_.Invalidations(),
-              ElementsAre("person hidden changed", "person hidden changed"));
+  EXPECT_THAT(s_.Invalidations(), ElementsAre("person hidden changed", "person hidden changed"));
 }
 
 TEST_F(PersonEditsTest, ThumbnailOfFaceZeroIsRefused) {
@@ -149,8 +140,7 @@ TEST_F(PersonEditsTest, FacesMoveAndLeavePersonsWithoutDroppingTheSamples) {
   ASSERT_TRUE(moved) << moved.error().Message();
   EXPECT_EQ(PersonOf(1), 0);
   EXPECT_EQ(Exclusions(1), 0);
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(edits_.RemoveFaceFromPerson(kPersonCtx, 2, 9));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(edits_.RemoveFaceFromPerson(kPersonCtx, 2, 9));
   EXPECT_EQ(PersonOf(2), 0);
   EXPECT_EQ(Exclusions(2), 1);
   EXPECT_THAT(s_.Invalidations(), IsEmpty());
@@ -160,16 +150,14 @@ TEST_F(PersonEditsTest, FacesOfAMediumCarryTheirPersons) {
   ASSERT_TRUE(edits_.MoveFaceToPerson(kPersonCtx, 1, 0));
   auto faces = edits_.GetFacesForMedium(kPersonCtx, medium_);
   ASSERT_TRUE(faces);
-  EXPECT_THAT(*faces, UnorderedElementsAre(Face{1, std::nullopt, std::nullopt},
-                                           Face{2, 9, "Bob"}));
+  EXPECT_THAT(*faces, UnorderedElementsAre(Face{1, std::nullopt, std::nullopt}, Face{2, 9, "Bob"}));
   EXPECT_THAT(*edits_.GetFacesForMedium(kPersonCtx, 404), IsEmpty());
 }
 
 TEST_F(PersonEditsTest, FaceThumbnailsComeFromTheChosenRepresentation) {
   EXPECT_EQ(*edits_.GetFaceThumbnail(kPersonCtx, 1, true), "/faces/1.jpg");
   EXPECT_EQ(*edits_.GetFaceThumbnail(kPersonCtx, 2, false), "/faces/2.jpg");
-  EXPECT_THAT(s_.thumbnails().FaceRequests(),
-              ElementsAre(Pair(1, "250h"), Pair(2, "1920le")));
+  EXPECT_THAT(s_.thumbnails().FaceRequests(), ElementsAre(Pair(1, "250h"), Pair(2, "1920le")));
   s_.thumbnails().FailFaces("face with id 5 not found");
   auto failed = edits_.GetFaceThumbnail(kPersonCtx, 5, true);
   ASSERT_FALSE(failed);
@@ -177,5 +165,5 @@ TEST_F(PersonEditsTest, FaceThumbnailsComeFromTheChosenRepresentation) {
             "could not get thumbnail for face 5: face with id 5 not found");
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

@@ -12,4 +12,4 @@ namespace brendolax::library {
 // "requested invalid representation %q".
 base::Result<std::string> ImageRepresentation(std::string_view display_name);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

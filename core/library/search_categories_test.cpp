@@ -18,23 +18,21 @@ const base::Context kSamplesCtx = base::Context::Background();
 
 std::vector<std::string> Ids(const std::vector<SearchCategory> &categories) {
   std::vector<std::string> ids;
-  for (const auto &c : categories)
-    ids.push_back(c.id);
+  for (const auto &c : categories) ids.push_back(c.id);
   return ids;
 }
 
 std::vector<std::string> Names(const std::vector<SearchSample> &samples) {
   std::vector<std::string> names;
-  for (const auto &s : samples)
-    names.push_back(s.name);
+  for (const auto &s : samples) names.push_back(s.name);
   return names;
 }
 
 class SearchCategoriesTest : public ::testing::Test {
-protected:
+ protected:
   testing::SearchFixture s_;
-  SearchCategories categories_{
-      s_.parts(), [](int64_t face) { return "face:" + std::to_string(face); }};
+  SearchCategories categories_{s_.parts(),
+                               [](int64_t face) { return "face:" + std::to_string(face); }};
 };
 
 TEST(TitleCaseTest, UpperCasesTheFirstLetterOfEveryWord) {
@@ -52,21 +50,18 @@ TEST(TitleCaseTest, UpperCasesTheFirstLetterOfEveryWord) {
        "abc"},
       {"", ""},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(TitleCase(c.text), c.want) << c.text;
+  for (const auto &c : cases) EXPECT_EQ(TitleCase(c.text), c.want) << c.text;
 }
 
 TEST_F(SearchCategoriesTest, ListsFailUnwrappedWhenLoggedOut) {
   testing::LibraryFixture logged_out;
   SearchCategories lists(logged_out.parts(), {});
-  EXPECT_EQ(lists.GetSearchCategories(kSamplesCtx).error().Message(),
-            "requires logged in account");
+  EXPECT_EQ(lists.GetSearchCategories(kSamplesCtx).error().Message(), "requires logged in account");
   EXPECT_EQ(lists.GetSearchSamples(kSamplesCtx, "person").error().Message(),
             "requires logged in account");
 }
 
-TEST_F(SearchCategoriesTest,
-       AFreshLibraryHasNoCategoriesAndPersonsFollowTheFlag) {
+TEST_F(SearchCategoriesTest, AFreshLibraryHasNoCategoriesAndPersonsFollowTheFlag) {
   EXPECT_THAT(Ids(*categories_.GetSearchCategories(kSamplesCtx)), IsEmpty());
   s_.SetFeature("face_recognition", true);
   auto with_flag = categories_.GetSearchCategories(kSamplesCtx);
@@ -87,20 +82,17 @@ TEST_F(SearchCategoriesTest, OverviewOrdersCategoriesAndTitleCasesOnlyText) {
   s_.AddFace(13, a, 8);
   s_.AddPerson(9, "Hidden", std::nullopt, 0, true);
   s_.AddFace(14, a, 9);
-  const int64_t place = s_.AddLabel(search::kLabelTypeLocation, "new york",
-                                    i18n::kLanguageEnglish, {a});
-  s_.AddLabel(search::kLabelTypeLocation, "münchen", i18n::kLanguageGerman,
-              {a});
-  s_.AddLabel(search::kLabelTypeText, "hello world", i18n::kLanguageGerman,
-              {b});
+  const int64_t place =
+      s_.AddLabel(search::kLabelTypeLocation, "new york", i18n::kLanguageEnglish, {a});
+  s_.AddLabel(search::kLabelTypeLocation, "münchen", i18n::kLanguageGerman, {a});
+  s_.AddLabel(search::kLabelTypeText, "hello world", i18n::kLanguageGerman, {b});
   s_.AddLabel(search::kLabelTypeTime, "2019", 0, {a});
   s_.AddLabel(search::kLabelTypeTime, "2023", 0, {b});
   s_.AddLabel(search::kLabelTypeTime, "May 2023", 0, {b});
 
   auto overview = categories_.GetSearchCategories(kSamplesCtx);
   ASSERT_TRUE(overview) << overview.error().Message();
-  ASSERT_THAT(Ids(*overview),
-              ElementsAre("person", "location", "text", "years"));
+  ASSERT_THAT(Ids(*overview), ElementsAre("person", "location", "text", "years"));
   const auto &persons = (*overview)[0].samples;
   ASSERT_THAT(Names(persons), ElementsAre("Anna", "Ben"));
   EXPECT_EQ(persons[0], (SearchSample{.id = 7,
@@ -112,8 +104,7 @@ TEST_F(SearchCategoriesTest, OverviewOrdersCategoriesAndTitleCasesOnlyText) {
   const auto &places = (*overview)[1];
   EXPECT_EQ(places.name, "Places");
   ASSERT_THAT(Names(places.samples), ElementsAre("new york"));
-  EXPECT_EQ(places.samples[0].query,
-            "builtin:labelid:" + std::to_string(place));
+  EXPECT_EQ(places.samples[0].query, "builtin:labelid:" + std::to_string(place));
   EXPECT_EQ(places.samples[0].media_id, a);
   EXPECT_EQ((*overview)[2].name, "Text");
   EXPECT_THAT(Names((*overview)[2].samples), ElementsAre("Hello World"));
@@ -162,24 +153,21 @@ TEST_F(SearchCategoriesTest, MediaChangesDropTheSamplesOfBothScreens) {
   hub.ItemCached(id, "/tmp/x.jpg");
   hub.ReloadGrid();
   hub.MediaRemoved(id);
-  EXPECT_THAT(s_.Invalidations(),
-              ElementsAre("media added", "media hidden changed",
-                          "media state updated", "media removed"));
+  EXPECT_THAT(s_.Invalidations(), ElementsAre("media added", "media hidden changed",
+                                              "media state updated", "media removed"));
 
   // The detail screen fetches a cached category again only once dropped.
-  auto delegate =
-      std::make_shared<screens::testing::FakeSearchCategoryDetailDelegate>();
+  auto delegate = std::make_shared<screens::testing::FakeSearchCategoryDetailDelegate>();
   s_.detail().SetDelegate(delegate);
   const auto show = [&] {
-    s_.detail().SyncNavigationRoute(APP_ROUTE_SEARCH_CATEGORY_DETAIL,
-                                    "person|||People");
+    s_.detail().SyncNavigationRoute(APP_ROUTE_SEARCH_CATEGORY_DETAIL, "person|||People");
   };
   show();
   show();
   hub.MediaStateUpdated(id, 1);
   show();
-  EXPECT_THAT(delegate->log.Calls(), ElementsAre("LoadSearchSamples(person)",
-                                                 "LoadSearchSamples(person)"));
+  EXPECT_THAT(delegate->log.Calls(),
+              ElementsAre("LoadSearchSamples(person)", "LoadSearchSamples(person)"));
 }
 
 TEST(SearchSampleCachesTest, NothingIsDroppedBeforeTheScreensExist) {
@@ -189,5 +177,5 @@ TEST(SearchSampleCachesTest, NothingIsDroppedBeforeTheScreensExist) {
   EXPECT_EQ(log.Text(), "");
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

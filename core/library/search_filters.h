@@ -16,7 +16,7 @@
 namespace brendolax::library {
 
 struct Filter {
-  std::string type; // the kind, for the shell's icon ("favorite", "time", ...)
+  std::string type;  // the kind, for the shell's icon ("favorite", "time", ...)
   std::string description;
   std::string query;
 
@@ -25,14 +25,14 @@ struct Filter {
 
 struct SearchLabel {
   int64_t id = 0;
-  int64_t type = 0; // 1 location, 2 text, 3 things, 6 keyword, 7 camera
+  int64_t type = 0;  // 1 location, 2 text, 3 things, 6 keyword, 7 camera
   std::string value;
 
   friend bool operator==(const SearchLabel &, const SearchLabel &) = default;
 };
 
 class SearchFilters {
-public:
+ public:
   explicit SearchFilters(const LibraryServices &parts) : parts_(parts) {}
 
   // The eleven quick filters, described in the current language.
@@ -43,14 +43,12 @@ public:
   // Suggestions for the typed text; none for a blank one. Never fails.
   std::vector<Filter> GetSearchAutocomplete(std::string_view typed);
   // The same under the caller's context, which ends the reads when cancelled.
-  std::vector<Filter> GetSearchAutocomplete(const base::Context &ctx,
-                                            std::string_view typed);
+  std::vector<Filter> GetSearchAutocomplete(const base::Context &ctx, std::string_view typed);
 
-private:
-  std::vector<Filter> Suggestions(const base::Context &ctx,
-                                  std::string_view typed);
+ private:
+  std::vector<Filter> Suggestions(const base::Context &ctx, std::string_view typed);
 
   LibraryServices parts_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -36,21 +36,17 @@ TEST(FormatDescriptionTest, LongTextsShowAWindowFromTheTypedWord) {
       {"", sentence, "Willkommen in Be"},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(FormatDescription(c.typed, c.text), c.shown)
-        << c.typed << " / " << c.text;
+    EXPECT_EQ(FormatDescription(c.typed, c.text), c.shown) << c.typed << " / " << c.text;
   }
 }
 
 class SearchFiltersTest : public ::testing::Test {
-protected:
+ protected:
   SearchFiltersTest() { f_.LogIn(); }
 
-  int64_t Label(int64_t medium, int64_t language, int64_t type,
-                std::string_view text) {
-    auto label =
-        f_.repo().InsertSearchLabel(kFilterCtx, language, type, text, 0, true);
-    EXPECT_TRUE(
-        f_.repo().InsertSearchLabelMedia(kFilterCtx, label->id, medium));
+  int64_t Label(int64_t medium, int64_t language, int64_t type, std::string_view text) {
+    auto label = f_.repo().InsertSearchLabel(kFilterCtx, language, type, text, 0, true);
+    EXPECT_TRUE(f_.repo().InsertSearchLabelMedia(kFilterCtx, label->id, medium));
     return label->id;
   }
 
@@ -61,16 +57,12 @@ protected:
 TEST_F(SearchFiltersTest, ElevenQuickFiltersInTheCurrentLanguage) {
   auto english = filters_.GetSearchFilter();
   ASSERT_EQ(english.size(), 11u);
-  EXPECT_EQ(english[0], (Filter{"on_this_day", "On this day",
-                                "builtin:query_on_this_day"}));
-  EXPECT_EQ(english[6],
-            (Filter{"largest", "Largest files", "builtin:largest"}));
-  EXPECT_EQ(english[10],
-            (Filter{"not_uploaded", "Not uploaded", "builtin:not_uploaded"}));
+  EXPECT_EQ(english[0], (Filter{"on_this_day", "On this day", "builtin:query_on_this_day"}));
+  EXPECT_EQ(english[6], (Filter{"largest", "Largest files", "builtin:largest"}));
+  EXPECT_EQ(english[10], (Filter{"not_uploaded", "Not uploaded", "builtin:not_uploaded"}));
   f_.translations().SetLocale("de_AT");
   auto german = filters_.GetSearchFilter();
-  EXPECT_EQ(german[8],
-            (Filter{"trash", "Papierkorb", "builtin:query_trashed"}));
+  EXPECT_EQ(german[8], (Filter{"trash", "Papierkorb", "builtin:query_trashed"}));
   EXPECT_EQ(german[1].description, "Favoriten");
 }
 
@@ -81,12 +73,10 @@ TEST_F(SearchFiltersTest, AMediumsLabelsLeaveOutTimeAndOtherLanguages) {
   const int64_t camera = Label(medium, 0, 7, "Canon");
   const int64_t german = Label(medium, 2, 3, "Strand");
   EXPECT_THAT(filters_.GetSearchLabels(medium).value(),
-              ElementsAre(SearchLabel{place, 1, "Rome"},
-                          SearchLabel{camera, 7, "Canon"}));
+              ElementsAre(SearchLabel{place, 1, "Rome"}, SearchLabel{camera, 7, "Canon"}));
   f_.translations().SetLocale("de");
   EXPECT_THAT(filters_.GetSearchLabels(medium).value(),
-              ElementsAre(SearchLabel{camera, 7, "Canon"},
-                          SearchLabel{german, 3, "Strand"}));
+              ElementsAre(SearchLabel{camera, 7, "Canon"}, SearchLabel{german, 3, "Strand"}));
 
   const int64_t only_time = f_.Add({.state = 1});
   Label(only_time, 0, 0, "2024");
@@ -95,21 +85,17 @@ TEST_F(SearchFiltersTest, AMediumsLabelsLeaveOutTimeAndOtherLanguages) {
 
 TEST_F(SearchFiltersTest, SuggestionsCarryTheirKindAndAShortenedText) {
   const int64_t medium = f_.Add({.state = 1});
-  const int64_t text =
-      Label(medium, 1, 2, "Willkommen in Berlin am Brandenburger Tor");
+  const int64_t text = Label(medium, 1, 2, "Willkommen in Berlin am Brandenburger Tor");
   const int64_t place = Label(medium, 1, 1, "Berlin");
   const int64_t keyword = Label(medium, 0, 6, "berlin trip");
   const auto suggestions = filters_.GetSearchAutocomplete("ber");
   EXPECT_THAT(suggestions,
               ::testing::UnorderedElementsAre(
-                  Filter{"text", "Berlin am Brande",
-                         "builtin:labelid:" + std::to_string(text)},
-                  Filter{"location", "Berlin",
-                         "builtin:labelid:" + std::to_string(place)},
-                  Filter{"", "berlin trip",
-                         "builtin:labelid:" + std::to_string(keyword)}));
+                  Filter{"text", "Berlin am Brande", "builtin:labelid:" + std::to_string(text)},
+                  Filter{"location", "Berlin", "builtin:labelid:" + std::to_string(place)},
+                  Filter{"", "berlin trip", "builtin:labelid:" + std::to_string(keyword)}));
   EXPECT_THAT(filters_.GetSearchAutocomplete(kFilterCtx, "  "), IsEmpty());
 }
 
-} // namespace
-} // namespace brendolax::library
+}  // namespace
+}  // namespace brendolax::library

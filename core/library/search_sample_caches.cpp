@@ -18,13 +18,10 @@ void SearchSampleCaches::Invalidate(std::string_view reason) const {
     categories = categories_;
     detail = detail_;
   }
-  if (!categories && !detail)
-    return;
-  if (categories)
-    categories->InvalidateCache();
-  if (detail)
-    detail->InvalidateCache();
+  if (!categories && !detail) return;
+  if (categories) categories->InvalidateCache();
+  if (detail) detail->InvalidateCache();
   logger_.Debug("invalidated search sample viewmodel caches", "reason", reason);
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

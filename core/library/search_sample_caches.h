@@ -21,23 +21,21 @@
 namespace brendolax::library {
 
 class SearchSampleCaches {
-public:
-  explicit SearchSampleCaches(base::Logger logger)
-      : logger_(std::move(logger)) {}
+ public:
+  explicit SearchSampleCaches(base::Logger logger) : logger_(std::move(logger)) {}
 
   // The view models once the host built them; either may be null. Until then
   // nothing is dropped.
-  void
-  SetViewModels(std::shared_ptr<screens::SearchCategoriesViewModel> categories,
-                std::shared_ptr<screens::SearchCategoryDetailViewModel> detail);
+  void SetViewModels(std::shared_ptr<screens::SearchCategoriesViewModel> categories,
+                     std::shared_ptr<screens::SearchCategoryDetailViewModel> detail);
 
   // Marks both screens' samples stale. Takes each view model's mutex in turn,
   // so it must not be called while one of them is held.
   void Invalidate(std::string_view reason) const;
 
-private:
+ private:
   base::Logger logger_;
-  mutable std::mutex mu_; // guards the two pointers
+  mutable std::mutex mu_;  // guards the two pointers
   std::shared_ptr<screens::SearchCategoriesViewModel> categories_;
   std::shared_ptr<screens::SearchCategoryDetailViewModel> detail_;
 };
@@ -45,28 +43,21 @@ private:
 // Drops the search samples on the media changes that change what they count:
 // media added, removed, hidden or moved to another upload state.
 class SearchSampleCacheObserver final : public app::GridObserver {
-public:
+ public:
   // `caches` outlives the observer.
-  explicit SearchSampleCacheObserver(const SearchSampleCaches &caches)
-      : caches_(caches) {}
+  explicit SearchSampleCacheObserver(const SearchSampleCaches &caches) : caches_(caches) {}
 
   std::string Identifier() const override { return "search-sample-cache"; }
-  void MediaAdded(const app::SharedMediaItem &) override {
-    caches_.Invalidate("media added");
-  }
-  void MediaHideChanged(int64_t, bool) override {
-    caches_.Invalidate("media hidden changed");
-  }
+  void MediaAdded(const app::SharedMediaItem &) override { caches_.Invalidate("media added"); }
+  void MediaHideChanged(int64_t, bool) override { caches_.Invalidate("media hidden changed"); }
   void MediaLikeChanged(int64_t, bool) override {}
   void MediaRemoved(int64_t) override { caches_.Invalidate("media removed"); }
-  void MediaStateUpdated(int64_t, int64_t) override {
-    caches_.Invalidate("media state updated");
-  }
+  void MediaStateUpdated(int64_t, int64_t) override { caches_.Invalidate("media state updated"); }
   void MediaThumbUpdated(int64_t, const std::string &) override {}
   void ReloadGrid() override {}
 
-private:
+ private:
   const SearchSampleCaches &caches_;
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -22,16 +22,14 @@ struct WebServiceAddress {
 // must be an unsigned 64-bit decimal number and is written back in plain
 // decimal, so that nothing else ever lands in the query; otherwise "invalid
 // remote id %q".
-base::Result<std::string> PictureAddress(const WebServiceAddress &web,
-                                         std::string_view remote_id,
+base::Result<std::string> PictureAddress(const WebServiceAddress &web, std::string_view remote_id,
                                          std::string_view rep);
 // "<base>/api/v1/hls/rep?id=<id>&token=<token>", the id checked as above.
-base::Result<std::string> VideoAddress(const WebServiceAddress &web,
-                                       std::string_view remote_id);
+base::Result<std::string> VideoAddress(const WebServiceAddress &web, std::string_view remote_id);
 // "<base>/api/v1/face?id=<face id>&token=<token>".
 std::string FaceAddress(const WebServiceAddress &web, int64_t face_id);
 
 // The address with the value of its "token" parameter left out.
 std::string WithoutToken(std::string_view address);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

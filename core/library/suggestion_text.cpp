@@ -39,25 +39,21 @@ std::vector<Char> LowerChars(std::string_view text) {
   return chars;
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatDescription(std::string_view typed, std::string_view text) {
   if (text.find('\n') == std::string_view::npos && text.size() <= kShortText) {
     return std::string(text);
   }
   const std::vector<Char> chars = LowerChars(text);
-  if (chars.size() <= kShortText)
-    return std::string(text);
+  if (chars.size() <= kShortText) return std::string(text);
 
   // A blank before each text makes a match begin at a word start, the first
   // word's too.
   std::vector<char32_t> haystack{U' '}, needle{U' '};
-  for (const Char &c : chars)
-    haystack.push_back(c.lower);
-  for (const Char &c : LowerChars(typed))
-    needle.push_back(c.lower);
-  const auto found = std::search(haystack.begin(), haystack.end(),
-                                 needle.begin(), needle.end());
+  for (const Char &c : chars) haystack.push_back(c.lower);
+  for (const Char &c : LowerChars(typed)) needle.push_back(c.lower);
+  const auto found = std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end());
   // The blank's position in the haystack is the matched word's in the text.
   const size_t start = found == haystack.end() ? 0 : found - haystack.begin();
   const size_t end = std::min(start + kWindow, chars.size());
@@ -66,4 +62,4 @@ std::string FormatDescription(std::string_view typed, std::string_view text) {
   return std::string(text.substr(from, to - from));
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -13,4 +13,4 @@ namespace brendolax::library {
 // with `typed` (case ignored), or from the first character when no word does.
 std::string FormatDescription(std::string_view typed, std::string_view text);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

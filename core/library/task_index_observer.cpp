@@ -18,4 +18,4 @@ void TaskIndexObserver::SetPending(const std::string &text, int64_t pending) {
   task_.SetFinished(max_ - pending);
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

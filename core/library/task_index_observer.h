@@ -12,9 +12,8 @@
 
 namespace brendolax::library {
 
-class TaskIndexObserver final : public search::IndexObserver,
-                                public face::IndexObserver {
-public:
+class TaskIndexObserver final : public search::IndexObserver, public face::IndexObserver {
+ public:
   // `task` outlives the adapter.
   explicit TaskIndexObserver(app::AsyncTaskObserver &task) : task_(task) {}
 
@@ -23,10 +22,10 @@ public:
   // Passes report from several workers at once.
   void SetPending(const std::string &text, int64_t pending) override;
 
-private:
+ private:
   app::AsyncTaskObserver &task_;
   std::mutex mu_;
-  int64_t max_ = 0; // guarded by mu_
+  int64_t max_ = 0;  // guarded by mu_
 };
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

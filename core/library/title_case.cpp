@@ -31,4 +31,4 @@ std::string TitleCase(std::string_view text) {
   return out;
 }
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

@@ -11,4 +11,4 @@ namespace brendolax::library {
 // that start no valid UTF-8 sequence are kept and begin no word.
 std::string TitleCase(std::string_view text);
 
-} // namespace brendolax::library
+}  // namespace brendolax::library

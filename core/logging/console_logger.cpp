@@ -8,11 +8,16 @@ namespace brendolax::logging {
 
 std::string_view ConsoleLevelLabel(base::Level level) {
   switch (level) {
-    case base::kLevelInfo: return "ℹ️ INFO";
-    case base::kLevelWarn: return "⚠️ WARNING";
-    case base::kLevelError: return "🔴 ERROR";
-    case base::kLevelDebug: return "🪲 DEBUG";
-    default: return "";
+    case base::kLevelInfo:
+      return "ℹ️ INFO";
+    case base::kLevelWarn:
+      return "⚠️ WARNING";
+    case base::kLevelError:
+      return "🔴 ERROR";
+    case base::kLevelDebug:
+      return "🪲 DEBUG";
+    default:
+      return "";
   }
 }
 
@@ -20,7 +25,8 @@ namespace {
 
 class StdoutLogger : public Logger {
  public:
-  explicit StdoutLogger(std::string name) : name_(std::move(name)), write_(base::FdLineWriter(STDOUT_FILENO)) {}
+  explicit StdoutLogger(std::string name)
+      : name_(std::move(name)), write_(base::FdLineWriter(STDOUT_FILENO)) {}
 
   void Log(base::Level level, std::string_view text) override {
     std::string line;

@@ -16,8 +16,8 @@ class Logger {
   virtual void Log(base::Level level, std::string_view text) = 0;
 };
 
-// The label printed for a level ("ℹ️ INFO", "⚠️ WARNING", "🔴 ERROR", "🪲 DEBUG"); empty
-// for any other level.
+// The label printed for a level ("ℹ️ INFO", "⚠️ WARNING", "🔴 ERROR", "🪲 DEBUG");
+// empty for any other level.
 std::string_view ConsoleLevelLabel(base::Level level);
 
 // Writes "<name> <label>: <text>\n" to standard output in one write per line.

@@ -42,19 +42,21 @@ TEST_F(HandlerTest, ConsoleLineIsMessageThenCleanedAttributes) {
   logger_.Info("login", "user", "anna", "password", "hunter2");
   logger_.Warn("plain");
   logger_.Info("check", "X-API-KEY", "k1", "Headers", "map[Cookie:a]", "qr", "x", "qrcode", "y");
-  logger_.Info("share", "url", "https://example.org/s/1#pw", "note", "see https://example.org/s/2#pw2 now");
+  logger_.Info("share", "url", "https://example.org/s/1#pw", "note",
+               "see https://example.org/s/2#pw2 now");
   logger_.Info("verifying code=123456");
   logger_.Info("req", base::Group("req", "password", "p", "id", 7));
-  EXPECT_THAT(host_->lines(),
-              ElementsAre(Pair(base::kLevelInfo, "login  user=anna password=redacted"),
-                          Pair(base::kLevelWarn, "plain "),
-                          Pair(base::kLevelInfo,
-                               "check  X-API-KEY=redacted Headers=redacted qr=redacted qrcode=redacted"),
-                          Pair(base::kLevelInfo,
-                               "share  url=https://example.org/s/1#redacted note=see "
-                               "https://example.org/s/2#redacted now"),
-                          Pair(base::kLevelInfo, "verifying code=redacted "),
-                          Pair(base::kLevelInfo, "req  req=[password=redacted id=7]")));
+  EXPECT_THAT(
+      host_->lines(),
+      ElementsAre(Pair(base::kLevelInfo, "login  user=anna password=redacted"),
+                  Pair(base::kLevelWarn, "plain "),
+                  Pair(base::kLevelInfo,
+                       "check  X-API-KEY=redacted Headers=redacted qr=redacted qrcode=redacted"),
+                  Pair(base::kLevelInfo,
+                       "share  url=https://example.org/s/1#redacted note=see "
+                       "https://example.org/s/2#redacted now"),
+                  Pair(base::kLevelInfo, "verifying code=redacted "),
+                  Pair(base::kLevelInfo, "req  req=[password=redacted id=7]")));
 }
 
 TEST_F(HandlerTest, LevelChangesTakeEffectAtTheNextRecord) {
@@ -77,12 +79,14 @@ TEST_F(HandlerTest, FixedAttributesComeFirstAndGroupsAreIgnored) {
 TEST(CleanTextHandlerTest, KeyValueLinesLoseTheirSecretsToo) {
   std::vector<std::string> lines;
   auto level = std::make_shared<base::LevelVar>(base::kLevelDebug);
-  base::Logger logger(NewCleanTextHandler([&](std::string_view l) { lines.emplace_back(l); }, level));
-  logger.With("api_key", "k").Debug("request body={\"password\":\"pw\"}", "headers", "X-API-KEY: k");
+  base::Logger logger(
+      NewCleanTextHandler([&](std::string_view l) { lines.emplace_back(l); }, level));
+  logger.With("api_key", "k")
+      .Debug("request body={\"password\":\"pw\"}", "headers", "X-API-KEY: k");
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_THAT(lines[0], testing::HasSubstr(
-                            "level=DEBUG msg=\"request body={\\\"password\\\":redacted}\" "
-                            "api_key=redacted headers=redacted\n"));
+  EXPECT_THAT(lines[0],
+              testing::HasSubstr("level=DEBUG msg=\"request body={\\\"password\\\":redacted}\" "
+                                 "api_key=redacted headers=redacted\n"));
 }
 
 TEST(DefaultLoggerTest, CleansSecretsFromTheFirstLine) {

@@ -61,15 +61,14 @@ ModelLocator ModelLocator::ForDataDirectory(std::string_view data_directory) {
   // Only absolute folders: a relative one would be looked up in the working folder.
   std::vector<std::string> preferred;
   const char* variable = std::getenv(kModelDirVariable);
-  for (std::string_view folder : {std::string_view(variable ? variable : ""),
-                                  std::string_view(BX_ONNX_MODEL_DIR)}) {
+  for (std::string_view folder :
+       {std::string_view(variable ? variable : ""), std::string_view(BX_ONNX_MODEL_DIR)}) {
     if (folder.starts_with('/')) preferred.emplace_back(folder);
   }
   return ModelLocator(std::move(preferred), Join(data_directory, kModelFolder));
 }
 
-ModelLocator::ModelLocator(std::vector<std::string> preferred_folders,
-                           std::string fallback_folder)
+ModelLocator::ModelLocator(std::vector<std::string> preferred_folders, std::string fallback_folder)
     : preferred_(std::move(preferred_folders)), fallback_(std::move(fallback_folder)) {}
 
 base::Result<std::string> ModelLocator::GetONNXModelPath(std::string_view model_name) const {
@@ -86,8 +85,7 @@ base::Result<std::vector<uint8_t>> ModelLocator::GetONNXModelData(
   const std::string path = BX_TRY(GetONNXModelPath(model_name));
   auto data = ReadFileBytes(path);
   if (!data) {
-    return base::Errorf("failed to read ONNX %s model from %s: %w", model_name, path,
-                        data.error());
+    return base::Errorf("failed to read ONNX %s model from %s: %w", model_name, path, data.error());
   }
   return std::move(*data);
 }

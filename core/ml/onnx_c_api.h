@@ -78,18 +78,15 @@ struct Functions {
                                        OrtSession** out);
   OrtStatus* (*Run)(OrtSession*, const OrtRunOptions*, const char* const* input_names,
                     const OrtValue* const* inputs, size_t input_len,
-                    const char* const* output_names, size_t output_names_len,
-                    OrtValue** outputs);
+                    const char* const* output_names, size_t output_names_len, OrtValue** outputs);
   OrtStatus* (*CreateSessionOptions)(OrtSessionOptions** out);
-  OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo*, void* data,
-                                               size_t data_length, const int64_t* shape,
-                                               size_t shape_len, int element_type,
-                                               OrtValue** out);
+  OrtStatus* (*CreateTensorWithDataAsOrtValue)(const OrtMemoryInfo*, void* data, size_t data_length,
+                                               const int64_t* shape, size_t shape_len,
+                                               int element_type, OrtValue** out);
   OrtStatus* (*GetTensorMutableData)(OrtValue*, void** out);
   OrtStatus* (*GetTensorElementType)(const OrtTensorTypeAndShapeInfo*, int* out);
   OrtStatus* (*GetDimensionsCount)(const OrtTensorTypeAndShapeInfo*, size_t* out);
-  OrtStatus* (*GetDimensions)(const OrtTensorTypeAndShapeInfo*, int64_t* dims,
-                              size_t dims_length);
+  OrtStatus* (*GetDimensions)(const OrtTensorTypeAndShapeInfo*, int64_t* dims, size_t dims_length);
   OrtStatus* (*GetTensorTypeAndShape)(const OrtValue*, OrtTensorTypeAndShapeInfo** out);
   OrtStatus* (*CreateCpuMemoryInfo)(int allocator_type, int mem_type, OrtMemoryInfo** out);
   void (*ReleaseEnv)(OrtEnv*);

@@ -79,8 +79,7 @@ base::Result<std::unique_ptr<OnnxRuntime>> LoadOnnxLibrary(const std::string& pa
   const char* version = base_api ? base_api->GetVersionString() : nullptr;
   const std::string version_text = version ? version : "";
   if (!std::string_view(version_text).starts_with(ort::kVersionPrefix)) {
-    return base::Errorf("unsupported ONNX Runtime version %q in %s, need 1.22", version_text,
-                        path);
+    return base::Errorf("unsupported ONNX Runtime version %q in %s, need 1.22", version_text, path);
   }
   const OrtApi* api = base_api->GetApi(ort::kApiVersion);
   if (!api) return base::Errorf("%s does not provide API version %d", path, ort::kApiVersion);
@@ -128,8 +127,8 @@ base::Result<const OnnxRuntime*> InitOnnxRuntime() {
     return base::Errorf("failed to disable ONNX Runtime telemetry: %w", st.error());
   }
   OrtMemoryInfo* memory = nullptr;
-  if (auto st = rt->Check(api.CreateCpuMemoryInfo(ort::kAllocatorArena, ort::kMemTypeDefault,
-                                                   &memory));
+  if (auto st =
+          rt->Check(api.CreateCpuMemoryInfo(ort::kAllocatorArena, ort::kMemTypeDefault, &memory));
       !st) {
     return base::Errorf("failed to initialize ONNX Runtime: %w", st.error());
   }

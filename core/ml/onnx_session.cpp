@@ -31,8 +31,7 @@ base::Result<TensorShape> ShapeOf(const OnnxRuntime& rt, const OrtValue& value) 
 base::Result<platform::FloatRows> ToRows(const OnnxRuntime& rt, OrtValue& value,
                                          const TensorShape& shape) {
   if (shape.element_type != ort::kElementFloat) {
-    return base::Errorf("model output has element type %d, not 32-bit float",
-                        shape.element_type);
+    return base::Errorf("model output has element type %d, not 32-bit float", shape.element_type);
   }
   if (shape.dims.size() != 2) {
     return base::Errorf("model output has rank %d, not 2", shape.dims.size());
@@ -65,8 +64,7 @@ base::Result<OrtOwned<OrtSessionOptions>> NewSessionOptions(const OnnxRuntime& r
   return OrtOwned<OrtSessionOptions>(raw, rt.api().ReleaseSessionOptions);
 }
 
-base::Result<OrtOwned<OrtSession>> NewSession(const OnnxRuntime& rt,
-                                              std::span<const uint8_t> model,
+base::Result<OrtOwned<OrtSession>> NewSession(const OnnxRuntime& rt, std::span<const uint8_t> model,
                                               const OrtSessionOptions& options) {
   OrtSession* raw = nullptr;
   if (auto st = rt.Check(
@@ -88,8 +86,8 @@ base::Result<platform::FloatRows> RunSession(const OnnxRuntime& rt, OrtSession& 
   void* data = input.empty() ? &empty_input : const_cast<uint8_t*>(input.data());
   OrtValue* raw_input = nullptr;
   if (auto st = rt.Check(api.CreateTensorWithDataAsOrtValue(rt.cpu_memory(), data, input.size(),
-                                                           shape.data(), shape.size(),
-                                                           ort::kElementUint8, &raw_input));
+                                                            shape.data(), shape.size(),
+                                                            ort::kElementUint8, &raw_input));
       !st) {
     return base::Errorf("failed to create input tensor: %w", st.error());
   }

@@ -19,8 +19,7 @@ inline constexpr const char* kOutputName = "output";
 base::Result<OrtOwned<OrtSessionOptions>> NewSessionOptions(const OnnxRuntime& rt);
 
 // A session over the model bytes; "failed to create session: %w".
-base::Result<OrtOwned<OrtSession>> NewSession(const OnnxRuntime& rt,
-                                              std::span<const uint8_t> model,
+base::Result<OrtOwned<OrtSession>> NewSession(const OnnxRuntime& rt, std::span<const uint8_t> model,
                                               const OrtSessionOptions& options);
 
 // Runs the session on `input` shaped as `shape` and cuts its output into rows: the first

@@ -42,8 +42,7 @@ class PlatformOriginalReader {
  public:
   virtual ~PlatformOriginalReader() = default;
   // Opens the bytes of a medium by its local reference (a path or a zip member path).
-  virtual base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(
-      const std::string& path) = 0;
+  virtual base::Result<media::ReadCloserWithSizePtr> GetOriginalReader(const std::string& path) = 0;
 };
 
 class OcrRunner {

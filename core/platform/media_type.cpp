@@ -10,10 +10,10 @@ namespace brendolax::platform {
 namespace {
 
 constexpr std::array<std::string_view, 14> kImageExtensions = {
-    "jpg", "jpeg", "png", "gif", "heic", "webp", "heif",
-    "heifs", "heics", "avci", "avcs", "hif", "tiff", "tif"};
-constexpr std::array<std::string_view, 8> kVideoExtensions = {
-    "mp4", "mov", "avi", "3gp", "mpg", "mpeg", "webm", "mkv"};
+    "jpg",   "jpeg",  "png",  "gif",  "heic", "webp", "heif",
+    "heifs", "heics", "avci", "avcs", "hif",  "tiff", "tif"};
+constexpr std::array<std::string_view, 8> kVideoExtensions = {"mp4", "mov",  "avi",  "3gp",
+                                                              "mpg", "mpeg", "webm", "mkv"};
 
 template <size_t N>
 bool Contains(const std::array<std::string_view, N>& list, std::string_view value) {

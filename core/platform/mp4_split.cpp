@@ -88,8 +88,8 @@ Result<std::optional<int64_t>> TrakMatrixOffset(ReadSeeker& stream, const BoxHea
   if (!video || !tkhd) return std::nullopt;
   std::array<uint8_t, 4> version_and_flags;
   BX_TRY(mp4ffseg::ReadFullAt(stream, tkhd->start + tkhd->header_len, version_and_flags));
-  const int64_t matrix =
-      tkhd->start + tkhd->header_len + (version_and_flags[0] == 1 ? kMatrixOffsetV1 : kMatrixOffsetV0);
+  const int64_t matrix = tkhd->start + tkhd->header_len +
+                         (version_and_flags[0] == 1 ? kMatrixOffsetV1 : kMatrixOffsetV0);
   if (matrix + kMatrixSize > DeclaredEnd(*tkhd)) return base::Error("tkhd too small for matrix");
   return matrix;
 }
@@ -130,7 +130,8 @@ Result<> PatchInitVideoMatrixFromSource(ReadSeeker& source, const std::string& i
   BX_TRY(init->Seek(0, Whence::kStart));
   auto init_offset = FindVideoTkhdMatrixOffset(*init);
   if (!init_offset) return Errorf("init: %w", init_offset.error());
-  if (auto r = init->WriteAt(*init_offset, matrix); !r) return Errorf("write init matrix: %w", r.error());
+  if (auto r = init->WriteAt(*init_offset, matrix); !r)
+    return Errorf("write init matrix: %w", r.error());
   return base::Ok();
 }
 
@@ -139,7 +140,8 @@ Result<std::vector<mp4ffseg::Segment>> SplitMP4ToFMP4(ReadSeeker& source, const 
   const base::Logger logger = base::DefaultLogger();
   const auto started = Clock::now();
   BX_TRY(MakeFolders(prefix));
-  std::vector<mp4ffseg::Segment> segments = BX_TRY(mp4ffseg::RunWithLogger(source, prefix, target_ms, logger));
+  std::vector<mp4ffseg::Segment> segments =
+      BX_TRY(mp4ffseg::RunWithLogger(source, prefix, target_ms, logger));
   logger.Debug("[SplitMP4ToFMP4] segmentation done", "segments", segments.size(), "duration",
                Clock::now() - started);
 
@@ -153,7 +155,8 @@ Result<std::vector<mp4ffseg::Segment>> SplitMP4ToFMP4(ReadSeeker& source, const 
     return std::move(patched).error();
   }
   const auto done = Clock::now();
-  logger.Debug("[SplitMP4ToFMP4] init patch done", "duration", done - patching, "total", done - started);
+  logger.Debug("[SplitMP4ToFMP4] init patch done", "duration", done - patching, "total",
+               done - started);
   return segments;
 }
 

@@ -17,9 +17,8 @@ namespace brendolax::platform {
 // Creates the folder named by the prefix, writes the segments beside it (prefix +
 // "_0000.mp4", "_0001.m4s" ...) and patches the init segment's video matrix. A failure
 // leaves none of the segments (the folder stays).
-[[nodiscard]] base::Result<std::vector<mp4ffseg::Segment>> SplitMP4ToFMP4(mp4ffseg::ReadSeeker& source,
-                                                                          const std::string& prefix,
-                                                                          uint32_t target_ms);
+[[nodiscard]] base::Result<std::vector<mp4ffseg::Segment>> SplitMP4ToFMP4(
+    mp4ffseg::ReadSeeker& source, const std::string& prefix, uint32_t target_ms);
 
 // Copies the 36 matrix bytes of the source's first video track header into the first
 // video track header of the init segment; nothing else in the file changes.

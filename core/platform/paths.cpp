@@ -57,9 +57,7 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string_view FileNameOf(std::string_view path) {
-  return path.substr(path.rfind('/') + 1);
-}
+std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
 std::string FileType(std::string_view path) {
   const size_t slash = path.rfind('/');

@@ -41,8 +41,7 @@ class Platform {
                                                      const ResizeSettingList& settings) = 0;
   // How many media to work on at once.
   virtual base::Result<int> GetWorkerCount() = 0;
-  virtual base::Result<platform::LocalMediaItem> LocalMediaItem(
-      const std::string& reference) = 0;
+  virtual base::Result<platform::LocalMediaItem> LocalMediaItem(const std::string& reference) = 0;
   virtual std::shared_ptr<platform::Logger> Logger() = 0;
   // "cli", "desktop", "android" or "iOS".
   virtual base::Result<std::string> Name() = 0;
@@ -50,8 +49,7 @@ class Platform {
   virtual base::Result<std::string> RescanFolder(const std::string& folder) = 0;
   virtual base::Result<AsyncTaskPtr> RunOcr(const std::string& path) = 0;
   // A task whose result is the model's output as an encoded NestedFloatArray.
-  virtual AsyncDataTaskPtr RunOnnxModel(const std::string& model_name,
-                                        std::vector<uint8_t> input,
+  virtual AsyncDataTaskPtr RunOnnxModel(const std::string& model_name, std::vector<uint8_t> input,
                                         const IntegerList& shape) = 0;
   // A task that writes the image at every requested size.
   virtual base::Result<AsyncTaskPtr> ScaleMediaAll(const std::string& path,
@@ -82,8 +80,9 @@ class IOSPlatform : public Platform {
   // message whose next cursor continues.
   virtual base::Result<std::string> LocalMediaItems(const std::string& cursor) = 0;
   virtual bool OcrAvailable() = 0;
-  virtual base::Result<AsyncTaskPtr> TranscodeLivePhotoVideoH264AAC(
-      const std::string& reference, const std::string& target, int megabits_per_second) = 0;
+  virtual base::Result<AsyncTaskPtr> TranscodeLivePhotoVideoH264AAC(const std::string& reference,
+                                                                    const std::string& target,
+                                                                    int megabits_per_second) = 0;
 };
 
 // What the core reaches on an Android host besides Platform.

@@ -9,7 +9,7 @@
 namespace brendolax::platform {
 
 struct ResizeSetting {
-  int Width = 0;   // wanted size in pixels
+  int Width = 0;  // wanted size in pixels
   int Height = 0;
   // The encoder's quality: preview frames leave it to the tool when it is 0 or less,
   // the external resizer gets it unchanged, the in-process path clamps it to 0..100.

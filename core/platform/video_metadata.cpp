@@ -40,8 +40,8 @@ std::string VideoMetaData::String() const {
       "  Rotation: %d°\n"
       "  Fps: %.2f\n"
       "}",
-      Name, Width, Height, DurationInSeconds, Size, gps, device, Timestamp, Codec,
-      BitsPerSecond, Rotation, Fps);
+      Name, Width, Height, DurationInSeconds, Size, gps, device, Timestamp, Codec, BitsPerSecond,
+      Rotation, Fps);
 }
 
 }  // namespace brendolax::platform

@@ -1,6 +1,7 @@
+#include "core/protobuf/enum_text.h"
+
 #include <gtest/gtest.h>
 
-#include "core/protobuf/enum_text.h"
 #include "dtos.pb.h"
 #include "sync/metadata.pb.h"
 

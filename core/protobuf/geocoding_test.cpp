@@ -41,8 +41,7 @@ TEST(NameWire, NameFilesReadLanguagesAndNamesInOrder) {
 
   const WireCase language[] = {
       {"a language code is read without effect", "language: \"de\"", "12 02 64 65"},
-      {"several names keep their order",
-       "values { key: 5 values: \"Wien\" values: \"Vienna\" }",
+      {"several names keep their order", "values { key: 5 values: \"Wien\" values: \"Vienna\" }",
        "0A 10 08 05 12 04 57 69 65 6E 12 06 56 69 65 6E 6E 61"},
   };
   ExpectWireCases<::protobuf::LanguageValues>(language);

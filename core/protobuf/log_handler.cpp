@@ -1,10 +1,10 @@
 #include "core/protobuf/log_handler.h"
 
-#include <mutex>
-#include <string>
-
 #include <fmt/format.h>
 #include <google/protobuf/stubs/logging.h>
+
+#include <mutex>
+#include <string>
 
 #include "core/base/log.h"
 

@@ -1,6 +1,6 @@
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "core/protobuf/testing/wire_cases.h"
 #include "core/protobuf/wire.h"
@@ -26,12 +26,12 @@ TEST(MetadataWire, FieldsWritePresencePackingAndNumbersAsReadersExpect) {
       {"an empty but present camera", "deviceInfo { }", "42 00"},
       {"a latitude keeps 32-bit precision", "gps { lat: 48.2082 }", "4A 05 0D 32 D5 40 42"},
       {"an empty description that is set is written", "description: \"\"", "8A 01 00"},
-      {"search labels keep their order", "searchLabels { remoteID: 3 } searchLabels { remoteID: 1 }",
-       "6A 02 08 03 6A 02 08 01"},
+      {"search labels keep their order",
+       "searchLabels { remoteID: 3 } searchLabels { remoteID: 1 }", "6A 02 08 03 6A 02 08 01"},
       {"a low-quality face carries no vector", "faceEmbeddings { model: -1 }",
        "82 01 0B 10 FF FF FF FF FF FF FF FF FF 01"},
-      {"a face measured in 1920le", "faceEmbeddings { representationType: REPRESENTATION_TYPE_1920LE }",
-       "82 01 02 18 01"},
+      {"a face measured in 1920le",
+       "faceEmbeddings { representationType: REPRESENTATION_TYPE_1920LE }", "82 01 02 18 01"},
       {"a person without a service id is still written", "faceEmbeddings { clusterId: 0 }",
        "82 01 02 40 00"},
       {"syncId is field 10", "faceEmbeddings { syncId: 5 }", "82 01 02 50 05"},

@@ -21,14 +21,12 @@ TEST(PlatformWire, RecordsWritePackedRowsAndPlainDefaults) {
   ExpectWireCases<::platform::FloatArray>(rows);
 
   const WireCase longs[] = {
-      {"longs are packed", "data: 1 data: -1",
-       "0A 0B 01 FF FF FF FF FF FF FF FF FF 01"},
+      {"longs are packed", "data: 1 data: -1", "0A 0B 01 FF FF FF FF FF FF FF FF FF 01"},
   };
   ExpectWireCases<::platform::LongArray>(longs);
 
   const WireCase pages[] = {
-      {"an item without a type is a photo",
-       "next_cursor: \"c\" count: 1 items { uri: \"/a.jpg\" }",
+      {"an item without a type is a photo", "next_cursor: \"c\" count: 1 items { uri: \"/a.jpg\" }",
        "12 01 63 18 01 2A 08 0A 06 2F 61 2E 6A 70 67"},
       {"a motion photo that is hidden and liked",
        "items { type: LOCAL_MEDIA_ITEM_TYPE_MOTION_PHOTO hidden: true liked: true }",

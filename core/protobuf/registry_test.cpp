@@ -1,9 +1,9 @@
-#include <string>
-#include <string_view>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/descriptor.pb.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
 
 #include "bridge.pb.h"
 #include "core/location.pb.h"
@@ -131,8 +131,7 @@ TEST(Registry, MessagesKeepTheirFieldNamesNumbersAndPresence) {
       {"protobuf.Point", "lat:float=1 long:float=2"},
       {"protobuf.Polygon", "rings:protobuf.Ring=1*"},
       {"protobuf.MultiLanguageValues", "values:protobuf.MultiLanguageValues.ValuesEntry=1*"},
-      {"protobuf.MultiLanguageValues.ValuesEntry",
-       "key:string=1 value:protobuf.LanguageValues=2"},
+      {"protobuf.MultiLanguageValues.ValuesEntry", "key:string=1 value:protobuf.LanguageValues=2"},
       {"protobuf.LanguageValues", "values:protobuf.LanguageValue=1* language:string=2?"},
       {"protobuf.LanguageValue", "key:int64=1 values:string=2*"},
       {"dto.SheetCommand", "sheet_name:string=1 param:string=2 seq:int64=3"},

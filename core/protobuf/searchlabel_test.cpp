@@ -12,8 +12,7 @@ using testing::WireCase;
 TEST(SearchLabelWire, VisibilityAndPersonFieldsKeepPresence) {
   const WireCase cases[] = {
       {"a hidden person writes visible false", "type: 10 visible: false", "08 0A 30 00"},
-      {"a label that is not shown writes the same field", "type: 1 visible: false",
-       "08 01 30 00"},
+      {"a label that is not shown writes the same field", "type: 1 visible: false", "08 01 30 00"},
       {"a person without visible leaves it absent", "type: 10 value: \"Anna\"",
        "08 0A 12 04 41 6E 6E 61"},
       {"a label's zero language and rank are not written", "type: 1 value: \"Wien\" visible: true",

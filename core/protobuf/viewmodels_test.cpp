@@ -1,19 +1,19 @@
 // The view-model states and events as shells see them: what the schema registers, that
 // every state and event of every view model survives the wire whole, and the exact bytes
 // where presence, oneofs, packing or field numbering decide what a shell receives.
-#include <algorithm>
-#include <map>
-#include <memory>
-#include <numeric>
-#include <string>
-#include <vector>
-
 #include <gmock/gmock.h>
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/message.h>
 #include <google/protobuf/stubs/logging.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
 
 #include "core/protobuf/enum_text.h"
 #include "core/protobuf/testing/wire_cases.h"
@@ -26,11 +26,11 @@ namespace {
 
 namespace gp = google::protobuf;
 using gp::util::MessageDifferencer;
+using ::testing::ElementsAreArray;
 using testing::ExpectWireCases;
 using testing::Hex;
 using testing::Unhex;
 using testing::WireCase;
-using ::testing::ElementsAreArray;
 
 // No message of the schema nests deeper than this; the limit only guards the filler.
 constexpr int kMaxDepth = 8;
@@ -62,8 +62,7 @@ struct Filler {
     }
   }
 
-  void PutOne(gp::Message& message, const gp::FieldDescriptor* field, int seed,
-              int depth) const {
+  void PutOne(gp::Message& message, const gp::FieldDescriptor* field, int seed, int depth) const {
     const gp::Reflection* r = message.GetReflection();
     const bool repeated = field->is_repeated();
     const int sign = zero ? 0 : -1;
@@ -86,8 +85,7 @@ struct Filler {
       case gp::FieldDescriptor::CPPTYPE_ENUM: {
         // The second declared value is never the default (UPLOAD_ITEM_STATE_FAILED is -10).
         const gp::EnumDescriptor* type = field->enum_type();
-        const int number =
-            zero ? 0 : type->value((1 + seed / 100) % type->value_count())->number();
+        const int number = zero ? 0 : type->value((1 + seed / 100) % type->value_count())->number();
         repeated ? r->AddEnumValue(&message, field, number)
                  : r->SetEnumValue(&message, field, number);
         break;
@@ -158,29 +156,94 @@ TEST(ViewModelSchema, RegistersItsTypesInFileOrderWithoutPackageOrImports) {
   EXPECT_EQ(file.syntax(), gp::FileDescriptor::SYNTAX_PROTO3);
 
   // Older callers address types by their index in the file, so the order is part of it.
-  const std::vector<std::string> messages = {
-      "NavigationCommand", "AppState", "Intent", "AppEvent", "TextInput", "ButtonPressed",
-      "LoginEvent", "LoginState", "OnboardingStage", "OnboardingState", "OnboardingEvent",
-      "ReceiveShareEvent", "ReceiveShareState", "ShareBottomSheetToggleChanged",
-      "ShareBottomSheetNativeFile", "ShareBottomSheetEvent", "ShareBottomSheetState",
-      "SearchBarFilter", "SearchBarState", "SearchBarEvent", "InViewItem", "GridHeader",
-      "GridContext", "GridEntry", "Range", "GridViewEvent", "GridViewSnapshot", "WidgetEvent",
-      "WidgetMediaItem", "WidgetState", "ViewerMetaData", "ViewerPageItem",
-      "ViewerSearchLabel", "ViewerState", "ViewerEvent", "ViewerGPSUpdate", "MediaCount",
-      "ToggleSetting", "Invitee", "InviteCode", "SettingsState", "ToggleEvent",
-      "ClickedEvent", "SettingsAction", "UploadItem", "UploadViewModelSnapshot",
-      "CreateAlbumState", "CreateAlbumEvent", "AlbumPath", "AlbumItemRef", "AlbumBreadcrumb",
-      "AlbumFolderItem", "AlbumCollectionItem", "AlbumItem", "AlbumState",
-      "AlbumCreateFolderRequest", "AlbumRenameItemRequest", "AlbumDeleteItemRequest",
-      "AlbumMoveItemRequest", "AlbumEvent", "SearchSampleItem", "SearchCategoryItem",
-      "SearchCategoriesState", "SearchCategoryRequest", "SearchCategoriesEvent",
-      "SearchCategoryDetailState", "SearchSampleUpdateRequest", "SearchCategoryDetailEvent"};
-  const std::vector<std::string> enums = {
-      "AppRoute", "AppLifecycle", "NetworkConnectivity", "AppEnvironment",
-      "OnboardingStageStatus", "OnboardingPhase", "PermissionStatus", "ReceiveSharePhase",
-      "ShareBottomSheetPhase", "ShareBottomSheetToggle", "InViewItemIcon", "AvailableActions",
-      "GridGrouping", "PendingScrollAnchor", "ViewerAction", "UploadItemState",
-      "CreateAlbumPhase", "AlbumItemKind", "AlbumAction", "AlbumSort"};
+  const std::vector<std::string> messages = {"NavigationCommand",
+                                             "AppState",
+                                             "Intent",
+                                             "AppEvent",
+                                             "TextInput",
+                                             "ButtonPressed",
+                                             "LoginEvent",
+                                             "LoginState",
+                                             "OnboardingStage",
+                                             "OnboardingState",
+                                             "OnboardingEvent",
+                                             "ReceiveShareEvent",
+                                             "ReceiveShareState",
+                                             "ShareBottomSheetToggleChanged",
+                                             "ShareBottomSheetNativeFile",
+                                             "ShareBottomSheetEvent",
+                                             "ShareBottomSheetState",
+                                             "SearchBarFilter",
+                                             "SearchBarState",
+                                             "SearchBarEvent",
+                                             "InViewItem",
+                                             "GridHeader",
+                                             "GridContext",
+                                             "GridEntry",
+                                             "Range",
+                                             "GridViewEvent",
+                                             "GridViewSnapshot",
+                                             "WidgetEvent",
+                                             "WidgetMediaItem",
+                                             "WidgetState",
+                                             "ViewerMetaData",
+                                             "ViewerPageItem",
+                                             "ViewerSearchLabel",
+                                             "ViewerState",
+                                             "ViewerEvent",
+                                             "ViewerGPSUpdate",
+                                             "MediaCount",
+                                             "ToggleSetting",
+                                             "Invitee",
+                                             "InviteCode",
+                                             "SettingsState",
+                                             "ToggleEvent",
+                                             "ClickedEvent",
+                                             "SettingsAction",
+                                             "UploadItem",
+                                             "UploadViewModelSnapshot",
+                                             "CreateAlbumState",
+                                             "CreateAlbumEvent",
+                                             "AlbumPath",
+                                             "AlbumItemRef",
+                                             "AlbumBreadcrumb",
+                                             "AlbumFolderItem",
+                                             "AlbumCollectionItem",
+                                             "AlbumItem",
+                                             "AlbumState",
+                                             "AlbumCreateFolderRequest",
+                                             "AlbumRenameItemRequest",
+                                             "AlbumDeleteItemRequest",
+                                             "AlbumMoveItemRequest",
+                                             "AlbumEvent",
+                                             "SearchSampleItem",
+                                             "SearchCategoryItem",
+                                             "SearchCategoriesState",
+                                             "SearchCategoryRequest",
+                                             "SearchCategoriesEvent",
+                                             "SearchCategoryDetailState",
+                                             "SearchSampleUpdateRequest",
+                                             "SearchCategoryDetailEvent"};
+  const std::vector<std::string> enums = {"AppRoute",
+                                          "AppLifecycle",
+                                          "NetworkConnectivity",
+                                          "AppEnvironment",
+                                          "OnboardingStageStatus",
+                                          "OnboardingPhase",
+                                          "PermissionStatus",
+                                          "ReceiveSharePhase",
+                                          "ShareBottomSheetPhase",
+                                          "ShareBottomSheetToggle",
+                                          "InViewItemIcon",
+                                          "AvailableActions",
+                                          "GridGrouping",
+                                          "PendingScrollAnchor",
+                                          "ViewerAction",
+                                          "UploadItemState",
+                                          "CreateAlbumPhase",
+                                          "AlbumItemKind",
+                                          "AlbumAction",
+                                          "AlbumSort"};
 
   std::vector<std::string> declared_messages;
   int oneofs = 0;
@@ -412,8 +475,7 @@ TEST(ViewModelWire, AppShellLoginAndOnboarding) {
 TEST(ViewModelWire, ShareSheetReceivedSharesAndAlbumCreation) {
   const WireCase share_events[] = {
       {"reset false is a reset", "reset: false", "08 00"},
-      {"collection 0 is an ad hoc share, not an absent member", "submit_collection_id: 0",
-       "28 00"},
+      {"collection 0 is an ad hoc share, not an absent member", "submit_collection_id: 0", "28 00"},
       {"a switch", "toggle_changed { toggle: SHARE_BOTTOM_SHEET_TOGGLE_METADATA value: true }",
        "22 04 08 01 10 01"},
   };
@@ -482,10 +544,12 @@ TEST(ViewModelWire, GridAndWidget) {
   ExpectWireCases<GridViewEvent>(events);
 
   const WireCase snapshots[] = {
-      {"actions are packed", "availableActions: TRASH availableActions: SHARE "
-       "availableActions: DELETE_FOREVER", "22 03 00 07 0B"},
-      {"and also read unpacked", "availableActions: TRASH availableActions: SHARE",
-       "20 00 20 07", true},
+      {"actions are packed",
+       "availableActions: TRASH availableActions: SHARE "
+       "availableActions: DELETE_FOREVER",
+       "22 03 00 07 0B"},
+      {"and also read unpacked", "availableActions: TRASH availableActions: SHARE", "20 00 20 07",
+       true},
       {"a closed viewer is present and empty", "visibleRange { } context { } viewer { }",
        "0A 00 72 00 82 01 00"},
   };
@@ -563,8 +627,10 @@ TEST(ViewModelWire, Albums) {
   const WireCase events[] = {
       {"refresh false is still on the wire", "refresh: false", "08 00"},
       {"a sort the enum does not name keeps its number", "set_sort: 7", "60 07"},
-      {"a folder by its path", "open_item { kind: ALBUM_ITEM_KIND_FOLDER path { segments: "
-       "\"Trips\" } }", "3A 0B 08 01 1A 07 0A 05 54 72 69 70 73"},
+      {"a folder by its path",
+       "open_item { kind: ALBUM_ITEM_KIND_FOLDER path { segments: "
+       "\"Trips\" } }",
+       "3A 0B 08 01 1A 07 0A 05 54 72 69 70 73"},
   };
   ExpectWireCases<AlbumEvent>(events);
 }

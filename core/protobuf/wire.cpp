@@ -1,10 +1,10 @@
 #include "core/protobuf/wire.h"
 
-#include <climits>
-#include <vector>
-
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/stubs/common.h>
+
+#include <climits>
+#include <vector>
 
 #include "core/base/format.h"
 #include "core/protobuf/log_handler.h"
@@ -34,8 +34,9 @@ const gp::FieldDescriptor* FindInvalidUtf8(const gp::Message& message) {
     if (field->type() == gp::FieldDescriptor::TYPE_STRING) {
       for (int i = 0; i < count; ++i) {
         const std::string& text =
-            field->is_repeated() ? reflection->GetRepeatedStringReference(message, field, i, &scratch)
-                                 : reflection->GetStringReference(message, field, &scratch);
+            field->is_repeated()
+                ? reflection->GetRepeatedStringReference(message, field, i, &scratch)
+                : reflection->GetStringReference(message, field, &scratch);
         if (!ValidUtf8(text)) return field;
       }
     } else if (field->cpp_type() == gp::FieldDescriptor::CPPTYPE_MESSAGE) {
@@ -55,8 +56,8 @@ const gp::FieldDescriptor* FindInvalidUtf8(const gp::Message& message) {
 base::Result<std::string> Encode(const gp::Message& message) {
   const std::string& type = message.GetDescriptor()->full_name();
   if (const gp::FieldDescriptor* bad = FindInvalidUtf8(message)) {
-    return base::Errorf("failed to encode %s: field %s holds text that is not valid UTF-8",
-                        type, bad->full_name());
+    return base::Errorf("failed to encode %s: field %s holds text that is not valid UTF-8", type,
+                        bad->full_name());
   }
   std::string bytes;
   if (!message.SerializeToString(&bytes)) {

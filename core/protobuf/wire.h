@@ -7,10 +7,10 @@
 // only log and write them, so that nothing this process writes fails on the reader.
 #pragma once
 
+#include <google/protobuf/message.h>
+
 #include <string>
 #include <string_view>
-
-#include <google/protobuf/message.h>
 
 #include "core/base/error.h"
 

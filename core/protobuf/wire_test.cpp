@@ -1,15 +1,16 @@
+#include "core/protobuf/wire.h"
+
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/base/log.h"
 #include "core/location.pb.h"
 #include "core/name.pb.h"
 #include "core/protobuf/testing/wire_cases.h"
-#include "core/protobuf/wire.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::protobuf {

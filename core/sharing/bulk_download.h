@@ -9,13 +9,13 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/library/cache_requests.h"
-#include "core/library/media_services.h"
 #include "core/library/library_services.h"
+#include "core/library/media_services.h"
 
 namespace brendolax::sharing {
 
 class BulkDownload {
-public:
+ public:
   // `requests` supplies the bytes as the background cache worker gets them.
   BulkDownload(const library::LibraryServices &parts, const library::MediaServices &media,
                library::CacheRequests &requests)
@@ -26,7 +26,7 @@ public:
   base::Result<> CacheAllReps(const base::Context &ctx, std::string_view rep,
                               app::AsyncTaskObserver &observer);
 
-private:
+ private:
   base::Result<> Run(const base::Context &ctx, std::string_view rep,
                      app::AsyncTaskObserver &observer);
 
@@ -35,4 +35,4 @@ private:
   library::CacheRequests &requests_;
 };
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -16,7 +16,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class BulkDownloadTest : public ::testing::Test {
-protected:
+ protected:
   base::Result<> Run(std::string_view rep) {
     library::CacheRequests requests(f_.parts(), f_.media());
     return BulkDownload(f_.parts(), f_.media(), requests)
@@ -45,17 +45,13 @@ TEST_F(BulkDownloadTest, FetchesWhatIsMissingAndSkipsItNextTime) {
   f_.ServeRepresentation("square bytes");
   const int64_t a = f_.AddMedium(false, "9001");
   const int64_t trashed =
-      f_.Add({.remote_id = "9002",
-              .key = library::testing::MediaFixture::MediumKey(),
-              .state = 2});
-  f_.Add({.remote_id = "9003",
-          .key = library::testing::MediaFixture::MediumKey(),
-          .state = 3});
-  f_.AddMedium(true, std::nullopt); // never on the service
+      f_.Add({.remote_id = "9002", .key = library::testing::MediaFixture::MediumKey(), .state = 2});
+  f_.Add({.remote_id = "9003", .key = library::testing::MediaFixture::MediumKey(), .state = 3});
+  f_.AddMedium(true, std::nullopt);  // never on the service
 
   ASSERT_TRUE(Run("150sq"));
-  EXPECT_THAT(progress_.calls, ElementsAre("message Scanning", "total 2",
-                                           "finished 1", "finished 2"));
+  EXPECT_THAT(progress_.calls,
+              ElementsAre("message Scanning", "total 2", "finished 1", "finished 2"));
   EXPECT_TRUE(Cached(cache::NewPhotoRepKey("150sq", a)));
   EXPECT_TRUE(Cached(cache::NewPhotoRepKey("150sq", trashed)));
   EXPECT_EQ(f_.Downloads(), 2u);
@@ -75,20 +71,17 @@ TEST_F(BulkDownloadTest, OriginalsUseTheStoredNameAndPassOverDeletedMedia) {
   };
 
   ASSERT_TRUE(Run("orig"));
-  EXPECT_THAT(progress_.calls,
-              ElementsAre("message Scanning", "total 2", "finished 2"));
+  EXPECT_THAT(progress_.calls, ElementsAre("message Scanning", "total 2", "finished 2"));
   EXPECT_TRUE(Cached(cache::NewOrigKey(kept, f_.Stored(kept).file_name)));
-  EXPECT_FALSE(
-      Cached(cache::NewOrigKey(gone, "m" + std::to_string(gone) + ".jpg")));
+  EXPECT_FALSE(Cached(cache::NewOrigKey(gone, "m" + std::to_string(gone) + ".jpg")));
 }
 
 TEST_F(BulkDownloadTest, FirstFailedDownloadEndsTheRun) {
   f_.AddMedium(false, "9001");
-  f_.service().SetReply("GET", "/api/v1/media/url",
-                        api::testing::FakeReply{500, "{}"});
+  f_.service().SetReply("GET", "/api/v1/media/url", api::testing::FakeReply{500, "{}"});
   EXPECT_FALSE(Run("250h"));
   EXPECT_THAT(progress_.calls, ElementsAre("message Scanning", "total 1"));
 }
 
-} // namespace
-} // namespace brendolax::sharing
+}  // namespace
+}  // namespace brendolax::sharing

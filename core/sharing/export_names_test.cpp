@@ -11,8 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-TEST(ExportNamesTest,
-     CleaningReplacesRefusedAndControlCharactersBeforeTheDotTest) {
+TEST(ExportNamesTest, CleaningReplacesRefusedAndControlCharactersBeforeTheDotTest) {
   const std::pair<std::string, std::string> cases[] = {
       {"Rome", "Rome"},
       {"a/b:c", "a_b_c"},
@@ -27,19 +26,14 @@ TEST(ExportNamesTest,
       {"a\x7f\x1b[2J", "a__[2J"},
       {"Ürlaub 😀", "Ürlaub 😀"},
   };
-  for (const auto &[name, clean] : cases)
-    EXPECT_EQ(SanitizeDirName(name), clean) << name;
+  for (const auto &[name, clean] : cases) EXPECT_EQ(SanitizeDirName(name), clean) << name;
 }
 
 TEST(ExportNamesTest, AFolderPathGivesOneCleanedFolderPerNonEmptySegment) {
-  EXPECT_THAT(CollectionSegments("Trips|||2019|||Rome"),
-              ElementsAre("Trips", "2019", "Rome"));
-  EXPECT_THAT(CollectionSegments("|||Trips|||Rome"),
-              ElementsAre("Trips", "Rome"));
-  EXPECT_THAT(CollectionSegments("Trips||||||Rome|||"),
-              ElementsAre("Trips", "Rome"));
-  EXPECT_THAT(CollectionSegments("..|||.|||x/../y"),
-              ElementsAre("_", "_", "x_.._y"));
+  EXPECT_THAT(CollectionSegments("Trips|||2019|||Rome"), ElementsAre("Trips", "2019", "Rome"));
+  EXPECT_THAT(CollectionSegments("|||Trips|||Rome"), ElementsAre("Trips", "Rome"));
+  EXPECT_THAT(CollectionSegments("Trips||||||Rome|||"), ElementsAre("Trips", "Rome"));
+  EXPECT_THAT(CollectionSegments("..|||.|||x/../y"), ElementsAre("_", "_", "x_.._y"));
   EXPECT_THAT(CollectionSegments("|||..\0|||"s), ElementsAre(".._"));
   EXPECT_THAT(CollectionSegments(""), IsEmpty());
 }
@@ -63,13 +57,13 @@ TEST(ExportNamesTest, MediaPathsAreTheDecimalServiceIdWithTheStoredExtension) {
 TEST(ExportNamesTest, AServiceIdThatIsNotDecimalIsRefused) {
   EXPECT_TRUE(CheckDecimalId("4711"));
   EXPECT_TRUE(CheckDecimalId("18446744073709551615"));
-  for (const std::string &id : {""s, "../../etc/x"s, "-1"s, "1a"s, " 1"s,
-                                "1\0"s, "123456789012345678901"s}) {
+  for (const std::string &id :
+       {""s, "../../etc/x"s, "-1"s, "1a"s, " 1"s, "1\0"s, "123456789012345678901"s}) {
     EXPECT_FALSE(CheckDecimalId(id)) << id;
     EXPECT_FALSE(ExportMediaPath("/t", id, "a.jpg")) << id;
     EXPECT_FALSE(ExportSidecarPath("/t", id)) << id;
   }
 }
 
-} // namespace
-} // namespace brendolax::sharing
+}  // namespace
+}  // namespace brendolax::sharing

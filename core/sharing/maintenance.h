@@ -26,8 +26,8 @@
 namespace brendolax::sharing {
 
 struct MaintenanceServices {
-  using Observed = std::function<base::Result<>(
-      const base::Context &ctx, app::AsyncTaskObserver &observer)>;
+  using Observed =
+      std::function<base::Result<>(const base::Context &ctx, app::AsyncTaskObserver &observer)>;
 
   // Sync, index every medium, cluster faces, sync again.
   Observed reindex;
@@ -56,13 +56,16 @@ inline constexpr int64_t kTextLabels = 2;
 inline constexpr int64_t kThingLabels = 3;
 
 class Maintenance {
-public:
-  Maintenance(db::Repo &repo, cache::AccessCache &cache,
-              const api::ApiClient &api, crash::CrashHandler &crash,
-              std::string cache_dir, base::Logger logger,
+ public:
+  Maintenance(db::Repo &repo, cache::AccessCache &cache, const api::ApiClient &api,
+              crash::CrashHandler &crash, std::string cache_dir, base::Logger logger,
               MaintenanceServices services)
-      : repo_(repo), cache_(cache), api_(api), crash_(crash),
-        cache_dir_(std::move(cache_dir)), logger_(std::move(logger)),
+      : repo_(repo),
+        cache_(cache),
+        api_(api),
+        crash_(crash),
+        cache_dir_(std::move(cache_dir)),
+        logger_(std::move(logger)),
         services_(std::move(services)) {}
 
   // Every task's name in order, joined with "," (no name holds one).
@@ -80,19 +83,16 @@ public:
   base::Result<> SendCrashReport();
   // Never fails: each failure is logged and the purge goes on.
   base::Result<> PurgeCache();
-  base::Result<> ClearSearchLabelsForType(const base::Context &ctx,
-                                          int64_t label_type);
-  base::Result<> RepairTimeMachine(const base::Context &ctx,
-                                   app::AsyncTaskObserver &observer);
+  base::Result<> ClearSearchLabelsForType(const base::Context &ctx, int64_t label_type);
+  base::Result<> RepairTimeMachine(const base::Context &ctx, app::AsyncTaskObserver &observer);
   base::Result<> CleanFaceData(const base::Context &ctx);
-  base::Result<> Count100(const base::Context &ctx,
-                          app::AsyncTaskObserver &observer);
+  base::Result<> Count100(const base::Context &ctx, app::AsyncTaskObserver &observer);
 
   db::Repo &repo() { return repo_; }
   cache::AccessCache &cache() { return cache_; }
   const MaintenanceServices &services() const { return services_; }
 
-private:
+ private:
   void InvalidateSearchSamples(std::string_view reason);
 
   db::Repo &repo_;
@@ -104,4 +104,4 @@ private:
   MaintenanceServices services_;
 };
 
-} // namespace brendolax::sharing
+}  // namespace brendolax::sharing

@@ -21,34 +21,29 @@ using ::testing::IsEmpty;
 
 size_t CrashEventCount(const std::string &dir) {
   size_t n = 0;
-  for (const auto &entry : fs::directory_iterator(dir))
-    n += entry.is_regular_file();
+  for (const auto &entry : fs::directory_iterator(dir)) n += entry.is_regular_file();
   return n;
 }
 
 class MaintenanceTest : public ::testing::Test {
-protected:
+ protected:
   MaintenanceTest()
-      : crash_(
-            crash::NewCrashHandler(crash_dir_.path(), "", "1.0", "test device")
-                .value()) {
+      : crash_(crash::NewCrashHandler(crash_dir_.path(), "", "1.0", "test device").value()) {
     services_.invalidate_search_samples = [this](std::string_view reason) {
       steps_.push_back("invalidate " + std::string(reason));
     };
-    services_.reindex_label_type =
-        [this](const base::Context &, int64_t type,
-               app::AsyncTaskObserver &) -> base::Result<> {
+    services_.reindex_label_type = [this](const base::Context &, int64_t type,
+                                          app::AsyncTaskObserver &) -> base::Result<> {
       steps_.push_back(base::Sprintf("reindex %d", type));
       return base::Ok();
     };
   }
 
   Maintenance Tasks() {
-    return Maintenance(f_.repo(), f_.access_cache(), f_.parts().api, *crash_,
-                       cache_dir_.path(), f_.log().logger(), services_);
+    return Maintenance(f_.repo(), f_.access_cache(), f_.parts().api, *crash_, cache_dir_.path(),
+                       f_.log().logger(), services_);
   }
-  base::Result<> Run(std::string_view name,
-                     const base::Context &ctx = base::Context()) {
+  base::Result<> Run(std::string_view name, const base::Context &ctx = base::Context()) {
     return Tasks().RunTaskCtx(ctx, name, progress_);
   }
 
@@ -85,8 +80,7 @@ TEST_F(MaintenanceTest, NamesInOrderAndOnlyExactNamesRun) {
                                          "Count 100"};
   std::vector<std::string> got;
   std::string names = Tasks().TaskNames();
-  for (size_t at; (at = names.find(',')) != std::string::npos;
-       names.erase(0, at + 1))
+  for (size_t at; (at = names.find(',')) != std::string::npos; names.erase(0, at + 1))
     got.push_back(names.substr(0, at));
   got.push_back(names);
   EXPECT_THAT(got, ElementsAreArray(want));
@@ -102,41 +96,35 @@ TEST_F(MaintenanceTest, NamesInOrderAndOnlyExactNamesRun) {
 TEST_F(MaintenanceTest, CountStopsAtOnceWhenCancelled) {
   auto [ctx, cancel] = base::WithCancel(base::Context());
   int waits = 0;
-  services_.wait = [&, cancel = cancel](const base::Context &c,
-                                        base::Duration) {
-    if (++waits == 4)
-      cancel();
+  services_.wait = [&, cancel = cancel](const base::Context &c, base::Duration) {
+    if (++waits == 4) cancel();
     return c.Done();
   };
   auto counted = Run("Count 100", ctx);
   ASSERT_FALSE(counted);
   EXPECT_TRUE(counted.error().Is(base::ErrCanceled()));
   EXPECT_THAT(progress_.calls,
-              ElementsAre("total 100", "finished 0", "message Counting 0",
-                          "finished 1", "message Counting 1", "finished 2",
-                          "message Counting 2"));
+              ElementsAre("total 100", "finished 0", "message Counting 0", "finished 1",
+                          "message Counting 1", "finished 2", "message Counting 2"));
 }
 
 TEST_F(MaintenanceTest, CursorsAreEmptied) {
   const base::Context ctx;
-  for (std::string_view key :
-       {"localMediaCursor", "remoteCollectionCursor", "remoteMediaCursor",
-        "remoteSearchLabelCursor", "remoteCollectionMediaCursor"})
+  for (std::string_view key : {"localMediaCursor", "remoteCollectionCursor", "remoteMediaCursor",
+                               "remoteSearchLabelCursor", "remoteCollectionMediaCursor"})
     ASSERT_TRUE(f_.repo().SetSetting(ctx, key, "c42"));
   ASSERT_TRUE(Run("Reset Local Cursor"));
   EXPECT_EQ(f_.repo().GetSetting(ctx, "localMediaCursor"), "");
   EXPECT_EQ(f_.repo().GetSetting(ctx, "remoteMediaCursor"), "c42");
   ASSERT_TRUE(Run("Reset Remote Cursor"));
-  for (std::string_view key :
-       {"remoteCollectionCursor", "remoteMediaCursor",
-        "remoteSearchLabelCursor", "remoteCollectionMediaCursor"})
+  for (std::string_view key : {"remoteCollectionCursor", "remoteMediaCursor",
+                               "remoteSearchLabelCursor", "remoteCollectionMediaCursor"})
     EXPECT_EQ(f_.repo().GetSetting(ctx, key), "") << key;
 }
 
 TEST_F(MaintenanceTest, ClearingTheCacheKeepsSquareThumbnails) {
   const cache::Key square = cache::NewPhotoRepKey("150sq", 1);
-  ASSERT_TRUE(
-      cache::PutByteSlice(f_.access_cache(), crypto::AsBytes("sq"), square));
+  ASSERT_TRUE(cache::PutByteSlice(f_.access_cache(), crypto::AsBytes("sq"), square));
   ASSERT_TRUE(Run("Clear media cache"));
   EXPECT_TRUE(f_.access_cache().Has(square));
 }
@@ -155,37 +143,31 @@ TEST_F(MaintenanceTest, PurgeRemovesRepresentationFoldersAndNeverFails) {
 }
 
 TEST_F(MaintenanceTest, FaceDataRemovedOnTheServiceThenLocally) {
-  f_.service().SetReply("DELETE", "/api/v1/search-label",
-                        api::testing::FakeReply{204, ""});
-  f_.service().SetReply("DELETE", "/api/v1/search-label/purge",
-                        api::testing::FakeReply{204, ""});
+  f_.service().SetReply("DELETE", "/api/v1/search-label", api::testing::FakeReply{204, ""});
+  f_.service().SetReply("DELETE", "/api/v1/search-label/purge", api::testing::FakeReply{204, ""});
   cache_dir_.Write("face/9", "crop");
   cache_dir_.Write("clusters/1", "c");
   ASSERT_TRUE(Run("Remove all Face Data"));
   std::vector<std::string> deletes;
   for (const auto &r : f_.service().Requests())
-    if (r.method == "DELETE")
-      deletes.push_back(r.path);
-  EXPECT_THAT(deletes, ElementsAre("/api/v1/search-label",
-                                   "/api/v1/search-label/purge"));
+    if (r.method == "DELETE") deletes.push_back(r.path);
+  EXPECT_THAT(deletes, ElementsAre("/api/v1/search-label", "/api/v1/search-label/purge"));
   EXPECT_FALSE(fs::exists(cache_dir_.Join("face")));
   EXPECT_FALSE(fs::exists(cache_dir_.Join("clusters")));
   EXPECT_THAT(steps_, ElementsAre("invalidate face data cleaned"));
 
   steps_.clear();
-  f_.service().SetReply("DELETE", "/api/v1/search-label/purge",
-                        api::testing::FakeReply{500, "{}"});
+  f_.service().SetReply("DELETE", "/api/v1/search-label/purge", api::testing::FakeReply{500, "{}"});
   auto failed = Run("Remove all Face Data");
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().Message().starts_with(
-      "failed to purge deleted clusters from server: "));
+  EXPECT_TRUE(
+      failed.error().Message().starts_with("failed to purge deleted clusters from server: "));
   EXPECT_THAT(steps_, ElementsAre("invalidate face data cleaned"));
 }
 
 TEST_F(MaintenanceTest, TimeLabelsClearedThenReindexed) {
   ASSERT_TRUE(Run("Repair Time Machine"));
-  EXPECT_THAT(steps_,
-              ElementsAre("invalidate search labels cleared", "reindex 0"));
+  EXPECT_THAT(steps_, ElementsAre("invalidate search labels cleared", "reindex 0"));
 
   steps_.clear();
   auto [ctx, cancel] = base::WithCancel(base::Context());
@@ -208,5 +190,5 @@ TEST_F(MaintenanceTest, TasksWithoutTheirServiceFail) {
   EXPECT_EQ(ran.error().Message(), "task not available");
 }
 
-} // namespace
-} // namespace brendolax::sharing
+}  // namespace
+}  // namespace brendolax::sharing

@@ -1,10 +1,10 @@
-#include "core/upload/sealed_source.h"
 #include "core/upload/photo_upload.h"
 
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
 #include "core/upload/name_match.h"
+#include "core/upload/sealed_source.h"
 
 namespace brendolax::upload {
 

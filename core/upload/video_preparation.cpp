@@ -1,4 +1,3 @@
-#include "core/upload/sealed_source.h"
 #include "core/upload/video_preparation.h"
 
 #include <fcntl.h>
@@ -14,6 +13,7 @@
 #include "core/crypto/seal.h"
 #include "core/platform/mp4_split.h"
 #include "core/platform/provider/provider.h"
+#include "core/upload/sealed_source.h"
 #include "core/utils/async_task.h"
 #include "core/utils/image_size.h"
 #include "core/utils/path_error.h"

@@ -1,10 +1,10 @@
 #include "core/utils/async_task.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <latch>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "core/base/format.h"
 #include "core/base/stop.h"
@@ -69,8 +69,9 @@ TEST(AsyncTaskWrapper, ReturnsTheTasksOwnOutcome) {
   ASSERT_TRUE(NewAsyncTaskWrapper(Context::Background(), *ok).Run());
   EXPECT_EQ(ok->Result(), "done");
 
-  auto failing = NewDefaultAsyncTask(
-      [](const Context&) -> base::Result<std::string> { return base::Errorf("ocr: %w", ErrWork()); });
+  auto failing = NewDefaultAsyncTask([](const Context&) -> base::Result<std::string> {
+    return base::Errorf("ocr: %w", ErrWork());
+  });
   const base::Result<> r = NewAsyncTaskWrapper(Context::Background(), *failing).Run();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().Is(ErrWork()));
@@ -88,9 +89,9 @@ TEST(AsyncTaskWrapper, EndOfCallersContextCancelsTheTaskAndWaitsForIt) {
     SCOPED_TRACE(c.name);
     BlockingWork work;
     auto task = NewDefaultAsyncTask(work.Fn());
-    base::CancellableContext caller = c.deadline
-                                          ? base::WithTimeout(Context::Background(), std::chrono::milliseconds(10))
-                                          : base::WithCancel(Context::Background());
+    base::CancellableContext caller =
+        c.deadline ? base::WithTimeout(Context::Background(), std::chrono::milliseconds(10))
+                   : base::WithCancel(Context::Background());
     std::thread canceller;
     if (!c.deadline) {
       canceller = std::thread([&] {

@@ -41,15 +41,16 @@ R Measure(const base::Logger& logger, std::string_view name, Op&& op, std::strin
 template <class Op>
 base::Result<> MeasureDurationE(const base::Logger& logger, std::string_view name, Op&& op,
                                 base::Clock& clock = base::SystemClock()) {
-  return detail::Measure<base::Result<>>(logger, name, std::forward<Op>(op), "⏱️ ✅ finished slowly",
-                                         clock);
+  return detail::Measure<base::Result<>>(logger, name, std::forward<Op>(op),
+                                         "⏱️ ✅ finished slowly", clock);
 }
 
 // For operations with a value; a failed operation's Result carries only the error.
 template <class Op, class R = std::invoke_result_t<Op>>
 R MeasureDurationV(const base::Logger& logger, std::string_view name, Op&& op,
                    base::Clock& clock = base::SystemClock()) {
-  return detail::Measure<R>(logger, name, std::forward<Op>(op), "⏱️🐢 ✅ finished slowly", clock);
+  return detail::Measure<R>(logger, name, std::forward<Op>(op), "⏱️🐢 ✅ finished slowly",
+                            clock);
 }
 
 }  // namespace brendolax::utils

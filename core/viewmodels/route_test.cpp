@@ -31,8 +31,8 @@ TEST(RouteTest, SplitsScreenAndParameter) {
 TEST(RouteTest, IdsAreWholeNumbers) {
   EXPECT_EQ(ParseRouteId("12"), 12);
   EXPECT_EQ(ParseRouteId("-5"), -5);
-  for (const char* bad : {"", "abc", "12abc", " 12", "12 ", "0x1f", "1.5",
-                          "99999999999999999999", "12;DROP TABLE media"}) {
+  for (const char* bad : {"", "abc", "12abc", " 12", "12 ", "0x1f", "1.5", "99999999999999999999",
+                          "12;DROP TABLE media"}) {
     EXPECT_EQ(ParseRouteId(bad), std::nullopt) << bad;
   }
 }

@@ -1,13 +1,13 @@
 #include "core/worker/worker_pool.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "core/base/stop.h"
 #include "core/base/testing/log_capture.h"

@@ -13,8 +13,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::MediaLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -29,8 +29,11 @@ class CacheAccessQueriesTest : public ::testing::Test {
  protected:
   void Put(int64_t type, int64_t reference, int64_t part, int64_t size, int64_t at,
            const char* extension = "") {
-    ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = type, .reference = reference, .part = part,
-                                               .size = size, .accessed_at = at,
+    ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = type,
+                                               .reference = reference,
+                                               .part = part,
+                                               .size = size,
+                                               .accessed_at = at,
                                                .extension = extension}));
   }
 
@@ -76,14 +79,23 @@ TEST_F(CacheAccessQueriesTest, AStoreOverAStoredFileCountsOnlyTheChangeInSize) {
   Put(20, 4, -1, 500, 2, "webp");
   Put(50, 4, 1, 1000, 3, "m4s");
   Put(50, 4, 2, 300, 4, "m4s");
-  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 4, .part = 2, .size = 350,
-                                             .accessed_at = 5, .extension = "m4s",
+  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50,
+                                             .reference = 4,
+                                             .part = 2,
+                                             .size = 350,
+                                             .accessed_at = 5,
+                                             .extension = "m4s",
                                              .replaced = 300}));
   // A replaced size above the row's (a chunk never recorded) leaves at least the new one.
-  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 9, .part = 1, .size = 10,
-                                             .accessed_at = 6, .extension = "m4s"}));
-  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50, .reference = 9, .part = 1, .size = 40,
-                                             .accessed_at = 7, .extension = "m4s",
+  ASSERT_TRUE(lib_.q().CacheAccessPut(
+      Bg(),
+      {.type = 50, .reference = 9, .part = 1, .size = 10, .accessed_at = 6, .extension = "m4s"}));
+  ASSERT_TRUE(lib_.q().CacheAccessPut(Bg(), {.type = 50,
+                                             .reference = 9,
+                                             .part = 1,
+                                             .size = 40,
+                                             .accessed_at = 7,
+                                             .extension = "m4s",
                                              .replaced = 500}));
   auto rows = lib_.q().CacheGetAll(Bg());
   ASSERT_TRUE(rows);
@@ -152,8 +164,8 @@ TEST_F(CacheAccessQueriesTest, RowsOfOneReferenceAcrossTypes) {
   Put(30, 8, -1, 1, 4);
   auto of7 = lib_.q().CacheGetAllByReference(Bg(), 7);
   ASSERT_TRUE(of7);
-  EXPECT_THAT(Keys(*of7), UnorderedElementsAre(std::pair{10, 7}, std::pair{30, 7},
-                                               std::pair{80, 7}));
+  EXPECT_THAT(Keys(*of7),
+              UnorderedElementsAre(std::pair{10, 7}, std::pair{30, 7}, std::pair{80, 7}));
   auto none = lib_.q().CacheGetAllByReference(Bg(), 9);
   ASSERT_TRUE(none);
   EXPECT_THAT(*none, IsEmpty());

@@ -17,12 +17,12 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
-using ::testing::UnorderedElementsAreArray;
 using testing::FailsWithCode;
 using testing::FailsWithNoRows;
+using ::testing::IsEmpty;
 using testing::TableLibrary;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 base::Context Bg() { return base::Context::Background(); }
 base::Time At(int64_t seconds) { return base::Time::FromUnix(1'700'000'000 + seconds); }
@@ -39,13 +39,15 @@ class CollectionMediaQueriesTest : public ::testing::Test {
       const bool on_service = id != 5 && id != 6;
       lib_.Insert({.id = id,
                    .remote_id = on_service ? std::optional("m" + std::to_string(id)) : std::nullopt,
-                   .key = Bytes(4, static_cast<uint8_t>(id)), .state = states[id - 1],
+                   .key = Bytes(4, static_cast<uint8_t>(id)),
+                   .state = states[id - 1],
                    .hidden = id == 2 ? 1 : 0});
     }
-    lib_.Exec("INSERT INTO collection (id, name, remote_id, updated_at, \"key\") VALUES "
-         "(1, 'one', 'c1', '2024-01-01 00:00:00', x'c1'), "
-         "(2, 'two', NULL, '2024-01-01 00:00:00', NULL), "
-         "(3, 'three', 'c3', '2024-01-01 00:00:00', x'c3')");
+    lib_.Exec(
+        "INSERT INTO collection (id, name, remote_id, updated_at, \"key\") VALUES "
+        "(1, 'one', 'c1', '2024-01-01 00:00:00', x'c1'), "
+        "(2, 'two', NULL, '2024-01-01 00:00:00', NULL), "
+        "(3, 'three', 'c3', '2024-01-01 00:00:00', x'c3')");
     for (int64_t m = 1; m <= 9; ++m) Member(1, m, At(m), m == 8 ? 1 : 0, 0);
     Member(2, 5, At(20), 0, 1);
     Member(2, 6, At(21), 1, 1);
@@ -73,16 +75,16 @@ TEST_F(CollectionMediaQueriesTest, OneMembershipIsReadWhateverItsState) {
   EXPECT_EQ(removed.version, 7);
   EXPECT_EQ(removed.updated_at, At(8));
   EXPECT_EQ(removed.remote_id, std::nullopt);
-  auto found = lib_.q().FindCollectionMediaByCollectionIdMediaId(
-      Bg(), {.collection_id = 2, .media_id = 6});
+  auto found =
+      lib_.q().FindCollectionMediaByCollectionIdMediaId(Bg(), {.collection_id = 2, .media_id = 6});
   ASSERT_TRUE(found);
   EXPECT_EQ(found->state, 1);
   EXPECT_EQ(found->dirty, 1);
   EXPECT_THAT(lib_.q().GetCollectionMedia(Bg(), {.collection_id = 3, .media_id = 1}),
               FailsWithNoRows());
-  EXPECT_THAT(lib_.q().FindCollectionMediaByCollectionIdMediaId(
-                  Bg(), {.collection_id = 3, .media_id = 1}),
-              FailsWithNoRows());
+  EXPECT_THAT(
+      lib_.q().FindCollectionMediaByCollectionIdMediaId(Bg(), {.collection_id = 3, .media_id = 1}),
+      FailsWithNoRows());
 }
 
 TEST_F(CollectionMediaQueriesTest, ListsOfMediaIds) {
@@ -94,18 +96,26 @@ TEST_F(CollectionMediaQueriesTest, ListsOfMediaIds) {
     bool ordered;
   };
   const Case cases[] = {
-      {"collections of an active member", [](Q q) { return q.GetCollectionForMedia(Bg(), 5); },
-       {1, 2}, false},
+      {"collections of an active member",
+       [](Q q) { return q.GetCollectionForMedia(Bg(), 5); },
+       {1, 2},
+       false},
       {"collections leave out removed memberships",
-       [](Q q) { return q.GetCollectionForMedia(Bg(), 8); }, {}, false},
+       [](Q q) { return q.GetCollectionForMedia(Bg(), 8); },
+       {},
+       false},
       {"covers newest first, whatever the medium",
        [](Q q) { return q.GetCoverMediaIds(Bg(), {.collection_id = 1, .limit = 4}); },
-       {9, 7, 6, 5}, true},
+       {9, 7, 6, 5},
+       true},
       {"covers with a negative limit",
        [](Q q) { return q.GetCoverMediaIds(Bg(), {.collection_id = 1, .limit = -1}); },
-       {9, 7, 6, 5, 4, 3, 2, 1}, true},
+       {9, 7, 6, 5, 4, 3, 2, 1},
+       true},
       {"covers of an empty collection",
-       [](Q q) { return q.GetCoverMediaIds(Bg(), {.collection_id = 3, .limit = 4}); }, {}, true},
+       [](Q q) { return q.GetCoverMediaIds(Bg(), {.collection_id = 3, .limit = 4}); },
+       {},
+       true},
   };
   for (const Case& c : cases) {
     auto got = c.run(lib_.q());
@@ -141,8 +151,8 @@ TEST_F(CollectionMediaQueriesTest, CountsLeaveOutRemovedTrashedAndTombstonedMemb
   // Collection 1: 1, 2 (hidden counts), 5, 6, 7, 9.
   EXPECT_THAT(got, UnorderedElementsAre(std::pair{1, 6}, std::pair{2, 1}));
 
-  for (auto [collection, want] : std::vector<std::pair<int64_t, int64_t>>{{1, 6}, {2, 1}, {3, 0},
-                                                                          {99, 0}}) {
+  for (auto [collection, want] :
+       std::vector<std::pair<int64_t, int64_t>>{{1, 6}, {2, 1}, {3, 0}, {99, 0}}) {
     auto n = lib_.q().GetCollectionMediaCountForId(Bg(), collection);
     ASSERT_TRUE(n);
     EXPECT_EQ(*n, want) << "collection " << collection;
@@ -187,8 +197,8 @@ TEST_F(CollectionMediaQueriesTest, DirtyMembershipsOfMediaOnTheServiceNewestFirs
 }
 
 TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
-  ASSERT_TRUE(lib_.q().AddMediaToCollection(Bg(), {.collection_id = 3, .media_id = 1,
-                                                   .updated_at = At(40)}));
+  ASSERT_TRUE(lib_.q().AddMediaToCollection(
+      Bg(), {.collection_id = 3, .media_id = 1, .updated_at = At(40)}));
   CollectionMedium m = Stored(3, 1);
   EXPECT_EQ(m.state, 0);
   EXPECT_EQ(m.dirty, 1);
@@ -197,8 +207,8 @@ TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
 
   ASSERT_TRUE(lib_.q().ResetCollectionMediaDirty(Bg(), {.media_id = 1, .collection_id = 3}));
   EXPECT_EQ(Stored(3, 1).dirty, 0);
-  ASSERT_TRUE(lib_.q().RemoveMediaFromCollection(Bg(), {.updated_at = At(41), .collection_id = 3,
-                                                        .media_id = 1}));
+  ASSERT_TRUE(lib_.q().RemoveMediaFromCollection(
+      Bg(), {.updated_at = At(41), .collection_id = 3, .media_id = 1}));
   m = Stored(3, 1);
   EXPECT_EQ(m.state, 1);
   EXPECT_EQ(m.dirty, 1);
@@ -213,18 +223,18 @@ TEST_F(CollectionMediaQueriesTest, LocalChangesMarkTheMembershipDirty) {
   EXPECT_EQ(m.dirty, 1);
   EXPECT_EQ(m.state, 1);
   EXPECT_EQ(m.version, 5);
-  ASSERT_TRUE(lib_.q().ResetCollectionMediaDirty(
-      Bg(), {.media_id = 1, .collection_id = 3, .state = 1}));
+  ASSERT_TRUE(
+      lib_.q().ResetCollectionMediaDirty(Bg(), {.media_id = 1, .collection_id = 3, .state = 1}));
   m = Stored(3, 1);
   EXPECT_EQ(m.dirty, 0);
   EXPECT_EQ(m.state, 1);
 
   // Adding it again fails; the facade brings the removed row back instead.
-  EXPECT_THAT(lib_.q().AddMediaToCollection(Bg(), {.collection_id = 3, .media_id = 1,
-                                                   .updated_at = At(42)}),
+  EXPECT_THAT(lib_.q().AddMediaToCollection(
+                  Bg(), {.collection_id = 3, .media_id = 1, .updated_at = At(42)}),
               FailsWithCode(SQLITE_CONSTRAINT_PRIMARYKEY));
-  ASSERT_TRUE(lib_.q().SetCollectionMediaState(Bg(), {.updated_at = At(43), .state = 0,
-                                                      .media_id = 1, .collection_id = 3}));
+  ASSERT_TRUE(lib_.q().SetCollectionMediaState(
+      Bg(), {.updated_at = At(43), .state = 0, .media_id = 1, .collection_id = 3}));
   m = Stored(3, 1);
   EXPECT_EQ(m.state, 0);
   EXPECT_EQ(m.dirty, 1);
@@ -249,8 +259,8 @@ TEST_F(CollectionMediaQueriesTest, TheServicesMembershipsAreStoredClean) {
   EXPECT_THAT(lib_.q().InsertCollectionMediaRemoteInfo(
                   Bg(), {.collection_id = 3, .media_id = 99, .updated_at = At(51)}),
               FailsWithCode(SQLITE_CONSTRAINT_FOREIGNKEY));
-  EXPECT_THAT(lib_.q().AddMediaToCollection(Bg(), {.collection_id = 99, .media_id = 1,
-                                                   .updated_at = At(51)}),
+  EXPECT_THAT(lib_.q().AddMediaToCollection(
+                  Bg(), {.collection_id = 99, .media_id = 1, .updated_at = At(51)}),
               FailsWithCode(SQLITE_CONSTRAINT_FOREIGNKEY));
 
   ASSERT_TRUE(lib_.q().SetCollectionMediaRemoteInfo(
@@ -265,13 +275,13 @@ TEST_F(CollectionMediaQueriesTest, TheServicesMembershipsAreStoredClean) {
 TEST_F(CollectionMediaQueriesTest, ChangesToPairsThatAreNotStoredDoNothing) {
   auto before = lib_.q().DumpCollectionMedia(Bg());
   ASSERT_TRUE(before);
-  EXPECT_TRUE(lib_.q().RemoveMediaFromCollection(Bg(), {.updated_at = At(1), .collection_id = 3,
-                                                        .media_id = 1}));
-  EXPECT_TRUE(lib_.q().SetCollectionMediaState(Bg(), {.updated_at = At(1), .state = 1,
-                                                      .media_id = 1, .collection_id = 3}));
+  EXPECT_TRUE(lib_.q().RemoveMediaFromCollection(
+      Bg(), {.updated_at = At(1), .collection_id = 3, .media_id = 1}));
+  EXPECT_TRUE(lib_.q().SetCollectionMediaState(
+      Bg(), {.updated_at = At(1), .state = 1, .media_id = 1, .collection_id = 3}));
   EXPECT_TRUE(lib_.q().ResetCollectionMediaDirty(Bg(), {.media_id = 1, .collection_id = 3}));
-  EXPECT_TRUE(lib_.q().SetCollectionMediaRemoteInfo(Bg(), {.updated_at = At(1),
-                                                           .collection_id = 3, .media_id = 1}));
+  EXPECT_TRUE(lib_.q().SetCollectionMediaRemoteInfo(
+      Bg(), {.updated_at = At(1), .collection_id = 3, .media_id = 1}));
   EXPECT_TRUE(lib_.q().DeleteCollectionMedia(Bg(), {.media_id = 1, .collection_id = 3}));
   auto after = lib_.q().DumpCollectionMedia(Bg());
   ASSERT_TRUE(after);

@@ -12,8 +12,8 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::MediaLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -43,8 +43,7 @@ class FaceClusterExclusionQueriesTest : public ::testing::Test {
 
 TEST_F(FaceClusterExclusionQueriesTest, StoringAPairAgainIsNoErrorAndNoSecondRow) {
   ASSERT_TRUE(lib_.q().ExcludeFaceFromCluster(Bg(), {.face_id = 1, .cluster_id = 10}));
-  EXPECT_THAT(Pairs(), UnorderedElementsAre(std::pair{1, 10}, std::pair{1, 20},
-                                            std::pair{2, 10}));
+  EXPECT_THAT(Pairs(), UnorderedElementsAre(std::pair{1, 10}, std::pair{1, 20}, std::pair{2, 10}));
 }
 
 TEST_F(FaceClusterExclusionQueriesTest, ExcludedClustersOfOneFace) {

@@ -28,7 +28,8 @@ constexpr query::Many<Medium, int64_t> kGetMediaGridMediaWhereType{
     " ORDER BY sort_order DESC\n"};
 constexpr query::Many<Medium> kGetMediaGridMediaWithoutCollection{
     "-- name: GetMediaGridMediaWithoutCollection :many\n"
-    "SELECT " BX_MEDIUM_M_COLUMNS " FROM media m\n"
+    "SELECT " BX_MEDIUM_M_COLUMNS
+    " FROM media m\n"
     "LEFT JOIN collection_media cm ON cm.media_id = m.id AND cm.state = 0\n"
     "WHERE cm.media_id IS NULL AND m.state <= 1 AND m.hidden = 0 AND NOT m.from_share\n"
     "ORDER BY m.sort_order DESC\n"};

@@ -12,10 +12,10 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::Ids;
+using ::testing::IsEmpty;
 using testing::MediaLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -31,13 +31,20 @@ void AddLibrary(const MediaLibrary& lib) {
       {.id = 4, .ts = Day(9), .remote_id = "r4", .state = 2, .sort_order = 900},
       {.id = 5, .ts = Day(10), .remote_id = "r5", .state = 3, .sort_order = 950},
       {.id = 6, .ts = Day(6), .remote_id = "r6", .state = 1, .sort_order = 600, .hidden = 1},
-      {.id = 7, .ts = Day(8), .remote_id = "r7", .state = 1, .sort_order = 800,
-       .from_share = true},
+      {.id = 7, .ts = Day(8), .remote_id = "r7", .state = 1, .sort_order = 800, .from_share = true},
       {.id = 8, .state = -5, .sort_order = 400, .from_share = true},
-      {.id = 9, .ts = base::Time::FromCivil(2023, 12, 31, 12, 0, 0, 0, 0), .remote_id = "r9",
-       .state = 1, .sort_order = 100},
-      {.id = 10, .ts = Day(1), .remote_id = "r10", .state = 1, .file_name = "x.jpg",
-       .sort_order = 50, .hidden = 1},
+      {.id = 9,
+       .ts = base::Time::FromCivil(2023, 12, 31, 12, 0, 0, 0, 0),
+       .remote_id = "r9",
+       .state = 1,
+       .sort_order = 100},
+      {.id = 10,
+       .ts = Day(1),
+       .remote_id = "r10",
+       .state = 1,
+       .file_name = "x.jpg",
+       .sort_order = 50,
+       .hidden = 1},
   });
   auto added = lib.db().ExecContext(Bg(), R"sql(
       INSERT INTO collection (id, name, remote_id, updated_at, state) VALUES
@@ -69,37 +76,41 @@ std::vector<ViewCase> ViewCases() {
   return {
       {"timeline", [](Q q) { return q.GetMediaGridMedia(Bg()); }, {2, 1, 3, 9}},
       {"timeline page",
-       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 2, .offset = 1}); }, {1, 3}},
+       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 2, .offset = 1}); },
+       {1, 3}},
       {"timeline page beyond the end",
-       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 2, .offset = 4}); }, {}},
+       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 2, .offset = 4}); },
+       {}},
       {"timeline page with a negative limit",
-       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = -1, .offset = 2}); }, {3, 9}},
+       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = -1, .offset = 2}); },
+       {3, 9}},
       {"timeline page with a negative offset",
-       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 1, .offset = -3}); }, {2}},
+       [](Q q) { return q.GetMediaGridMediaPage(Bg(), {.limit = 1, .offset = -3}); },
+       {2}},
       {"uploaded", [](Q q) { return q.GetMediaGridMediaWhereState(Bg(), 1); }, {1, 9}},
       {"not uploaded, shared ones too",
-       [](Q q) { return q.GetMediaGridMediaWhereStateNotUploaded(Bg()); }, {2, 8, 3}},
+       [](Q q) { return q.GetMediaGridMediaWhereStateNotUploaded(Bg()); },
+       {2, 8, 3}},
       {"photos", [](Q q) { return q.GetMediaGridMediaWhereType(Bg(), 0); }, {1, 9}},
       {"videos", [](Q q) { return q.GetMediaGridMediaWhereType(Bg(), 1); }, {2}},
       // 2's only membership is deleted; 3's collection is deleted, its membership not.
-      {"without collection", [](Q q) { return q.GetMediaGridMediaWithoutCollection(Bg()); },
-       {2}},
+      {"without collection", [](Q q) { return q.GetMediaGridMediaWithoutCollection(Bg()); }, {2}},
       {"collection", [](Q q) { return q.GetMediaForCollection(Bg(), 1); }, {7, 6, 1}},
       {"label", [](Q q) { return q.GetMediaForLabelId(Bg(), 2); }, {4, 1, 9}},
       {"label text anywhere, any ASCII case, each medium once",
-       [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "CAT"); }, {4, 1, 9}},
-      {"label text empty", [](Q q) { return q.GetMediaWhereLabelLike(Bg(), ""); },
-       {4, 2, 1, 3, 9}},
+       [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "CAT"); },
+       {4, 1, 9}},
+      {"label text empty", [](Q q) { return q.GetMediaWhereLabelLike(Bg(), ""); }, {4, 2, 1, 3, 9}},
       {"label text outside ASCII in another case",
-       [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "ärg"); }, {}},
-      {"label text outside ASCII", [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "Ärg"); },
-       {2}},
-      {"label text with a wildcard", [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "c_t"); },
+       [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "ärg"); },
+       {}},
+      {"label text outside ASCII", [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "Ärg"); }, {2}},
+      {"label text with a wildcard",
+       [](Q q) { return q.GetMediaWhereLabelLike(Bg(), "c_t"); },
        {4, 1, 9}},
       {"on this day",
        [](Q q) {
-         return q.GetMediaWhereTypeAndLabelStartsWith(Bg(),
-                                                      {.label_type = 0, .concat = "05.01."});
+         return q.GetMediaWhereTypeAndLabelStartsWith(Bg(), {.label_type = 0, .concat = "05.01."});
        },
        {1, 3}},
       {"label start of another type",
@@ -154,9 +165,8 @@ TEST(GridQueriesTest, ExportListsPairMediaWithTheirCollections) {
   ASSERT_TRUE(pairs) << pairs.error().Message();
   std::vector<std::string> got;
   for (const auto& row : *pairs) {
-    got.push_back(std::to_string(row.id) + " " + *row.remote_id + " " +
-                  std::to_string(row.state) + " " + std::to_string(row.collection_id) + " " +
-                  row.collection_name);
+    got.push_back(std::to_string(row.id) + " " + *row.remote_id + " " + std::to_string(row.state) +
+                  " " + std::to_string(row.collection_id) + " " + row.collection_name);
   }
   EXPECT_THAT(got, UnorderedElementsAre("1 r1 1 1 Trip", "4 r4 2 1 Trip", "6 r6 1 1 Trip",
                                         "7 r7 1 1 Trip"));

@@ -13,8 +13,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::MediaLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 

@@ -44,8 +44,8 @@ constexpr query::Many<GetItemsWithoutXxh3Row> kGetItemsWithoutXxh3{
     " local_bucket, liked, hidden, dirty, xxh3\n"
     "FROM media WHERE xxh3 IS NULL AND (state == 1 OR state == 2) AND meta_data IS NOT NULL\n"};
 
-constexpr query::Many<Medium> kGetAllMedia{
-    "-- name: GetAllMedia :many\n" BX_MEDIUM_SELECT " FROM media\n"};
+constexpr query::Many<Medium> kGetAllMedia{"-- name: GetAllMedia :many\n" BX_MEDIUM_SELECT
+                                           " FROM media\n"};
 constexpr query::Many<Medium, int64_t> kGetAllMediaWithState{
     "-- name: GetAllMediaWithState :many\n" BX_MEDIUM_SELECT " FROM media WHERE state = ?\n"};
 constexpr query::Many<Medium> kGetDownloadableMedia{

@@ -160,8 +160,8 @@ class MediaLookupQueries : protected virtual QueryArea {
                                                       const GetLikedMediaPageParams& arg) const;
   base::Result<std::vector<Medium>> GetHiddenMediaPage(const base::Context& ctx,
                                                        const GetHiddenMediaPageParams& arg) const;
-  base::Result<std::vector<Medium>> GetTrashedMediaPage(
-      const base::Context& ctx, const GetTrashedMediaPageParams& arg) const;
+  base::Result<std::vector<Medium>> GetTrashedMediaPage(const base::Context& ctx,
+                                                        const GetTrashedMediaPageParams& arg) const;
   // Queued media without a remote id, by ascending id.
   base::Result<std::vector<Medium>> GetUnfinishedItems(const base::Context& ctx,
                                                        const GetUnfinishedItemsParams& arg) const;

@@ -7,8 +7,8 @@ namespace {
 using std::string;
 using Ctx = base::Context;
 
-#define BX_SYNC_FOLDER_COLUMNS                                                            \
-  "id, directory, status, last_scan, image_count, video_count, live_photo_count, "        \
+#define BX_SYNC_FOLDER_COLUMNS                                                     \
+  "id, directory, status, last_scan, image_count, video_count, live_photo_count, " \
   "ignored_count, enabled"
 
 constexpr query::One<SyncFolder, InsertSyncFolderParams> kInsertSyncFolder{

@@ -10,12 +10,12 @@
 namespace brendolax::db {
 namespace {
 
-using ::testing::Field;
-using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 using testing::FailsWithCode;
 using testing::FailsWithNoRows;
+using ::testing::Field;
+using ::testing::IsEmpty;
 using testing::MediaLibrary;
+using ::testing::UnorderedElementsAre;
 
 base::Context Bg() { return base::Context::Background(); }
 
@@ -76,8 +76,8 @@ TEST_F(SyncFolderQueriesTest, UpdatesChangeOnlyTheirColumnsOfOneFolder) {
   ASSERT_TRUE(lib_.q().UpdateSyncFolderStatus(Bg(), {.status = "SCANNED", .id = id}));
   ASSERT_TRUE(lib_.q().UpdateSyncFolderLastScan(Bg(), {.last_scan = scanned, .id = id}));
   ASSERT_TRUE(lib_.q().UpdateSyncFolderCounts(
-      Bg(), {.image_count = 1, .video_count = 2, .live_photo_count = 3, .ignored_count = 4,
-             .id = id}));
+      Bg(),
+      {.image_count = 1, .video_count = 2, .live_photo_count = 3, .ignored_count = 4, .id = id}));
   ASSERT_TRUE(lib_.q().UpdateSyncFolderEnabled(Bg(), {.enabled = false, .id = id}));
 
   const SyncFolder f = Get(id);

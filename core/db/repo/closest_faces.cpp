@@ -83,9 +83,11 @@ double NextDistance(double d) {
 
 }  // namespace
 
-base::Result<std::vector<FaceEmbeddingWithDistance>> FindClosestFaces(
-    const Db& db, const Ctx& ctx, int64_t face_id, std::span<const float> vector,
-    double max_distance, int64_t model) {
+base::Result<std::vector<FaceEmbeddingWithDistance>> FindClosestFaces(const Db& db, const Ctx& ctx,
+                                                                      int64_t face_id,
+                                                                      std::span<const float> vector,
+                                                                      double max_distance,
+                                                                      int64_t model) {
   const Bytes query = sqlite_vec::SerializeFloat32(vector);
   auto excluded_list = db.GetExcludedFaceClusters(ctx, face_id);
   if (!excluded_list) return base::Errorf("failed to get closest faces: %w", excluded_list.error());

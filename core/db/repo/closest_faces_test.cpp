@@ -12,9 +12,9 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FaceLibrary;
 using ::testing::IsEmpty;
 using ::testing::Pair;
-using testing::FaceLibrary;
 
 constexpr int64_t kQueryFace = 1;
 constexpr int64_t kModel = 7;
@@ -39,8 +39,8 @@ class ClosestFacesTest : public ::testing::Test {
   }
 
   std::optional<FaceEmbeddingWithDistance> ClosestWithCluster(double max_distance) {
-    auto found = FindClosestFaceWithCluster(lib_.db(), ctx_, kQueryFace,
-                                            FaceLibrary::QueryVector(), max_distance, kModel);
+    auto found = FindClosestFaceWithCluster(lib_.db(), ctx_, kQueryFace, FaceLibrary::QueryVector(),
+                                            max_distance, kModel);
     EXPECT_TRUE(found) << found.error().Message();
     return found ? *found : std::nullopt;
   }
@@ -55,13 +55,13 @@ class ClosestFacesTest : public ::testing::Test {
 };
 
 TEST_F(ClosestFacesTest, FindsEveryQualifyingFaceNearestFirst) {
-  Put(kQueryFace, 0, 5, true);     // the query face itself
-  Put(2, 0, 0);                    // the same vector: a neighbour
-  Put(3, 1, 5);                    // no cluster: carries 0
-  Put(4, 2, 6, true);              // exactly at the limit
-  Put(5, 2, 0);                    // a tie
-  Put(6, 2.125, 5);                // just beyond the limit
-  Put(7, 1.5, 9);                  // excluded cluster
+  Put(kQueryFace, 0, 5, true);        // the query face itself
+  Put(2, 0, 0);                       // the same vector: a neighbour
+  Put(3, 1, 5);                       // no cluster: carries 0
+  Put(4, 2, 6, true);                 // exactly at the limit
+  Put(5, 2, 0);                       // a tie
+  Put(6, 2.125, 5);                   // just beyond the limit
+  Put(7, 1.5, 9);                     // excluded cluster
   Put(8, 0.5, 5, false, kModel + 1);  // another model
   lib_.Exclude(kQueryFace, 9);
 
@@ -119,7 +119,7 @@ TEST_F(ClosestFacesTest, MoreTiesThanOneStatementTakesStillEnds) {
 
 TEST_F(ClosestFacesTest, ClosestFaceWithClusterIsTheNearestAllowedCoreFace) {
   Put(kQueryFace, 0, 5, true);
-  Put(2, 0, 5, true);    // identical vector, clustered and core: found
+  Put(2, 0, 5, true);     // identical vector, clustered and core: found
   Put(3, 0.25, 0, true);  // no cluster
   EXPECT_EQ(ClosestWithCluster(1)->id, 2);
 

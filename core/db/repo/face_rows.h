@@ -40,8 +40,7 @@ struct PendingFace {
 
   auto Columns() {
     return std::tie(face.id, face.media_id, embedding, face.model, face.min_x, face.min_y,
-                    face.width, face.height, face.representation, face.cluster_id,
-                    face.is_core);
+                    face.width, face.height, face.representation, face.cluster_id, face.is_core);
   }
   FaceEmbedding ToFaceEmbedding() &&;
 };

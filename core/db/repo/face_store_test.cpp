@@ -14,10 +14,10 @@ namespace brendolax::db {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::FaceLibrary;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
-using testing::FaceLibrary;
 
 std::vector<int64_t> Ids(const std::vector<FaceEmbedding>& faces) {
   std::vector<int64_t> ids;
@@ -78,8 +78,7 @@ TEST_F(FaceStoreTest, ReadsByModelAndCluster) {
   lib_.Put({.id = 3, .model = 2, .cluster_id = 0}, 1);
   lib_.Put({.id = 4, .model = -1, .cluster_id = 0}, 0);  // low quality
   EXPECT_EQ(Ids(*store().GetAllFaceEmbeddings(ctx_)), (std::vector<int64_t>{1, 2, 3, 4}));
-  EXPECT_EQ(Ids(*store().GetAllFaceEmbeddingsForClustering(ctx_, 1)),
-            (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(Ids(*store().GetAllFaceEmbeddingsForClustering(ctx_, 1)), (std::vector<int64_t>{1, 2}));
   EXPECT_EQ(Ids(*store().GetUnclusteredFaceEmbeddings(ctx_, 1)), (std::vector<int64_t>{1}));
   EXPECT_EQ(*store().CountFaceEmbeddings(ctx_), 4);
 }
@@ -90,7 +89,7 @@ TEST_F(FaceStoreTest, PendingFacesAreDirtyFacesOfRealModelsOfExistingMedia) {
   lib_.Put({.id = 1, .media_id = a, .model = 1, .state = 5}, 1);
   lib_.Put({.id = 2, .media_id = a, .model = 1}, 1);
   lib_.Put({.id = 3, .media_id = a, .model = 1}, 1, /*dirty=*/false);
-  lib_.Put({.id = 4, .media_id = b, .model = -1}, 0);    // low quality: never pending
+  lib_.Put({.id = 4, .media_id = b, .model = -1}, 0);   // low quality: never pending
   lib_.Put({.id = 5, .media_id = 999, .model = 1}, 1);  // its medium is gone
 
   auto media = store().GetPendingFaceEmbeddingMedia(ctx_);
@@ -114,8 +113,8 @@ TEST_F(FaceStoreTest, FacesForMediumCarryTheirClusterRowWhenThereIsOne) {
   lib_.Put({.id = 4, .media_id = 8, .model = 1, .cluster_id = 4}, 1);
   auto faces = store().GetFacesForMedium(ctx_, 7);
   ASSERT_TRUE(faces) << faces.error().Message();
-  EXPECT_THAT(*faces, UnorderedElementsAre(FaceForMedium{1, 4, "Ann"}, FaceForMedium{2},
-                                           FaceForMedium{3}));
+  EXPECT_THAT(*faces,
+              UnorderedElementsAre(FaceForMedium{1, 4, "Ann"}, FaceForMedium{2}, FaceForMedium{3}));
 }
 
 TEST_F(FaceStoreTest, ADetectedFaceIsNewPendingAndUnclustered) {
@@ -238,10 +237,11 @@ class ClearFacesTest : public FaceStoreTest {
     lib_.Put({.id = 1, .media_id = own_, .model = 1, .cluster_id = 4}, 1);
     lib_.AddCluster(4, "Ann");
     lib_.Exclude(1, 4);
-    lib_.Exec("INSERT INTO search_label(id, language, label_type, text, autocomplete_order)"
-              " VALUES (1, 1, 4, '', 99999), (2, 1, 1, 'Rome', 1)");
-    lib_.Exec("INSERT INTO search_label_media(media_id, label_id) VALUES (" +
-              std::to_string(own_) + ", 1), (" + std::to_string(own_) + ", 2)");
+    lib_.Exec(
+        "INSERT INTO search_label(id, language, label_type, text, autocomplete_order)"
+        " VALUES (1, 1, 4, '', 99999), (2, 1, 1, 'Rome', 1)");
+    lib_.Exec("INSERT INTO search_label_media(media_id, label_id) VALUES (" + std::to_string(own_) +
+              ", 1), (" + std::to_string(own_) + ", 2)");
   }
 
   std::vector<api::FaceEmbedding> FacesOf(int64_t id) const {

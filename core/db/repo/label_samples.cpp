@@ -40,29 +40,30 @@ constexpr const char* kTempTableFormat =
 
 // The top labels (WHERE and ORDER BY of top_labels) and every candidate of each, in the
 // labels' order (the final ORDER BY).
-#define BX_SAMPLE_QUERY(where, top_order, final_order)              \
-  "WITH top_labels AS (\n"                                          \
-  "    SELECT\n"                                                    \
-  "        sl.id,\n"                                                \
-  "        sl.text,\n"                                              \
-  "        MAX(sm.cnt) AS count\n"                                  \
-  "    FROM search_label sl\n"                                      \
-  "    JOIN label_sample_media sm ON sm.label_id = sl.id\n"         \
-  "    " where "\n"                                                 \
-  "    GROUP BY sl.id, sl.text\n"                                   \
-  "    " top_order "\n"                                             \
-  "    LIMIT ?\n"                                                   \
-  ")\n"                                                             \
-  "SELECT\n"                                                        \
-  "    tl.id,\n"                                                    \
-  "    tl.text,\n"                                                  \
-  "    tl.count,\n"                                                 \
-  "    sm.sample_media_id,\n"                                       \
-  "    sm.media_type,\n"                                            \
-  "    sm.rn\n"                                                     \
-  "FROM top_labels tl\n"                                            \
-  "JOIN label_sample_media sm ON sm.label_id = tl.id\n"             \
-  final_order ";"
+#define BX_SAMPLE_QUERY(where, top_order, final_order)      \
+  "WITH top_labels AS (\n"                                  \
+  "    SELECT\n"                                            \
+  "        sl.id,\n"                                        \
+  "        sl.text,\n"                                      \
+  "        MAX(sm.cnt) AS count\n"                          \
+  "    FROM search_label sl\n"                              \
+  "    JOIN label_sample_media sm ON sm.label_id = sl.id\n" \
+  "    " where                                              \
+  "\n"                                                      \
+  "    GROUP BY sl.id, sl.text\n"                           \
+  "    " top_order                                          \
+  "\n"                                                      \
+  "    LIMIT ?\n"                                           \
+  ")\n"                                                     \
+  "SELECT\n"                                                \
+  "    tl.id,\n"                                            \
+  "    tl.text,\n"                                          \
+  "    tl.count,\n"                                         \
+  "    sm.sample_media_id,\n"                               \
+  "    sm.media_type,\n"                                    \
+  "    sm.rn\n"                                             \
+  "FROM top_labels tl\n"                                    \
+  "JOIN label_sample_media sm ON sm.label_id = tl.id\n" final_order ";"
 
 constexpr const char* kPerLanguageSamples = BX_SAMPLE_QUERY(
     "WHERE sl.visible = TRUE AND sl.state = 0 AND (sl.language = ? OR sl.language = 0)"
@@ -91,9 +92,7 @@ const char* TextOf(SampleQuery query) {
   return kYearSamples;
 }
 
-bool IsPhoto(const SearchLabelSampleCandidate& c) {
-  return c.media_type == 0 || c.media_type == 2;
-}
+bool IsPhoto(const SearchLabelSampleCandidate& c) { return c.media_type == 0 || c.media_type == 2; }
 
 SearchLabelSampleCandidate Moved(SearchLabelSampleCandidate& row) { return std::move(row); }
 

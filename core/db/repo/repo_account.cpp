@@ -83,7 +83,9 @@ crypto::Bytes RepoAccount::GetIndexKey(const base::Context& ctx) {
 crypto::Bytes RepoAccount::GetLabelKey(const base::Context& ctx) {
   return GetKey(ctx, setting::kLabelKey);
 }
-crypto::Bytes RepoAccount::GetMainKey(const base::Context& ctx) { return GetKey(ctx, setting::kMainKey); }
+crypto::Bytes RepoAccount::GetMainKey(const base::Context& ctx) {
+  return GetKey(ctx, setting::kMainKey);
+}
 crypto::Bytes RepoAccount::GetDefaultCollectionKey(const base::Context& ctx) {
   return GetKey(ctx, setting::kDefaultCollectionKey);
 }
@@ -95,7 +97,7 @@ std::optional<api::ID> RepoAccount::GetDefaultCollectionId(const base::Context& 
 }
 
 void RepoAccount::StoreFeatureFlags(const base::Context& ctx, const Db& tx,
-                             const std::map<std::string, bool>& flags, bool from_service) {
+                                    const std::map<std::string, bool>& flags, bool from_service) {
   for (const auto& [name, enabled] : flags) {
     const auto key = LocalFlagKey(name);
     if (!key) {
@@ -108,13 +110,15 @@ void RepoAccount::StoreFeatureFlags(const base::Context& ctx, const Db& tx,
   }
 }
 
-base::Result<> RepoAccount::SetSettingsTx(const base::Context& ctx, const Db& tx, SettingValues values) {
+base::Result<> RepoAccount::SetSettingsTx(const base::Context& ctx, const Db& tx,
+                                          SettingValues values) {
   for (const auto& [key, value] : values) BX_TRY(SetSettingTx(ctx, tx, key, value));
   return base::Ok();
 }
 
 base::Result<> RepoAccount::StoreAccount(const base::Context& ctx, SettingValues values,
-                                  const std::map<std::string, bool>& flags, bool from_service) {
+                                         const std::map<std::string, bool>& flags,
+                                         bool from_service) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) -> base::Result<> {
     BX_TRY(SetSettingsTx(ctx, tx, values));
@@ -146,7 +150,8 @@ base::Result<> RepoAccount::SetAccount(const base::Context& ctx, const AccountSe
   return StoreAccount(ctx, values, account.feature_flags, /*from_service=*/false);
 }
 
-base::Result<> RepoAccount::SetAccountUpdates(const base::Context& ctx, const AccountUpdates& updates) {
+base::Result<> RepoAccount::SetAccountUpdates(const base::Context& ctx,
+                                              const AccountUpdates& updates) {
   const std::pair<std::string_view, std::string> values[] = {
       {setting::kFirstName, updates.first_name},
       {setting::kLastName, updates.last_name},
@@ -187,7 +192,7 @@ base::Result<> RepoAccount::SetReferralSettingsTx(
 }
 
 base::Result<> RepoAccount::UpdateRemoteSettingBoolTx(const base::Context& ctx, const Db& tx,
-                                               std::string_view key, bool value) {
+                                                      std::string_view key, bool value) {
   BX_TRY(tx.SetOrUpdateRemoteSetting(
       ctx, SetOrUpdateRemoteSettingParams{std::string(key), value ? "true" : "false"}));
   // The row may have kept a local value: the next read must see what it holds.
@@ -195,17 +200,17 @@ base::Result<> RepoAccount::UpdateRemoteSettingBoolTx(const base::Context& ctx, 
 }
 
 base::Result<> RepoAccount::UpdateRemoteFeatureFlagTx(const base::Context& ctx, const Db& tx,
-                                               std::string_view flag, bool value) {
+                                                      std::string_view flag, bool value) {
   return UpdateRemoteSettingBoolTx(ctx, tx, setting::FeatureKey(flag), value);
 }
 
 base::Result<> RepoAccount::SetFeatureEnabled(const base::Context& ctx, std::string_view flag,
-                                       bool value) {
+                                              bool value) {
   return SetSettingBool(ctx, setting::FeatureKey(flag), value);
 }
 
 base::Result<> RepoAccount::SetFeatureEnabledTx(const base::Context& ctx, const Db& tx,
-                                         std::string_view flag, bool value) {
+                                                std::string_view flag, bool value) {
   return SetSettingBoolTx(ctx, tx, setting::FeatureKey(flag), value);
 }
 
@@ -213,8 +218,8 @@ bool RepoAccount::IsFeatureEnabled(const base::Context& ctx, std::string_view fl
   return GetSettingBool(ctx, setting::FeatureKey(flag));
 }
 
-base::Result<> RepoAccount::SetSettingsDirty(const base::Context& ctx, std::span<const std::string> keys,
-                                      bool dirty) {
+base::Result<> RepoAccount::SetSettingsDirty(const base::Context& ctx,
+                                             std::span<const std::string> keys, bool dirty) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) -> base::Result<> {
     for (const std::string& key : keys) {
@@ -224,7 +229,8 @@ base::Result<> RepoAccount::SetSettingsDirty(const base::Context& ctx, std::span
   });
 }
 
-base::Result<> RepoAccount::SetFeatureDirty(const base::Context& ctx, std::string_view flag, bool dirty) {
+base::Result<> RepoAccount::SetFeatureDirty(const base::Context& ctx, std::string_view flag,
+                                            bool dirty) {
   const std::string key[] = {setting::FeatureKey(flag)};
   return SetSettingsDirty(ctx, key, dirty);
 }
@@ -237,13 +243,15 @@ std::string RepoAccount::GetInitialMediaCursor(const base::Context& ctx) {
   return GetSetting(ctx, setting::kInitialRemoteMediaCursor).value_or("");
 }
 
-base::Result<> RepoAccount::SetUpdateMediaCursor(const base::Context& ctx, std::string_view cursor) {
+base::Result<> RepoAccount::SetUpdateMediaCursor(const base::Context& ctx,
+                                                 std::string_view cursor) {
   auto lock = WriteLock();
   return RunTx(
       [&](const Db& tx) { return SetSettingTx(ctx, tx, setting::kRemoteMediaCursor, cursor); });
 }
 
-base::Result<> RepoAccount::SetInitialMediaCursor(const base::Context& ctx, std::string_view cursor) {
+base::Result<> RepoAccount::SetInitialMediaCursor(const base::Context& ctx,
+                                                  std::string_view cursor) {
   auto lock = WriteLock();
   return RunTx([&](const Db& tx) {
     return SetSettingTx(ctx, tx, setting::kInitialRemoteMediaCursor, cursor);

@@ -91,8 +91,8 @@ class RepoAccount : public virtual RepoSettings {
   base::Result<> UpdateRemoteFeatureFlagTx(const base::Context& ctx, const Db& tx,
                                            std::string_view flag, bool value);
   base::Result<> SetFeatureEnabled(const base::Context& ctx, std::string_view flag, bool value);
-  base::Result<> SetFeatureEnabledTx(const base::Context& ctx, const Db& tx,
-                                     std::string_view flag, bool value);
+  base::Result<> SetFeatureEnabledTx(const base::Context& ctx, const Db& tx, std::string_view flag,
+                                     bool value);
   bool IsFeatureEnabled(const base::Context& ctx, std::string_view flag);
   // Marks (or unmarks) the rows as changed here and not yet sent, in one transaction.
   base::Result<> SetSettingsDirty(const base::Context& ctx, std::span<const std::string> keys,

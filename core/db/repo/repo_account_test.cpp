@@ -155,10 +155,11 @@ TEST_F(RepoAccountTest, TheServicesValueLosesOnlyToAnUnsentLocalChange) {
 TEST_F(RepoAccountTest, AccountUpdatesTouchNeitherKeysNorCursor) {
   ASSERT_TRUE(repo().SetAccount(ctx_, Account()));
   ASSERT_TRUE(repo().SetUpdateMediaCursor(ctx_, "c-7"));
-  ASSERT_TRUE(repo().SetAccountUpdates(ctx_, AccountUpdates{.email = "b@example.com",
-                                                           .language = "fr",
-                                                           .storage_used = 99,
-                                                           .feature_flags = {{"faceSync", true}}}));
+  ASSERT_TRUE(
+      repo().SetAccountUpdates(ctx_, AccountUpdates{.email = "b@example.com",
+                                                    .language = "fr",
+                                                    .storage_used = 99,
+                                                    .feature_flags = {{"faceSync", true}}}));
   EXPECT_EQ(repo().GetSetting(ctx_, "email"), "b@example.com");
   EXPECT_EQ(f_.SettingRow("remoteStorageUsed"), "99");
   EXPECT_EQ(f_.SettingRow("feature_face_sync"), "true");

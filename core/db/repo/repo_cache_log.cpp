@@ -19,9 +19,9 @@ int64_t UnixMicros(const base::Time& time) {
 
 RepoCacheLog::~RepoCacheLog() = default;
 
-base::Result<> RepoCacheLog::CachePut(const base::Context& ctx, int64_t type,
-                                      int64_t reference, int64_t part, int64_t size,
-                                      std::string_view extension, int64_t replaced) {
+base::Result<> RepoCacheLog::CachePut(const base::Context& ctx, int64_t type, int64_t reference,
+                                      int64_t part, int64_t size, std::string_view extension,
+                                      int64_t replaced) {
   // The access time is taken once the lock is held, in the order of the writes.
   auto lock = WriteLock();
   return q_.CacheAccessPut(
@@ -29,7 +29,8 @@ base::Result<> RepoCacheLog::CachePut(const base::Context& ctx, int64_t type,
                                 std::string(extension), replaced});
 }
 
-base::Result<> RepoCacheLog::CacheDelete(const base::Context& ctx, int64_t type, int64_t reference) {
+base::Result<> RepoCacheLog::CacheDelete(const base::Context& ctx, int64_t type,
+                                         int64_t reference) {
   return Write<&Db::CacheAccessDelete>(ctx, CacheAccessDeleteParams{type, reference});
 }
 
@@ -44,8 +45,8 @@ base::Result<> RepoCacheLog::CacheTouch(const base::Context& ctx,
   });
 }
 
-base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetEvictableKeys(const base::Context& ctx,
-                                                                       int64_t limit) {
+base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetEvictableKeys(
+    const base::Context& ctx, int64_t limit) {
   return Read<&Db::CacheEvictableKeys>(ctx, limit);
 }
 
@@ -53,8 +54,8 @@ base::Result<int64_t> RepoCacheLog::CacheGetTotalSize(const base::Context& ctx) 
   return Read<&Db::CacheTotalSize>(ctx);
 }
 
-base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetAllByReference(const base::Context& ctx,
-                                                                        int64_t reference) {
+base::Result<std::vector<CacheAccessStat>> RepoCacheLog::CacheGetAllByReference(
+    const base::Context& ctx, int64_t reference) {
   return Read<&Db::CacheGetAllByReference>(ctx, reference);
 }
 
@@ -62,8 +63,9 @@ base::Result<> RepoCacheLog::CacheDeleteAll(const base::Context& ctx) {
   return Write<&Db::CacheDeleteAll>(ctx);
 }
 
-base::Result<> RepoCacheLog::InsertLog(const base::Context& ctx, const base::Time& time, int64_t level,
-                               std::string_view message, std::string_view attributes) {
+base::Result<> RepoCacheLog::InsertLog(const base::Context& ctx, const base::Time& time,
+                                       int64_t level, std::string_view message,
+                                       std::string_view attributes) {
   return Write<&Db::InsertLog>(
       ctx, InsertLogParams{UnixMicros(time), level, std::string(message), std::string(attributes)});
 }
@@ -72,7 +74,9 @@ base::Result<std::vector<Log>> RepoCacheLog::GetLogs(const base::Context& ctx, i
   return Read<&Db::GetLogs>(ctx, min_level);
 }
 
-base::Result<> RepoCacheLog::ClearLogs(const base::Context& ctx) { return Write<&Db::ClearLogs>(ctx); }
+base::Result<> RepoCacheLog::ClearLogs(const base::Context& ctx) {
+  return Write<&Db::ClearLogs>(ctx);
+}
 
 base::Result<> RepoCacheLog::CleanupLogs(const base::Context& ctx) {
   return Write<&Db::CleanUpLogs>(ctx, UnixMicros(clock_.Now().Add(-kLogRetention)));

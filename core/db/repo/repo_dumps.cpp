@@ -60,8 +60,7 @@ std::string MetaData(const Medium& m) {
 
 // Builds the table from the rows a read gave (none when it failed) and prints it.
 template <class R, class F>
-void Print(std::string title, Cells header, const base::Result<std::vector<R>>& rows,
-           F&& cells) {
+void Print(std::string title, Cells header, const base::Result<std::vector<R>>& rows, F&& cells) {
   TextTable table{std::move(title), std::move(header), {}};
   if (rows) {
     for (const R& row : *rows) table.rows.push_back(cells(row));
@@ -128,15 +127,16 @@ void RepoDumps::DumpSettings(std::string_view title, const Ctx& ctx) {
 void RepoDumps::DumpMedia(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Media ", title),
         {"ID", "Type", "State", "Timestamp", "Key", "Local Reference", "Remote ID", "updated At",
-         "version", "format", "hash", "Meta data", "Sort order", "Error Count", "Liked",
-         "Hidden"},
+         "version", "format", "hash", "Meta data", "Sort order", "Error Count", "Liked", "Hidden"},
         q_.GetAllMedia(ctx), [](const Medium& m) -> Cells {
-          return {Int(m.id),          Int(m.type),           Int(m.state),
-                  Rfc3339(m.ts),      m.key ? "Y" : "N",     Text(m.local_reference),
-                  Text(m.remote_id),  Rfc3339(m.updated_at), Int(m.version),
-                  Int(m.format),      Hash(m),               MetaData(m),
-                  Int(m.sort_order),  Int(m.error_count),    Int(m.liked),
-                  Int(m.hidden)};
+          return {Int(m.id),         Int(m.type),
+                  Int(m.state),      Rfc3339(m.ts),
+                  m.key ? "Y" : "N", Text(m.local_reference),
+                  Text(m.remote_id), Rfc3339(m.updated_at),
+                  Int(m.version),    Int(m.format),
+                  Hash(m),           MetaData(m),
+                  Int(m.sort_order), Int(m.error_count),
+                  Int(m.liked),      Int(m.hidden)};
         });
 }
 
@@ -155,9 +155,8 @@ void RepoDumps::DumpFailedUploads(std::string_view title, const Ctx& ctx) {
 }
 
 void RepoDumps::DumpCache(std::string_view title, const Ctx& ctx) {
-  Print(Prefixed("Cache access stat ", title),
-        {"Type", "Reference", "Part", "Size", "Accessed at"}, q_.CacheGetAll(ctx),
-        [](const CacheAccessStat& c) -> Cells {
+  Print(Prefixed("Cache access stat ", title), {"Type", "Reference", "Part", "Size", "Accessed at"},
+        q_.CacheGetAll(ctx), [](const CacheAccessStat& c) -> Cells {
           return {Int(c.type), Int(c.reference), Int(c.part), Int(c.size), Int(c.accessed_at)};
         });
 }
@@ -168,9 +167,9 @@ void RepoDumps::DumpSearchLabel(std::string_view title, const Ctx& ctx) {
         {"ID", "Label Type", "Language", "Value", "autocomplete_order", "dirty", "state",
          "remote_id", "visible"},
         q_.SearchLabelDump(ctx), [](const SearchLabel& l) -> Cells {
-          return {Int(l.id),    Int(l.label_type),   Int(l.language),
+          return {Int(l.id),    Int(l.label_type),         Int(l.language),
                   l.text,       Int(l.autocomplete_order), Int(l.dirty),
-                  Int(l.state), Text(l.remote_id),   Bool(l.visible)};
+                  Int(l.state), Text(l.remote_id),         Bool(l.visible)};
         });
 }
 
@@ -192,8 +191,8 @@ void RepoDumps::DumpMediaSearchlabels(std::string_view title, const Ctx& ctx) {
 
 void RepoDumps::DumpCollection(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Collection ", title),
-        {"ID", "Name", "Id", "State", "Dirty", "updated_at", "version", "Key", "adhoc",
-         "is_share", "dirty", "permission", "owner_id", "share_id"},
+        {"ID", "Name", "Id", "State", "Dirty", "updated_at", "version", "Key", "adhoc", "is_share",
+         "dirty", "permission", "owner_id", "share_id"},
         q_.DumpCollections(ctx), [](const Collection& c) -> Cells {
           const bool keyed = c.key && !c.key->empty();
           return {Int(c.id),
@@ -217,8 +216,8 @@ void RepoDumps::DumpCollectionMedia(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Collection Media ", title),
         {"CollectionID", "MediaID", "Dirty", "UpdatedAt", "Version", "State"},
         q_.DumpCollectionMedia(ctx), [](const CollectionMedium& m) -> Cells {
-          return {Int(m.collection_id), Int(m.media_id),  Int(m.dirty),
-                  DefaultText(m.updated_at), Int(m.version), Int(m.state)};
+          return {Int(m.collection_id),      Int(m.media_id), Int(m.dirty),
+                  DefaultText(m.updated_at), Int(m.version),  Int(m.state)};
         });
 }
 
@@ -232,11 +231,11 @@ void RepoDumps::DumpFaces(std::string_view title, const Ctx& ctx) {
 
 void RepoDumps::DumpFaceClusters(std::string_view title, const Ctx& ctx) {
   Print(Prefixed("Face Clusters ", title),
-        {"ID", "Name", "Thumbnail ID", "Merged With", "Hidden", "Remote ID", "State",
-         "Updated At"},
+        {"ID", "Name", "Thumbnail ID", "Merged With", "Hidden", "Remote ID", "State", "Updated At"},
         ReadClusters(ctx, q_), [](const Cluster& c) -> Cells {
-          return {Int(c.id),           c.name,         Int(c.thumbnail_id),
-                  Int(c.merged_with),  Bool(c.hidden), Text(c.remote_id),
+          return {Int(c.id),           c.name,
+                  Int(c.thumbnail_id), Int(c.merged_with),
+                  Bool(c.hidden),      Text(c.remote_id),
                   Int(c.state),        Rfc3339(c.updated_at)};
         });
 }

@@ -59,9 +59,9 @@ TEST_F(RepoDumpsTest, DumpAllPrintsTenTablesInOrderWithTheTitleTakenLiterally) {
   const std::string out = Captured([&] { repo_.DumpAll("100% T", ctx_); });
   EXPECT_THAT(LinesWith(out, "100% T"),
               ElementsAre("Settings 100% T", "Media 100% T", "Cache access stat 100% T",
-                          "Search Labels 100% T", "Media Search Labels 100% T",
-                          "Collection 100% T", "Collection Media 100% T", "Faces 100% T",
-                          "Face Clusters 100% T", "Face Cluster Exclusions 100% T"));
+                          "Search Labels 100% T", "Media Search Labels 100% T", "Collection 100% T",
+                          "Collection Media 100% T", "Faces 100% T", "Face Clusters 100% T",
+                          "Face Cluster Exclusions 100% T"));
   EXPECT_THAT(out, Not(HasSubstr("Search Label Media ")));
   EXPECT_THAT(out, HasSubstr("Settings\nSettings 100% T\n"));
 }
@@ -69,8 +69,12 @@ TEST_F(RepoDumpsTest, DumpAllPrintsTenTablesInOrderWithTheTitleTakenLiterally) {
 TEST_F(RepoDumpsTest, SecretSettingsAndCollectionKeysAreRedacted) {
   f_.PutSettingRow("apiKey", "plain-secret");
   f_.PutSettingRow("email", "a@example.com");
-  f_.Exec("INSERT INTO collection(name, updated_at, key) VALUES ('keyed', '2024-01-02 03:04:05', x'0102')");
-  f_.Exec("INSERT INTO collection(name, updated_at, key) VALUES ('keyless', '2024-01-02 03:04:05', x'')");
+  f_.Exec(
+      "INSERT INTO collection(name, updated_at, key) VALUES ('keyed', '2024-01-02 03:04:05', "
+      "x'0102')");
+  f_.Exec(
+      "INSERT INTO collection(name, updated_at, key) VALUES ('keyless', '2024-01-02 03:04:05', "
+      "x'')");
   const std::string settings = Captured([&] { repo_.DumpSettings("", ctx_); });
   EXPECT_THAT(LinesWith(settings, "apiKey"), ElementsAre(HasSubstr("redacted")));
   EXPECT_THAT(settings, Not(HasSubstr("plain-secret")));
@@ -83,7 +87,8 @@ TEST_F(RepoDumpsTest, SecretSettingsAndCollectionKeysAreRedacted) {
 
 TEST_F(RepoDumpsTest, MediaShowTheirHashesKeysAndMissingMetadata) {
   f_.library().Insert({
-      Medium{.sha1 = Bytes{0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45}, .local_reference = "/both",
+      Medium{.sha1 = Bytes{0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45},
+             .local_reference = "/both",
              .xxh3 = -1},
       Medium{.local_reference = "/xxh3only", .xxh3 = 42},
       Medium{.local_reference = "/none"},
@@ -92,12 +97,14 @@ TEST_F(RepoDumpsTest, MediaShowTheirHashesKeysAndMissingMetadata) {
   EXPECT_THAT(LinesWith(out, "/both"), ElementsAre(HasSubstr("| SHA1:abcdef0123... ")));
   EXPECT_THAT(out, HasSubstr("XXH3:18446744073709551615"));
   EXPECT_THAT(LinesWith(out, "/xxh3only"), ElementsAre(HasSubstr("| XXH3:42 ")));
-  EXPECT_THAT(LinesWith(out, "/none"), ElementsAre(HasSubstr("| N   | /none           | NULL      | NULL       | 0       | 0      | NULL  ")));
+  EXPECT_THAT(LinesWith(out, "/none"),
+              ElementsAre(HasSubstr(
+                  "| N   | /none           | NULL      | NULL       | 0       | 0      | NULL  ")));
 }
 
 TEST_F(RepoDumpsTest, FailedUploadsLeaveOutMediaWithoutErrors) {
-  f_.library().Insert({Medium{.local_reference = "/failed", .error_count = 2},
-                       Medium{.local_reference = "/fine"}});
+  f_.library().Insert(
+      {Medium{.local_reference = "/failed", .error_count = 2}, Medium{.local_reference = "/fine"}});
   const std::string out = Captured([&] { repo_.DumpFailedUploads("", ctx_); });
   EXPECT_THAT(out, HasSubstr("/failed"));
   EXPECT_THAT(out, Not(HasSubstr("/fine")));

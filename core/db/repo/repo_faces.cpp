@@ -12,7 +12,7 @@ using Ctx = base::Context;
 RepoFaces::~RepoFaces() = default;
 
 base::Result<std::optional<FaceEmbedding>> RepoFaces::GetFaceEmbeddingById(const Ctx& ctx,
-                                                                       int64_t id) {
+                                                                           int64_t id) {
   auto lock = ReadLock();
   return FaceStore(q_, logger_).GetFaceEmbeddingById(ctx, id);
 }
@@ -22,14 +22,14 @@ base::Result<std::vector<FaceEmbedding>> RepoFaces::GetAllFaceEmbeddings(const C
   return FaceStore(q_, logger_).GetAllFaceEmbeddings(ctx);
 }
 
-base::Result<std::vector<FaceEmbedding>> RepoFaces::GetAllFaceEmbeddingsForClustering(const Ctx& ctx,
-                                                                                 int64_t model) {
+base::Result<std::vector<FaceEmbedding>> RepoFaces::GetAllFaceEmbeddingsForClustering(
+    const Ctx& ctx, int64_t model) {
   auto lock = ReadLock();
   return FaceStore(q_, logger_).GetAllFaceEmbeddingsForClustering(ctx, model);
 }
 
 base::Result<std::vector<FaceEmbedding>> RepoFaces::GetUnclusteredFaceEmbeddings(const Ctx& ctx,
-                                                                            int64_t model) {
+                                                                                 int64_t model) {
   auto lock = ReadLock();
   return FaceStore(q_, logger_).GetUnclusteredFaceEmbeddings(ctx, model);
 }
@@ -40,8 +40,8 @@ base::Result<std::vector<GetPendingSearchTagMediaRow>> RepoFaces::GetPendingFace
   return FaceStore(q_, logger_).GetPendingFaceEmbeddingMedia(ctx);
 }
 
-base::Result<std::vector<FaceEmbedding>> RepoFaces::GetPendingFaceEmbeddingsForMedia(const Ctx& ctx,
-                                                                                int64_t media_id) {
+base::Result<std::vector<FaceEmbedding>> RepoFaces::GetPendingFaceEmbeddingsForMedia(
+    const Ctx& ctx, int64_t media_id) {
   auto lock = ReadLock();
   return FaceStore(q_, logger_).GetPendingFaceEmbeddingsForMedia(ctx, media_id);
 }
@@ -52,22 +52,22 @@ base::Result<int64_t> RepoFaces::CountFaceEmbeddings(const Ctx& ctx) {
 }
 
 base::Result<std::vector<FaceForMedium>> RepoFaces::GetFacesForMedium(const Ctx& ctx,
-                                                                 int64_t media_id) {
+                                                                      int64_t media_id) {
   auto lock = ReadLock();
   return FaceStore(q_, logger_).GetFacesForMedium(ctx, media_id);
 }
 
 base::Result<> RepoFaces::InsertFaceRecognition(const Ctx& ctx, int64_t media_id,
-                                           const utils::RelativeRectangle& box,
-                                           std::span<const float> vector, int64_t model,
-                                           std::string_view representation) {
+                                                const utils::RelativeRectangle& box,
+                                                std::span<const float> vector, int64_t model,
+                                                std::string_view representation) {
   auto lock = WriteLock();
-  return FaceStore(q_, logger_).InsertFaceRecognition(ctx, media_id, box, vector, model,
-                                                      representation);
+  return FaceStore(q_, logger_)
+      .InsertFaceRecognition(ctx, media_id, box, vector, model, representation);
 }
 
 base::Result<> RepoFaces::SetClusterForFaceEmbedding(const Ctx& ctx, int64_t face_id,
-                                                int64_t cluster_id, bool core) {
+                                                     int64_t cluster_id, bool core) {
   auto lock = WriteLock();
   return FaceStore(q_, logger_).SetClusterForFaceEmbedding(ctx, face_id, cluster_id, core);
 }
@@ -78,12 +78,14 @@ base::Result<> RepoFaces::MarkFaceEmbeddingDirty(const Ctx& ctx, int64_t face_id
 }
 
 base::Result<> RepoFaces::InsertFaceEmbeddingsBulk(const Ctx& ctx,
-                                              std::span<const FaceEmbedding> faces, bool dirty) {
+                                                   std::span<const FaceEmbedding> faces,
+                                                   bool dirty) {
   auto lock = WriteLock();
   return FaceStore(q_, logger_).InsertFaceEmbeddingsBulk(ctx, faces, dirty);
 }
 
-base::Result<> RepoFaces::UpdateFaceEmbeddings(const Ctx& ctx, std::span<const FaceEmbedding> faces) {
+base::Result<> RepoFaces::UpdateFaceEmbeddings(const Ctx& ctx,
+                                               std::span<const FaceEmbedding> faces) {
   auto lock = WriteLock();
   return FaceStore(q_, logger_).UpdateFaceEmbeddings(ctx, faces);
 }

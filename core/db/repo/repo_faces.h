@@ -68,11 +68,11 @@ class RepoFaces : public virtual RepoCore {
   // ---- Nearest-neighbour face search ----
 
   base::Result<std::vector<FaceEmbeddingWithDistance>> GetClosestFaces(
-      const base::Context& ctx, int64_t face_id, std::span<const float> vector,
-      double max_distance, int64_t model);
+      const base::Context& ctx, int64_t face_id, std::span<const float> vector, double max_distance,
+      int64_t model);
   base::Result<std::optional<FaceEmbeddingWithDistance>> GetClosestFaceWithCluster(
-      const base::Context& ctx, int64_t face_id, std::span<const float> vector,
-      double max_distance, int64_t model);
+      const base::Context& ctx, int64_t face_id, std::span<const float> vector, double max_distance,
+      int64_t model);
 
  protected:
   ~RepoFaces() override = 0;

@@ -103,7 +103,9 @@ TEST(GridNumberingTest, HeadersAndMediaOfEveryGrouping) {
        "week",
        {At(2027, 1, 4), At(2027, 1, 1), At(2026, 12, 31)},
        "h a h b c"},
-      {"month", "month", {At(2024, 4, 1, 0, 30), At(2024, 3, 31, 23), At(2024, 3, 1, 0), At(2024, 2, 29)},
+      {"month",
+       "month",
+       {At(2024, 4, 1, 0, 30), At(2024, 3, 31, 23), At(2024, 3, 1, 0), At(2024, 2, 29)},
        "h a h b c h d"},
       {"year is month", "year", {At(2024, 1, 10), At(2023, 12, 20), At(2023, 12, 1)}, "h a h b c"},
       {"Week is month", "Week", {At(2024, 1, 31), At(2024, 1, 2)}, "h a b"},
@@ -144,8 +146,8 @@ TEST(GridNumberingTest, HeadersAndMediaOfEveryGrouping) {
     ASSERT_TRUE(anchors);
     ASSERT_EQ(anchors->size(), want_structure.size());
     for (size_t k = 0; k < anchors->size(); ++k) {
-      EXPECT_EQ((*anchors)[k], (GridSectionAnchorRow{want_structure[k].index,
-                                                     want_structure[k].timestamp}));
+      EXPECT_EQ((*anchors)[k],
+                (GridSectionAnchorRow{want_structure[k].index, want_structure[k].timestamp}));
     }
 
     EXPECT_EQ(t.Entries(timeline, c.grouping, 0, total + 5), want);
@@ -202,9 +204,10 @@ TEST_F(GridTest, EmptyGrid) {
 // takes, in the order it is read, not from the table and a sort.
 TEST_F(GridTest, TheTimelineStructureReadsItsOwnIndex) {
   const GridSource source = GridSourceQueryColumns({}, kGridStructureColumns, base::Time()).value();
-  Rows plan = f_.db()
-                  .QueryContext(Ctx(), "EXPLAIN QUERY PLAN " + GridStructureStatement(source.sql, "'day'"))
-                  .value();
+  Rows plan =
+      f_.db()
+          .QueryContext(Ctx(), "EXPLAIN QUERY PLAN " + GridStructureStatement(source.sql, "'day'"))
+          .value();
   std::vector<std::string> steps;
   while (plan.Next().value()) {
     int64_t id = 0, parent = 0, unused = 0;
@@ -228,8 +231,9 @@ TEST_F(GridTest, MediaWithoutCaptureTimeFormTheLastSection) {
 
   auto structure = f_.repo().GetGridStructure(Ctx(), timeline, "day");
   ASSERT_TRUE(structure) << structure.error().Message();
-  EXPECT_EQ(*structure, (std::vector<GridStructureRow>{
-                            {0, At(2024, 5, 2), 7}, {2, At(2024, 4, 30), 7}, {4, base::Time(), 7}}));
+  EXPECT_EQ(*structure,
+            (std::vector<GridStructureRow>{
+                {0, At(2024, 5, 2), 7}, {2, At(2024, 4, 30), 7}, {4, base::Time(), 7}}));
   EXPECT_EQ(Entries(timeline, "day", 0, 10),
             (std::vector<std::string>{"h", std::to_string(newest), "h", std::to_string(older), "h",
                                       std::to_string(undated), std::to_string(undated_too)}));
@@ -379,11 +383,10 @@ class GridSourcesTest : public GridTest {
     f_.Exec(
         "INSERT INTO search_label (id, language, label_type, text, autocomplete_order) VALUES "
         "(1, 0, 0, '05.03.2019', 0), (2, 0, 1, 'Beach', 0), (3, 0, 0, '10.01.2020', 0)");
-    f_.Exec(
-        "INSERT INTO search_label_media (media_id, label_id, state) VALUES (" +
-        std::to_string(video_) + ", 1, 0), (" + std::to_string(trashed_) + ", 2, 0), (" +
-        std::to_string(photo_) + ", 2, 1), (" + std::to_string(live_) + ", 3, 0), (" +
-        std::to_string(live_) + ", 1, 0)");
+    f_.Exec("INSERT INTO search_label_media (media_id, label_id, state) VALUES (" +
+            std::to_string(video_) + ", 1, 0), (" + std::to_string(trashed_) + ", 2, 0), (" +
+            std::to_string(photo_) + ", 2, 1), (" + std::to_string(live_) + ", 3, 0), (" +
+            std::to_string(live_) + ", 1, 0)");
   }
 
   std::vector<int64_t> Shown(const GridContext& grid) {
@@ -470,7 +473,8 @@ TEST_F(GridSourcesTest, SortKeyRangesOfCollectionsAndViews) {
   const int64_t from = utils::CalculateOrder(At(2024, 1, 7, 0), 0);
   const int64_t to = utils::CalculateOrder(At(2024, 1, 11, 0), 0);
   const auto page = [&](const GridContext& grid, int64_t offset, int64_t limit) {
-    auto media = f_.repo().GetGridQueryMediaPageInSortOrderRange(Ctx(), grid, from, to, offset, limit);
+    auto media =
+        f_.repo().GetGridQueryMediaPageInSortOrderRange(Ctx(), grid, from, to, offset, limit);
     EXPECT_TRUE(media) << media.error().Message();
     return media ? testing::Ids(*media) : std::vector<int64_t>{};
   };

@@ -16,13 +16,12 @@ using Ctx = base::Context;
 
 // Where the next pulls resume; without them every pull starts from the beginning.
 constexpr std::array<std::string_view, 7> kSyncPositions = {
-    "remoteSearchLabelCursor", setting::kRemoteMediaCursor, "remoteCollectionMediaCursor",
+    "remoteSearchLabelCursor", setting::kRemoteMediaCursor,  "remoteCollectionMediaCursor",
     "remoteCollectionCursor",  setting::kVeryFirstQueryTime, setting::kInitialRemoteMediaCursor,
     "initialRemoteHasNext"};
 
 constexpr std::array<std::string_view, 3> kStorageFigures = {
-    setting::kRemoteStorageUsedByMe, setting::kRemoteStorageUsed,
-    setting::kRemoteStorageAvailable};
+    setting::kRemoteStorageUsedByMe, setting::kRemoteStorageUsed, setting::kRemoteStorageAvailable};
 
 // The library's own tables emptied by a reset, children before their parents.
 constexpr std::array<std::string_view, 7> kEmptiedTables = {
@@ -75,9 +74,9 @@ base::Result<> Repo::ResetAccount(const Ctx& ctx) {
 // a library whose rows are gone, or the deleted rows would never be pulled again.
 base::Result<> Repo::ResetAccountLocked(const Ctx& ctx, bool delete_folders) {
   return RunTx([&](const Db& tx) -> base::Result<> {
-    BX_TRY(Run(ctx, tx,
-               delete_folders ? "DELETE FROM sync_folder"
-                              : "UPDATE sync_folder SET last_scan = NULL"));
+    BX_TRY(Run(
+        ctx, tx,
+        delete_folders ? "DELETE FROM sync_folder" : "UPDATE sync_folder SET last_scan = NULL"));
     for (std::string_view statement : kEmptiedTables) BX_TRY(Run(ctx, tx, statement));
     for (std::string_view key : kSyncPositions) {
       BX_TRY(tx.ExecContext(ctx, "DELETE FROM settings WHERE key = ?", key));

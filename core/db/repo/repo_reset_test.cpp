@@ -37,14 +37,16 @@ class RepoResetTest : public ::testing::Test {
     ASSERT_TRUE(repo_.SetUpdateMediaCursor(ctx_, "m1"));
     ASSERT_EQ(repo_.GetUpdateMediaCursor(ctx_), "m1");  // now cached
     f_.library().Insert(Medium{.remote_id = "5", .local_reference = "/a.jpg", .state = 1});
-    f_.Exec("INSERT INTO search_label(language, label_type, text, autocomplete_order)"
-            " VALUES (0, 1, 'beach', 1)");
+    f_.Exec(
+        "INSERT INTO search_label(language, label_type, text, autocomplete_order)"
+        " VALUES (0, 1, 'beach', 1)");
     f_.Exec("INSERT INTO search_label_media(media_id, label_id) SELECT id, 1 FROM media");
     f_.Exec("INSERT INTO log(ts, level, message, attributes) VALUES (1, 0, 'm', '')");
     f_.Exec("INSERT INTO cache_access_stat(type, reference, part) VALUES (11, 1, 0)");
     f_.Exec("INSERT INTO collection(name, updated_at, key) VALUES ('c', '2024-01-01', x'01')");
-    f_.Exec("INSERT INTO collection_media(media_id, collection_id, updated_at, version, dirty)"
-            " SELECT id, 1, '2024-01-01', 0, 0 FROM media");
+    f_.Exec(
+        "INSERT INTO collection_media(media_id, collection_id, updated_at, version, dirty)"
+        " SELECT id, 1, '2024-01-01', 0, 0 FROM media");
     f_.Exec("INSERT INTO clusters(name) VALUES ('Ada')");
     f_.Exec("INSERT INTO face_cluster_exclusions(face_id, cluster_id) VALUES (1, 1)");
     f_.Exec("INSERT INTO user(remote_id, first_name, last_name) VALUES (9, 'Bo', 'Lee')");

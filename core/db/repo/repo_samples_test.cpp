@@ -40,8 +40,9 @@ TEST(SelectDiversifiedSearchLabelSamplesTest, PrefersMediaNoEarlierLabelShows) {
        {c(1, 7, kPhoto), c(2, 7, kPhoto), c(2, 9, kVideo)},
        {7, 9}},
       {"live photos count as photos", {c(1, 9, kVideo), c(1, 8, kLive)}, {8}},
-      {"all used: the best photo", {c(1, 7, kVideo), c(1, 8, kPhoto), c(2, 7, kVideo),
-                                    c(2, 8, kPhoto)}, {8, 7}},
+      {"all used: the best photo",
+       {c(1, 7, kVideo), c(1, 8, kPhoto), c(2, 7, kVideo), c(2, 8, kPhoto)},
+       {8, 7}},
   };
   for (const Case& tc : cases) {
     std::vector<int64_t> got;
@@ -71,8 +72,8 @@ class RepoSamplesTest : public ::testing::Test {
     return label ? label->id : 0;
   }
   // A medium related to every label in `labels`; later media sort first.
-  int64_t AddMedium(std::initializer_list<int64_t> labels, int64_t type = kPhoto,
-                  int64_t state = 1, int64_t hidden = 0) {
+  int64_t AddMedium(std::initializer_list<int64_t> labels, int64_t type = kPhoto, int64_t state = 1,
+                    int64_t hidden = 0) {
     ++sort_;
     const int64_t id = f_.library().Insert(Medium{
         .type = type, .state = state, .file_name = "m", .sort_order = sort_, .hidden = hidden});
@@ -92,8 +93,8 @@ TEST_F(RepoSamplesTest, LabelsComeByCountWithTheirNewestPhoto) {
   const int64_t neutral = Label(kLocation, "Bern", 0);
   const int64_t german = Label(kLocation, "Wien", 2);
   const int64_t gone = Label(kLocation, "Gone");
-  AddMedium({gone}, kPhoto, 2);           // trashed
-  AddMedium({gone}, kPhoto, 1, 1);        // hidden
+  AddMedium({gone}, kPhoto, 2);     // trashed
+  AddMedium({gone}, kPhoto, 1, 1);  // hidden
   AddMedium({german, neutral});
   int64_t newest_rome = 0;
   for (int i = 0; i < 20; ++i) newest_rome = AddMedium({rome});
@@ -106,8 +107,7 @@ TEST_F(RepoSamplesTest, LabelsComeByCountWithTheirNewestPhoto) {
   // Oslo and Lima tie on 2: the smaller id first. Lima's photo is newer than the video.
   EXPECT_THAT(*samples, ElementsAre(Sample(rome, "Rome", 21, newest_rome),
                                     Sample(oslo, "Oslo", 2, oslo_photo),
-                                    Sample(lima, "Lima", 2, sort_),
-                                    Sample(neutral, "Bern", 1, 3)));
+                                    Sample(lima, "Lima", 2, sort_), Sample(neutral, "Bern", 1, 3)));
   EXPECT_THAT(*repo().GetSearchLabelSamples(ctx_, 1, kLocation, 0), IsEmpty());
   auto all = repo().GetSearchLabelSamplesAllLanguages(ctx_, kLocation, 10);
   ASSERT_TRUE(all);

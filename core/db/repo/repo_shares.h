@@ -28,8 +28,8 @@ class RepoShares : public virtual RepoCore {
   base::Result<Medium> InsertReceivedShareMedia(const base::Context& ctx,
                                                 const RemoteMedium& medium, int64_t owner_id);
   // Inserts or renames the user and caches the stored row.
-  base::Result<User> InsertUser(const base::Context& ctx, int64_t id,
-                                const std::string& first_name, const std::string& last_name);
+  base::Result<User> InsertUser(const base::Context& ctx, int64_t id, const std::string& first_name,
+                                const std::string& last_name);
   // From the cache without any lock when it can; else read and cached.
   base::Result<User> FindUser(const base::Context& ctx, int64_t id);
 

@@ -19,11 +19,13 @@ base::Result<> ReadBack(const base::Context& ctx, const Db& q, int64_t id) {
 RepoSyncFolders::~RepoSyncFolders() = default;
 
 base::Result<SyncFolder> RepoSyncFolders::AddSyncDirectory(const base::Context& ctx,
-                                                std::string_view directory, bool enabled) {
+                                                           std::string_view directory,
+                                                           bool enabled) {
   return Write<&Db::InsertSyncFolder>(ctx, InsertSyncFolderParams{std::string(directory), enabled});
 }
 
-base::Result<std::vector<SyncFolder>> RepoSyncFolders::GetSyncDirectories(const base::Context& ctx) {
+base::Result<std::vector<SyncFolder>> RepoSyncFolders::GetSyncDirectories(
+    const base::Context& ctx) {
   return Read<&Db::GetSyncFolders>(ctx);
 }
 
@@ -32,12 +34,12 @@ base::Result<SyncFolder> RepoSyncFolders::GetSyncDirectory(const base::Context& 
 }
 
 base::Result<SyncFolder> RepoSyncFolders::GetSyncDirectoryByName(const base::Context& ctx,
-                                                      std::string_view directory) {
+                                                                 std::string_view directory) {
   return Read<&Db::GetSyncFolderByName>(ctx, std::string(directory));
 }
 
 base::Result<> RepoSyncFolders::SetSyncDirectoryStatus(const base::Context& ctx, int64_t id,
-                                            std::string_view status) {
+                                                       std::string_view status) {
   auto lock = WriteLock();
   if (auto updated =
           q_.UpdateSyncFolderStatus(ctx, UpdateSyncFolderStatusParams{std::string(status), id});
@@ -48,7 +50,7 @@ base::Result<> RepoSyncFolders::SetSyncDirectoryStatus(const base::Context& ctx,
 }
 
 base::Result<> RepoSyncFolders::SetSyncDirectoryLastScan(const base::Context& ctx, int64_t id,
-                                              const base::Time& last_scan) {
+                                                         const base::Time& last_scan) {
   auto lock = WriteLock();
   if (auto updated =
           q_.UpdateSyncFolderLastScan(ctx, UpdateSyncFolderLastScanParams{last_scan, id});
@@ -58,8 +60,9 @@ base::Result<> RepoSyncFolders::SetSyncDirectoryLastScan(const base::Context& ct
   return ReadBack(ctx, q_, id);
 }
 
-base::Result<> RepoSyncFolders::SetSyncDirectoryCounts(const base::Context& ctx, int64_t id, int64_t images,
-                                            int64_t videos, int64_t live_photos, int64_t ignored) {
+base::Result<> RepoSyncFolders::SetSyncDirectoryCounts(const base::Context& ctx, int64_t id,
+                                                       int64_t images, int64_t videos,
+                                                       int64_t live_photos, int64_t ignored) {
   auto lock = WriteLock();
   if (auto updated = q_.UpdateSyncFolderCounts(
           ctx, UpdateSyncFolderCountsParams{images, videos, live_photos, ignored, id});
@@ -69,7 +72,8 @@ base::Result<> RepoSyncFolders::SetSyncDirectoryCounts(const base::Context& ctx,
   return ReadBack(ctx, q_, id);
 }
 
-base::Result<> RepoSyncFolders::SetSyncDirectoryEnabled(const base::Context& ctx, int64_t id, bool enabled) {
+base::Result<> RepoSyncFolders::SetSyncDirectoryEnabled(const base::Context& ctx, int64_t id,
+                                                        bool enabled) {
   auto lock = WriteLock();
   if (auto updated = q_.UpdateSyncFolderEnabled(ctx, UpdateSyncFolderEnabledParams{enabled, id});
       !updated) {

@@ -47,7 +47,8 @@ class Renderer {
   void Measure(const std::vector<std::string>& row) {
     if (widths_.size() < row.size()) widths_.resize(row.size(), 0);
     for (size_t i = 0; i < row.size(); ++i) {
-      for (std::string_view line : SplitLines(row[i])) widths_[i] = std::max(widths_[i], Width(line));
+      for (std::string_view line : SplitLines(row[i]))
+        widths_[i] = std::max(widths_[i], Width(line));
     }
   }
 

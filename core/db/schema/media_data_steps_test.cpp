@@ -60,10 +60,16 @@ TEST(MediaDataStepsTest, SortKeyStepsRepairWhatTheyCoverAndWriteNothingElse) {
     std::function<base::Result<>(const Db&)> step;
     std::map<int64_t, int64_t> want;  // id -> sort key after the step
   } cases[] = {
-      {"missing sort orders", MigrateMissingSortOrder,
-       {{1, Key(1)}, {2, Key(2)}, {3, Key(3) - (int64_t{5} << 30)}, {4, Key(4)}, {5, 0},
+      {"missing sort orders",
+       MigrateMissingSortOrder,
+       {{1, Key(1)},
+        {2, Key(2)},
+        {3, Key(3) - (int64_t{5} << 30)},
+        {4, Key(4)},
+        {5, 0},
         {6, Key(6)}}},
-      {"every sort order", BackfillSortOrder,
+      {"every sort order",
+       BackfillSortOrder,
        {{1, Key(1)}, {2, Key(2)}, {3, Key(3)}, {4, Key(4)}, {5, 0}, {6, Key(6)}}},
   };
   for (const auto& c : cases) {
@@ -105,7 +111,8 @@ TEST(MediaDataStepsTest, SortKeyStepsSkipATimeThatDoesNotParse) {
   for (auto step : {MigrateMissingSortOrder, BackfillSortOrder}) {
     MediaLibrary lib;
     lib.Insert({{.id = 1, .ts = kTs, .state = 1}, {.id = 2, .ts = kTs, .state = 1}});
-    ASSERT_TRUE(lib.db().ExecContext(Bg(), "UPDATE media SET ts = '2024-13-45 99:00:00' WHERE id = 2"));
+    ASSERT_TRUE(
+        lib.db().ExecContext(Bg(), "UPDATE media SET ts = '2024-13-45 99:00:00' WHERE id = 2"));
     ASSERT_TRUE(step(lib.db()));
     EXPECT_EQ(lib.Stored(1).sort_order, Key(1));
     EXPECT_EQ(lib.Stored(2).sort_order, 0);
@@ -133,9 +140,13 @@ TEST(MediaDataStepsTest, Xxh3StepTakesTheHashOfUploadedAndTrashedMediaFromTheirR
       {.id = 7, .state = 1},
   });
   ASSERT_TRUE(ExtractXxh3FromMetadata(lib.db(), lib.log().logger()));
-  const std::map<int64_t, std::optional<int64_t>> want = {
-      {1, static_cast<int64_t>(high)}, {2, 7}, {3, std::nullopt}, {4, std::nullopt},
-      {5, std::nullopt}, {6, 10}, {7, std::nullopt}};
+  const std::map<int64_t, std::optional<int64_t>> want = {{1, static_cast<int64_t>(high)},
+                                                          {2, 7},
+                                                          {3, std::nullopt},
+                                                          {4, std::nullopt},
+                                                          {5, std::nullopt},
+                                                          {6, 10},
+                                                          {7, std::nullopt}};
   for (const auto& [id, xxh3] : want) EXPECT_EQ(lib.Stored(id).xxh3, xxh3) << "medium " << id;
   EXPECT_LT(*lib.Stored(1).xxh3, 0);
 

@@ -29,22 +29,22 @@ class Arg {
  public:
   using Value = std::variant<std::monostate, int64_t, double, std::string, Bytes>;
 
-  Arg(std::nullptr_t) {}  // NOLINT: NULL
-  Arg(std::nullopt_t) {}  // NOLINT: NULL
+  Arg(std::nullptr_t) {}                   // NOLINT: NULL
+  Arg(std::nullopt_t) {}                   // NOLINT: NULL
   Arg(bool b) : v_(int64_t{b ? 1 : 0}) {}  // NOLINT
   template <std::signed_integral T>
   Arg(T i) : v_(static_cast<int64_t>(i)) {}  // NOLINT
   template <std::unsigned_integral T>
-    requires(!std::same_as<T, bool> && sizeof(T) < sizeof(int64_t))
-  Arg(T u) : v_(static_cast<int64_t>(u)) {}  // NOLINT
+  requires(!std::same_as<T, bool> && sizeof(T) < sizeof(int64_t)) Arg(T u)
+      : v_(static_cast<int64_t>(u)) {}  // NOLINT
   template <std::floating_point T>
-  Arg(T f) : v_(static_cast<double>(f)) {}  // NOLINT
-  Arg(std::string s) : v_(std::move(s)) {}  // NOLINT
-  Arg(std::string_view s) : v_(std::string(s)) {}  // NOLINT
-  Arg(const char* s) : v_(std::string(s)) {}  // NOLINT
-  Arg(Bytes b) : v_(std::move(b)) {}  // NOLINT
+  Arg(T f) : v_(static_cast<double>(f)) {}                            // NOLINT
+  Arg(std::string s) : v_(std::move(s)) {}                            // NOLINT
+  Arg(std::string_view s) : v_(std::string(s)) {}                     // NOLINT
+  Arg(const char* s) : v_(std::string(s)) {}                          // NOLINT
+  Arg(Bytes b) : v_(std::move(b)) {}                                  // NOLINT
   Arg(std::span<const uint8_t> b) : v_(Bytes(b.begin(), b.end())) {}  // NOLINT
-  Arg(const base::Time& t);  // NOLINT
+  Arg(const base::Time& t);                                           // NOLINT
   template <class T>
   Arg(const std::optional<T>& o) {  // NOLINT
     if (o) *this = Arg(*o);

@@ -97,7 +97,7 @@ class Stmt {
 };
 
 inline base::Result<Stmt> DBTX::PrepareContext(const base::Context& ctx,
-                                              std::string_view query) const {
+                                               std::string_view query) const {
   return Prepare(ctx, query);
 }
 

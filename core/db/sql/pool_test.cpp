@@ -29,9 +29,10 @@ TEST(PoolTest, BorrowersBeyondTheLimitWaitForAConnection) {
 
   // Another thread waits; this one, holding connections already, would not.
   auto refused = std::async(std::launch::async, [&] {
-    auto timed = base::WithTimeout(base::Context::Background(), base::milliseconds(30));
-    return pool->Acquire(timed.ctx);
-  }).get();
+                   auto timed =
+                       base::WithTimeout(base::Context::Background(), base::milliseconds(30));
+                   return pool->Acquire(timed.ctx);
+                 }).get();
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().Is(base::ErrDeadlineExceeded()));
 
@@ -51,8 +52,8 @@ TEST(PoolTest, BorrowersBeyondTheLimitWaitForAConnection) {
 TEST(PoolTest, AThreadHoldingAConnectionGetsASecondBeyondTheLimit) {
   testing::TempLibrary library;
   constexpr int kThreads = 4;
-  auto pool = Pool::Open(library.path(), LibraryConnectionOptions(),
-                         {.max_open = kThreads, .max_idle = 1});
+  auto pool =
+      Pool::Open(library.path(), LibraryConnectionOptions(), {.max_open = kThreads, .max_idle = 1});
   // The first connection turns the new file to WAL, as opening the library does; several
   // first connections switching the journal mode at once can refuse each other at once.
   ASSERT_TRUE(pool->Ping(base::Context::Background()));

@@ -65,11 +65,15 @@ enum class Kind { kOne, kMany, kExec, kExecRows };
 
 // A record of parameters: its fields, in binding order, tied by Fields().
 template <class P>
-concept ParamRecord = requires(const P& p) { p.Fields(); };
+concept ParamRecord = requires(const P& p) {
+  p.Fields();
+};
 
 // A record of columns: its fields, in select order, tied by Columns().
 template <class R>
-concept RowRecord = requires(R& r) { r.Columns(); };
+concept RowRecord = requires(R& r) {
+  r.Columns();
+};
 
 namespace internal {
 

@@ -82,7 +82,8 @@ base::Result<int64_t> Rows::ReadInteger(int column, std::string_view type) const
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-      return ScanError(column, base::Errorf("converting text %q to %s: invalid syntax", text, type));
+      return ScanError(column,
+                       base::Errorf("converting text %q to %s: invalid syntax", text, type));
     }
     return value;
   }

@@ -19,9 +19,9 @@ class RowsTest : public ::testing::Test {
   template <class T>
   base::Result<T> One(std::string_view expr) {
     T value{};
-    BX_TRY(pool_->QueryRowContext(base::Context::Background(),
-                                  "SELECT " + std::string(expr) + " AS v")
-               .Scan(value));
+    BX_TRY(
+        pool_->QueryRowContext(base::Context::Background(), "SELECT " + std::string(expr) + " AS v")
+            .Scan(value));
     return value;
   }
 
@@ -64,9 +64,9 @@ TEST_F(RowsTest, ATimeThatDoesNotParseReadsAsAbsentOrZeroAndIsLoggedOncePerRow) 
       int64_t id = 0;
       ASSERT_TRUE(rows->Scan(id, times.emplace_back()));
     }
-    EXPECT_EQ(times, (std::vector<std::optional<base::Time>>{
-                         base::Time::FromCivil(2024, 5, 1, 10, 0, 0, 0, 0), std::nullopt,
-                         std::nullopt}));
+    EXPECT_EQ(times,
+              (std::vector<std::optional<base::Time>>{
+                  base::Time::FromCivil(2024, 5, 1, 10, 0, 0, 0, 0), std::nullopt, std::nullopt}));
   }
   // A time that must be there reads as the zero time: the row loses that field, the
   // list it is read in goes on.

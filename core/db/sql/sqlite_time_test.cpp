@@ -62,7 +62,8 @@ TEST(SqliteTimeTest, YearsOutsideFourDigitsAndOddOffsetsReadBackUnchanged) {
     const char* text;
   } cases[] = {
       {base::Time::FromCivil(10000, 1, 1, 0, 0, 0, 0, 3600), "10000-01-01 00:00:00+01:00"},
-      {base::Time::FromCivil(12024, 2, 29, 12, 30, 0, 5, 0), "12024-02-29 12:30:00.000000005+00:00"},
+      {base::Time::FromCivil(12024, 2, 29, 12, 30, 0, 5, 0),
+       "12024-02-29 12:30:00.000000005+00:00"},
       {base::Time::FromCivil(-1, 12, 31, 23, 59, 59, 0, -7200), "-0001-12-31 23:59:59-02:00"},
       {base::Time::FromCivil(-44, 3, 15, 9, 0, 0, 0, 0), "-0044-03-15 09:00:00+00:00"},
       {base::Time::FromCivil(-12345, 6, 1, 0, 0, 0, 0, 0), "-12345-06-01 00:00:00+00:00"},
@@ -76,8 +77,8 @@ TEST(SqliteTimeTest, YearsOutsideFourDigitsAndOddOffsetsReadBackUnchanged) {
     ASSERT_TRUE(back) << c.text;
     EXPECT_EQ(*back, c.time) << c.text;
   }
-  for (const char* text : {"-024-01-01 00:00:00+00:00", "1234567890-01-01 00:00:00+00:00",
-                           "-", "12024-13-01 00:00:00+00:00"}) {
+  for (const char* text : {"-024-01-01 00:00:00+00:00", "1234567890-01-01 00:00:00+00:00", "-",
+                           "12024-13-01 00:00:00+00:00"}) {
     EXPECT_FALSE(ParseSqliteTime(text)) << text;
   }
 }

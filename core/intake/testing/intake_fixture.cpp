@@ -29,9 +29,9 @@ IntakeFixture::IntakeFixture(std::string platform_name, base::Level log_level)
   buckets_ = std::make_unique<AllowedBuckets>(
       *reconciler_, [this] { return host_->Name().value_or(""); }, repo_, log_.logger());
   filter_ = std::make_unique<CollectionFilter>(repo_, *buckets_, platform_name);
-  uploads_ = std::make_unique<upload::UploadService>(
-      repo_, log_.logger(), std::make_shared<upload::UploadClient>(), nullptr, nullptr, host_,
-      nullptr, 2);
+  uploads_ = std::make_unique<upload::UploadService>(repo_, log_.logger(),
+                                                     std::make_shared<upload::UploadClient>(),
+                                                     nullptr, nullptr, host_, nullptr, 2);
   intake_ =
       std::make_unique<MediaIntake>(repo_, *uploads_, *hub_, switches_, *filter_, log_.logger());
   removal_ = std::make_unique<LocalMediaRemoval>(repo_, *hub_, log_.logger());

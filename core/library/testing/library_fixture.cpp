@@ -13,21 +13,17 @@ LibraryFixture::LibraryFixture()
                                     {.logger = log_.logger()})
                  .value()) {
   // The repository belongs to the fixture; the hub only borrows it.
-  hub_ = std::make_unique<app::ObserverHub>(
-      std::shared_ptr<db::Repo>(&db_.repo(), [](db::Repo *) {}), *translations_,
-      *crash_, log_.logger());
-  hub_->RegisterGridObserver(
-      std::make_shared<app::testing::RecordingGridObserver>("grid", calls_));
+  hub_ =
+      std::make_unique<app::ObserverHub>(std::shared_ptr<db::Repo>(&db_.repo(), [](db::Repo *) {}),
+                                         *translations_, *crash_, log_.logger());
+  hub_->RegisterGridObserver(std::make_shared<app::testing::RecordingGridObserver>("grid", calls_));
   hub_->RegisterCollectionObserver(
-      std::make_shared<app::testing::RecordingCollectionObserver>("albums",
-                                                                  calls_));
-  index_ = std::make_unique<search::IndexService>(
-      db_.repo(), log_.logger(), *translations_,
-      std::vector<std::shared_ptr<search::Indexer>>{}, 1);
-  search_ = std::make_unique<search::SearchService>(db_.repo(), log_.logger(),
-                                                    *index_);
-  api_ = std::make_unique<api::ApiClient>(service_.BaseUrl(), "test agent",
-                                          log_.logger());
+      std::make_shared<app::testing::RecordingCollectionObserver>("albums", calls_));
+  index_ =
+      std::make_unique<search::IndexService>(db_.repo(), log_.logger(), *translations_,
+                                             std::vector<std::shared_ptr<search::Indexer>>{}, 1);
+  search_ = std::make_unique<search::SearchService>(db_.repo(), log_.logger(), *index_);
+  api_ = std::make_unique<api::ApiClient>(service_.BaseUrl(), "test agent", log_.logger());
 }
 
 LibraryFixture::~LibraryFixture() { tasks_.Close(); }
@@ -53,11 +49,10 @@ LibraryServices LibraryFixture::parts() {
 
 void LibraryFixture::LogIn() {
   const base::Context ctx = base::Context::Background();
-  for (auto [key, value] :
-       {std::pair{db::setting::kEmail, std::string("a@example.org")},
-        std::pair{db::setting::kAccountId, std::to_string(kAccountId)},
-        std::pair{db::setting::kDefaultCollectionId, std::string("99")},
-        std::pair{db::setting::kDefaultCollectionKey, std::string("a2V5")}}) {
+  for (auto [key, value] : {std::pair{db::setting::kEmail, std::string("a@example.org")},
+                            std::pair{db::setting::kAccountId, std::to_string(kAccountId)},
+                            std::pair{db::setting::kDefaultCollectionId, std::string("99")},
+                            std::pair{db::setting::kDefaultCollectionKey, std::string("a2V5")}}) {
     EXPECT_TRUE(db_.repo().SetSetting(ctx, key, value));
   }
   EXPECT_TRUE(db_.repo().InsertUser(ctx, kAccountId, "Me", "Myself"));
@@ -77,4 +72,4 @@ int LibraryFixture::Syncs() {
   return syncs_;
 }
 
-} // namespace brendolax::library::testing
+}  // namespace brendolax::library::testing

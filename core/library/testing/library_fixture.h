@@ -39,7 +39,7 @@ inline constexpr int64_t kAccountId = 7;
 inline constexpr int64_t kOtherAccountId = 8;
 
 class LibraryFixture {
-public:
+ public:
   LibraryFixture();
   ~LibraryFixture();
 
@@ -63,7 +63,7 @@ public:
   // Media taken off the upload queue's screen.
   const std::vector<int64_t> &removed_from_queue() const { return removed_; }
 
-private:
+ private:
   db::testing::RepoFixture db_;
   base::LogCapture log_;
   base::testing::TempFolder crash_dir_;
@@ -81,4 +81,4 @@ private:
   utils::TaskGroup tasks_;
 };
 
-} // namespace brendolax::library::testing
+}  // namespace brendolax::library::testing

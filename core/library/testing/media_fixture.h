@@ -32,24 +32,23 @@ inline constexpr std::string_view kWebToken = "s3cr3t-t0ken";
 // A host whose files are those on disk; a reference in `unanswered` fails as a
 // host that cannot look (not as a missing file).
 class MediaHost : public platform::testing::FakeHost {
-public:
+ public:
   using platform::testing::FakeHost::FakeHostOf;
 
   std::string GetConnectionType() override;
-  base::Result<platform::LocalMediaItem>
-  LocalMediaItem(const std::string &reference) override;
+  base::Result<platform::LocalMediaItem> LocalMediaItem(const std::string &reference) override;
 
   void SetConnectionType(std::string type);
   void SetUnanswered(std::string reference);
 
-private:
+ private:
   std::mutex mu_;
   std::string connection_ = "wifi";
   std::set<std::string> unanswered_;
 };
 
 class MediaFixture : public LibraryFixture {
-public:
+ public:
   MediaFixture();
 
   MediaServices media();
@@ -60,8 +59,7 @@ public:
 
   // A row with a small JPEG as its local file (when `local`), a service id,
   // the medium key kMediumKey and the given type.
-  int64_t AddMedium(bool local, std::optional<std::string> remote_id,
-                    int64_t type = 0);
+  int64_t AddMedium(bool local, std::optional<std::string> remote_id, int64_t type = 0);
   std::string LocalFile(int64_t id) const;
   // The service answers every representation download with `plain`, sealed
   // with kMediumKey.
@@ -72,7 +70,7 @@ public:
 
   static const crypto::Bytes &MediumKey();
 
-private:
+ private:
   base::testing::TempFolder originals_;
   std::shared_ptr<MediaHost> host_;
   std::shared_ptr<cache::AccessCache> access_;
@@ -82,4 +80,4 @@ private:
   std::vector<std::string> requests_;
 };
 
-} // namespace brendolax::library::testing
+}  // namespace brendolax::library::testing

@@ -33,19 +33,18 @@ namespace brendolax::library::testing {
 
 // A host whose local files are those the test describes.
 class LocalFilesHost final : public platform::testing::FakeHost {
-public:
+ public:
   using platform::testing::FakeHost::FakeHost;
-  base::Result<platform::LocalMediaItem>
-  LocalMediaItem(const std::string &reference) override;
+  base::Result<platform::LocalMediaItem> LocalMediaItem(const std::string &reference) override;
   void Describe(platform::LocalMediaItem item);
 
-private:
+ private:
   std::mutex mu_;
   std::map<std::string, platform::LocalMediaItem> items_;
 };
 
 class SearchFixture {
-public:
+ public:
   SearchFixture();
   ~SearchFixture();
 
@@ -60,8 +59,7 @@ public:
 
   void SetFeature(std::string_view flag, bool on);
   // A person (state 0, not hidden unless set) and a face of it on a medium.
-  void AddPerson(int64_t id, std::string name,
-                 std::optional<int64_t> thumbnail = std::nullopt,
+  void AddPerson(int64_t id, std::string name, std::optional<int64_t> thumbnail = std::nullopt,
                  int64_t state = 0, bool hidden = false);
   void AddFace(int64_t id, int64_t media_id, int64_t person_id);
   // A visible active label of the type and language on the media.
@@ -72,7 +70,7 @@ public:
   // The reasons of the sample caches' invalidations so far, in order; taken.
   std::vector<std::string> Invalidations();
 
-private:
+ private:
   LibraryFixture lib_;
   base::testing::TempFolder host_dir_;
   LocalFilesHost host_{host_dir_.path()};
@@ -86,4 +84,4 @@ private:
   size_t lines_seen_ = 0;
 };
 
-} // namespace brendolax::library::testing
+}  // namespace brendolax::library::testing

@@ -54,9 +54,7 @@ base::Result<platform::AsyncTaskPtr> ModelPlatform::GetVideoPreview(
 base::Result<platform::LocalMediaItem> ModelPlatform::LocalMediaItem(const std::string&) {
   return NotSupported();
 }
-base::Result<std::string> ModelPlatform::RescanFolder(const std::string&) {
-  return NotSupported();
-}
+base::Result<std::string> ModelPlatform::RescanFolder(const std::string&) { return NotSupported(); }
 base::Result<platform::AsyncTaskPtr> ModelPlatform::RunOcr(const std::string&) {
   return NotSupported();
 }

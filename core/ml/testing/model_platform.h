@@ -36,8 +36,7 @@ class ModelPlatform final : public platform::Platform {
   // A cache folder that cannot be had, for the failure paths.
   void FailCacheDirectory() { cache_fails_ = true; }
 
-  platform::AsyncDataTaskPtr RunOnnxModel(const std::string& model_name,
-                                          std::vector<uint8_t> input,
+  platform::AsyncDataTaskPtr RunOnnxModel(const std::string& model_name, std::vector<uint8_t> input,
                                           const platform::IntegerList& shape) override;
   base::Result<std::string> CacheDirectory() override;
 
@@ -49,8 +48,8 @@ class ModelPlatform final : public platform::Platform {
   base::Result<std::string> GetLocale() override;
   base::Result<platform::Dimensions> GetOriginalImageDimensions(const std::string&) override;
   base::Result<platform::VideoMetaData> GetVideoMetaData(const std::string&) override;
-  base::Result<platform::AsyncTaskPtr> GetVideoPreview(
-      const std::string&, const platform::ResizeSettingList&) override;
+  base::Result<platform::AsyncTaskPtr> GetVideoPreview(const std::string&,
+                                                       const platform::ResizeSettingList&) override;
   base::Result<int> GetWorkerCount() override { return 2; }
   base::Result<platform::LocalMediaItem> LocalMediaItem(const std::string&) override;
   std::shared_ptr<platform::Logger> Logger() override { return nullptr; }
@@ -60,8 +59,8 @@ class ModelPlatform final : public platform::Platform {
   base::Result<platform::AsyncTaskPtr> ScaleMediaAll(const std::string&,
                                                      const platform::ResizeSettingList&) override;
   base::Result<platform::AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const std::string&,
-                                                                     const std::string&, int,
-                                                                     int, int) override;
+                                                                     const std::string&, int, int,
+                                                                     int) override;
   base::Result<std::string> Version() override { return std::string("test"); }
 
  private:

@@ -29,9 +29,9 @@ std::string TinyModels::WhyUnavailable() {
 std::string TinyModels::Make(std::string_view kind, std::string_view file,
                              std::string_view params) const {
   const std::string path = folder_.Join(file);
-  auto made = exec::Command(kPython, {BX_TINY_MODELS_SCRIPT, std::string(kind), path,
-                                      std::string(params)})
-                  .CombinedOutput();
+  auto made =
+      exec::Command(kPython, {BX_TINY_MODELS_SCRIPT, std::string(kind), path, std::string(params)})
+          .CombinedOutput();
   EXPECT_TRUE(made) << "making the " << kind << " model: " << made.error().Message();
   return path;
 }

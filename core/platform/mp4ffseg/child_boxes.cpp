@@ -29,7 +29,8 @@ Result<std::optional<ChildBox>> NextChildBox(std::span<const uint8_t> payload, s
     return Errorf("%s: box %q of %d bytes exceeds the %d bytes left in its parent", parent.String(),
                   type.String(), size, payload.size() - pos);
   }
-  const ChildBox child{type, payload.subspan(pos + header, size - header), payload.subspan(pos, size)};
+  const ChildBox child{type, payload.subspan(pos + header, size - header),
+                       payload.subspan(pos, size)};
   pos += size;
   return child;
 }

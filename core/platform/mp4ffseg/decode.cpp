@@ -111,7 +111,8 @@ Result<std::vector<SampleEntry>> ParseStsd(Payload p) {
   while (entries.size() < count) {
     const auto child = BX_TRY(NextChildBox(rest, pos, "stsd"));
     if (!child) break;
-    entries.push_back({child->type, {child->box.begin(), child->box.end()},
+    entries.push_back({child->type,
+                       {child->box.begin(), child->box.end()},
                        child->box.size() - child->payload.size()});
   }
   if (entries.size() != count) {
@@ -270,7 +271,8 @@ Result<File> DecodeFile(ReadSeeker& stream) {
   bool have_moov = false;
   int64_t pos = 0;
   while (pos < file.size) {
-    if (file.size - pos < 8) return Errorf("%d stray bytes at the end of the file", file.size - pos);
+    if (file.size - pos < 8)
+      return Errorf("%d stray bytes at the end of the file", file.size - pos);
     BX_TRY(stream.Seek(pos, Whence::kStart));
     const BoxHeader h = BX_TRY(ReadBoxHeader(stream));
     const int64_t end = h.End(file.size);

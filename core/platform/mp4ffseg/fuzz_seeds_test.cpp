@@ -24,9 +24,10 @@ std::vector<std::vector<uint8_t>> Seeds() {
 // Where a known box type stands, so that its size field (4 bytes before) and the words
 // after it (version and flags, entry counts, first entries) can be set to extremes.
 std::vector<size_t> BoxTypePositions(const std::vector<uint8_t>& bytes) {
-  static const char* const kTypes[] = {"moov", "trak", "mdia", "minf", "stbl", "stsd", "stts", "ctts",
-                                       "stss", "stsc", "stco", "co64", "stsz", "mdhd", "hdlr", "mdat",
-                                       "tkhd", "mvhd", "avc1", "mp4a", "ftyp", "moof", "sdtp", "elng"};
+  static const char* const kTypes[] = {"moov", "trak", "mdia", "minf", "stbl", "stsd",
+                                       "stts", "ctts", "stss", "stsc", "stco", "co64",
+                                       "stsz", "mdhd", "hdlr", "mdat", "tkhd", "mvhd",
+                                       "avc1", "mp4a", "ftyp", "moof", "sdtp", "elng"};
   std::vector<size_t> out;
   for (size_t i = 4; i + 4 <= bytes.size(); ++i) {
     for (const char* t : kTypes) {

@@ -15,7 +15,8 @@ using base::Result;
 
 namespace {
 
-constexpr std::array<uint32_t, 9> kIdentityMatrix = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+constexpr std::array<uint32_t, 9> kIdentityMatrix = {0x00010000, 0, 0, 0,         0x00010000,
+                                                     0,          0, 0, 0x40000000};
 // The fixed fields of a visual sample entry, behind its header; width and height are
 // at bytes 24 and 26 of them.
 constexpr size_t kVisualEntryFields = 78;
@@ -40,7 +41,8 @@ uint16_t PackLanguage(const std::string& lang) {
 }
 
 // The first sample entry of the first of these kinds the source has.
-const SampleEntry* FindEntry(const Trak& trak, std::initializer_list<std::initializer_list<FourCC>> kinds) {
+const SampleEntry* FindEntry(const Trak& trak,
+                             std::initializer_list<std::initializer_list<FourCC>> kinds) {
   if (!trak.stbl.stsd) return nullptr;
   for (const auto& kind : kinds) {
     for (const SampleEntry& e : *trak.stbl.stsd) {
@@ -67,7 +69,8 @@ Result<EntryChoice> ChooseEntry(const Track& track) {
   if (!c.entry) return c;
   const auto fields = std::span(c.entry->box).subspan(c.entry->header_len);
   if (fields.size() < kVisualEntryFields) {
-    return Errorf("%s sample entry of %d bytes is too short", c.entry->type.String(), c.entry->box.size());
+    return Errorf("%s sample entry of %d bytes is too short", c.entry->type.String(),
+                  c.entry->box.size());
   }
   ByteCursor cursor(fields.subspan(24));
   c.width = cursor.U16();

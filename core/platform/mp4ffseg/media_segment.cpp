@@ -90,7 +90,8 @@ Result<std::vector<uint8_t>> Fragment::EncodeHeaders() const {
   for (const TrackFragment& t : trafs_) {
     if (t.samples.empty()) continue;
     if (data_offset > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-      return Errorf("fragment %d: data offset %d does not fit a trun", sequence_number_, data_offset);
+      return Errorf("fragment %d: data offset %d does not fit a trun", sequence_number_,
+                    data_offset);
     }
     w.PatchU32(offset_fields[field++], static_cast<uint32_t>(data_offset));
     for (const FullSample& s : t.samples) data_offset += s.size;

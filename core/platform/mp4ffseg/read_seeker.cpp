@@ -53,7 +53,9 @@ Result<FileReadSeeker> FileReadSeeker::OpenWith(const std::string& path, int fla
   return FileReadSeeker(fd, path);
 }
 
-Result<FileReadSeeker> FileReadSeeker::Open(const std::string& path) { return OpenWith(path, O_RDONLY); }
+Result<FileReadSeeker> FileReadSeeker::Open(const std::string& path) {
+  return OpenWith(path, O_RDONLY);
+}
 
 Result<FileReadSeeker> FileReadSeeker::OpenForUpdate(const std::string& path) {
   return OpenWith(path, O_RDWR);
@@ -82,7 +84,9 @@ Result<size_t> FileReadSeeker::Read(std::span<uint8_t> buffer) {
 }
 
 Result<int64_t> FileReadSeeker::Seek(int64_t offset, Whence whence) {
-  const int how = whence == Whence::kStart ? SEEK_SET : whence == Whence::kCurrent ? SEEK_CUR : SEEK_END;
+  const int how = whence == Whence::kStart     ? SEEK_SET
+                  : whence == Whence::kCurrent ? SEEK_CUR
+                                               : SEEK_END;
   const off_t pos = ::lseek(fd_, offset, how);
   if (pos < 0) return Errorf("seek %s: %s", path_, std::strerror(errno));
   return static_cast<int64_t>(pos);

@@ -22,7 +22,9 @@ using Clock = std::chrono::steady_clock;
 
 std::string InitSegmentPath(const std::string& prefix) { return prefix + "_0000.mp4"; }
 
-std::string MediaSegmentPath(const std::string& prefix, int k) { return base::Sprintf("%s_%04d.m4s", prefix, k); }
+std::string MediaSegmentPath(const std::string& prefix, int k) {
+  return base::Sprintf("%s_%04d.m4s", prefix, k);
+}
 
 uint64_t MaxSegments(uint64_t size, uint64_t duration_ms, uint32_t target_ms) {
   const uint64_t by_duration = target_ms == 0 ? duration_ms + 1 : duration_ms / target_ms + 2;
@@ -60,7 +62,10 @@ Result<std::vector<Segment>> WriteAndList(const base::Logger& logger, Segmenter&
   int k = 0;
   for (const uint64_t duration : SegmentDurationsMs(*FirstVideoTrack(segmenter))) {
     ++k;
-    out.push_back({.path = MediaSegmentPath(prefix, k), .index = k, .start_ms = start_ms, .duration_ms = duration});
+    out.push_back({.path = MediaSegmentPath(prefix, k),
+                   .index = k,
+                   .start_ms = start_ms,
+                   .duration_ms = duration});
     start_ms += duration;
   }
   for (Segment& s : out) {

@@ -33,14 +33,16 @@ Result<SampleTable> SampleTable::New(const Stbl& stbl, int64_t file_size) {
   // Sizes: a common size cannot repeat more often than the file has bytes.
   t.common_size_ = stbl.stsz->sample_size;
   if (t.common_size_ != 0) {
-    if (static_cast<unsigned __int128>(t.common_size_) * t.count_ > static_cast<uint64_t>(file_size)) {
+    if (static_cast<unsigned __int128>(t.common_size_) * t.count_ >
+        static_cast<uint64_t>(file_size)) {
       return Errorf("stsz: %d samples of %d bytes are more than the file's %d bytes", t.count_,
                     t.common_size_, file_size);
     }
   } else {
     t.sizes_ = stbl.stsz->sizes;
     t.size_sums_.resize(t.sizes_.size() + 1);
-    for (size_t i = 0; i < t.sizes_.size(); ++i) t.size_sums_[i + 1] = t.size_sums_[i] + t.sizes_[i];
+    for (size_t i = 0; i < t.sizes_.size(); ++i)
+      t.size_sums_[i + 1] = t.size_sums_[i] + t.sizes_[i];
     if (t.size_sums_.back() > static_cast<uint64_t>(file_size)) {
       return Errorf("stsz: the samples' %d bytes are more than the file's %d bytes",
                     t.size_sums_.back(), file_size);
@@ -93,7 +95,8 @@ Result<SampleTable> SampleTable::New(const Stbl& stbl, int64_t file_size) {
   for (size_t i = 0; i < stsc.size(); ++i) {
     const StscEntry& e = stsc[i];
     const uint64_t next_first = i + 1 < stsc.size() ? stsc[i + 1].first_chunk : chunk_count + 1;
-    if ((i == 0 && e.first_chunk != 1) || next_first <= e.first_chunk || e.first_chunk > chunk_count) {
+    if ((i == 0 && e.first_chunk != 1) || next_first <= e.first_chunk ||
+        e.first_chunk > chunk_count) {
       return Errorf("stsc: entry %d names chunk %d out of order or past the %d chunks", i + 1,
                     e.first_chunk, chunk_count);
     }
@@ -112,13 +115,17 @@ uint64_t SampleTable::DecodeTime(uint64_t n) const {
   return run.start_time + (n - run.first_sample) * run.delta;
 }
 
-uint32_t SampleTable::Duration(uint32_t n) const { return times_.empty() ? 0 : RunOf(times_, n).delta; }
+uint32_t SampleTable::Duration(uint32_t n) const {
+  return times_.empty() ? 0 : RunOf(times_, n).delta;
+}
 
 int32_t SampleTable::CompositionOffset(uint32_t n) const {
   return offsets_.empty() ? 0 : RunOf(offsets_, n).offset;
 }
 
-uint32_t SampleTable::Size(uint32_t n) const { return common_size_ != 0 ? common_size_ : sizes_[n - 1]; }
+uint32_t SampleTable::Size(uint32_t n) const {
+  return common_size_ != 0 ? common_size_ : sizes_[n - 1];
+}
 
 uint64_t SampleTable::BytesBefore(uint32_t n) const {
   return common_size_ != 0 ? static_cast<uint64_t>(common_size_) * (n - 1) : size_sums_[n - 1];

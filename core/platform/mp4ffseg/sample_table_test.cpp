@@ -68,24 +68,54 @@ TEST(SampleTableTest, RefusesTablesThatContradictEachOther) {
     const char* error;
   } cases[] = {
       {"no stsz", [](Stbl& s) { s.stsz.reset(); }, 1000, "missing stsz box"},
-      {"no chunk offsets", [](Stbl& s) { s.chunk_offsets.reset(); }, 1000, "missing stco or co64 box"},
-      {"short stts", [](Stbl& s) { s.stts = std::vector<SttsEntry>{{5, 1}}; }, 1000,
-       "stts covers 5 samples, fewer than the 6 of stsz"},
-      {"overflowing stts", [](Stbl& s) { s.stts = std::vector<SttsEntry>{{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}}; },
+      {"no chunk offsets", [](Stbl& s) { s.chunk_offsets.reset(); }, 1000,
+       "missing stco or co64 box"},
+      {"short stts",
+       [](Stbl& s) {
+         s.stts = std::vector<SttsEntry>{{5, 1}};
+       },
+       1000, "stts covers 5 samples, fewer than the 6 of stsz"},
+      {"overflowing stts",
+       [](Stbl& s) {
+         s.stts = std::vector<SttsEntry>{{0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF}};
+       },
        1000, "stts: the decode times overflow"},
-      {"short ctts", [](Stbl& s) { s.ctts = std::vector<CttsEntry>{{2, 0}}; }, 1000, "ctts covers 2 samples"},
-      {"sync sample 0", [](Stbl& s) { s.stss = std::vector<uint32_t>{0}; }, 1000, "stss: sync sample 0"},
-      {"sync samples out of order", [](Stbl& s) { s.stss = std::vector<uint32_t>{3, 2}; }, 1000,
-       "stss: sync sample 2"},
-      {"sync sample past the end", [](Stbl& s) { s.stss = std::vector<uint32_t>{7}; }, 1000, "stss: sync sample 7"},
-      {"stsc not from chunk 1", [](Stbl& s) { s.stsc = std::vector<StscEntry>{{2, 6, 1}}; }, 1000, "stsc: entry 1"},
-      {"stsc past the chunks", [](Stbl& s) { s.stsc = std::vector<StscEntry>{{1, 1, 1}, {5, 1, 1}}; }, 1000,
-       "stsc: entry 2 names chunk 5"},
-      {"stsc covers too few", [](Stbl& s) { s.stsc = std::vector<StscEntry>{{1, 1, 1}}; }, 1000,
-       "stsc covers 4 samples, fewer than the 6"},
-      {"more bytes than the file", [](Stbl&) {}, 20, "stsz: the samples' 21 bytes are more than the file's 20"},
-      {"a common size repeated too often", [](Stbl& s) { s.stsz = Stsz{1, 0xFFFFFFFF, {}}; }, 1000,
-       "stsz: 4294967295 samples of 1 bytes"},
+      {"short ctts",
+       [](Stbl& s) {
+         s.ctts = std::vector<CttsEntry>{{2, 0}};
+       },
+       1000, "ctts covers 2 samples"},
+      {"sync sample 0", [](Stbl& s) { s.stss = std::vector<uint32_t>{0}; }, 1000,
+       "stss: sync sample 0"},
+      {"sync samples out of order",
+       [](Stbl& s) {
+         s.stss = std::vector<uint32_t>{3, 2};
+       },
+       1000, "stss: sync sample 2"},
+      {"sync sample past the end", [](Stbl& s) { s.stss = std::vector<uint32_t>{7}; }, 1000,
+       "stss: sync sample 7"},
+      {"stsc not from chunk 1",
+       [](Stbl& s) {
+         s.stsc = std::vector<StscEntry>{{2, 6, 1}};
+       },
+       1000, "stsc: entry 1"},
+      {"stsc past the chunks",
+       [](Stbl& s) {
+         s.stsc = std::vector<StscEntry>{{1, 1, 1}, {5, 1, 1}};
+       },
+       1000, "stsc: entry 2 names chunk 5"},
+      {"stsc covers too few",
+       [](Stbl& s) {
+         s.stsc = std::vector<StscEntry>{{1, 1, 1}};
+       },
+       1000, "stsc covers 4 samples, fewer than the 6"},
+      {"more bytes than the file", [](Stbl&) {}, 20,
+       "stsz: the samples' 21 bytes are more than the file's 20"},
+      {"a common size repeated too often",
+       [](Stbl& s) {
+         s.stsz = Stsz{1, 0xFFFFFFFF, {}};
+       },
+       1000, "stsz: 4294967295 samples of 1 bytes"},
   };
   for (const auto& c : cases) {
     Stbl stbl = SixSamples();

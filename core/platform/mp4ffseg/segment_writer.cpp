@@ -20,9 +20,9 @@ constexpr uint32_t kSampleIsNonSync = 0x00010000;
 
 // Whether the bytes lie inside one mdat payload; mdats are in file order.
 bool InMediaData(const std::vector<MediaData>& mdats, uint64_t offset, uint32_t size) {
-  const auto it = std::upper_bound(mdats.begin(), mdats.end(), offset, [](uint64_t o, const MediaData& m) {
-    return o < static_cast<uint64_t>(m.PayloadStart());
-  });
+  const auto it = std::upper_bound(
+      mdats.begin(), mdats.end(), offset,
+      [](uint64_t o, const MediaData& m) { return o < static_cast<uint64_t>(m.PayloadStart()); });
   if (it == mdats.begin()) return false;
   const MediaData& m = *(it - 1);
   const uint64_t within = offset - static_cast<uint64_t>(m.PayloadStart());
@@ -58,8 +58,9 @@ Result<std::vector<FullSample>> GetFullSamplesForInterval(const File& file, cons
     s.offset = BX_TRY(t.Offset(nr));
     s.size = t.Size(nr);
     if (!InMediaData(file.mdats, s.offset, s.size)) {
-      return Errorf("sample data out of bounds: sample %d at offset=%d, size=%d lies outside the media data",
-                    nr, s.offset, s.size);
+      return Errorf(
+          "sample data out of bounds: sample %d at offset=%d, size=%d lies outside the media data",
+          nr, s.offset, s.size);
     }
     s.duration = t.Duration(nr);
     s.decode_time = t.DecodeTime(nr);

@@ -21,8 +21,10 @@ uint32_t TranslateSampleFlagsForFragment(const SampleTable& samples, uint32_t n)
 
 // Samples first to last (inclusive; none when first > last) of the track, each checked
 // to lie inside one of the file's mdat payloads.
-[[nodiscard]] base::Result<std::vector<FullSample>> GetFullSamplesForInterval(
-    const File& file, const Track& track, uint32_t first, uint32_t last);
+[[nodiscard]] base::Result<std::vector<FullSample>> GetFullSamplesForInterval(const File& file,
+                                                                              const Track& track,
+                                                                              uint32_t first,
+                                                                              uint32_t last);
 
 // Writes what `encode` puts into the file through the write buffer, aside: a failed
 // write leaves the path as it was, so no half-written segment is seen.
@@ -31,8 +33,8 @@ uint32_t TranslateSampleFlagsForFragment(const SampleTable& samples, uint32_t n)
 
 // Writes prefix + "_0000.mp4" and the media segments "%s_%04d.m4s" from 1; segments
 // written before a failure stay (the run removes them).
-[[nodiscard]] base::Result<> MakeSingleTrackSegments(const base::Logger& logger, Segmenter& segmenter,
-                                                     const File& file, ReadSeeker& source,
-                                                     const std::string& prefix);
+[[nodiscard]] base::Result<> MakeSingleTrackSegments(const base::Logger& logger,
+                                                     Segmenter& segmenter, const File& file,
+                                                     ReadSeeker& source, const std::string& prefix);
 
 }  // namespace brendolax::mp4ffseg

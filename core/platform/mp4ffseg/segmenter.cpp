@@ -74,9 +74,9 @@ Result<SegmentStarts> GetSegmentStartsFromVideo(const Segmenter& segmenter, uint
     const uint64_t decode = samples.DecodeTime(n);
     const __int128 pres = static_cast<__int128>(decode) + samples.CompositionOffset(n);
     if (pres < static_cast<__int128>(threshold)) return;
-    out.points.push_back({n, decode,
-                          static_cast<int64_t>(std::clamp<__int128>(
-                              pres, 0, std::numeric_limits<int64_t>::max()))});
+    out.points.push_back(
+        {n, decode,
+         static_cast<int64_t>(std::clamp<__int128>(pres, 0, std::numeric_limits<int64_t>::max()))});
     if (__builtin_add_overflow(threshold, step, &threshold)) {
       threshold = std::numeric_limits<uint64_t>::max();
     }

@@ -40,7 +40,8 @@ std::vector<uint32_t> StartSamples(const Track& t) {
 std::vector<std::pair<uint32_t, uint32_t>> Intervals(const Track& t) {
   std::vector<std::pair<uint32_t, uint32_t>> out;
   for (const SampleInterval& iv : t.segments) {
-    out.push_back(iv.Empty() ? std::pair<uint32_t, uint32_t>{0, 0} : std::pair{iv.start_nr, iv.end_nr});
+    out.push_back(iv.Empty() ? std::pair<uint32_t, uint32_t>{0, 0}
+                             : std::pair{iv.start_nr, iv.end_nr});
   }
   return out;
 }
@@ -89,11 +90,18 @@ TEST(SegmenterTest, AudioIsCutAtTheVideoSegmentTimes) {
     SyntheticTrack audio;
     std::vector<std::pair<uint32_t, uint32_t>> intervals;  // {0, 0}: empty
   } cases[] = {
-      {"same length, other time scale", UniformTrack("soun", 2, 8000, 10, 800, 4),
+      {"same length, other time scale",
+       UniformTrack("soun", 2, 8000, 10, 800, 4),
        {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}}},
-      {"ends early", UniformTrack("soun", 2, 1000, 4, 100, 4), {{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}}},
-      {"runs past the video", UniformTrack("soun", 2, 1000, 15, 100, 4), {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 15}}},
-      {"no samples", UniformTrack("soun", 2, 1000, 0, 100, 4), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+      {"ends early",
+       UniformTrack("soun", 2, 1000, 4, 100, 4),
+       {{1, 2}, {3, 4}, {0, 0}, {0, 0}, {0, 0}}},
+      {"runs past the video",
+       UniformTrack("soun", 2, 1000, 15, 100, 4),
+       {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 15}}},
+      {"no samples",
+       UniformTrack("soun", 2, 1000, 0, 100, 4),
+       {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}},
   };
   for (const auto& c : cases) {
     auto p = Plan({{video, c.audio}}, 5);

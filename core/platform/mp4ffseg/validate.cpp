@@ -20,7 +20,8 @@ constexpr int kMaxTopLevelBoxes = 100;
 // The 64-bit size that follows a size field of 1.
 Result<uint64_t> ReadLargeSize(ReadSeeker& stream) {
   std::array<uint8_t, 8> b;
-  if (auto r = base::ReadFull(stream, b); !r) return Errorf("cannot read extended box size: %w", r.error());
+  if (auto r = base::ReadFull(stream, b); !r)
+    return Errorf("cannot read extended box size: %w", r.error());
   return ByteCursor(b).U64();
 }
 
@@ -52,7 +53,8 @@ Result<bool> FindMoov(ReadSeeker& stream, int64_t stream_size) {
 Result<> ValidateMP4Structure(ReadSeeker& stream) {
   if (auto r = stream.Seek(0, Whence::kStart); !r) return Errorf("seek start: %w", r.error());
   std::array<uint8_t, 8> head;
-  if (auto r = base::ReadFull(stream, head); !r) return Errorf("cannot read file header: %w", r.error());
+  if (auto r = base::ReadFull(stream, head); !r)
+    return Errorf("cannot read file header: %w", r.error());
   ByteCursor c(head);
   uint64_t ftyp_size = c.U32();
   const FourCC type = c.Type();
@@ -69,17 +71,20 @@ Result<> ValidateMP4Structure(ReadSeeker& stream) {
   const int64_t here = BX_TRY(stream.Seek(0, Whence::kCurrent));
   auto end = stream.Seek(0, Whence::kEnd);
   if (!end) return Errorf("cannot seek to end: %w", end.error());
-  if (auto r = stream.Seek(here, Whence::kStart); !r) return Errorf("cannot seek back: %w", r.error());
+  if (auto r = stream.Seek(here, Whence::kStart); !r)
+    return Errorf("cannot seek back: %w", r.error());
 
   if (!BX_TRY(FindMoov(stream, *end))) {
     return base::Error("invalid MP4 file: missing moov box (required for valid MP4)");
   }
-  if (auto r = stream.Seek(0, Whence::kStart); !r) return Errorf("cannot reset file: %w", r.error());
+  if (auto r = stream.Seek(0, Whence::kStart); !r)
+    return Errorf("cannot reset file: %w", r.error());
   return base::Ok();
 }
 
 Result<File> SafeDecodeFile(ReadSeeker& stream) {
-  if (auto r = ValidateMP4Structure(stream); !r) return Errorf("MP4 validation failed: %w", r.error());
+  if (auto r = ValidateMP4Structure(stream); !r)
+    return Errorf("MP4 validation failed: %w", r.error());
   try {
     return DecodeFile(stream);
   } catch (const std::exception& e) {

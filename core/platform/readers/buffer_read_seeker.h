@@ -31,7 +31,6 @@ class BytesReadSeeker final : public base::Reader, public media::Seeker {
 // A reader over at most the first `n` bytes of `stream` (none for n <= 0), at its first
 // byte; what lies beyond stays unread in the stream. A read error fails with
 // "failed to read: %w".
-base::Result<std::unique_ptr<BytesReadSeeker>> GetBufferReadSeeker(base::Reader& stream,
-                                                                   int64_t n);
+base::Result<std::unique_ptr<BytesReadSeeker>> GetBufferReadSeeker(base::Reader& stream, int64_t n);
 
 }  // namespace brendolax::platform

@@ -98,8 +98,7 @@ base::Result<std::unique_ptr<FileReader>> NewFileReader(const std::string& path)
   return std::unique_ptr<FileReader>(new FileReader(fd, path));
 }
 
-base::Result<std::unique_ptr<PathReadCloserSizer>> NewPathReadCloserSizer(
-    const std::string& path) {
+base::Result<std::unique_ptr<PathReadCloserSizer>> NewPathReadCloserSizer(const std::string& path) {
   const int fd = BX_TRY(PathReadCloserSizer::OpenReadOnly(path));
   return std::unique_ptr<PathReadCloserSizer>(new PathReadCloserSizer(fd, path));
 }
@@ -118,7 +117,7 @@ int64_t IosCopyingReader::Size() const {
 }
 
 base::Result<std::unique_ptr<IosCopyingReader>> NewIosCopyingReader(const std::string& url,
-                                                                     const std::string& path) {
+                                                                    const std::string& path) {
   const int fd = BX_TRY(IosCopyingReader::OpenReadOnly(path));
   return std::unique_ptr<IosCopyingReader>(new IosCopyingReader(fd, url, path));
 }

@@ -61,8 +61,7 @@ class PathReadCloserSizer final : public FileReader {
   using FileReader::FileReader;
 };
 
-base::Result<std::unique_ptr<PathReadCloserSizer>> NewPathReadCloserSizer(
-    const std::string& path);
+base::Result<std::unique_ptr<PathReadCloserSizer>> NewPathReadCloserSizer(const std::string& path);
 
 class IosCopyingReader final : public FileReader {
  public:
@@ -86,6 +85,6 @@ class IosCopyingReader final : public FileReader {
 };
 
 base::Result<std::unique_ptr<IosCopyingReader>> NewIosCopyingReader(const std::string& url,
-                                                                     const std::string& path);
+                                                                    const std::string& path);
 
 }  // namespace brendolax::platform

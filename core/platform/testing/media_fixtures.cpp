@@ -8,8 +8,8 @@
 namespace brendolax::platform::testing {
 
 bool MakeClip(const std::string& path, bool with_audio, const std::vector<std::string>& metadata) {
-  std::vector<std::string> args = {"-v", "error", "-f", "lavfi", "-i",
-                                   "testsrc=size=64x48:rate=10:duration=0.5"};
+  std::vector<std::string> args = {"-v",    "error", "-f",
+                                   "lavfi", "-i",    "testsrc=size=64x48:rate=10:duration=0.5"};
   if (with_audio) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=duration=0.5"});
   for (const std::string& tag : metadata) args.insert(args.end(), {"-metadata", tag});
   if (!metadata.empty()) args.insert(args.end(), {"-movflags", "use_metadata_tags"});

@@ -52,8 +52,8 @@ std::vector<FFCodec> ParseCodecs(std::string_view output) {
                            &encoders)) {
       continue;
     }
-    codecs.push_back(FFCodec{flags, codec, std::string(TrimSpace(description)),
-                             Fields(decoders), Fields(encoders)});
+    codecs.push_back(FFCodec{flags, codec, std::string(TrimSpace(description)), Fields(decoders),
+                             Fields(encoders)});
   }
   return codecs;
 }

@@ -25,12 +25,17 @@ constexpr const char* kCodecList =
 
 TEST(ParseCodecs, TakesOnlyLinesWithAnEncodersList) {
   EXPECT_EQ(ParseCodecs(kCodecList),
-            (std::vector<FFCodec>{
-                {"DEV.LS", "h264", "H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10",
-                 {"h264", "h264_v4l2m2m"}, {"libx264", "libx264rgb", "h264_videotoolbox"}},
-                {"DEV.L.", "mpeg4", "MPEG-4 part 2", {}, {"mpeg4"}},
-                {"DEA.L.", "aac", "AAC (Advanced Audio Coding)", {"aac", "aac_fixed"},
-                 {"aac", "libx264"}}}));
+            (std::vector<FFCodec>{{"DEV.LS",
+                                   "h264",
+                                   "H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10",
+                                   {"h264", "h264_v4l2m2m"},
+                                   {"libx264", "libx264rgb", "h264_videotoolbox"}},
+                                  {"DEV.L.", "mpeg4", "MPEG-4 part 2", {}, {"mpeg4"}},
+                                  {"DEA.L.",
+                                   "aac",
+                                   "AAC (Advanced Audio Coding)",
+                                   {"aac", "aac_fixed"},
+                                   {"aac", "libx264"}}}));
 }
 
 TEST(ParseCodecs, WritesACodecAsJsonWithItsFieldNames) {

@@ -10,8 +10,7 @@
 namespace brendolax::platform {
 
 base::Result<> WrapCommandOutputError(const base::Result<>& error, int exit_code,
-                                      const std::string& name,
-                                      const std::vector<std::string>& args,
+                                      const std::string& name, const std::vector<std::string>& args,
                                       const std::string& standard_output,
                                       const std::string& standard_error) {
   if (error) return base::Ok();

@@ -14,8 +14,7 @@ namespace brendolax::platform {
 // the command is the tool's full path and the arguments, and each output is trimmed and
 // left out when empty.
 base::Result<> WrapCommandOutputError(const base::Result<>& error, int exit_code,
-                                      const std::string& name,
-                                      const std::vector<std::string>& args,
+                                      const std::string& name, const std::vector<std::string>& args,
                                       const std::string& standard_output,
                                       const std::string& standard_error);
 

@@ -18,11 +18,12 @@ TEST(WrapCommandOutputError, SectionsAppearOnlyWhereTheyApply) {
   };
   for (const Case& c : {
            Case{1, "", "", "exit status 1\nexit_code:\n1\n\ncommand:\n" + path + " -y"},
-           Case{0, " \n", "\tboom\n", "exit status 1\nexit_code:\n0\n\ncommand:\n" + path +
-                                          " -y\n\nstderr:\nboom"},
+           Case{0, " \n", "\tboom\n",
+                "exit status 1\nexit_code:\n0\n\ncommand:\n" + path + " -y\n\nstderr:\nboom"},
            Case{-1, "frames", "", "exit status 1\ncommand:\n" + path + " -y\n\nstdout:\nframes"},
        }) {
-    const base::Result<> r = WrapCommandOutputError(cause, c.exit_code, "ffmpeg", {"-y"}, c.out, c.err);
+    const base::Result<> r =
+        WrapCommandOutputError(cause, c.exit_code, "ffmpeg", {"-y"}, c.out, c.err);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().Message(), c.text);
     EXPECT_TRUE(r.error().Is(cause));

@@ -1,8 +1,7 @@
 #include "core/platform/tools/desktop_tools.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -57,7 +56,8 @@ TEST(DesktopTools, ReaderTasksFeedTheirInput) {
 
 TEST(DesktopTools, CancelTaskFromAnotherThreadKillsTheRun) {
   const testing::FakeTools tools;
-  tools.Install("ffmpeg", "printf 'frame=1'; " + std::string(testing::FakeTools::kReady) + "; exec sleep 30");
+  tools.Install("ffmpeg",
+                "printf 'frame=1'; " + std::string(testing::FakeTools::kReady) + "; exec sleep 30");
   const DesktopTools desktop(base::LogCapture().logger(), tools.folder().Join("cache"));
   auto task = desktop.CallFFMPEG("ffmpeg", "-i|||/v.mp4");
   ASSERT_TRUE(task);

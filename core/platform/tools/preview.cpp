@@ -16,13 +16,13 @@ base::Result<AsyncTaskPtr> PrepareScaledVideoPreview(const std::string& source,
   for (size_t i = 0; i < settings.Size(); ++i) {
     const ResizeSetting& s = settings.Get(i);
     if (i > 0) filters += ";";
-    filters += base::Sprintf(
-        "[0:v]scale=w=%d:h=%d:force_original_aspect_ratio=increase,crop=%d:%d[out%d]", s.Width,
-        s.Height, s.Width, s.Height, i);
+    filters +=
+        base::Sprintf("[0:v]scale=w=%d:h=%d:force_original_aspect_ratio=increase,crop=%d:%d[out%d]",
+                      s.Width, s.Height, s.Width, s.Height, i);
   }
   const ToolInput input = BX_TRY(PrepareToolInput(source, tools.cache_directory()));
-  std::vector<std::string> args = {"-y", "-i", input.path, "-ss", "00:00:00.000",
-                                   "-filter_complex", filters};
+  std::vector<std::string> args = {
+      "-y", "-i", input.path, "-ss", "00:00:00.000", "-filter_complex", filters};
   auto outputs = std::make_shared<ToolOutputs>();
   for (size_t i = 0; i < settings.Size(); ++i) {
     const ResizeSetting& s = settings.Get(i);

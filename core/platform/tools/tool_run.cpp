@@ -38,8 +38,7 @@ std::string CommandLine(std::string_view program, const std::vector<std::string>
 }
 
 ToolRun RunTool(const base::Context& ctx, const std::string& path,
-                const std::vector<std::string>& args, base::Reader* input,
-                std::string_view label) {
+                const std::vector<std::string>& args, base::Reader* input, std::string_view label) {
   ToolRun run;
   if (std::optional<base::Error> ended = ctx.Err()) {
     run.error = *ended;

@@ -32,7 +32,6 @@ std::string CommandLine(std::string_view program, const std::vector<std::string>
 // reading it early is no failure. `label` names the tool in the cancellation lines
 // logged at debug on the default logger ("<label> cancelled", "killing <label>").
 ToolRun RunTool(const base::Context& ctx, const std::string& path,
-                const std::vector<std::string>& args, base::Reader* input,
-                std::string_view label);
+                const std::vector<std::string>& args, base::Reader* input, std::string_view label);
 
 }  // namespace brendolax::platform

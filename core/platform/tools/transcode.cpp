@@ -15,8 +15,8 @@ constexpr mode_t kTargetFolderMode = 0755;
 }  // namespace
 
 std::string EncodingSettings::String() const {
-  return base::Sprintf("EncodingSettings{Codec=%s, Mbps=%.2f, Fps=%.2f, Resolution=%dx%d}",
-                       Codec, Mbps, Fps, Width, Height);
+  return base::Sprintf("EncodingSettings{Codec=%s, Mbps=%.2f, Fps=%.2f, Resolution=%dx%d}", Codec,
+                       Mbps, Fps, Width, Height);
 }
 
 base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const DesktopTools& tools,
@@ -28,10 +28,11 @@ base::Result<AsyncTaskPtr> TranscodeOriginalVideoH264AAC(const DesktopTools& too
   if (base::Result<> made = MakeDirectories(DirectoryOf(output), kTargetFolderMode); !made) {
     return base::Errorf("failed to create directory: %w", made.error());
   }
-  std::vector<std::string> args = {"-i",         input.path, "-map",     "0:v:0", "-map",
-                                   "0:a:0?",     "-c:v",     "h264",     "-profile:v",
-                                   "high",       "-level",   "4.0",      "-pix_fmt",
-                                   "yuv420p",    "-b:v",     base::Sprintf("%dM", megabits_per_second)};
+  std::vector<std::string> args = {
+      "-i",         input.path, "-map",   "0:v:0",
+      "-map",       "0:a:0?",   "-c:v",   "h264",
+      "-profile:v", "high",     "-level", "4.0",
+      "-pix_fmt",   "yuv420p",  "-b:v",   base::Sprintf("%dM", megabits_per_second)};
   if (width > 0 || height > 0) {
     args.insert(args.end(), {"-vf", base::Sprintf("scale=%d:%d", width, height)});
   }

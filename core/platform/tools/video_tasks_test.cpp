@@ -49,12 +49,12 @@ TEST_F(VideoTasksTest, TranscodeArgumentsScaleOnlyWhenASideIsGiven) {
                                               c.width, c.height, c.mbps);
     ASSERT_TRUE(task) << task.error().Message();
     ASSERT_TRUE((*task)->StartTask());
-    Args expected = {"-i",      Path("in.mov"), "-map",     "0:v:0", "-map",       "0:a:0?",
-                     "-c:v",    "h264",         "-profile:v", "high", "-level",    "4.0",
-                     "-pix_fmt", "yuv420p",     "-b:v",     c.rate};
+    Args expected = {"-i",       Path("in.mov"), "-map",       "0:v:0", "-map",   "0:a:0?",
+                     "-c:v",     "h264",         "-profile:v", "high",  "-level", "4.0",
+                     "-pix_fmt", "yuv420p",      "-b:v",       c.rate};
     expected.insert(expected.end(), c.scale.begin(), c.scale.end());
-    expected.insert(expected.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart",
-                                     "-y", Path("out/web/v.mp4")});
+    expected.insert(expected.end(), {"-c:a", "aac", "-b:a", "128k", "-movflags", "+faststart", "-y",
+                                     Path("out/web/v.mp4")});
     EXPECT_EQ(tools_.TargetArgs("ffmpeg"), expected);
   }
   struct stat st {};
@@ -159,7 +159,8 @@ TEST_F(VideoTasksTest, AZipMemberIsExtractedForTheRunAndRemovedAfterIt) {
   }
   EXPECT_EQ(CacheEntries(), std::vector<std::string>{});
 
-  auto missing = TranscodeOriginalVideoH264AAC(desktop_, archive + "/w.mp4", Path("t.mp4"), 0, 0, 4);
+  auto missing =
+      TranscodeOriginalVideoH264AAC(desktop_, archive + "/w.mp4", Path("t.mp4"), 0, 0, 4);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().Message(), "failed to get unzipped path: file w.mp4 not found in zip");
   EXPECT_EQ(CacheEntries(), std::vector<std::string>{});

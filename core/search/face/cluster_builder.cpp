@@ -41,8 +41,8 @@ base::Result<std::vector<Cluster>> DBScanClusterBuilder::BuildCluster(
   std::vector<FaceDetection*> points;
   points.reserve(faces.size());
   for (FaceDetection& f : faces) points.push_back(&f);
-  const std::vector<PointCluster> found = BX_TRY(
-      DBScanCluster(ctx, min_density_, points, observer, threshold_squared_, options_));
+  const std::vector<PointCluster> found =
+      BX_TRY(DBScanCluster(ctx, min_density_, points, observer, threshold_squared_, options_));
   std::vector<Cluster> clusters;
   clusters.reserve(found.size());
   for (const PointCluster& members : found) {
@@ -73,8 +73,7 @@ base::Result<Placement> DBScanClusterBuilder::ExtendWithFaceDetection(
     auto nearest =
         repo_->GetClosestFaceWithCluster(ctx, face.id, face.embedding, threshold_, model);
     if (!nearest) {
-      return base::Errorf("failed to get closest faces with cluster from db: %w",
-                          nearest.error());
+      return base::Errorf("failed to get closest faces with cluster from db: %w", nearest.error());
     }
     if (*nearest && (*nearest)->distance <= threshold_) {
       placed.cluster_id = (*nearest)->cluster_id.value_or(0);
@@ -87,8 +86,7 @@ base::Result<Placement> DBScanClusterBuilder::ExtendWithFaceDetection(
     placed.created = true;
   }
   if (placed.cluster_id != 0) {
-    if (auto set = repo_->SetClusterForFaceEmbedding(ctx, face.id, placed.cluster_id, core);
-        !set) {
+    if (auto set = repo_->SetClusterForFaceEmbedding(ctx, face.id, placed.cluster_id, core); !set) {
       return base::Errorf("could not set cluster for face embedding: %w", set.error());
     }
   }

@@ -24,9 +24,9 @@ namespace brendolax::face {
 
 // Where one face of the extension went.
 struct Placement {
-  bool deferred = false;    // left for the second pass
-  bool created = false;     // it founded its cluster
-  int64_t cluster_id = 0;   // 0 for none: the face stays noise
+  bool deferred = false;   // left for the second pass
+  bool created = false;    // it founded its cluster
+  int64_t cluster_id = 0;  // 0 for none: the face stays noise
 };
 
 class DBScanClusterBuilder {

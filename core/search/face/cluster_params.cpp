@@ -13,8 +13,6 @@ int DefaultMinDensity(int64_t n) {
   return std::max(2, static_cast<int>(std::trunc(t)) + 1);
 }
 
-double DynamicThreshold(int64_t n) {
-  return 0.598 + 1 / (std::log2(static_cast<double>(n)) + 5);
-}
+double DynamicThreshold(int64_t n) { return 0.598 + 1 / (std::log2(static_cast<double>(n)) + 5); }
 
 }  // namespace brendolax::face

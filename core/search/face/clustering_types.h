@@ -17,7 +17,7 @@ struct FaceDetection {
   int64_t id = 0;
   int64_t media_id = 0;
   RelativeRectangle rectangle;
-  float confidence = 0;  // the store keeps none: 0 for every stored face
+  float confidence = 0;               // the store keeps none: 0 for every stored face
   FaceRecognizerModelType model = 0;  // negated for a face stored as low quality
   std::string representation;         // the representation the box refers to
   std::vector<float> embedding;       // kEmbeddingLength values

@@ -35,7 +35,7 @@ std::vector<std::vector<int64_t>> Build(std::vector<FaceDetection>& faces, int m
 }
 
 TEST(ClusterParams, MinDensityAndThresholdFollowTheNumberOfFaces) {
-  const std::pair<int64_t, int> densities[] = {{-5, 2}, {0, 2}, {1, 2},     {9, 2},    {10, 2},
+  const std::pair<int64_t, int> densities[] = {{-5, 2}, {0, 2},   {1, 2},    {9, 2},    {10, 2},
                                                {99, 2}, {100, 3}, {1000, 4}, {10000, 5}};
   for (const auto& [n, want] : densities) EXPECT_EQ(DefaultMinDensity(n), want) << n;
   const std::pair<int64_t, double> thresholds[] = {
@@ -45,11 +45,10 @@ TEST(ClusterParams, MinDensityAndThresholdFollowTheNumberOfFaces) {
 
 TEST(DBScan, PairsWithinTheThresholdClusterAndLoneFacesAreNoise) {
   // 1 and 2 at distance 0.5; 3 far from both; 4 and 5 identical; 6 exactly 1.0 from 7.
-  std::vector<FaceDetection> faces = {OnAxis(1, 0, 1.0f),  OnAxis(2, 0, 1.5f), OnAxis(3, 1, 9.0f),
-                                      OnAxis(4, 2, 3.0f),  OnAxis(5, 2, 3.0f), OnAxis(6, 3, 4.0f),
+  std::vector<FaceDetection> faces = {OnAxis(1, 0, 1.0f), OnAxis(2, 0, 1.5f), OnAxis(3, 1, 9.0f),
+                                      OnAxis(4, 2, 3.0f), OnAxis(5, 2, 3.0f), OnAxis(6, 3, 4.0f),
                                       OnAxis(7, 3, 5.0f)};
-  EXPECT_EQ(Build(faces, 2, 1.0),
-            (std::vector<std::vector<int64_t>>{{1, 2}, {4, 5}, {6, 7}}));
+  EXPECT_EQ(Build(faces, 2, 1.0), (std::vector<std::vector<int64_t>>{{1, 2}, {4, 5}, {6, 7}}));
   for (const FaceDetection& f : faces) EXPECT_EQ(f.core_point, f.id != 3) << f.id;
 }
 

@@ -62,8 +62,7 @@ base::Result<> WriteClusterToFiles(const base::Context& ctx, const Cluster& clus
 
 void SaveDetectionImage(const base::Context& ctx, platform::Platform& platform,
                         const RepresentationPath& paths, int64_t media_id,
-                        std::string_view representation,
-                        std::span<const RawFaceDetection> faces) {
+                        std::string_view representation, std::span<const RawFaceDetection> faces) {
   if (auto saved = SaveDetectionImageOrFail(ctx, platform, paths, media_id, representation, faces);
       !saved) {
     base::DefaultLogger().Warn("could not save debug image with face detections", "error",

@@ -50,7 +50,7 @@ void DrawDetections(RgbaImage& img, std::span<const RawFaceDetection> faces) {
 
     const FacialLandmarks& l = f.landmarks;
     const std::pair<const RelativePoint*, const Rgba*> dots[] = {
-        {&l.eye_right, &kBlue},       {&l.eye_left, &kBlue},      {&l.mouth_left, &kYellow},
+        {&l.eye_right, &kBlue},     {&l.eye_left, &kBlue}, {&l.mouth_left, &kYellow},
         {&l.mouth_right, &kYellow}, {&l.nose, &kMagenta},
     };
     for (const auto& [point, colour] : dots) {
@@ -61,15 +61,14 @@ void DrawDetections(RgbaImage& img, std::span<const RawFaceDetection> faces) {
     const int w = x1 - x0, h = y1 - y0;
     DrawText(img, x0, y1 + kTextOffset, MeasuresText(f, w, h), kWhite);
     if (f.low_quality) {
-      DrawText(img, x0, y0 + kTextOffset,
-               base::Sprintf("rej %s", f.rejection_reason.value_or("")), kWhite);
+      DrawText(img, x0, y0 + kTextOffset, base::Sprintf("rej %s", f.rejection_reason.value_or("")),
+               kWhite);
     }
   }
 }
 
 base::Result<> DrawFaceDetections(std::span<const RawFaceDetection> faces,
-                                  const std::string& image_path,
-                                  const std::string& output_folder) {
+                                  const std::string& image_path, const std::string& output_folder) {
   auto bytes = ml::ReadFileBytes(image_path);
   if (!bytes) return base::Errorf("failed to open image file: %w", bytes.error());
   auto decoded = DecodeImage(*bytes);

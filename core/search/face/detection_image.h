@@ -25,7 +25,6 @@ void DrawDetections(RgbaImage& img, std::span<const RawFaceDetection> faces);
 // Decodes the image at `image_path`, draws the detections and writes it as lossy WebP
 // (quality 90) under the path's base name into `output_folder`; folder and file private.
 base::Result<> DrawFaceDetections(std::span<const RawFaceDetection> faces,
-                                  const std::string& image_path,
-                                  const std::string& output_folder);
+                                  const std::string& image_path, const std::string& output_folder);
 
 }  // namespace brendolax::face

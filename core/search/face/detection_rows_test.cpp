@@ -11,8 +11,8 @@ namespace {
 // A row in model pixels: box centre and size, confidence, and level eyes with the nose
 // between them, for a face of `w` × `h` model pixels about (cx, cy).
 std::vector<float> Row(float cx, float cy, float w, float h, float conf) {
-  return {cx,          cy,          w,  h,  conf,           cx - w / 4, cy - h / 6, cx + w / 4,
-          cy - h / 6, cx,          cy, cx - w / 5, cy + h / 4, cx + w / 5, cy + h / 4, 0};
+  return {cx,         cy, w,  h,          conf,       cx - w / 4, cy - h / 6, cx + w / 4,
+          cy - h / 6, cx, cy, cx - w / 5, cy + h / 4, cx + w / 5, cy + h / 4, 0};
 }
 
 struct Judged {
@@ -85,7 +85,10 @@ TEST_F(DetectionRowsTest, QualityRulesInOrderWithTheirReasons) {
       {"eyes close together", eyes_close, &sharp_, false, {true, {}, false}},
       {"blurred", Row(320, 160, 80, 100, 0.9f), &blurred, false, {true, {}, false}},
       // The later failing rule's code replaces the earlier one.
-      {"low confidence and blurred", Row(320, 160, 80, 100, 0.7f), &blurred, true,
+      {"low confidence and blurred",
+       Row(320, 160, 80, 100, 0.7f),
+       &blurred,
+       true,
        {true, "blur", false}},
   };
   for (const Case& c : cases) {

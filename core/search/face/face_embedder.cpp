@@ -73,8 +73,7 @@ base::Result<Embedding> FaceEmbedder::EmbedCrop(const vips::VImage& crop, size_t
   logger_.Debug("Embedding task finished", "faceIdx", index, "duration", Since(start));
   auto rows = DecodeRows(*result);
   if (!rows) {
-    return base::Errorf("failed to decode embedding results for face %d: %w", index,
-                        rows.error());
+    return base::Errorf("failed to decode embedding results for face %d: %w", index, rows.error());
   }
   if (rows->empty()) return base::Errorf("embedding model gave no row for face %d", index);
   auto unit = ToUnitLength(rows->front());

@@ -44,8 +44,7 @@ class FaceEmbedder {
   bool debug_mode() const { return debug_mode_; }
 
  private:
-  base::Result<Embedding> EmbedCrop(const vips::VImage& crop, size_t index,
-                                    int64_t media_id) const;
+  base::Result<Embedding> EmbedCrop(const vips::VImage& crop, size_t index, int64_t media_id) const;
 
   platform::Platform& platform_;
   base::Logger logger_;

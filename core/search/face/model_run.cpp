@@ -7,10 +7,11 @@
 namespace brendolax::face {
 
 base::Result<std::vector<uint8_t>> RunModel(platform::Platform& platform, std::string_view model,
-                                       const vips::VImage& square, int side) {
+                                            const vips::VImage& square, int side) {
   std::vector<uint8_t> rgb = BX_TRY(utils::ImgToRGBBytes(square));
   const platform::IntegerList shape({side, side, 3});
-  platform::AsyncDataTaskPtr task = platform.RunOnnxModel(std::string(model), std::move(rgb), shape);
+  platform::AsyncDataTaskPtr task =
+      platform.RunOnnxModel(std::string(model), std::move(rgb), shape);
   BX_TRY(task->StartTask());
   return task->Result();
 }

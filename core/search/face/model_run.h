@@ -16,7 +16,7 @@ namespace brendolax::face {
 // Converts `square` (side × side pixels) to RGB bytes, runs the model's task and gives
 // the bytes it left; the error is the conversion's or the task's.
 base::Result<std::vector<uint8_t>> RunModel(platform::Platform& platform, std::string_view model,
-                                       const vips::VImage& square, int side);
+                                            const vips::VImage& square, int side);
 
 // The rows of an encoded NestedFloatArray.
 base::Result<platform::FloatRows> DecodeRows(const std::vector<uint8_t>& bytes);

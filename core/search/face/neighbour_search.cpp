@@ -7,7 +7,8 @@ namespace brendolax::face {
 NeighbourSearch::NeighbourSearch(const VectorTable& table, std::span<const int64_t> names,
                                  double bound, int threads, size_t min_points_per_thread)
     : table_(table), names_(names), bound_(bound) {
-  const size_t by_size = std::max<size_t>(1, table.size() / std::max<size_t>(min_points_per_thread, 1));
+  const size_t by_size =
+      std::max<size_t>(1, table.size() / std::max<size_t>(min_points_per_thread, 1));
   const size_t count = std::clamp<size_t>(static_cast<size_t>(std::max(threads, 1)), 1, by_size);
   parts_.resize(count);
   for (size_t part = 1; part < count; ++part) {

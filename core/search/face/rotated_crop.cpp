@@ -70,8 +70,8 @@ VImage CropOne(const VImage& image, const RawFaceDetection& face, double side) {
   // libvips turns clockwise on screen for a positive angle.
   VImage turned = WithAlpha(Cut(image, first));
   if (degrees != 0) {
-    turned = turned.rotate(-degrees, VImage::option()->set("background",
-                                                           std::vector<double>{0, 0, 0, 0}));
+    turned = turned.rotate(-degrees,
+                           VImage::option()->set("background", std::vector<double>{0, 0, 0, 0}));
   }
   const double ncx = turned.width() / 2.0 + dx * std::cos(theta) - dy * std::sin(theta);
   const double ncy = turned.height() / 2.0 + dx * std::sin(theta) + dy * std::cos(theta);

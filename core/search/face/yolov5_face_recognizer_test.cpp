@@ -15,8 +15,8 @@ namespace {
 using ml::testing::FakeOnnxRunner;
 using ml::testing::ModelPlatform;
 
-const std::vector<float> kGoodRow = {320, 160, 80, 100, 0.9f, 300, 143, 340, 143,
-                                     320, 160, 304, 185, 336, 185, 0};
+const std::vector<float> kGoodRow = {320, 160, 80,  100, 0.9f, 300, 143, 340,
+                                     143, 320, 160, 304, 185,  336, 185, 0};
 
 TEST(Yolov5FaceRecognizer, RunsTheDetectorOnTheLetterboxedPhoto) {
   std::string model;
@@ -25,7 +25,8 @@ TEST(Yolov5FaceRecognizer, RunsTheDetectorOnTheLetterboxedPhoto) {
   FakeOnnxRunner runner([&](const std::string& m, std::span<const uint8_t> in,
                             std::span<const int64_t> s) -> base::Result<platform::FloatRows> {
     model = m, shape.assign(s.begin(), s.end()), input.assign(in.begin(), in.end());
-    return platform::FloatRows{kGoodRow, {320, 160, 80, 100, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    return platform::FloatRows{kGoodRow,
+                               {320, 160, 80, 100, 0.2f, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
   });
   ModelPlatform host(runner, "/nonexistent");
   base::LogCapture log;
@@ -40,8 +41,8 @@ TEST(Yolov5FaceRecognizer, RunsTheDetectorOnTheLetterboxedPhoto) {
   EXPECT_EQ(input[(639 * 640 + 5) * 3], 114);
   ASSERT_EQ(faces->size(), 1u);
   EXPECT_FALSE((*faces)[0].low_quality);
-  for (const char* line : {"Image prepared for ML", "Detection task finished",
-                           "Detection results decoded"}) {
+  for (const char* line :
+       {"Image prepared for ML", "Detection task finished", "Detection results decoded"}) {
     EXPECT_NE(log.Text().find(line), std::string::npos) << line;
   }
   EXPECT_EQ(detector.Model(), 1);
@@ -49,12 +50,10 @@ TEST(Yolov5FaceRecognizer, RunsTheDetectorOnTheLetterboxedPhoto) {
 }
 
 TEST(Yolov5FaceRecognizer, WrapsEachFailingStep) {
-  FakeOnnxRunner failing([](auto&&...) -> base::Result<platform::FloatRows> {
-    return base::Error("boom");
-  });
-  FakeOnnxRunner none([](auto&&...) -> base::Result<platform::FloatRows> {
-    return platform::FloatRows{};
-  });
+  FakeOnnxRunner failing(
+      [](auto&&...) -> base::Result<platform::FloatRows> { return base::Error("boom"); });
+  FakeOnnxRunner none(
+      [](auto&&...) -> base::Result<platform::FloatRows> { return platform::FloatRows{}; });
   ModelPlatform failing_host(failing, "/nonexistent"), empty_host(none, "/nonexistent");
   base::LogCapture log;
   const vips::VImage photo = testing::Uniform(64, 48, 1, 2, 3);
@@ -80,7 +79,8 @@ TEST(Yolov5FaceRecognizer, DetectsThroughTheRealRunner) {
   ml::testing::TinyModels models;
   std::string rows = "[[";
   for (size_t i = 0; i < kGoodRow.size(); ++i) rows += (i ? "," : "") + std::to_string(kGoodRow[i]);
-  models.Make("constant", "yolov5sprepost.onnx", R"({"shape": [640, 640, 3], "rows": )" + rows + "]]}");
+  models.Make("constant", "yolov5sprepost.onnx",
+              R"({"shape": [640, 640, 3], "rows": )" + rows + "]]}");
   ml::QuorvelOnnxRunner runner(ml::ModelLocator({}, models.folder()));
   ModelPlatform host(runner, models.folder());
   base::LogCapture log;

@@ -14,21 +14,16 @@
 namespace brendolax::sharing::testing {
 
 class TaskProgress final : public app::AsyncTaskObserver {
-public:
-  void SetFinished(int64_t count) override {
-    calls.push_back(base::Sprintf("finished %d", count));
-  }
-  void SetMessage(const std::string &text) override {
-    calls.push_back("message " + text);
-  }
+ public:
+  void SetFinished(int64_t count) override { calls.push_back(base::Sprintf("finished %d", count)); }
+  void SetMessage(const std::string &text) override { calls.push_back("message " + text); }
   void SetTotal(int64_t count) override {
     calls.push_back(base::Sprintf("total %d", count));
-    if (on_total)
-      on_total();
+    if (on_total) on_total();
   }
 
   std::vector<std::string> calls;
   std::function<void()> on_total;
 };
 
-} // namespace brendolax::sharing::testing
+}  // namespace brendolax::sharing::testing

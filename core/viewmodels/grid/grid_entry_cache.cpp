@@ -9,7 +9,9 @@ namespace brendolax::viewmodels {
 namespace {
 
 int64_t FloorToBlock(int64_t i) { return i / kLoadBlock * kLoadBlock; }
-int64_t CeilToBlock(int64_t i) { return SaturatingAdd(i, kLoadBlock - 1) / kLoadBlock * kLoadBlock; }
+int64_t CeilToBlock(int64_t i) {
+  return SaturatingAdd(i, kLoadBlock - 1) / kLoadBlock * kLoadBlock;
+}
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/db/repo/grid_rows.h"
 #include "core/db/queries/medium.h"
+#include "core/db/repo/grid_rows.h"
 #include "core/viewmodels/grid/grid_sections.h"
 
 namespace brendolax::viewmodels {
@@ -40,7 +40,7 @@ struct GridMediaSectionPage {
   GridSectionAnchor anchor;
   int64_t media_offset = 0;  // absolute, not within the section
   int64_t limit = 0;
-  int64_t section_end = 0;   // the media offset where the section ends
+  int64_t section_end = 0;  // the media offset where the section ends
 
   friend bool operator==(const GridMediaSectionPage&, const GridMediaSectionPage&) = default;
 };

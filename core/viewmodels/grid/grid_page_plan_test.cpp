@@ -25,8 +25,7 @@ std::vector<std::string> Describe(const std::vector<db::GridEntryRow>& rows) {
   std::vector<std::string> out;
   for (const auto& row : rows) {
     out.push_back(row.is_header ? "h" + std::to_string(row.index)
-                                : std::to_string(row.index) + ":" +
-                                      std::to_string(row.medium->id));
+                                : std::to_string(row.index) + ":" + std::to_string(row.medium->id));
   }
   return out;
 }

@@ -89,8 +89,8 @@ void GridViewModel::SetInViewWithContext(const base::Context& ctx, int64_t start
       bool thumbs_changed = false;
       delegate = delegate_;
       if (delegate) {
-        thumbs = ThumbRequestsForRangeLocked(std::max<int64_t>(start, 0),
-                                             std::min(end, total - 1), *delegate, thumbs_changed);
+        thumbs = ThumbRequestsForRangeLocked(std::max<int64_t>(start, 0), std::min(end, total - 1),
+                                             *delegate, thumbs_changed);
       }
       if (changed || thumbs_changed || scrollbar_changed) vm_.NotifyChange(std::move(lock));
     }

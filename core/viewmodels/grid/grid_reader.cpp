@@ -38,19 +38,18 @@ base::Result<GridStructure> GridReader::LoadStructure(const base::Context& ctx,
   structure.anchors.reserve(rows.size());
   const ::GridGrouping labels = ToProtoGridGrouping(grouping);
   for (size_t i = 0; i < rows.size(); ++i) {
-    structure.anchors.push_back({.index = rows[i].index,
-                                 .media_offset = rows[i].index - Count(i),
-                                 .label = FormatHeaderLabelForGrouping(translations_, labels,
-                                                                       rows[i].timestamp),
-                                 .ts = rows[i].timestamp});
+    structure.anchors.push_back(
+        {.index = rows[i].index,
+         .media_offset = rows[i].index - Count(i),
+         .label = FormatHeaderLabelForGrouping(translations_, labels, rows[i].timestamp),
+         .ts = rows[i].timestamp});
   }
   return structure;
 }
 
 base::Result<std::vector<db::GridEntryRow>> GridReader::EntriesPage(
-    const base::Context& ctx, const db::GridContext& grid,
-    std::string_view grouping, GridAnchors anchors, int64_t total, int64_t start,
-    int64_t count) const {
+    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
+    GridAnchors anchors, int64_t total, int64_t start, int64_t count) const {
   const int64_t end = count >= total - start ? total : start + count;
   if (start >= end) return std::vector<db::GridEntryRow>{};
   const MediaRange media = MediaRangeForVisualRange(anchors, start, end);
@@ -139,9 +138,11 @@ base::Result<MediaRuns> GridReader::MediaPage(const base::Context& ctx, const db
       });
 }
 
-base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(
-    const base::Context& ctx, const db::GridContext& grid,
-    std::string_view grouping, int64_t start, int64_t end_exclusive) const {
+base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(const base::Context& ctx,
+                                                                     const db::GridContext& grid,
+                                                                     std::string_view grouping,
+                                                                     int64_t start,
+                                                                     int64_t end_exclusive) const {
   const db::GridGrouping text(grouping);
   return MeasureGridQuery(logger_, clock_, "GetGridMediaIDsInVisualRange", grid, grouping,
                           base::Attrs("start", start, "end_exclusive", end_exclusive),
@@ -153,9 +154,11 @@ base::Result<std::vector<int64_t>> GridReader::MediaIDsInVisualRange(
                           });
 }
 
-base::Result<std::optional<int64_t>> GridReader::MediaVisualIndex(
-    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
-    GridAnchors anchors, int64_t total, int64_t id) const {
+base::Result<std::optional<int64_t>> GridReader::MediaVisualIndex(const base::Context& ctx,
+                                                                  const db::GridContext& grid,
+                                                                  std::string_view grouping,
+                                                                  GridAnchors anchors,
+                                                                  int64_t total, int64_t id) const {
   if (SupportsSectionBoundedGridQuery(grid.query, grid.collection_id, anchors)) {
     const std::optional<db::Medium> medium = repo_.FindMediaById(ctx, id);
     if (medium && medium->ts) {
@@ -176,9 +179,11 @@ base::Result<std::optional<int64_t>> GridReader::MediaVisualIndex(
   return repo_.GetGridMediaVisualIndex(ctx, grid, db::GridGrouping(grouping), id);
 }
 
-base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(
-    const base::Context& ctx, const db::GridContext& grid, std::string_view grouping,
-    GridAnchors anchors, int64_t total, size_t section) const {
+base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(const base::Context& ctx,
+                                                                 const db::GridContext& grid,
+                                                                 std::string_view grouping,
+                                                                 GridAnchors anchors, int64_t total,
+                                                                 size_t section) const {
   const GridSectionAnchor& anchor = anchors[section];
   const int64_t media_end = section + 1 < anchors.size() ? anchors[section + 1].media_offset
                                                          : total - Count(anchors.size());
@@ -191,8 +196,8 @@ base::Result<std::vector<int64_t>> GridReader::MediaIDsInSection(
         auto ids = [&]() -> base::Result<std::vector<int64_t>> {
           if (!anchor.ts.IsZero()) {
             const SortOrderRange range = GridGroupingSortOrderRange(grouping, anchor.ts);
-            auto in_range =
-                BX_TRY(repo_.GetGridQueryMediaIDsInSortOrderRange(ctx, grid, range.low, range.high));
+            auto in_range = BX_TRY(
+                repo_.GetGridQueryMediaIDsInSortOrderRange(ctx, grid, range.low, range.high));
             if (!has_undated || Count(in_range.size()) == size) return in_range;
           }
           std::vector<int64_t> by_position;

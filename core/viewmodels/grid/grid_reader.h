@@ -73,8 +73,7 @@ class GridReader {
   // The media ids at visual indexes [start, end_exclusive), in visual order.
   base::Result<std::vector<int64_t>> MediaIDsInVisualRange(const base::Context& ctx,
                                                            const db::GridContext& grid,
-                                                           std::string_view grouping,
-                                                           int64_t start,
+                                                           std::string_view grouping, int64_t start,
                                                            int64_t end_exclusive) const;
 
   // The visual index of medium `id`, or nothing when the grid does not show it. Where
@@ -106,8 +105,7 @@ class GridReader {
                                                     std::string_view grouping,
                                                     const GridMediaSectionPage& page,
                                                     bool has_undated) const;
-  base::Result<bool> RangeHoldsOnlyItsSection(const base::Context& ctx,
-                                              const db::GridContext& grid,
+  base::Result<bool> RangeHoldsOnlyItsSection(const base::Context& ctx, const db::GridContext& grid,
                                               const SortOrderRange& range,
                                               int64_t section_size) const;
   base::Result<MediaRuns> MediaPage(const base::Context& ctx, const db::GridContext& grid,

@@ -1,9 +1,8 @@
 // The snapshot shells receive: every cached entry in visual order, with copies of the
 // tiles, so that a snapshot handed out never changes while the tiles go on changing.
-#include "core/viewmodels/grid/grid_view_model.h"
-
 #include "core/db/repo/grid_source.h"
 #include "core/viewmodels/grid/grid_time.h"
+#include "core/viewmodels/grid/grid_view_model.h"
 
 namespace brendolax::viewmodels {
 

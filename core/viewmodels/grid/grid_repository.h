@@ -10,10 +10,10 @@
 
 #include "core/base/context.h"
 #include "core/base/error.h"
-#include "core/db/repo/grid_rows.h"
-#include "core/db/repo/grid_source.h"
 #include "core/db/queries/medium.h"
 #include "core/db/queries/records.h"
+#include "core/db/repo/grid_rows.h"
+#include "core/db/repo/grid_source.h"
 #include "core/db/repo/repo_types.h"
 
 namespace brendolax::viewmodels {
@@ -42,8 +42,10 @@ class GridRepository {
   virtual base::Result<std::vector<db::GridStructureRow>> GetGridStructure(
       const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping) = 0;
   // `limit` media from the `offset`-th, in the grid's order.
-  virtual base::Result<std::vector<db::Medium>> GetGridQueryMediaPage(
-      const base::Context& ctx, const db::GridContext& grid, int64_t offset, int64_t limit) = 0;
+  virtual base::Result<std::vector<db::Medium>> GetGridQueryMediaPage(const base::Context& ctx,
+                                                                      const db::GridContext& grid,
+                                                                      int64_t offset,
+                                                                      int64_t limit) = 0;
   // `limit` media from the `offset`-th of those with from <= sort key < to, newest first.
   virtual base::Result<std::vector<db::Medium>> GetGridQueryMediaPageInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to,

@@ -25,8 +25,9 @@ std::string_view ToRepoGridGrouping(::GridGrouping grouping) {
 std::optional<size_t> SectionPositionForIndex(GridAnchors anchors, int64_t total, int64_t i) {
   if (anchors.empty() || total < 1) return std::nullopt;
   i = std::clamp<int64_t>(i, 0, total - 1);
-  const auto after = std::upper_bound(anchors.begin(), anchors.end(), i,
-                                      [](int64_t v, const GridSectionAnchor& a) { return v < a.index; });
+  const auto after =
+      std::upper_bound(anchors.begin(), anchors.end(), i,
+                       [](int64_t v, const GridSectionAnchor& a) { return v < a.index; });
   const size_t pos = static_cast<size_t>(after - anchors.begin());
   return pos == 0 ? 0 : pos - 1;
 }

@@ -43,8 +43,8 @@ base::Result<std::vector<db::Medium>> RepoGridRepository::GetGridQueryMediaPage(
 }
 
 base::Result<std::vector<db::Medium>> RepoGridRepository::GetGridQueryMediaPageInSortOrderRange(
-    const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to,
-    int64_t offset, int64_t limit) {
+    const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to, int64_t offset,
+    int64_t limit) {
   return repo_.GetGridQueryMediaPageInSortOrderRange(ctx, grid, from, to, offset, limit);
 }
 

@@ -29,9 +29,11 @@ class RepoGridRepository final : public GridRepository {
   base::Result<std::vector<db::Medium>> GetGridQueryMediaPageInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to,
       int64_t offset, int64_t limit) override;
-  base::Result<std::vector<int64_t>> GetGridMediaIDsInVisualRange(
-      const base::Context& ctx, const db::GridContext& grid, const db::GridGrouping& grouping,
-      int64_t start, int64_t end) override;
+  base::Result<std::vector<int64_t>> GetGridMediaIDsInVisualRange(const base::Context& ctx,
+                                                                  const db::GridContext& grid,
+                                                                  const db::GridGrouping& grouping,
+                                                                  int64_t start,
+                                                                  int64_t end) override;
   base::Result<std::vector<int64_t>> GetGridQueryMediaIDsInSortOrderRange(
       const base::Context& ctx, const db::GridContext& grid, int64_t from, int64_t to) override;
   base::Result<std::optional<int64_t>> GetGridMediaVisualIndex(const base::Context& ctx,

@@ -58,17 +58,15 @@ void FaceLibrary::Exec(std::string_view sql) const {
 
 bool FaceLibrary::Dirty(int64_t face_id) const {
   int64_t dirty = -1;
-  auto read =
-      db().QueryRowContext(Ctx(), "SELECT dirty FROM face_embeddings WHERE id = ?", face_id)
-          .Scan(dirty);
+  auto read = db().QueryRowContext(Ctx(), "SELECT dirty FROM face_embeddings WHERE id = ?", face_id)
+                  .Scan(dirty);
   if (!read) ADD_FAILURE() << "face " << face_id << ": " << read.error().Message();
   return dirty == 1;
 }
 
 int64_t FaceLibrary::Count(std::string_view table) const {
   int64_t count = -1;
-  auto read =
-      db().QueryRowContext(Ctx(), "SELECT COUNT(*) FROM " + std::string(table)).Scan(count);
+  auto read = db().QueryRowContext(Ctx(), "SELECT COUNT(*) FROM " + std::string(table)).Scan(count);
   if (!read) ADD_FAILURE() << table << ": " << read.error().Message();
   return count;
 }

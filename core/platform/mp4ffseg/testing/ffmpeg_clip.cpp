@@ -19,14 +19,33 @@ Result<std::string> RunFfmpeg(const std::vector<std::string>& args) {
   return *out;
 }
 
-Result<> MakeClip(const std::string& path, int seconds, int gop, const std::vector<std::string>& extra) {
+Result<> MakeClip(const std::string& path, int seconds, int gop,
+                  const std::vector<std::string>& extra) {
   const std::string duration = std::to_string(seconds);
-  std::vector<std::string> args = {
-      "-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:duration=" + duration,
-      "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=" + duration,
-      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
-      "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0",
-      "-c:a", "aac", "-b:a", "16k"};
+  std::vector<std::string> args = {"-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=64x48:rate=25:duration=" + duration,
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440:sample_rate=8000:duration=" + duration,
+                                   "-c:v",
+                                   "libx264",
+                                   "-preset",
+                                   "ultrafast",
+                                   "-pix_fmt",
+                                   "yuv420p",
+                                   "-g",
+                                   std::to_string(gop),
+                                   "-keyint_min",
+                                   std::to_string(gop),
+                                   "-sc_threshold",
+                                   "0",
+                                   "-c:a",
+                                   "aac",
+                                   "-b:a",
+                                   "16k"};
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back(path);
   BX_TRY(RunFfmpeg(args));
@@ -48,7 +67,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace brendolax::mp4ffseg

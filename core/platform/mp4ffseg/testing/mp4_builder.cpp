@@ -22,7 +22,8 @@ std::vector<Chunk> InterleavedChunks(const SyntheticMovie& m) {
       const auto& tr = m.tracks[t];
       const uint64_t first = uint64_t{round} * tr.samples_per_chunk;
       if (first >= tr.sizes.size()) continue;
-      const auto count = static_cast<uint32_t>(std::min<uint64_t>(tr.samples_per_chunk, tr.sizes.size() - first));
+      const auto count =
+          static_cast<uint32_t>(std::min<uint64_t>(tr.samples_per_chunk, tr.sizes.size() - first));
       chunks.push_back({t, static_cast<uint32_t>(first + 1), count});
       any = true;
     }
@@ -30,7 +31,8 @@ std::vector<Chunk> InterleavedChunks(const SyntheticMovie& m) {
   }
 }
 
-void FullBoxWithCount(BoxWriter& w, FourCC type, const std::vector<uint32_t>& words, size_t per_entry) {
+void FullBoxWithCount(BoxWriter& w, FourCC type, const std::vector<uint32_t>& words,
+                      size_t per_entry) {
   const size_t b = w.BeginFull(type, 0, 0);
   w.U32(static_cast<uint32_t>(words.size() / per_entry));
   for (const uint32_t v : words) w.U32(v);
@@ -80,7 +82,8 @@ void WriteStbl(BoxWriter& w, const SyntheticTrack& t, const std::vector<uint64_t
   FullBoxWithCount(w, "stts", stts, 2);
   if (!t.composition_offsets.empty()) {
     std::vector<uint32_t> ctts;
-    for (const int32_t o : t.composition_offsets) ctts.insert(ctts.end(), {1, static_cast<uint32_t>(o)});
+    for (const int32_t o : t.composition_offsets)
+      ctts.insert(ctts.end(), {1, static_cast<uint32_t>(o)});
     FullBoxWithCount(w, "ctts", ctts, 2);
   }
   if (t.sync) FullBoxWithCount(w, "stss", *t.sync, 1);
@@ -146,7 +149,8 @@ void WriteTrak(BoxWriter& w, const SyntheticTrack& t, const std::vector<uint64_t
   w.End(trak);
 }
 
-std::vector<uint8_t> Moov(const SyntheticMovie& m, const std::vector<std::vector<uint64_t>>& offsets) {
+std::vector<uint8_t> Moov(const SyntheticMovie& m,
+                          const std::vector<std::vector<uint64_t>>& offsets) {
   BoxWriter w;
   const size_t moov = w.Begin("moov");
   const size_t mvhd = w.BeginFull("mvhd", 0, 0);
@@ -173,7 +177,9 @@ SyntheticTrack UniformTrack(FourCC handler, uint32_t track_id, uint32_t time_sca
   t.handler = handler;
   t.track_id = track_id;
   t.time_scale = time_scale;
-  t.entry = handler == "soun" ? FourCC("mp4a") : handler == "vide" ? FourCC("avc1") : FourCC("tx3g");
+  t.entry = handler == "soun"   ? FourCC("mp4a")
+            : handler == "vide" ? FourCC("avc1")
+                                : FourCC("tx3g");
   t.durations.assign(count, duration);
   t.sizes.assign(count, size);
   return t;

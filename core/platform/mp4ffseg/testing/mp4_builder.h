@@ -13,9 +13,11 @@
 
 namespace brendolax::mp4ffseg {
 
-inline constexpr std::array<uint32_t, 9> kIdentity = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+inline constexpr std::array<uint32_t, 9> kIdentity = {0x00010000, 0, 0, 0,         0x00010000,
+                                                      0,          0, 0, 0x40000000};
 // A 90-degree turn, as cameras record portrait video.
-inline constexpr std::array<uint32_t, 9> kRotate90 = {0, 0x00010000, 0, 0xFFFF0000, 0, 0, 0, 0, 0x40000000};
+inline constexpr std::array<uint32_t, 9> kRotate90 = {0, 0x00010000, 0, 0xFFFF0000, 0,
+                                                      0, 0,          0, 0x40000000};
 
 struct SyntheticTrack {
   FourCC handler = "vide";
@@ -24,8 +26,8 @@ struct SyntheticTrack {
   std::string language = "und";
   std::optional<std::string> elng;
   FourCC entry = "avc1";
-  std::vector<uint32_t> durations;  // one per sample
-  std::vector<uint32_t> sizes;      // one per sample
+  std::vector<uint32_t> durations;           // one per sample
+  std::vector<uint32_t> sizes;               // one per sample
   std::vector<int32_t> composition_offsets;  // empty: no ctts
   std::optional<std::vector<uint32_t>> sync;
   std::optional<std::vector<uint8_t>> sdtp;
@@ -40,7 +42,7 @@ SyntheticTrack UniformTrack(FourCC handler, uint32_t track_id, uint32_t time_sca
 
 struct SyntheticMovie {
   std::vector<SyntheticTrack> tracks;
-  bool split_media_data = false;  // the second half of the chunks in a second mdat
+  bool split_media_data = false;        // the second half of the chunks in a second mdat
   std::vector<uint8_t> trailing_boxes;  // appended as they are
 };
 

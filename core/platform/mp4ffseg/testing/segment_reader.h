@@ -28,7 +28,7 @@ struct TrackFragmentInfo {
 };
 
 struct MediaSegmentInfo {
-  std::vector<FourCC> top_level;  // the box types in order
+  std::vector<FourCC> top_level;    // the box types in order
   std::vector<FourCC> styp_brands;  // major, then the compatible ones
   uint32_t sequence_number = 0;
   size_t moof_start = 0;

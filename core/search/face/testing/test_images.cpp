@@ -6,8 +6,8 @@ namespace brendolax::face::testing {
 
 vips::VImage FromRgb(const std::vector<uint8_t>& rgb, int width, int height) {
   (void)utils::InitVips();
-  return vips::VImage::new_from_memory(const_cast<uint8_t*>(rgb.data()), rgb.size(), width,
-                                       height, 3, VIPS_FORMAT_UCHAR)
+  return vips::VImage::new_from_memory(const_cast<uint8_t*>(rgb.data()), rgb.size(), width, height,
+                                       3, VIPS_FORMAT_UCHAR)
       .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
       .copy_memory();
 }
