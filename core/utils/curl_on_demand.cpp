@@ -19,34 +19,22 @@ namespace brendolax::utils {
 
 namespace {
 
+// The functions the program calls, each named without its "curl_" prefix.
+// clang-format off
+#define BX_CURL_FUNCTIONS(X) \
+  X(global_init) X(free) X(slist_append) X(slist_free_all) \
+  X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_perform) \
+  X(easy_reset) X(easy_cleanup) X(easy_strerror) \
+  X(share_init) X(share_setopt) \
+  X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) \
+  X(multi_wakeup) X(multi_info_read) X(multi_cleanup) X(multi_strerror) \
+  X(url) X(url_get) X(url_set) X(url_cleanup) X(url_strerror)
+// clang-format on
+
 struct Curl {
-  decltype(&::curl_global_init) global_init;
-  decltype(&::curl_free) free;
-  decltype(&::curl_slist_append) slist_append;
-  decltype(&::curl_slist_free_all) slist_free_all;
-  decltype(&::curl_easy_init) easy_init;
-  decltype(&::curl_easy_setopt) easy_setopt;
-  decltype(&::curl_easy_getinfo) easy_getinfo;
-  decltype(&::curl_easy_perform) easy_perform;
-  decltype(&::curl_easy_reset) easy_reset;
-  decltype(&::curl_easy_cleanup) easy_cleanup;
-  decltype(&::curl_easy_strerror) easy_strerror;
-  decltype(&::curl_share_init) share_init;
-  decltype(&::curl_share_setopt) share_setopt;
-  decltype(&::curl_multi_init) multi_init;
-  decltype(&::curl_multi_add_handle) multi_add_handle;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle;
-  decltype(&::curl_multi_perform) multi_perform;
-  decltype(&::curl_multi_poll) multi_poll;
-  decltype(&::curl_multi_wakeup) multi_wakeup;
-  decltype(&::curl_multi_info_read) multi_info_read;
-  decltype(&::curl_multi_cleanup) multi_cleanup;
-  decltype(&::curl_multi_strerror) multi_strerror;
-  decltype(&::curl_url) url;
-  decltype(&::curl_url_get) url_get;
-  decltype(&::curl_url_set) url_set;
-  decltype(&::curl_url_cleanup) url_cleanup;
-  decltype(&::curl_url_strerror) url_strerror;
+#define BX_CURL_MEMBER(name) decltype(&::curl_##name) name;
+  BX_CURL_FUNCTIONS(BX_CURL_MEMBER)
+#undef BX_CURL_MEMBER
 };
 
 constexpr const char* kLibrary = "libcurl.so.4";
@@ -62,33 +50,9 @@ Curl Load() {
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) base::StopProgram(base::Sprintf("failed to load %s: %s", kLibrary, dlerror()));
   Curl c{};
-  Bind(library, "curl_global_init", c.global_init);
-  Bind(library, "curl_free", c.free);
-  Bind(library, "curl_slist_append", c.slist_append);
-  Bind(library, "curl_slist_free_all", c.slist_free_all);
-  Bind(library, "curl_easy_init", c.easy_init);
-  Bind(library, "curl_easy_setopt", c.easy_setopt);
-  Bind(library, "curl_easy_getinfo", c.easy_getinfo);
-  Bind(library, "curl_easy_perform", c.easy_perform);
-  Bind(library, "curl_easy_reset", c.easy_reset);
-  Bind(library, "curl_easy_cleanup", c.easy_cleanup);
-  Bind(library, "curl_easy_strerror", c.easy_strerror);
-  Bind(library, "curl_share_init", c.share_init);
-  Bind(library, "curl_share_setopt", c.share_setopt);
-  Bind(library, "curl_multi_init", c.multi_init);
-  Bind(library, "curl_multi_add_handle", c.multi_add_handle);
-  Bind(library, "curl_multi_remove_handle", c.multi_remove_handle);
-  Bind(library, "curl_multi_perform", c.multi_perform);
-  Bind(library, "curl_multi_poll", c.multi_poll);
-  Bind(library, "curl_multi_wakeup", c.multi_wakeup);
-  Bind(library, "curl_multi_info_read", c.multi_info_read);
-  Bind(library, "curl_multi_cleanup", c.multi_cleanup);
-  Bind(library, "curl_multi_strerror", c.multi_strerror);
-  Bind(library, "curl_url", c.url);
-  Bind(library, "curl_url_get", c.url_get);
-  Bind(library, "curl_url_set", c.url_set);
-  Bind(library, "curl_url_cleanup", c.url_cleanup);
-  Bind(library, "curl_url_strerror", c.url_strerror);
+#define BX_CURL_BIND(name) Bind(library, "curl_" #name, c.name);
+  BX_CURL_FUNCTIONS(BX_CURL_BIND)
+#undef BX_CURL_BIND
   return c;
 }
 
