@@ -13,12 +13,16 @@ using Ctx = base::Context;
 // The service raises a record's version by one with each change it takes: the row takes
 // that version, so that an edit made while the push was on the wire goes with the next
 // push without a conflict against this device's own change, and a pull of the record
-// finds nothing new. Only a row still holding what was sent turns clean.
-constexpr query::ExecRows<int64_t, PushedMediumValues> kMarkMediaPushed{
+// finds nothing new. Only a row still holding what was sent, and not stamped since, turns
+// clean.
+constexpr query::ExecRows<int64_t, PushedMediumValues, bool> kMarkMediaPushed{
     "-- name: MarkMediaPushed :execrows\n"
-    "UPDATE media SET version = version + 1, dirty = CASE WHEN liked = ?3 AND hidden = ?4 AND"
-    " state = ?5 AND meta_data IS ?6 THEN 0 ELSE 1 END WHERE id = ?1 AND dirty = 1 AND"
-    " version = ?2\n"};
+    "UPDATE media SET version = version + 1, dirty = CASE WHEN NOT ?7 AND liked = ?3 AND"
+    " hidden = ?4 AND state = ?5 AND meta_data IS ?6 THEN 0 ELSE 1 END WHERE id = ?1 AND"
+    " dirty = 1 AND version = ?2\n"};
+constexpr query::One<std::optional<base::Time>, int64_t> kChangeTimeOfMedium{
+    "-- name: ChangeTimeOfMedium :one\n"
+    "SELECT updated_at FROM media WHERE id = ?\n"};
 constexpr query::ExecRows<ServiceMediumValues, int64_t, PushedMediumValues> kTakeServiceMedium{
     "-- name: TakeServiceMedium :execrows\n"
     "UPDATE media SET ts = ?, sort_order = ?, meta_data = ?, state = ?, updated_at = ?,"
@@ -32,8 +36,14 @@ constexpr query::Exec<KeepPushedEditParams> kKeepPushedEdit{
 }  // namespace
 
 base::Result<int64_t> MediaPushQueries::MarkMediaPushed(const Ctx& ctx, int64_t id,
-                                                        const PushedMediumValues& sent) const {
-  return kMarkMediaPushed(Runner(), ctx, id, sent);
+                                                        const PushedMediumValues& sent,
+                                                        bool stamped_since) const {
+  return kMarkMediaPushed(Runner(), ctx, id, sent, stamped_since);
+}
+
+base::Result<std::optional<base::Time>> MediaPushQueries::ChangeTimeOfMedium(const Ctx& ctx,
+                                                                             int64_t id) const {
+  return kChangeTimeOfMedium(Runner(), ctx, id);
 }
 
 base::Result<int64_t> MediaPushQueries::TakeServiceMedium(const Ctx& ctx,

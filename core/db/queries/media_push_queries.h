@@ -1,8 +1,11 @@
 // The writes that settle a push of local media edits. Each changes a row only while it
 // still holds what the push sent (version, flags, state, metadata record), so that an
 // edit made while the push was under way keeps its values and its dirty mark and goes
-// with the next push. Every local edit changes at least one of those columns: flag and
-// state edits raise the version, and time, place and label edits rewrite the record.
+// with the next push. Every local edit changes at least one of those columns or the
+// row's change time: flag and state edits raise the version, time, place and label edits
+// rewrite the record, and a face moved into another person stamps the time only (its
+// record takes the face before the next push). The time is compared by the caller, as
+// an instant: stored times carry their own zones.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +61,13 @@ struct KeepPushedEditParams {
 
 class MediaPushQueries : protected virtual QueryArea {
  public:
-  // Clears the dirty mark of row `id` while it holds `sent`; the number of rows changed.
+  // Row `id` takes the service's next version while it is dirty at the version sent, and
+  // turns clean while it holds `sent` and was not `stamped_since`; the rows changed.
   base::Result<int64_t> MarkMediaPushed(const base::Context& ctx, int64_t id,
-                                        const PushedMediumValues& sent) const;
+                                        const PushedMediumValues& sent, bool stamped_since) const;
+  // The change time of row `id`; ErrNoRows() when there is none.
+  base::Result<std::optional<base::Time>> ChangeTimeOfMedium(const base::Context& ctx,
+                                                             int64_t id) const;
   // The service's values over row `id` while it holds `sent`; the number of rows changed.
   base::Result<int64_t> TakeServiceMedium(const base::Context& ctx,
                                           const ServiceMediumValues& service, int64_t id,

@@ -57,7 +57,7 @@ TEST(MediaPushQueries, SettleOnlyRowsThatStillHoldWhatWasSent) {
     c.edit_meanwhile(stored);
     lib.Insert(stored);
 
-    EXPECT_EQ(lib.q().MarkMediaPushed(kCtx, 1, ValuesOf(Sent())).value(), c.pushed);
+    EXPECT_EQ(lib.q().MarkMediaPushed(kCtx, 1, ValuesOf(Sent()), false).value(), c.pushed);
     EXPECT_EQ(lib.Stored(1).dirty, c.clean ? 0 : stored.dirty);
     EXPECT_EQ(lib.Stored(1).version, stored.version + c.pushed);
     EXPECT_EQ(lib.Stored(1).liked, stored.liked);

@@ -38,6 +38,17 @@ base::Result<ServiceRecordMerge> MergeServiceRecord(const std::optional<Bytes>& 
   return merged;
 }
 
+// Whether row `read` was stamped since the push read it: a face moved into another person
+// meanwhile changes nothing else of the row.
+base::Result<bool> StampedSince(const base::Context& ctx, const Db& tx, const Medium& read) {
+  auto stamped = tx.ChangeTimeOfMedium(ctx, read.id);
+  if (!stamped) {
+    if (stamped.error().Is(ErrNoRows())) return false;
+    return std::move(stamped).error();
+  }
+  return *stamped != read.updated_at;
+}
+
 }  // namespace
 
 base::Result<> KeepPushedEditTx(const base::Context& ctx, const Db& tx, int64_t id, int64_t version,
@@ -70,8 +81,10 @@ base::Result<int64_t> RepoMediaPush::MarkMediaPushed(const base::Context& ctx,
   int64_t settled = 0;
   auto lock = WriteLock();
   BX_TRY(Tx(q_, [&](const Db& tx) -> base::Result<> {
-    for (const Medium& m : sent)
-      settled += BX_TRY(tx.MarkMediaPushed(ctx, m.id, PushedValuesOf(m)));
+    for (const Medium& m : sent) {
+      const bool stamped = BX_TRY(StampedSince(ctx, tx, m));
+      settled += BX_TRY(tx.MarkMediaPushed(ctx, m.id, PushedValuesOf(m), stamped));
+    }
     return base::Ok();
   }));
   return settled;
@@ -101,8 +114,10 @@ base::Result<bool> RepoMediaPush::TakeServiceMedium(const base::Context& ctx, co
                                    service.hidden ? 1 : 0,
                                    merged->kept_local ? 1 : 0};
   auto lock = WriteLock();
-  const int64_t changed = BX_TRY(q_.TakeServiceMedium(ctx, values, read.id, PushedValuesOf(read)));
-  return changed == 1;
+  return TxR(q_, [&](const Db& tx) -> base::Result<bool> {
+    if (BX_TRY(StampedSince(ctx, tx, read))) return false;
+    return BX_TRY(tx.TakeServiceMedium(ctx, values, read.id, PushedValuesOf(read))) == 1;
+  });
 }
 
 }  // namespace brendolax::db

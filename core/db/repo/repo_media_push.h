@@ -36,8 +36,8 @@ class RepoMediaPush : public virtual RepoCore {
  public:
   // After a push the service took: in one transaction, gives each row the version the
   // service gave the change and clears the dirty mark of those that still hold the values
-  // they were sent with; an edit made since stays for the next push. The number of rows
-  // settled.
+  // they were sent with and the change time read; an edit made since stays for the next
+  // push. The number of rows settled.
   base::Result<int64_t> MarkMediaPushed(const base::Context& ctx, std::span<const Medium> sent);
   // A conflict the local edit wins: the row takes the service's version and stays dirty,
   // so that the next push sends its values again. Its update time becomes the later of
@@ -52,7 +52,7 @@ class RepoMediaPush : public virtual RepoCore {
   // version, format, update time, metadata record and the capture time in it, keeping
   // the labels and faces of its own record that the service's lacks (and its dirty mark
   // while it kept any, so that they are sent). False, and nothing written, when the row
-  // no longer holds what `read` holds.
+  // no longer holds what `read` holds, its change time included.
   base::Result<bool> TakeServiceMedium(const base::Context& ctx, const Medium& read,
                                        const ServiceMedium& service);
 

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 
@@ -30,10 +34,10 @@ std::vector<int64_t> Labels(const Medium& m) {
 
 class RepoMediaPushTest : public ::testing::Test {
  protected:
-  Medium Dirty(std::vector<int64_t> labels) {
+  Medium Dirty(std::vector<int64_t> labels, std::string remote_id = "r1") {
     const int64_t id =
         f_.library().Insert(Medium{.ts = kLocalTime,
-                                   .remote_id = "r1",
+                                   .remote_id = std::move(remote_id),
                                    .meta_data = *EncodeMetaData(Record(labels, kLocalTime)),
                                    .state = 1,
                                    .updated_at = base::Time::FromUnix(1'700'000'000),
@@ -83,19 +87,42 @@ TEST_F(RepoMediaPushTest, LabelsOnlyThisDeviceKnowsAreKeptAndStillToBeSent) {
   EXPECT_EQ(row.version, 5);
 }
 
+// A face moved into another person changes only the row's time: its record takes the
+// face before the next push.
 TEST_F(RepoMediaPushTest, ARowEditedSinceItWasReadIsNotOverwritten) {
-  const Medium read = Dirty({});
-  const int64_t ids[] = {read.id};
-  ASSERT_TRUE(f_.repo().SetMediaHiddenBulk(kCtx, ids, true));
-  EXPECT_FALSE(f_.repo().TakeServiceMedium(kCtx, read, Service({})).value());
-  // The push went through: the edit made meanwhile stays for the next one, which must not
-  // meet this device's own change as a conflict.
-  EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 1);
-  const Medium row = f_.library().Stored(read.id);
-  EXPECT_EQ(row.hidden, 1);
-  EXPECT_EQ(row.liked, 1);
-  EXPECT_EQ(row.dirty, 1);
-  EXPECT_EQ(row.version, read.version + 1);
+  const struct {
+    const char* name;
+    std::function<void(Repo&, int64_t)> edit;
+  } cases[] = {
+      {"hidden",
+       [](Repo& repo, int64_t medium) {
+         const int64_t ids[] = {medium};
+         ASSERT_TRUE(repo.SetMediaHiddenBulk(kCtx, ids, true));
+       }},
+      {"face moved",
+       [](Repo& repo, int64_t medium) {
+         const int64_t person = repo.InsertCluster(kCtx, "Ada").value().id;
+         const FaceEmbedding face{.id = medium,
+                                  .media_id = medium,
+                                  .embedding = std::vector<float>(128, 0.5f),
+                                  .model = 1};
+         ASSERT_TRUE(repo.InsertFaceEmbeddingsBulk(kCtx, {&face, 1}, /*dirty=*/false));
+         ASSERT_TRUE(repo.MoveFaceToActiveCluster(kCtx, face.id, person));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Medium read = Dirty({}, c.name);
+    c.edit(f_.repo(), read.id);
+    EXPECT_FALSE(f_.repo().TakeServiceMedium(kCtx, read, Service({})).value());
+    // The push went through: the edit made meanwhile stays for the next one, which must
+    // not meet this device's own change as a conflict.
+    EXPECT_EQ(f_.repo().MarkMediaPushed(kCtx, {&read, 1}).value(), 1);
+    const Medium row = f_.library().Stored(read.id);
+    EXPECT_EQ(row.liked, 1);
+    EXPECT_EQ(row.dirty, 1);
+    EXPECT_EQ(row.version, read.version + 1);
+  }
 }
 
 TEST_F(RepoMediaPushTest, APushedRowTurnsCleanWithTheServicesNextVersion) {
