@@ -140,7 +140,24 @@ base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
   return base::Ok();
 }
 
+base::Result<> MediaPull::FollowTakenRecord(const base::Context& ctx, const db::Medium& row,
+                                            api::MediaMetaData meta) {
+  faces_ = s_.repo->IsFeatureEnabled(ctx, db::setting::kFaceSyncFlag);
+  std::vector<PageItem> taken{
+      {.meta = std::move(meta), .local = row, .row = row, .local_wins = row.dirty == 1}};
+  BX_TRY(ReadStoredRelations(ctx, taken));
+  const PageItem& p = taken.front();
+  BX_TRY(GatherLabels(ctx, p, row));
+  if (faces_ && !p.meta.face_embeddings.empty()) BX_TRY(GatherFaces(ctx, p, row));
+  return StoreRelations(ctx);
+}
+
 base::Result<> MediaPull::StorePage(const base::Context& ctx, const std::string& next_cursor) {
+  BX_TRY(StoreRelations(ctx));
+  return s_.repo->SetUpdateMediaCursor(ctx, next_cursor);
+}
+
+base::Result<> MediaPull::StoreRelations(const base::Context& ctx) {
   const auto report = [&] {
     if (progress_) progress_(stats_.added, stats_.labels_added, stats_.faces_added);
   };
@@ -154,7 +171,7 @@ base::Result<> MediaPull::StorePage(const base::Context& ctx, const std::string&
   stats_.labels_added += static_cast<int64_t>(relations_.to_insert.size());
   report();
   relations_ = {};
-  return s_.repo->SetUpdateMediaCursor(ctx, next_cursor);
+  return base::Ok();
 }
 
 std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(

@@ -59,6 +59,11 @@ class MediaPull {
       : s_(services), observer_(observer), progress_(progress), source_(std::move(source)) {}
 
   base::Result<RemoteSyncStats> Run(const base::Context& ctx);
+  // Row `row` took the service's record `meta` outside a pull (the service won a conflict
+  // of the push): its labels and faces follow the record as a pull's would, stored at
+  // once. A row kept dirty for labels and faces of its own keeps them beside the record's.
+  base::Result<> FollowTakenRecord(const base::Context& ctx, const db::Medium& row,
+                                   api::MediaMetaData meta);
 
  private:
   // One medium of a page on its way: planned, written with the page, then reconciled.
@@ -94,6 +99,7 @@ class MediaPull {
   base::Result<> ApplyPage(const base::Context& ctx, std::vector<PageItem>& page);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
+  base::Result<> StoreRelations(const base::Context& ctx);
   // The item opened and its record decoded; nothing, after logging, when it cannot be.
   std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item) const;
   // What the page's writes do with the medium; false when it ends here.

@@ -127,6 +127,15 @@ base::Result<bool> MediaPush::TakeService(const base::Context& ctx, const db::Me
                                 .updated_at = service.default_fields.updated_at};
   if (!BX_TRY(s_.repo->TakeServiceMedium(ctx, row, taken))) return false;
   ReportPulledUpdate(observer_, row, service.default_fields.status, service.liked, service.hidden);
+  // Its labels and faces at once: a row showing the service's record with the persons of
+  // its own faces would hold what neither side wrote.
+  const std::optional<db::Medium> taken_row =
+      BX_TRY(s_.repo->FindMediaByRemoteId(ctx, service.default_fields.id));
+  if (taken_row) {
+    static const MediaPullProgress kUnreported;
+    BX_TRY(MediaPull(s_, nullptr, kUnreported).FollowTakenRecord(ctx, *taken_row, meta));
+  }
+  // The time labels compare the record's capture time with the one the row had.
   db::Medium updated = row;
   BX_TRY(RefreshTimeLabels(ctx, s_, updated, meta.timestamp));
   return true;

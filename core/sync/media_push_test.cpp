@@ -9,6 +9,7 @@
 #include "core/base/format.h"
 #include "core/crypto/base64.h"
 #include "core/crypto/seal.h"
+#include "core/db/repo/setting_keys.h"
 #include "core/sync/testing/sync_fixture.h"
 
 namespace brendolax::sync {
@@ -202,6 +203,41 @@ TEST_F(MediaPushTest, AnEditThatWinsAConflictKeepsWhatTheOtherDeviceFoundOnTheMe
   EXPECT_THAT(meta.search_labels, ElementsAre(api::ID(5001)));
   ASSERT_EQ(meta.face_embeddings.size(), 1u);
   EXPECT_EQ(meta.face_embeddings[0].id, 41);
+}
+
+// Until the next pull the row would show the service's record with the faces' old persons
+// and without the labels it names: a state neither device wrote.
+TEST_F(MediaPushTest, AConflictTheServiceWinsPutsTheRecordsLabelsAndPersonsHere) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  const db::SearchLabel snow = f_.repo().InsertSearchLabel(f_.ctx(), 1, 6, "snow", 0, true).value();
+  ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", snow));
+  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 41}};
+  const api::ID remote = f_.Serve(meta);
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  const int64_t id = f_.Row(remote)->id;
+  Like(id);
+  meta.face_embeddings[0].cluster_id = api::ID(7002);
+  meta.search_labels = {api::ID(5001)};
+  ChangedElsewhere(id, Stored(id).updated_at->Add(base::minutes(1)), [&](api::MediaWithKey& m) {
+    m.media.cry_meta = f_.device().SealMetaData(meta, f_.device().MediumKey(m));
+  });
+  ASSERT_TRUE(Push());
+
+  ASSERT_EQ(Stored(id).liked, 0);
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 41).value()->cluster_id, ben);
+  std::vector<std::string> labels;
+  // Held by name: a range over value() of the temporary would outlive the result.
+  const auto stored = f_.repo().GetAllSearchLabelsForMedia(f_.ctx(), id);
+  for (const db::SearchLabel& l : stored.value()) labels.push_back(l.text);
+  EXPECT_THAT(labels, ::testing::Contains("snow"));
 }
 
 TEST_F(MediaPushTest, AConflictWithoutAStoredUpdateTimeTakesTheServicesValues) {

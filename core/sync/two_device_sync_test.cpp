@@ -81,6 +81,12 @@ constexpr const char* kFacesOfRecords =
 constexpr const char* kLabelByText =
     "a label whose creation's answer was lost took its service id in the pull with the "
     "service's time, and so kept a visibility the other device had changed later";
+constexpr const char* kFacesOfAConflict =
+    "a conflict of the push that the service won left the faces in their persons from before "
+    "(and the medium without the labels of the record) until the next pull";
+constexpr const char* kFaceMovedDuringAPush =
+    "a face moved while a push of its medium was on the wire lost its medium's dirty mark "
+    "when the push was settled, and the pull then put the face back";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -131,6 +137,10 @@ constexpr Found kFound[] = {
     {11, kEverything, kFacesOfRecords, 12},
     {372, kEverything, kFacesOfRecords, 12},
     {292, kEverything, kLabelByText, 12},
+    {828, kEverything, kFacesOfAConflict, 12},
+    {1809, kEverything, kFacesOfAConflict, 12},
+    {1522, kEverything, kFaceMovedDuringAPush, 12},
+    {1789, kEverything, kFaceMovedDuringAPush, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
