@@ -157,10 +157,11 @@ base::Result<std::optional<int64_t>> MediaPull::LocalCluster(const base::Context
   if (auto hit = cluster_ids_.find(remote_id.Value()); hit != cluster_ids_.end()) {
     return hit->second;
   }
+  // A person merged away stands for the one it went into.
   std::optional<db::Cluster> cluster =
-      BX_TRY(s_.repo->FindClusterByRemoteId(ctx, remote_id.String()));
+      BX_TRY(s_.repo->FindClusterOrSurvivorByRemoteId(ctx, remote_id.String()));
   if (!cluster && BX_TRY(PullLabelsOnce(ctx))) {
-    cluster = BX_TRY(s_.repo->FindClusterByRemoteId(ctx, remote_id.String()));
+    cluster = BX_TRY(s_.repo->FindClusterOrSurvivorByRemoteId(ctx, remote_id.String()));
   }
   // A person merged here and not sent yet stands for the one it went into.
   for (int hop = 0;

@@ -300,6 +300,60 @@ TEST_F(MediaPullTest, ALaterPullPutsFacesInTheRecordsPersonsAndKeepsThoseItCanno
   EXPECT_EQ(person(33), anna);
 }
 
+// Another device's record written before a merge names the person merged away, whose row
+// here is gone however the merge came: its faces go to the person it went into.
+TEST(MediaPullMergesTest, AFaceInAPersonMergedAwayGoesToThePersonItWentInto) {
+  const base::Context ctx = base::Context::Background();
+  const struct {
+    const char* name;
+    bool met;  // this device pulled the person before the merge
+    bool here;
+  } cases[] = {
+      {"merged by the other device", true, false},
+      {"merged here and sent", true, true},
+      {"made and merged by the other device between two pulls", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SyncFixture f;
+    ASSERT_TRUE(f.repo().SetFeatureEnabled(ctx, db::setting::kFaceSyncFlag, true));
+    // Anna is 71, Ben 72.
+    const auto person = [&](const char* name, int64_t id,
+                            std::optional<api::ID> merged_into = std::nullopt) {
+      api::SearchLabel record =
+          f.device().Label(api::testing::PersonMessage(name, false, merged_into), api::ID(id));
+      if (merged_into) record.default_fields.status = api::SearchLabelStatus::kDeleted;
+      f.fake().With([&](FakeState& s) {
+        s.now = s.now.Add(base::seconds(1));
+        s.labels.Put(std::move(record), s.now);
+      });
+    };
+    person("Ben", 72);
+    if (c.met) person("Anna", 71);
+    ASSERT_TRUE(f.sync().SyncRemoteSearchLabels(ctx, nullptr));
+    if (c.here) {
+      const int64_t anna = f.repo().FindClusterByRemoteId(ctx, "71").value()->id;
+      const int64_t ben = f.repo().FindClusterByRemoteId(ctx, "72").value()->id;
+      ASSERT_TRUE(f.repo().MergeClusters(ctx, ben, anna));
+      ASSERT_TRUE(f.sync().SyncLocalSearchLabels(ctx));
+    } else {
+      person("Anna", 71, api::ID(72));
+    }
+    ASSERT_TRUE(f.sync().SyncRemoteSearchLabels(ctx, nullptr));
+    ASSERT_FALSE(f.repo().FindClusterByRemoteId(ctx, "71").value());
+
+    api::MediaMetaData meta = testing::SyncFixture::Meta("a.jpg", kTaken);
+    meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                             .model = 1,
+                             .cluster_id = api::ID(71),
+                             .id = 31}};
+    f.Serve(meta);
+    ASSERT_TRUE(f.sync().SyncRemoteMediaChanges(ctx, nullptr, nullptr));
+    EXPECT_EQ(f.repo().GetFaceEmbeddingById(ctx, 31).value()->cluster_id,
+              f.repo().FindClusterByRemoteId(ctx, "72").value()->id);
+  }
+}
+
 TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {
   const api::ID foreign = f_.fake().With([&](FakeState& s) {
     const api::ID id = s.NewId();

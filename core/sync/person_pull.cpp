@@ -3,7 +3,8 @@
 // person back, so they stand whatever changed here), names, hidden flags and pictures
 // taken over unless this device changed the person after the record was made. A person
 // merged here that another device changed later stands again: the later change wins.
-// Merges wait for the page's new persons, which may be their survivors.
+// Merges wait for the page's new persons, which may be their survivors; a person merged
+// away stays known as the one it went into.
 #include "core/base/format.h"
 #include "core/sync/label_pull.h"
 
@@ -18,8 +19,16 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
   auto found = repo.FindClusterByRemoteId(ctx, remote_id);
   if (!found) return base::Errorf("could not query person by remote id: %w", found.error());
   if (!*found) {
-    // Every status but 0 is a deleted or merged person: nothing to create.
-    if (status != api::SearchLabelStatus::kActive) return std::nullopt;
+    // Every status but 0 is a deleted or merged person: nothing to create. Records that
+    // name a person merged before this device met it follow the merge.
+    if (status != api::SearchLabelStatus::kActive) {
+      if (!person.merged_with) return std::nullopt;
+      if (auto kept = repo.RememberServiceMerge(ctx, remote_id, person.merged_with->String());
+          !kept) {
+        return base::Errorf("could not keep the merge of person %s: %w", remote_id, kept.error());
+      }
+      return std::nullopt;
+    }
     return db::Cluster{.name = person.name,
                        .thumbnail_id = person.thumbnail_id,
                        .hidden = person.hidden,
@@ -69,7 +78,7 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
 
 base::Result<> LabelPull::ApplyMerge(const base::Context& ctx, const PulledMerge& merge) {
   db::Repo& repo = *s_.repo;
-  auto survivor = repo.FindClusterByRemoteId(ctx, merge.into);
+  auto survivor = repo.FindClusterOrSurvivorByRemoteId(ctx, merge.into);
   if (!survivor) {
     return base::Errorf("could not query merged person by remote id: %w", survivor.error());
   }

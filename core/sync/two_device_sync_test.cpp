@@ -87,6 +87,9 @@ constexpr const char* kFacesOfAConflict =
 constexpr const char* kFaceMovedDuringAPush =
     "a face moved while a push of its medium was on the wire lost its medium's dirty mark "
     "when the push was settled, and the pull then put the face back";
+constexpr const char* kFaceOfAMergedPerson =
+    "a face the other device put in a person that was then merged, named by a record pulled "
+    "once the merged person's row was gone, landed in no person here";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -141,6 +144,14 @@ constexpr Found kFound[] = {
     {1809, kEverything, kFacesOfAConflict, 12},
     {1522, kEverything, kFaceMovedDuringAPush, 12},
     {1789, kEverything, kFaceMovedDuringAPush, 12},
+    {554, kEverything, kFaceOfAMergedPerson, 12},
+    {599, kEverything, kFaceOfAMergedPerson, 12},
+    {1099, kEverything, kFaceOfAMergedPerson, 12},
+    {1306, kEverything, kFaceOfAMergedPerson, 12},
+    {1786, kEverything, kFaceOfAMergedPerson, 12},
+    {1885, kEverything, kFaceOfAMergedPerson, 12},
+    {1890, kEverything, kFaceOfAMergedPerson, 12},
+    {1942, kEverything, kFaceOfAMergedPerson, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

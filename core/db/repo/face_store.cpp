@@ -108,6 +108,9 @@ constexpr query::Exec<> kMarkAllClustersDeleted{
 constexpr query::Exec<> kDeleteAllClusters{
     "-- name: DeleteAllClusters :exec\n"
     "DELETE FROM clusters;\n"};
+constexpr query::Exec<> kForgetMergedClusters{
+    "-- name: ForgetMergedClusters :exec\n"
+    "DELETE FROM merged_clusters;\n"};
 
 // Asked before an insert: vec0 reports a duplicate id only in the words of its error.
 constexpr query::One<int64_t, int64_t> kCountFacesWithId{
@@ -289,6 +292,7 @@ base::Result<> FaceStore::ClearFaceEmbeddingsTx(const Ctx& ctx, bool propagate) 
     return base::Errorf("error recreating face embeddings table: %w", done.error());
   }
   auto clusters = propagate ? kMarkAllClustersDeleted(db_, ctx) : kDeleteAllClusters(db_, ctx);
+  if (clusters && !propagate) clusters = kForgetMergedClusters(db_, ctx);
   if (!clusters) return base::Errorf("error clearing face clusters: %w", clusters.error());
   if (auto done = q.DeleteMediaRelationsForLabelType(ctx, kLabelTypeFaces); !done) {
     return base::Errorf("error deleting media relations for label type person: %w", done.error());

@@ -46,6 +46,16 @@ constexpr query::Exec<std::string, bool, base::Time, int64_t> kReviveCluster{
     "-- name: ReviveCluster :exec\n"
     "UPDATE clusters SET name = ?, hidden = ?, state = 0, merged_with = NULL, dirty = 0,"
     " updated_at = ? WHERE id = ?\n"};
+// A person merged away stays known by its service id: records other devices wrote before
+// the merge name it, and what they say of it goes to the person it went into.
+constexpr query::Exec<int64_t, int64_t> kRememberMerge{
+    "-- name: RememberMerge :exec\n"
+    "INSERT OR REPLACE INTO merged_clusters (remote_id, into_remote_id)"
+    " SELECT s.remote_id, t.remote_id FROM clusters s, clusters t WHERE s.id = ? AND t.id = ?"
+    " AND s.remote_id IS NOT NULL AND t.remote_id IS NOT NULL\n"};
+constexpr query::Exec<std::string, std::string> kRememberServiceMerge{
+    "-- name: RememberServiceMerge :exec\n"
+    "INSERT OR REPLACE INTO merged_clusters (remote_id, into_remote_id) VALUES (?, ?)\n"};
 constexpr int64_t kActive = 0, kMerged = 2;
 // Merges of merged clusters, followed at most this far (a longer chain is a loop).
 constexpr int kMaxMergeHops = 16;
@@ -131,6 +141,7 @@ base::Result<> RepoClusterMerges::MergeClustersRemote(const Ctx& ctx, int64_t ta
     }
     BX_TRY(MoveFaces(ctx, tx, person, source));
     BX_TRY(kFollowMergedCluster(tx, ctx, person, source));
+    BX_TRY(kRememberMerge(tx, ctx, source, target));
     if (auto done = kDeleteCluster(tx, ctx, source); !done) {
       return base::Errorf("failed to delete source cluster after merge: %w", done.error());
     }
@@ -158,10 +169,21 @@ base::Result<> RepoClusterMerges::RemoveCluster(const Ctx& ctx, int64_t id) {
   });
 }
 
+base::Result<> RepoClusterMerges::RememberServiceMerge(const Ctx& ctx, const std::string& remote_id,
+                                                       const std::string& into_remote_id) {
+  auto lock = WriteLock();
+  return kRememberServiceMerge(q_, ctx, remote_id, into_remote_id);
+}
+
 base::Result<> RepoClusterMerges::RemoveClusters(const Ctx& ctx, std::span<const int64_t> ids) {
   auto lock = WriteLock();
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     for (int64_t id : ids) {
+      auto link = kGetClusterLink(tx, ctx, id);
+      if (!link && !link.error().Is(ErrNoRows())) return std::move(link).error();
+      if (link && link->state == kMerged && link->merged_with) {
+        BX_TRY(kRememberMerge(tx, ctx, id, *link->merged_with));
+      }
       if (auto done = kDeleteCluster(tx, ctx, id); !done) {
         return base::Errorf("failed to delete cluster with id %d: %w", id, done.error());
       }

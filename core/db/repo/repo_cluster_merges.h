@@ -34,7 +34,8 @@ class RepoClusterMerges : public virtual RepoCore {
                                        int64_t target);
   // A merge of `source` into `target` the service reports. The faces move to the person
   // the target stands for by now (its merges here followed), merges made here into the
-  // source follow them, and the source row goes. When the target's merges here lead back
+  // source follow them, and the source row goes, its service id known from then on as
+  // the target's (FindClusterOrSurvivorByRemoteId). When the target's merges here lead back
   // to the source (the two devices merged the two persons into each other), the merge
   // here gives way: the service keeps what it deleted, so the target stands again and
   // takes the source. Fails with "cluster %d no longer exists" for a target reset or
@@ -46,7 +47,12 @@ class RepoClusterMerges : public virtual RepoCore {
                                bool hidden, const base::Time& updated_at);
   // The service deleted the person: the row and its exclusions go; faces keep the id.
   base::Result<> RemoveCluster(const base::Context& ctx, int64_t id);
-  // Deletions and merges the service acknowledged: the rows only.
+  // A merge of the person with `remote_id`, which this device never held, into the one
+  // with `into_remote_id`: records that name it follow the merge.
+  base::Result<> RememberServiceMerge(const base::Context& ctx, const std::string& remote_id,
+                                      const std::string& into_remote_id);
+  // Deletions and merges the service acknowledged: the rows only. A merged person's
+  // service id stays known as its survivor's, as after a merge of the service.
   base::Result<> RemoveClusters(const base::Context& ctx, std::span<const int64_t> ids);
   // Every cluster deleted pending the push, every face unclustered, every exclusion gone.
   base::Result<> ResetFaceClusters(const base::Context& ctx);

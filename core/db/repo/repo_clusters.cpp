@@ -55,6 +55,11 @@ constexpr query::One<ClusterRow, int64_t> kFindClusterById{
 constexpr query::One<ClusterRowWithTime, std::string> kFindClusterByRemoteId{
     "-- name: FindClusterByRemoteId :one\n"
     "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE remote_id = ?\n"};
+constexpr query::One<std::string, std::string> kMergedInto{
+    "-- name: MergedInto :one\n"
+    "SELECT into_remote_id FROM merged_clusters WHERE remote_id = ?\n"};
+// Recorded merges followed at most this far (a longer chain is a loop).
+constexpr int kMaxMergeHops = 16;
 constexpr query::One<ClusterRowWithTime, int64_t> kFindClusterWithTimeById{
     "-- name: FindClusterWithTimeById :one\n"
     "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE id = ?\n"};
@@ -181,6 +186,24 @@ base::Result<std::optional<Cluster>> RepoClusters::FindClusterByRemoteId(
   auto found = Optional(kFindClusterByRemoteId(q_, ctx, std::string(remote_id)));
   if (!found) return base::Errorf("failed to get cluster by remote id: %w", found.error());
   return found;
+}
+
+base::Result<std::optional<Cluster>> RepoClusters::FindClusterOrSurvivorByRemoteId(
+    const Ctx& ctx, std::string_view remote_id) {
+  auto lock = ReadLock();
+  std::string id(remote_id);
+  for (int hop = 0; hop <= kMaxMergeHops; ++hop) {
+    auto found = Optional(kFindClusterByRemoteId(q_, ctx, id));
+    if (!found) return base::Errorf("failed to get cluster by remote id: %w", found.error());
+    if (*found) return found;
+    auto into = kMergedInto(q_, ctx, id);
+    if (!into) {
+      if (into.error().Is(ErrNoRows())) return std::nullopt;
+      return base::Errorf("failed to get the merge of person %s: %w", id, into.error());
+    }
+    id = *std::move(into);
+  }
+  return std::nullopt;
 }
 
 base::Result<std::vector<int64_t>> RepoClusters::GetRemoteClusters(const Ctx& ctx) {

@@ -34,6 +34,11 @@ class RepoClusters : public virtual RepoCore {
   base::Result<std::optional<Cluster>> FindClusterById(const base::Context& ctx, int64_t id);
   base::Result<std::optional<Cluster>> FindClusterByRemoteId(const base::Context& ctx,
                                                              std::string_view remote_id);
+  // The row of the person with `remote_id`, or, for a person merged away whose row is
+  // gone, the row of the person the merges took it into (of any state: a merge here not
+  // sent yet is the caller's to follow). Nothing when neither is here.
+  base::Result<std::optional<Cluster>> FindClusterOrSurvivorByRemoteId(const base::Context& ctx,
+                                                                       std::string_view remote_id);
   // The service ids of the rows of every state.
   base::Result<std::vector<int64_t>> GetRemoteClusters(const base::Context& ctx);
   // Rows of every state.

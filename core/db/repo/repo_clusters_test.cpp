@@ -236,6 +236,44 @@ TEST_F(RepoClustersTest, AMergeHereCrossedByTheServicesGivesWay) {
   EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), ElementsAre("W"));
 }
 
+// A, B, C and D are 51 to 54 on the service. A goes into B there, B into C here, the other
+// device merged E (55), never held here, into D, and D's deletion was sent.
+TEST_F(RepoClustersTest, APersonMergedAwayStaysKnownAsThePersonItEndedIn) {
+  std::vector<int64_t> ids;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    ids.push_back(repo_.InsertCluster(ctx_, name).value().id);
+    ASSERT_TRUE(repo_.SetRemoteClusterInfo(ctx_, std::to_string(50 + ids.size()), ids.back()));
+  }
+  const int64_t a = ids[0], b = ids[1], c = ids[2], d = ids[3];
+  ASSERT_TRUE(repo_.MergeClustersRemote(ctx_, b, a));
+  ASSERT_TRUE(repo_.MergeClusters(ctx_, c, b));
+  const auto person = [&](const char* remote_id) {
+    const auto row = repo_.FindClusterOrSurvivorByRemoteId(ctx_, remote_id).value();
+    return row ? row->id : 0;
+  };
+  EXPECT_EQ(person("51"), b);  // the merge here is not sent yet: B's row stands, merged
+  ASSERT_TRUE(repo_.RemoveClusters(ctx_, std::vector<int64_t>{b}));  // and now it is
+  ASSERT_TRUE(repo_.RememberServiceMerge(ctx_, "55", "54"));
+  ASSERT_TRUE(repo_.RemoveClusters(ctx_, std::vector<int64_t>{d}));
+  EXPECT_EQ(person("51"), c);
+  EXPECT_EQ(person("52"), c);
+  EXPECT_EQ(person("53"), c);
+  EXPECT_EQ(person("55"), 0);
+  EXPECT_EQ(person("54"), 0);
+  EXPECT_EQ(person("56"), 0);
+
+  // Two merges into each other lead nowhere.
+  ASSERT_TRUE(repo_.RememberServiceMerge(ctx_, "61", "62"));
+  ASSERT_TRUE(repo_.RememberServiceMerge(ctx_, "62", "61"));
+  EXPECT_EQ(person("61"), 0);
+
+  // A reset of the account forgets its persons and their merges.
+  ASSERT_TRUE(repo_.ResetAccount(ctx_));
+  ASSERT_TRUE(
+      repo_.InsertClustersBulk(ctx_, std::vector<Cluster>{{.name = "C", .remote_id = "53"}}));
+  EXPECT_EQ(person("51"), 0);
+}
+
 TEST_F(RepoClustersTest, CorePointsPromoteOnlyFacesStillInTheirClusterAndNeverExcluded) {
   ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, std::vector<Cluster>{{.name = "P"}, {.name = "Q"}}));
   EXPECT_THAT(repo_.GetClustersPendingCorePointMigration(ctx_).value(), UnorderedElementsAre(1, 2));

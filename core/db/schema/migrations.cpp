@@ -428,6 +428,14 @@ std::vector<Migration> LibraryMigrations() {
           ALTER TABLE search_label ADD COLUMN updated_at DATETIME DEFAULT NULL;
           )sql")},
       {"count the timeline's media per hour of capture", Statements(TimelineHours())},
+      {"remember the persons merged away", Statements(R"sql(
+          -- A person merged away, by its service id, and the service id of the person it
+          -- went into: records written before the merge still name it.
+          CREATE TABLE IF NOT EXISTS merged_clusters (
+            remote_id TEXT NOT NULL PRIMARY KEY,
+            into_remote_id TEXT NOT NULL
+          ) WITHOUT ROWID;
+          )sql")},
   };
   std::vector<Migration> out;
   out.reserve(std::size(steps));
