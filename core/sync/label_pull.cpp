@@ -93,6 +93,13 @@ base::Result<> LabelPull::ApplyPage(const base::Context& ctx,
                       merged.error().Message());
     }
   }
+  for (const PulledPerson& p : std::exchange(passed_over_, {})) {
+    if (auto taken = ApplyPerson(ctx, p.remote_id, p.status, p.person, p.updated_at); !taken) {
+      s_.logger.Error("could not process remote person", "remote id", p.remote_id, "err",
+                      taken.error().Message());
+    }
+  }
+  passed_over_.clear();
   return base::Ok();
 }
 

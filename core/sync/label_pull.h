@@ -65,9 +65,20 @@ class LabelPull {
   // Defined in person_pull.cpp.
   base::Result<> ApplyMerge(const base::Context& ctx, const PulledMerge& merge);
 
+  // A person record of the page, kept for another try once the page's merges are in.
+  struct PulledPerson {
+    std::string remote_id;
+    api::SearchLabelStatus status;
+    Person person;
+    base::Time updated_at;
+  };
+
   const SyncServices& s_;
   LabelPageSource source_;
   std::vector<PulledMerge> merges_;  // of the page being applied
+  // Records older than a merge of their person here: when a merge of the service crosses
+  // it, the merge here gives way and the person takes them after all.
+  std::vector<PulledPerson> passed_over_;
   crypto::Bytes label_key_;
   bool initial_ = false;
   bool persons_ = false;

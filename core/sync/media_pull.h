@@ -117,8 +117,9 @@ class MediaPull {
   base::Result<> GatherFaces(const base::Context& ctx, const PageItem& p, const db::Medium& row);
   // The local label of a service label, or -1 when there is none (cached either way).
   base::Result<int64_t> LocalLabel(const base::Context& ctx, api::ID remote_id, int64_t media_id);
-  // The active local person of a service person (one merged here gives the person it went
-  // into); nothing when this device holds none (only found ones are cached).
+  // The local person of a service person, active or merged here while the merge is not on
+  // the service (one merged away gives the person it went into); nothing when this
+  // device holds none (only found ones are cached).
   base::Result<std::optional<int64_t>> LocalCluster(const base::Context& ctx, api::ID remote_id);
   // A label or person a record names that this device has not pulled yet: the label
   // stream is pulled, once per media pull, before the look-up is tried again (the other

@@ -11,10 +11,6 @@ namespace brendolax::sync {
 
 namespace {
 
-constexpr int64_t kMergedCluster = 2;
-// Merges of merged persons followed at most this far (a longer chain is a loop).
-constexpr int kMaxMergeHops = 16;
-
 std::string RepresentationName(int64_t representation) {
   switch (representation) {
     case 0:
@@ -163,13 +159,11 @@ base::Result<std::optional<int64_t>> MediaPull::LocalCluster(const base::Context
   if (!cluster && BX_TRY(PullLabelsOnce(ctx))) {
     cluster = BX_TRY(s_.repo->FindClusterOrSurvivorByRemoteId(ctx, remote_id.String()));
   }
-  // A person merged here and not sent yet stands for the one it went into.
-  for (int hop = 0;
-       hop < kMaxMergeHops && cluster && cluster->state == kMergedCluster && cluster->merged_with;
-       ++hop) {
-    cluster = BX_TRY(s_.repo->FindClusterById(ctx, *cluster->merged_with));
-  }
-  if (!cluster || cluster->state != 0) return std::nullopt;
+  // A person merged here whose merge is not on the service yet keeps what records say of
+  // it: a later change of the other device may still undo the merge, and once the service
+  // has it the merge takes the person's faces along.
+  if (!cluster || (cluster->state != 0 && cluster->state != db::kClusterMergedHere))
+    return std::nullopt;
   cluster_ids_[remote_id.Value()] = cluster->id;
   return cluster->id;
 }

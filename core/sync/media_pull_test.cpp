@@ -354,6 +354,47 @@ TEST(MediaPullMergesTest, AFaceInAPersonMergedAwayGoesToThePersonItWentInto) {
   }
 }
 
+// Here Anna went into Ben, and before the merge reached the service a record of the other
+// device put a face in Anna: the face waits in Anna for the merge to stand or give way.
+TEST(MediaPullMergesTest, AFaceInAPersonMergedHereWaitsInItForTheMerge) {
+  const base::Context ctx = base::Context::Background();
+  for (const bool undone : {false, true}) {
+    SCOPED_TRACE(undone ? "a later rename of the other device undoes the merge"
+                        : "the merge reaches the service");
+    testing::SyncFixture f;
+    ASSERT_TRUE(f.repo().SetFeatureEnabled(ctx, db::setting::kFaceSyncFlag, true));
+    const auto person = [&](const char* name, int64_t id) {
+      f.fake().With([&](FakeState& s) {
+        s.now = s.now.Add(base::hours(1));
+        s.labels.Put(f.device().Label(api::testing::PersonMessage(name), api::ID(id)), s.now);
+      });
+    };
+    person("Anna", 71);
+    person("Ben", 72);
+    ASSERT_TRUE(f.sync().SyncRemoteSearchLabels(ctx, nullptr));
+    const int64_t anna = f.repo().FindClusterByRemoteId(ctx, "71").value()->id;
+    const int64_t ben = f.repo().FindClusterByRemoteId(ctx, "72").value()->id;
+    ASSERT_TRUE(f.repo().MergeClusters(ctx, ben, anna));
+    api::MediaMetaData meta = testing::SyncFixture::Meta("a.jpg", kTaken);
+    meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                             .model = 1,
+                             .cluster_id = api::ID(71),
+                             .id = 31}};
+    f.Serve(meta);
+    ASSERT_TRUE(f.sync().SyncRemoteMediaChanges(ctx, nullptr, nullptr));
+    if (undone) {
+      f.fake().With([](FakeState& s) { s.now = base::Time::FromCivil(2100, 1, 1, 0, 0, 0, 0, 0); });
+      person("Anna B", 71);
+      ASSERT_TRUE(f.sync().SyncRemoteSearchLabels(ctx, nullptr));
+      ASSERT_EQ(f.repo().FindClusterById(ctx, anna).value()->state, 0);
+    } else {
+      ASSERT_TRUE(f.sync().SyncLocalSearchLabels(ctx));
+      ASSERT_FALSE(f.repo().FindClusterById(ctx, anna).value());
+    }
+    EXPECT_EQ(f.repo().GetFaceEmbeddingById(ctx, 31).value()->cluster_id, undone ? anna : ben);
+  }
+}
+
 TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {
   const api::ID foreign = f_.fake().With([&](FakeState& s) {
     const api::ID id = s.NewId();

@@ -4,7 +4,8 @@
 // taken over unless this device changed the person after the record was made. A person
 // merged here that another device changed later stands again: the later change wins.
 // Merges wait for the page's new persons, which may be their survivors; a person merged
-// away stays known as the one it went into.
+// away stays known as the one it went into. A merge here that a merge of the service
+// crosses gives way, and the person takes the page's record of it after all.
 #include "core/base/format.h"
 #include "core/sync/label_pull.h"
 
@@ -51,6 +52,8 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     s_.logger.Debug("remote change on person older than last local change, skipping", "remote id",
                     remote_id, "name", person.name, "updated at", updated_at.FormatRFC3339(),
                     "local updated at", local.updated_at->FormatRFC3339());
+    if (local.state == db::kClusterMergedHere)
+      passed_over_.push_back({remote_id, status, person, updated_at});
     return std::nullopt;
   }
 

@@ -149,5 +149,29 @@ TEST_F(PersonPullTest, DeletedPersonsAreMergedOrRemoved) {
       HasSubstr("level=WARN msg=\"could not find merged person locally\" \"remote id\"=999"));
 }
 
+// Here Anna went into Ben; the other device had merged Ben into Anna, and renamed her,
+// both before the merge here. The merge here gives way and changes nothing: Anna is as
+// the service has her, and so she takes its records, older than the merge here or not.
+TEST_F(PersonPullTest, AMergeHereThatAMergeOfTheServiceCrossesGivesWayToTheServicesPerson) {
+  const int64_t anna = Local(301, "Anna");
+  const int64_t ben = Local(302, "Ben");
+  AddFace(77, ben);
+  ASSERT_TRUE(f_.repo().MergeClusters(f_.ctx(), ben, anna));
+  const base::Time before = base::Time::FromCivil(2001, 1, 1, 0, 0, 0, 0, 0);
+  Remote(302, PersonMessage("Ben", false, api::ID(301)), kDeleted, before);
+  Remote(301, PersonMessage("Anna B"), api::SearchLabelStatus::kActive, before.Add(base::hours(1)));
+  Pull();
+  ASSERT_TRUE(Person(301));
+  EXPECT_EQ(Person(301)->state, 0);
+  EXPECT_EQ(Person(301)->name, "Anna B");
+  EXPECT_FALSE(Person(302));
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 77).value()->cluster_id, anna);
+  Remote(301, PersonMessage("Anna B", /*hidden=*/true), api::SearchLabelStatus::kActive,
+         before.Add(base::hours(2)));
+  Pull();
+  EXPECT_TRUE(Person(301)->hidden);
+  EXPECT_TRUE(f_.repo().GetLocallyUpdatedClusters(f_.ctx())->empty());
+}
+
 }  // namespace
 }  // namespace brendolax::sync

@@ -90,6 +90,15 @@ constexpr const char* kFaceMovedDuringAPush =
 constexpr const char* kFaceOfAMergedPerson =
     "a face the other device put in a person that was then merged, named by a record pulled "
     "once the merged person's row was gone, landed in no person here";
+constexpr const char* kFacesHeldInTheTrash =
+    "the test took the faces a library holds of a medium met or changed in the trash for "
+    "what it holds, where the medium's record holds them until a pull after its restore";
+constexpr const char* kFaceIntoAPersonMergedHere =
+    "a pulled face that named a person merged here went into its survivor, and stayed there "
+    "when a later change of the other device undid the merge";
+constexpr const char* kCrossedMergeKeptItsTime =
+    "a merge here that a merge of the other device crossed gave way but kept its time, so "
+    "the person never took the other device's older rename";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -152,6 +161,11 @@ constexpr Found kFound[] = {
     {1885, kEverything, kFaceOfAMergedPerson, 12},
     {1890, kEverything, kFaceOfAMergedPerson, 12},
     {1942, kEverything, kFaceOfAMergedPerson, 12},
+    {2036, kEverything, kFacesHeldInTheTrash, 12},
+    {2451, kEverything, kFacesHeldInTheTrash, 12},
+    {6851, kEverything, kFacesHeldInTheTrash, 12},
+    {5859, kEverything, kFaceIntoAPersonMergedHere, 12},
+    {7012, kEverything, kCrossedMergeKeptItsTime, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

@@ -172,4 +172,7 @@ struct Cluster {
   std::optional<base::Time> updated_at;
 };
 
+// A cluster's state: merged here into `merged_with`, kept until the service has heard of it.
+inline constexpr int64_t kClusterMergedHere = 2;
+
 }  // namespace brendolax::db

@@ -29,6 +29,13 @@ constexpr int kMaxMergeHops = 16;
 }  // namespace
 
 base::Result<int64_t> ActiveClusterOf(const base::Context& ctx, const Db& tx, int64_t cluster_id) {
+  const std::optional<int64_t> active = BX_TRY(FindActiveClusterOf(ctx, tx, cluster_id));
+  if (!active) return base::Errorf("cluster %d no longer exists", cluster_id);
+  return *active;
+}
+
+base::Result<std::optional<int64_t>> FindActiveClusterOf(const base::Context& ctx, const Db& tx,
+                                                         int64_t cluster_id) {
   int64_t id = cluster_id;
   for (int hop = 0;; ++hop) {
     auto row = kGetClusterState(tx, ctx, id);
@@ -38,7 +45,7 @@ base::Result<int64_t> ActiveClusterOf(const base::Context& ctx, const Db& tx, in
     if (row->state != kMerged || !row->merged_with || hop == kMaxMergeHops) break;
     id = *row->merged_with;
   }
-  return base::Errorf("cluster %d no longer exists", cluster_id);
+  return std::nullopt;
 }
 
 }  // namespace brendolax::db

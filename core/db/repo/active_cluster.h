@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/base/context.h"
 #include "core/base/error.h"
@@ -15,5 +16,8 @@ namespace brendolax::db {
 // merged clusters followed). Fails with "cluster %d no longer exists" for a cluster reset,
 // deleted or gone. Runs on the handle as given, inside the edit's transaction.
 base::Result<int64_t> ActiveClusterOf(const base::Context& ctx, const Db& tx, int64_t cluster_id);
+// The same, nothing for a cluster reset, deleted or gone.
+base::Result<std::optional<int64_t>> FindActiveClusterOf(const base::Context& ctx, const Db& tx,
+                                                         int64_t cluster_id);
 
 }  // namespace brendolax::db

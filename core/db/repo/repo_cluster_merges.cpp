@@ -39,9 +39,12 @@ constexpr query::One<ClusterLink, int64_t> kGetClusterLink{
 constexpr query::Exec<int64_t, int64_t> kFollowMergedCluster{
     "-- name: FollowMergedCluster :exec\n"
     "UPDATE clusters SET merged_with = ? WHERE merged_with = ? AND state = 2\n"};
+// A merge here that gave way changed nothing: the person is as the service has it, and
+// takes the service's next record of it whatever its time.
 constexpr query::Exec<int64_t> kUnmergeCluster{
     "-- name: UnmergeCluster :exec\n"
-    "UPDATE clusters SET state = 0, merged_with = NULL, dirty = 0 WHERE id = ?\n"};
+    "UPDATE clusters SET state = 0, merged_with = NULL, dirty = 0, updated_at = NULL"
+    " WHERE id = ?\n"};
 constexpr query::Exec<std::string, bool, base::Time, int64_t> kReviveCluster{
     "-- name: ReviveCluster :exec\n"
     "UPDATE clusters SET name = ?, hidden = ?, state = 0, merged_with = NULL, dirty = 0,"
@@ -183,6 +186,10 @@ base::Result<> RepoClusterMerges::RemoveClusters(const Ctx& ctx, std::span<const
       if (!link && !link.error().Is(ErrNoRows())) return std::move(link).error();
       if (link && link->state == kMerged && link->merged_with) {
         BX_TRY(kRememberMerge(tx, ctx, id, *link->merged_with));
+        // Faces that pulled records put into the person while its merge was on its way.
+        if (const auto survivor = BX_TRY(FindActiveClusterOf(ctx, tx, *link->merged_with))) {
+          BX_TRY(MoveFaces(ctx, tx, *survivor, id));
+        }
       }
       if (auto done = kDeleteCluster(tx, ctx, id); !done) {
         return base::Errorf("failed to delete cluster with id %d: %w", id, done.error());

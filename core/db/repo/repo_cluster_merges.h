@@ -37,7 +37,8 @@ class RepoClusterMerges : public virtual RepoCore {
   // source follow them, and the source row goes, its service id known from then on as
   // the target's (FindClusterOrSurvivorByRemoteId). When the target's merges here lead back
   // to the source (the two devices merged the two persons into each other), the merge
-  // here gives way: the service keeps what it deleted, so the target stands again and
+  // here gives way: the service keeps what it deleted, so the target stands again, clean
+  // and without a change time of its own (the service's next record of it is taken), and
   // takes the source. Fails with "cluster %d no longer exists" for a target reset or
   // gone.
   base::Result<> MergeClustersRemote(const base::Context& ctx, int64_t target, int64_t source);
@@ -51,8 +52,10 @@ class RepoClusterMerges : public virtual RepoCore {
   // with `into_remote_id`: records that name it follow the merge.
   base::Result<> RememberServiceMerge(const base::Context& ctx, const std::string& remote_id,
                                       const std::string& into_remote_id);
-  // Deletions and merges the service acknowledged: the rows only. A merged person's
-  // service id stays known as its survivor's, as after a merge of the service.
+  // Deletions and merges the service acknowledged: the rows go. A merged person's faces
+  // (those pulled records put into it while the merge was on its way) move to the person
+  // it went into, and its service id stays known as that one's, as after a merge of the
+  // service.
   base::Result<> RemoveClusters(const base::Context& ctx, std::span<const int64_t> ids);
   // Every cluster deleted pending the push, every face unclustered, every exclusion gone.
   base::Result<> ResetFaceClusters(const base::Context& ctx);

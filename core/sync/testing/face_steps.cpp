@@ -40,16 +40,17 @@ void TwoDeviceWorld::DrawFaces(FakeState& s, api::MediaMetaData& meta, MediumCon
   }
 }
 
-base::Result<std::map<int64_t, int64_t>> TwoDeviceWorld::FacesHere(int64_t local) {
+base::Result<std::map<int64_t, int64_t>> TwoDeviceWorld::FacesHere(int64_t local, bool pending) {
   std::map<int64_t, int64_t> faces;
-  // A face in a person merged, deleted or not on the service yet names none of the
-  // service's: -1.
+  // A face in a person merged here and not sent yet is in that person, which the merge
+  // takes into its survivor; one in a person deleted, gone or not on the service yet names
+  // none of the service's: -1.
   auto rows = here_.db().QueryContext(
       ctx_, base::Sprintf("SELECT f.id, CASE WHEN IFNULL(f.cluster_id, 0) = 0 THEN 0"
-                          " WHEN c.state = 0 AND c.remote_id IS NOT NULL THEN c.remote_id"
+                          " WHEN c.state IN (0, 2) AND c.remote_id IS NOT NULL THEN c.remote_id"
                           " ELSE -1 END FROM face_embeddings f LEFT JOIN clusters c"
-                          " ON c.id = f.cluster_id WHERE f.media_id = %d",
-                          local));
+                          " ON c.id = f.cluster_id WHERE f.media_id = %d%s",
+                          local, pending ? " AND f.dirty = 1" : ""));
   if (!rows) return base::Errorf("reading the faces of row %d: %w", local, rows.error());
   while (BX_TRY(rows->Next())) {
     int64_t face = 0, person = 0;
@@ -67,9 +68,21 @@ bool TwoDeviceWorld::PersonHasFacesHere(int64_t person_row) {
 
 void TwoDeviceWorld::MoveFaceHere() {
   db::Repo& repo = here_.repo();
-  const std::vector<int64_t> faces = SelectHere(
+  // A medium restored here whose faces the library holds again is one like any other.
+  std::string restored;
+  for (const int64_t row : std::vector(restored_here_.begin(), restored_here_.end())) {
+    const std::optional<db::Medium> medium = repo.FindMediaById(ctx_, row);
+    if (medium) (void)ContentHere(*medium);
+    if (!medium || !restored_here_.contains(row)) {
+      restored_here_.erase(row);
+      continue;
+    }
+    restored += (restored.empty() ? "" : ",") + std::to_string(row);
+  }
+  const std::vector<int64_t> faces = SelectHere(base::Sprintf(
       "SELECT f.id FROM face_embeddings f JOIN media m ON m.id = f.media_id"
-      " WHERE m.remote_id IS NOT NULL AND m.state = 1 ORDER BY f.id");
+      " WHERE m.remote_id IS NOT NULL AND m.state = 1 AND m.id NOT IN (%s) ORDER BY f.id",
+      restored));
   const std::vector<int64_t> persons =
       SelectHere("SELECT id FROM clusters WHERE state = 0 AND remote_id IS NOT NULL ORDER BY id");
   if (faces.empty() || persons.size() < 2) return Note("here: no face to move");

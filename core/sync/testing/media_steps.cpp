@@ -111,6 +111,7 @@ void TwoDeviceWorld::EditMediumHere() {
   }
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, expected.String()));
   media_.Wrote(id, Side::kHere, expected, edit == Edit::kDelete);
+  if (edit == Edit::kRestore) restored_here_.insert(local);
   std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);
   auto content = after ? ContentHere(*after) : base::Result<MediumContent>(base::Error("gone"));
   if (!content || *content != expected) {
@@ -286,7 +287,21 @@ std::optional<MediumContent> TwoDeviceWorld::HeldBefore(int64_t id, Side side,
 
 base::Result<MediumContent> TwoDeviceWorld::ContentHere(const db::Medium& row) {
   MediumContent content = BX_TRY(ContentOfRow(row));
-  content.faces = BX_TRY(FacesHere(row.id));
+  const bool shown = content.status == api::MediaStatus::kUploaded;
+  if (shown && !restored_here_.contains(row.id)) {
+    content.faces = BX_TRY(FacesHere(row.id));
+    return content;
+  }
+  // The library keeps the faces of shown media only: those of a medium not shown, or
+  // restored here and not pulled since, are its record's with the moves made here that
+  // the next push writes into it.
+  for (const auto& [face, person] : BX_TRY(FacesHere(row.id, /*pending=*/true))) {
+    content.faces[face] = person;
+  }
+  if (!shown) return content;
+  MediumContent library = content;
+  library.faces = BX_TRY(FacesHere(row.id));
+  if (SameMedium(library, content)) restored_here_.erase(row.id);
   return content;
 }
 

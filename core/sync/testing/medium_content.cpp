@@ -29,6 +29,15 @@ std::string_view StatusName(api::MediaStatus status) {
   return "unknown";
 }
 
+// The service id of each face's person, 0 for none.
+std::map<int64_t, int64_t> PersonsOfFaces(const api::MediaMetaData& meta) {
+  std::map<int64_t, int64_t> faces;
+  for (const api::FaceEmbedding& face : meta.face_embeddings) {
+    faces[face.id] = face.cluster_id.value_or(api::ID(0)).Value();
+  }
+  return faces;
+}
+
 }  // namespace
 
 std::string MediumContent::String() const {
@@ -60,7 +69,8 @@ base::Result<MediumContent> ContentOfRow(const db::Medium& row) {
   return MediumContent{.status = static_cast<api::MediaStatus>(row.state),
                        .liked = row.liked == 1,
                        .hidden = row.hidden == 1,
-                       .meta = WithoutLabelsAndFaces(meta)};
+                       .meta = WithoutLabelsAndFaces(meta),
+                       .faces = PersonsOfFaces(meta)};
 }
 
 base::Result<MediumContent> ContentOfRecord(const api::MediaWithKey& record,
@@ -69,14 +79,11 @@ base::Result<MediumContent> ContentOfRecord(const api::MediaWithKey& record,
   const crypto::Bytes plain = BX_TRY(crypto::Decrypt(
       record.media.cry_meta ? crypto::ByteView(*record.media.cry_meta) : crypto::ByteView(), key));
   const api::MediaMetaData meta = BX_TRY(api::Codec().Decode(plain));
-  MediumContent content{.status = record.media.default_fields.status,
-                        .liked = record.media.liked,
-                        .hidden = record.media.hidden,
-                        .meta = WithoutLabelsAndFaces(meta)};
-  for (const api::FaceEmbedding& face : meta.face_embeddings) {
-    content.faces[face.id] = face.cluster_id.value_or(api::ID(0)).Value();
-  }
-  return content;
+  return MediumContent{.status = record.media.default_fields.status,
+                       .liked = record.media.liked,
+                       .hidden = record.media.hidden,
+                       .meta = WithoutLabelsAndFaces(meta),
+                       .faces = PersonsOfFaces(meta)};
 }
 
 }  // namespace brendolax::sync::testing

@@ -1,8 +1,8 @@
 // What a device holds of a medium, as the sync tests over two devices compare it: its
 // status, its liked and hidden flags, its metadata record without the labels, which
 // travel in the record but follow a rule of their own, and the person of each face. The
-// same content read from a row of this library (its faces from the library's faces) and
-// from a record of the service compares equal.
+// same content read from a row of this library and from a record of the service compares
+// equal.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,9 @@ struct MediumContent {
   friend bool operator==(const MediumContent&, const MediumContent&) = default;
 };
 
-// The content of a row without its faces, which the library keeps beside it; an error
-// when its metadata record is missing or does not decode, or when its capture-time column
-// disagrees with the record.
+// The content of a row with the faces of its record (the library keeps its own beside
+// it); an error when its metadata record is missing or does not decode, or when its
+// capture-time column disagrees with the record.
 base::Result<MediumContent> ContentOfRow(const db::Medium& row);
 // The content of the service's record, opened as `device` opens it.
 base::Result<MediumContent> ContentOfRecord(const api::MediaWithKey& record,

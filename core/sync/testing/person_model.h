@@ -71,15 +71,17 @@ class PersonModel {
     std::set<int64_t> final;  // merged on the service
     for (const Write& w : order_) {
       if (final.contains(w.id)) continue;
-      s.content[w.id] = w.content;
       if (!w.merged_into) {
+        s.content[w.id] = w.content;
         s.merged.erase(w.id);
         continue;
       }
       if (Follow(s.merged, *w.merged_into, w.id) == w.id) {
+        // Crossed: this device's merge changes nothing.
         if (w.side == Side::kHere) continue;
         s.merged.erase(*w.merged_into);
       }
+      s.content[w.id] = w.content;
       s.merged[w.id] = *w.merged_into;
       if (w.side == Side::kThere) final.insert(w.id);
     }

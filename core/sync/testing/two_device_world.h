@@ -103,7 +103,8 @@ class TwoDeviceWorld {
   // own last one gave it; nothing after failing the run.
   std::optional<MediumContent> HeldBefore(int64_t id, Side side, base::Result<MediumContent> held,
                                           std::string_view step);
-  // The content of a row with the persons of its faces as this library holds them.
+  // The content of a row with the persons of its faces as this library holds them (for a
+  // medium not shown, and one restored here and not pulled since, as its record holds them).
   base::Result<MediumContent> ContentHere(const db::Medium& row);
   // Whether two contents hold the same once every face's person is followed to the one
   // the merges that stand took it into; a medium not shown (trashed, deleted) shows no
@@ -164,9 +165,10 @@ class TwoDeviceWorld {
   void DrawFaces(api::testing::FakeState& s, api::MediaMetaData& meta, MediumContent& content);
   void MoveFaceHere();
   void MoveFaceThere();
-  // The service id of the person of each face of medium row `local`; -1 for a person not
-  // on the service.
-  base::Result<std::map<int64_t, int64_t>> FacesHere(int64_t local);
+  // The service id of the person of each face of medium row `local` (with `pending`, of
+  // each face moved here since the push last wrote it into the record); -1 for a person
+  // not on the service.
+  base::Result<std::map<int64_t, int64_t>> FacesHere(int64_t local, bool pending = false);
   bool PersonHasFacesHere(int64_t person_row);
 
   // ---- Runs, faults, holds, restarts (two_device_world.cpp) ----
@@ -202,6 +204,9 @@ class TwoDeviceWorld {
   // medium stays on it, whichever record of the medium wins.
   std::map<int64_t, std::set<int64_t>> labels_of_media_;
   int64_t next_face_ = 1;
+  // Rows of media restored here: the library gives a medium it met in the trash its
+  // record's faces only with a later pull, and until then no face of it is moved here.
+  std::set<int64_t> restored_here_;
   std::vector<std::string> journal_;
   std::vector<std::string> faults_;
   int step_ = 0;
