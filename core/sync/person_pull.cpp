@@ -48,10 +48,13 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     }
     return std::nullopt;
   }
-  if (local.updated_at && updated_at < *local.updated_at) {
+  // A merge here is a change of the person of its own.
+  const std::optional<base::Time>& changed =
+      local.state == db::kClusterMergedHere && local.merged_at ? local.merged_at : local.updated_at;
+  if (changed && updated_at < *changed) {
     s_.logger.Debug("remote change on person older than last local change, skipping", "remote id",
                     remote_id, "name", person.name, "updated at", updated_at.FormatRFC3339(),
-                    "local updated at", local.updated_at->FormatRFC3339());
+                    "local updated at", changed->FormatRFC3339());
     if (local.state == db::kClusterMergedHere)
       passed_over_.push_back({remote_id, status, person, updated_at});
     return std::nullopt;

@@ -149,28 +149,46 @@ TEST_F(PersonPullTest, DeletedPersonsAreMergedOrRemoved) {
       HasSubstr("level=WARN msg=\"could not find merged person locally\" \"remote id\"=999"));
 }
 
-// Here Anna went into Ben; the other device had merged Ben into Anna, and renamed her,
-// both before the merge here. The merge here gives way and changes nothing: Anna is as
-// the service has her, and so she takes its records, older than the merge here or not.
-TEST_F(PersonPullTest, AMergeHereThatAMergeOfTheServiceCrossesGivesWayToTheServicesPerson) {
-  const int64_t anna = Local(301, "Anna");
-  const int64_t ben = Local(302, "Ben");
-  AddFace(77, ben);
-  ASSERT_TRUE(f_.repo().MergeClusters(f_.ctx(), ben, anna));
-  const base::Time before = base::Time::FromCivil(2001, 1, 1, 0, 0, 0, 0, 0);
-  Remote(302, PersonMessage("Ben", false, api::ID(301)), kDeleted, before);
-  Remote(301, PersonMessage("Anna B"), api::SearchLabelStatus::kActive, before.Add(base::hours(1)));
+// Here Anna went into Ben and Cleo into Dan; the other device had merged Ben into Anna and
+// Dan into Cleo, and renamed both women, before the merges here. A merge here that a merge
+// of the service crosses gives way and changes nothing: the person is as it was before it,
+// and takes the service's records later than its own last change. Cleo was hidden here
+// after her rename, and stays so for the push.
+TEST_F(PersonPullTest, AMergeHereThatAMergeOfTheServiceCrossesGivesWay) {
+  const base::Time made = base::Time::FromCivil(2001, 1, 1, 0, 0, 0, 0, 0);
+  for (const int64_t id : {301, 302, 303, 304}) {
+    Remote(id, PersonMessage("P" + std::to_string(id)), api::SearchLabelStatus::kActive, made);
+  }
   Pull();
-  ASSERT_TRUE(Person(301));
-  EXPECT_EQ(Person(301)->state, 0);
-  EXPECT_EQ(Person(301)->name, "Anna B");
+  const int64_t anna = Person(301)->id, ben = Person(302)->id;
+  const int64_t cleo = Person(303)->id, dan = Person(304)->id;
+  AddFace(77, ben);
+  for (const auto& [woman, man] : {std::pair{301, 302}, {303, 304}}) {
+    Remote(man, PersonMessage("P", false, api::ID(woman)), kDeleted, made.Add(base::hours(1)));
+    Remote(woman, PersonMessage("Renamed"), api::SearchLabelStatus::kActive,
+           made.Add(base::hours(2)));
+  }
+  ASSERT_TRUE(f_.repo().SetHideCluster(f_.ctx(), cleo, true, true));
+  ASSERT_TRUE(f_.repo().MergeClusters(f_.ctx(), ben, anna));
+  ASSERT_TRUE(f_.repo().MergeClusters(f_.ctx(), dan, cleo));
+  Pull();
+  for (const int64_t id : {301, 303}) {
+    ASSERT_TRUE(Person(id));
+    EXPECT_EQ(Person(id)->state, 0);
+  }
   EXPECT_FALSE(Person(302));
+  EXPECT_FALSE(Person(304));
   EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 77).value()->cluster_id, anna);
-  Remote(301, PersonMessage("Anna B", /*hidden=*/true), api::SearchLabelStatus::kActive,
-         before.Add(base::hours(2)));
+  EXPECT_EQ(Person(301)->name, "Renamed");
+  EXPECT_EQ(Person(303)->name, "P303");
+  EXPECT_TRUE(Person(303)->hidden);
+  const auto dirty = f_.repo().GetLocallyUpdatedClusters(f_.ctx());
+  ASSERT_EQ(dirty->size(), 1u);
+  EXPECT_EQ(dirty->front().id, cleo);
+  Remote(301, PersonMessage("Renamed", /*hidden=*/true), api::SearchLabelStatus::kActive,
+         made.Add(base::hours(3)));
   Pull();
   EXPECT_TRUE(Person(301)->hidden);
-  EXPECT_TRUE(f_.repo().GetLocallyUpdatedClusters(f_.ctx())->empty());
 }
 
 }  // namespace

@@ -99,6 +99,12 @@ constexpr const char* kFaceIntoAPersonMergedHere =
 constexpr const char* kCrossedMergeKeptItsTime =
     "a merge here that a merge of the other device crossed gave way but kept its time, so "
     "the person never took the other device's older rename";
+constexpr const char* kRecordNamesTheMergedPerson =
+    "the test compared an edit's result exactly, where a record still naming a person merged "
+    "away and the library naming its survivor hold the same";
+constexpr const char* kCrossedMergeLostAnEdit =
+    "a merge here that a merge of the other device crossed gave way and dropped a change of "
+    "the person made here before it";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -166,6 +172,13 @@ constexpr Found kFound[] = {
     {6851, kEverything, kFacesHeldInTheTrash, 12},
     {5859, kEverything, kFaceIntoAPersonMergedHere, 12},
     {7012, kEverything, kCrossedMergeKeptItsTime, 12},
+    {4622, kEverything, kRecordNamesTheMergedPerson, 12},
+    {7685, kEverything, kRecordNamesTheMergedPerson, 12},
+    {7760, kEverything, kRecordNamesTheMergedPerson, 12},
+    {8536, kEverything, kRecordNamesTheMergedPerson, 12},
+    {8614, kEverything, kRecordNamesTheMergedPerson, 12},
+    {8625, kEverything, kRecordNamesTheMergedPerson, 12},
+    {8479, kEverything, kCrossedMergeLostAnEdit, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

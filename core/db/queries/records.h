@@ -170,6 +170,8 @@ struct Cluster {
   std::optional<std::string> remote_id;
   int64_t state = 0;
   std::optional<base::Time> updated_at;
+  // When it was merged here (state 2): the merge is a change of the person of its own.
+  std::optional<base::Time> merged_at;
 };
 
 // A cluster's state: merged here into `merged_with`, kept until the service has heard of it.

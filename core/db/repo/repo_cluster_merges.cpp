@@ -22,10 +22,11 @@ using Ctx = base::Context;
 constexpr query::Exec<int64_t, int64_t> kMoveClusterFaces{
     "-- name: MoveClusterFaces :exec\n"
     "UPDATE face_embeddings SET cluster_id = ?, dirty = 1 WHERE cluster_id = ?\n"};
-// Kept until the service has heard of the merge.
+// Kept until the service has heard of the merge; the time of the person's own last
+// change stays, for the merge to give way to.
 constexpr query::Exec<int64_t, base::Time, int64_t> kMarkClusterMerged{
     "-- name: MarkClusterMerged :exec\n"
-    "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2, updated_at = ? WHERE id = ?\n"};
+    "UPDATE clusters SET merged_with = ?, dirty = 1, state = 2, merged_at = ? WHERE id = ?\n"};
 // A person's merge, as the chain of merges from a cluster follows it.
 struct ClusterLink {
   int64_t state = 0;
@@ -39,16 +40,17 @@ constexpr query::One<ClusterLink, int64_t> kGetClusterLink{
 constexpr query::Exec<int64_t, int64_t> kFollowMergedCluster{
     "-- name: FollowMergedCluster :exec\n"
     "UPDATE clusters SET merged_with = ? WHERE merged_with = ? AND state = 2\n"};
-// A merge here that gave way changed nothing: the person is as the service has it, and
-// takes the service's next record of it whatever its time.
+// A merge here that gave way changed nothing: the person is as it was before it, with the
+// time of its own last change, and goes with the push as it stands (it may hold a change
+// made here that the service has not heard of).
 constexpr query::Exec<int64_t> kUnmergeCluster{
     "-- name: UnmergeCluster :exec\n"
-    "UPDATE clusters SET state = 0, merged_with = NULL, dirty = 0, updated_at = NULL"
+    "UPDATE clusters SET state = 0, merged_with = NULL, merged_at = NULL, dirty = 1"
     " WHERE id = ?\n"};
 constexpr query::Exec<std::string, bool, base::Time, int64_t> kReviveCluster{
     "-- name: ReviveCluster :exec\n"
-    "UPDATE clusters SET name = ?, hidden = ?, state = 0, merged_with = NULL, dirty = 0,"
-    " updated_at = ? WHERE id = ?\n"};
+    "UPDATE clusters SET name = ?, hidden = ?, state = 0, merged_with = NULL, merged_at = NULL,"
+    " dirty = 0, updated_at = ? WHERE id = ?\n"};
 // A person merged away stays known by its service id: records other devices wrote before
 // the merge name it, and what they say of it goes to the person it went into.
 constexpr query::Exec<int64_t, int64_t> kRememberMerge{

@@ -37,10 +37,9 @@ class RepoClusterMerges : public virtual RepoCore {
   // source follow them, and the source row goes, its service id known from then on as
   // the target's (FindClusterOrSurvivorByRemoteId). When the target's merges here lead back
   // to the source (the two devices merged the two persons into each other), the merge
-  // here gives way: the service keeps what it deleted, so the target stands again, clean
-  // and without a change time of its own (the service's next record of it is taken), and
-  // takes the source. Fails with "cluster %d no longer exists" for a target reset or
-  // gone.
+  // here gives way: the service keeps what it deleted, so the target stands again as it
+  // was before its merge, to be pushed as it stands, and takes the source. Fails with "cluster %d
+  // no longer exists" for a target reset or gone.
   base::Result<> MergeClustersRemote(const base::Context& ctx, int64_t target, int64_t source);
   // A later change of the service to a person merged or deleted here: the person
   // stands again, clean, with the service's name, hidden flag and time.

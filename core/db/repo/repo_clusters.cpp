@@ -25,7 +25,8 @@ struct ClusterRow : Cluster {
 };
 struct ClusterRowWithTime : Cluster {
   auto Columns() {
-    return std::tie(id, name, thumbnail_id, merged_with, hidden, remote_id, state, updated_at);
+    return std::tie(id, name, thumbnail_id, merged_with, hidden, remote_id, state, updated_at,
+                    merged_at);
   }
 };
 struct ClusterCountRow : ClusterWithCount {
@@ -54,7 +55,7 @@ constexpr query::One<ClusterRow, int64_t> kFindClusterById{
     "SELECT " BX_CLUSTER_COLUMNS " FROM clusters WHERE id = ?\n"};
 constexpr query::One<ClusterRowWithTime, std::string> kFindClusterByRemoteId{
     "-- name: FindClusterByRemoteId :one\n"
-    "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE remote_id = ?\n"};
+    "SELECT " BX_CLUSTER_COLUMNS ", updated_at, merged_at FROM clusters WHERE remote_id = ?\n"};
 constexpr query::One<std::string, std::string> kMergedInto{
     "-- name: MergedInto :one\n"
     "SELECT into_remote_id FROM merged_clusters WHERE remote_id = ?\n"};
@@ -62,7 +63,7 @@ constexpr query::One<std::string, std::string> kMergedInto{
 constexpr int kMaxMergeHops = 16;
 constexpr query::One<ClusterRowWithTime, int64_t> kFindClusterWithTimeById{
     "-- name: FindClusterWithTimeById :one\n"
-    "SELECT " BX_CLUSTER_COLUMNS ", updated_at FROM clusters WHERE id = ?\n"};
+    "SELECT " BX_CLUSTER_COLUMNS ", updated_at, merged_at FROM clusters WHERE id = ?\n"};
 constexpr query::Exec<std::string, bool, int64_t, base::Time, int64_t> kTakeServicePerson{
     "-- name: TakeServicePerson :exec\n"
     "UPDATE clusters SET name = ?, hidden = ?, thumbnail_id = ?, dirty = 0, updated_at = ?"

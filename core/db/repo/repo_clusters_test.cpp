@@ -119,6 +119,16 @@ TEST_F(RepoClustersTest, EveryChangeOfAPersonStampsItsTime) {
   ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, {&person, 1}));
   const int64_t id = repo_.FindClusterByRemoteId(ctx_, "70").value()->id;
   const int64_t other = repo_.InsertCluster(ctx_, "Bea").value().id;
+  // A merge keeps the time of the person's own last change beside its own, for the merge
+  // to give way to.
+  const Cluster merged{.name = "Cy", .remote_id = "71"};
+  ASSERT_TRUE(repo_.InsertClustersBulk(ctx_, {&merged, 1}));
+  const Cluster before = repo_.FindClusterByRemoteId(ctx_, "71").value().value();
+  f_.clock().Advance(base::milliseconds(1500));
+  ASSERT_TRUE(repo_.MergeClusters(ctx_, other, before.id));
+  const Cluster after = repo_.FindClusterByRemoteId(ctx_, "71").value().value();
+  EXPECT_EQ(after.merged_at, f_.clock().Now());
+  EXPECT_EQ(after.updated_at, before.updated_at);
   const struct {
     const char* name;
     std::function<base::Result<>()> change;
@@ -126,7 +136,6 @@ TEST_F(RepoClustersTest, EveryChangeOfAPersonStampsItsTime) {
       {"rename", [&] { return repo_.RenameCluster(ctx_, "Ada L.", id, true); }},
       {"hide", [&] { return repo_.SetHideCluster(ctx_, id, true, true); }},
       {"picture", [&] { return repo_.SetFaceClusterThumbnail(ctx_, 7, id, true); }},
-      {"merge into another", [&] { return repo_.MergeClusters(ctx_, other, id); }},
       {"reset of all clustering", [&] { return repo_.ResetFaceClusters(ctx_); }},
   };
   for (const auto& c : cases) {
@@ -232,8 +241,9 @@ TEST_F(RepoClustersTest, AMergeHereCrossedByTheServicesGivesWay) {
   EXPECT_EQ(row(w)->merged_with, a);
   EXPECT_EQ(FaceCluster(f_, 1), a);
   EXPECT_EQ(FaceCluster(f_, 2), a);
-  // A stands clean, as the service has it; W's merge goes with the push.
-  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), ElementsAre("W"));
+  // A stands as it was before its merge and goes with the push as it stands (it may hold
+  // a change of its own); so does W's merge.
+  EXPECT_THAT(Names(repo_.GetLocallyUpdatedClusters(ctx_)), UnorderedElementsAre("A", "W"));
 }
 
 // A, B, C and D are 51 to 54 on the service. A goes into B there, B into C here, the other

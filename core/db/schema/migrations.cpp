@@ -428,13 +428,16 @@ std::vector<Migration> LibraryMigrations() {
           ALTER TABLE search_label ADD COLUMN updated_at DATETIME DEFAULT NULL;
           )sql")},
       {"count the timeline's media per hour of capture", Statements(TimelineHours())},
-      {"remember the persons merged away", Statements(R"sql(
+      {"remember the merges of persons", Statements(R"sql(
           -- A person merged away, by its service id, and the service id of the person it
           -- went into: records written before the merge still name it.
           CREATE TABLE IF NOT EXISTS merged_clusters (
             remote_id TEXT NOT NULL PRIMARY KEY,
             into_remote_id TEXT NOT NULL
           ) WITHOUT ROWID;
+          -- When a person was merged here, apart from the time of its own last change: a
+          -- merge here that gives way leaves the person as it was.
+          ALTER TABLE clusters ADD COLUMN merged_at DATETIME DEFAULT NULL;
           )sql")},
   };
   std::vector<Migration> out;

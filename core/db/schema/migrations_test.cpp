@@ -73,8 +73,8 @@ constexpr Recorded kRecorded[] = {
      "5e0d1b64fc916deb6d77f6806d919d63819924d3fcf1a6e24d4c399af5a159db"},
     {"count the timeline's media per hour of capture",
      "ebc676fcce57b3ca6a358adfc6a1ab80b59604aade7588df8194ebb97822fb27"},
-    {"remember the persons merged away",
-     "c4f75b854458be45fcbdb0e0b0876bb9a307656453336b7f742bdcec88f52e41"},
+    {"remember the merges of persons",
+     "d789c86d470ef9b686e29241507f4ed9e7653b3fa4035b7410b533fcdecda989"},
 };
 
 TEST(LibraryMigrationsTest, NamesAndHashesAreTheRecordedOnes) {

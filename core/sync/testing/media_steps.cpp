@@ -114,7 +114,7 @@ void TwoDeviceWorld::EditMediumHere() {
   if (edit == Edit::kRestore) restored_here_.insert(local);
   std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);
   auto content = after ? ContentHere(*after) : base::Result<MediumContent>(base::Error("gone"));
-  if (!content || *content != expected) {
+  if (!content || !SameMedium(*content, expected)) {
     Fail(base::Sprintf("the %s of medium %d left\n    %s\n  instead of\n    %s", EditName(edit), id,
                        content ? content->String() : content.error().Message(), expected.String()));
   }
