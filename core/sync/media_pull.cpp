@@ -100,6 +100,7 @@ base::Result<MediaPull::OpenedPage> MediaPull::FetchPage(const base::Context& ct
 }
 
 base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& page) {
+  BX_TRY(LookUpNames(ctx, page));
   if (!initial_) {
     std::vector<api::ID> ids;
     ids.reserve(page.size());

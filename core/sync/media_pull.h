@@ -107,6 +107,11 @@ class MediaPull {
   base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
   // Tells the observer what the committed page did to the medium.
   void Report(const PageItem& p) const;
+  // Looks up every label and person the page's records name, pulling the label stream
+  // first when one is missing: done before the page's rows are read, so that nothing
+  // waits on the service between their reading, their writing and that of their labels
+  // and faces.
+  base::Result<> LookUpNames(const base::Context& ctx, const std::vector<PageItem>& page);
   // Reads the labels and faces stored for the written page's media, for a later pull's
   // gathering to compare the records with.
   base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
@@ -115,8 +120,10 @@ class MediaPull {
   // Of the medium `p` as the page left its row.
   base::Result<> GatherLabels(const base::Context& ctx, const PageItem& p, const db::Medium& row);
   base::Result<> GatherFaces(const base::Context& ctx, const PageItem& p, const db::Medium& row);
-  // The local label of a service label, or -1 when there is none (cached either way).
-  base::Result<int64_t> LocalLabel(const base::Context& ctx, api::ID remote_id, int64_t media_id);
+  // The local label of a service label, or -1 when there is none (cached either way);
+  // `medium` is the service id of the medium that names it.
+  base::Result<int64_t> LocalLabel(const base::Context& ctx, api::ID remote_id,
+                                   std::string_view medium);
   // The local person of a service person, active or merged here while the merge is not on
   // the service (one merged away gives the person it went into); nothing when this
   // device holds none (only found ones are cached).

@@ -37,7 +37,7 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const PageItem&
   if (!HoldsLabels(row)) return base::Ok();
   if (initial_) {
     for (const api::ID& remote : meta.search_labels) {
-      auto local = LocalLabel(ctx, remote, row.id);
+      auto local = LocalLabel(ctx, remote, row.remote_id.value_or(""));
       if (!local)
         return base::Errorf("could not look up search label by remote id: %w", local.error());
       if (*local > 0) relations_.to_insert.push_back({*local, row.id});
@@ -49,7 +49,7 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const PageItem&
     for (const db::SearchLabel& label : existing->second) unmatched[label.id] = &label;
   }
   for (const api::ID& remote : meta.search_labels) {
-    auto local = LocalLabel(ctx, remote, row.id);
+    auto local = LocalLabel(ctx, remote, row.remote_id.value_or(""));
     if (!local) return base::Errorf("could not find search label by remote id: %w", local.error());
     if (*local <= 0) continue;
     if (unmatched.erase(*local) == 0) relations_.to_insert.push_back({*local, row.id});
@@ -128,8 +128,24 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& 
   return base::Ok();
 }
 
+base::Result<> MediaPull::LookUpNames(const base::Context& ctx, const std::vector<PageItem>& page) {
+  for (const PageItem& p : page) {
+    if (p.media.default_fields.status == api::MediaStatus::kDeleted) continue;
+    const std::string medium = p.media.default_fields.id.String();
+    for (const api::ID& label : p.meta.search_labels) BX_TRY(LocalLabel(ctx, label, medium));
+    if (!faces_) continue;
+    for (const api::FaceEmbedding& face : p.meta.face_embeddings) {
+      if (face.cluster_id && face.cluster_id->Value() != 0) {
+        BX_TRY(LocalCluster(ctx, *face.cluster_id));
+      }
+      for (const api::ID& excluded : face.excluded_cluster_ids) BX_TRY(LocalCluster(ctx, excluded));
+    }
+  }
+  return base::Ok();
+}
+
 base::Result<int64_t> MediaPull::LocalLabel(const base::Context& ctx, api::ID remote_id,
-                                            int64_t media_id) {
+                                            std::string_view medium) {
   if (auto hit = label_ids_.find(remote_id.Value()); hit != label_ids_.end()) return hit->second;
   int64_t local = -1;
   auto label = s_.repo->FindSearchLabelByRemoteId(ctx, remote_id.String());
@@ -140,7 +156,7 @@ base::Result<int64_t> MediaPull::LocalLabel(const base::Context& ctx, api::ID re
     local = label->id;
   } else if (label.error().Is(db::ErrNoRows())) {
     s_.logger.Warn("search label with remote id not found in local db", "remoteId",
-                   remote_id.String(), "mediaId", media_id);
+                   remote_id.String(), "medium", std::string(medium));
   } else {
     return label.error();
   }

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "core/db/repo/setting_keys.h"
 #include "core/search/indexer.h"
@@ -16,6 +18,7 @@ namespace {
 
 using api::MediaStatus;
 using api::testing::FakeState;
+using api::testing::Fault;
 using api::testing::OtherDevice;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -393,6 +396,44 @@ TEST(MediaPullMergesTest, AFaceInAPersonMergedHereWaitsInItForTheMerge) {
     }
     EXPECT_EQ(f.repo().GetFaceEmbeddingById(ctx, 31).value()->cluster_id, undone ? anna : ben);
   }
+}
+
+// The other device moved a face into a person this device has not pulled yet; while the
+// pull fetches the label stream for it, the user moves the face here. The move is the
+// later change and stays: the page's rows are read and written only after the fetch.
+TEST_F(MediaPullTest, AFaceMovedHereWhileThePullFetchesThePersonsItNamesStays) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 31}};
+  const api::ID id = f_.Serve(meta);
+  PullOk();
+  f_.fake().With([&](FakeState& s) {
+    s.labels.Put(f_.device().Label(api::testing::PersonMessage("Cleo"), api::ID(7003)), s.now);
+  });
+  meta.face_embeddings[0].cluster_id = api::ID(7003);
+  ChangeMeta(id, meta);
+  // Its first request is the page, the second the label stream.
+  f_.fake().With([](FakeState& s) { s.faults.AddAny(s.faults.Count() + 2, Fault{.hold = true}); });
+  std::atomic<bool> done = false;
+  std::thread pull([&] {
+    PullOk();
+    done = true;
+    f_.fake().WakeHoldWaiters();
+  });
+  ASSERT_TRUE(f_.fake().WaitUntilHeld([&] { return done.load(); }));
+  f_.library().clock().Advance(base::hours(1));
+  ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 31, ben));
+  f_.fake().ReleaseHold();
+  pull.join();
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value()->cluster_id, ben);
+  EXPECT_EQ(f_.Row(id)->dirty, 1);
 }
 
 TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {

@@ -105,6 +105,10 @@ constexpr const char* kRecordNamesTheMergedPerson =
 constexpr const char* kCrossedMergeLostAnEdit =
     "a merge here that a merge of the other device crossed gave way and dropped a change of "
     "the person made here before it";
+constexpr const char* kFetchInsideAPage =
+    "the pull fetched the label stream for a person a record named after it had written the "
+    "page's rows and before it stored their faces, so that the library showed the record "
+    "with the faces from before meanwhile, and a face moved here then was put back";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -179,6 +183,7 @@ constexpr Found kFound[] = {
     {8614, kEverything, kRecordNamesTheMergedPerson, 12},
     {8625, kEverything, kRecordNamesTheMergedPerson, 12},
     {8479, kEverything, kCrossedMergeLostAnEdit, 12},
+    {8207, kEverything, kFetchInsideAPage, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
