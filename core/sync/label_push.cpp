@@ -135,11 +135,22 @@ base::Result<> LabelPush::UploadNew(const base::Context &ctx) {
   if (!found) return base::Errorf("could not find new local search labels: %w", found.error());
   std::vector<api::CreateSearchLabelRequestEntry> entries;
   std::vector<db::SearchLabel> labels;  // in entry order
+  std::vector<int64_t> never_sent;
   for (db::SearchLabel &label : *found) {
+    // Deleted before it reached the service: the label pull that runs before every push
+    // would have given it the id of a creation that went through, so nothing is there.
+    if (label.state == 1) {
+      never_sent.push_back(label.id);
+      continue;
+    }
     auto sealed = Sealed(label);
     if (!sealed) continue;
     entries.push_back({*std::move(sealed)});
     labels.push_back(std::move(label));
+  }
+  if (auto removed = repo.DeleteSearchLabels(ctx, never_sent); !removed) {
+    return base::Errorf("could not remove search labels deleted before they went: %w",
+                        removed.error());
   }
   std::vector<int64_t> persons;  // after the labels, in entry order
   if (persons_) {

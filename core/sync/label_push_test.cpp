@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "core/api/metadata_codec.h"
 #include "core/crypto/base64.h"
@@ -93,6 +95,31 @@ TEST_F(LabelPushTest, NewLabelsGoInBatchesAndEachBatchGivesIdsToItsOwnLabels) {
   });
   const auto opened = DecryptSearchLabelFromApi(served, f_.account().label_key).value();
   EXPECT_EQ(std::get<search::SearchLabel>(opened.content).value, "l1700");
+}
+
+// A label deleted before its creation went is never created; one deleted while its
+// creation was on the wire, which took effect after the deletion and whose answer was
+// lost, is deleted on the service once the pull finds it by its text.
+TEST_F(LabelPushTest, ALabelDeletedHereBeforeItsCreationWasAnsweredEndsDeletedThere) {
+  NewLabels(2);
+  ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l0").id));
+  ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l1").id));
+  f_.fake().With([](FakeState &s) {
+    s.now = base::Time::FromCivil(2100, 1, 1, 0, 0, 0, 0, 0);
+    s.faults.Add("POST", std::string(kLabels), 1, {.drop_connection = true, .applied = true});
+  });
+  // As if l1's deletion came while its creation was on the wire.
+  f_.library().Exec("UPDATE search_label SET state = 0 WHERE text = 'l1'");
+  EXPECT_FALSE(f_.sync().SyncLocalSearchLabels(f_.ctx()));
+  ASSERT_EQ(Bodies("POST").at(0).size(), 1u);
+  ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l1").id));
+  ASSERT_TRUE(f_.sync().SyncRemoteSearchLabels(f_.ctx(), nullptr));
+  ASSERT_TRUE(Push());
+  const std::vector<api::SearchLabel> served =
+      f_.fake().With([](FakeState &s) { return s.labels.All(); });
+  ASSERT_EQ(served.size(), 1u);
+  EXPECT_EQ(served[0].default_fields.status, api::SearchLabelStatus::kDeleted);
+  EXPECT_EQ(Count("search_label WHERE text IN ('l0', 'l1')"), 0);
 }
 
 TEST_F(LabelPushTest, ALabelWhoseRecordCannotBeSealedStaysHereWithoutHoldingBackTheOthers) {

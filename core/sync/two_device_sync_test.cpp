@@ -109,6 +109,12 @@ constexpr const char* kFetchInsideAPage =
     "the pull fetched the label stream for a person a record named after it had written the "
     "page's rows and before it stored their faces, so that the library showed the record "
     "with the faces from before meanwhile, and a face moved here then was put back";
+constexpr const char* kLabelDeletedBeforeItWent =
+    "a label deleted here before its creation went was created on the service all the same, "
+    "and with the answer lost the pull took the service's later record for the later change";
+constexpr const char* kMergeWriteTakenForAChange =
+    "the test took what this device saw of a person when merging it for a change of it, so "
+    "that a merge here undone by a crossing merge of the other device hid its later hide";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -184,6 +190,10 @@ constexpr Found kFound[] = {
     {8625, kEverything, kRecordNamesTheMergedPerson, 12},
     {8479, kEverything, kCrossedMergeLostAnEdit, 12},
     {8207, kEverything, kFetchInsideAPage, 12},
+    {26728, kEverything, kLabelDeletedBeforeItWent, 12},
+    {54977, kEverything, kLabelDeletedBeforeItWent, 12},
+    {32467, kEverything, kMergeWriteTakenForAChange, 12},
+    {66266, kEverything, kMergeWriteTakenForAChange, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

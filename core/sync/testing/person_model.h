@@ -25,7 +25,7 @@ namespace brendolax::sync::testing {
 
 class PersonModel {
  public:
-  // `content` is what the person holds after the write (before it, for a merge).
+  // `content` is what the person holds after the write (what the side saw, for a merge).
   void Wrote(int64_t id, Side side, PersonContent content,
              std::optional<int64_t> merged_into = std::nullopt) {
     writes_.Wrote(id, side, content, merged_into.has_value());
@@ -76,12 +76,12 @@ class PersonModel {
         s.merged.erase(w.id);
         continue;
       }
+      // A merge changes no name or flag: its content is only what the side saw.
       if (Follow(s.merged, *w.merged_into, w.id) == w.id) {
         // Crossed: this device's merge changes nothing.
         if (w.side == Side::kHere) continue;
         s.merged.erase(*w.merged_into);
       }
-      s.content[w.id] = w.content;
       s.merged[w.id] = *w.merged_into;
       if (w.side == Side::kThere) final.insert(w.id);
     }
