@@ -114,10 +114,15 @@ base::Result<> CollectionPull::Settle(const base::Context& ctx, const db::Collec
     observer_.OnCollectionDeleted(local.id);
     return repo.DeleteLocalCollection(ctx, local.id);
   }
-  if (local.remote_id && f.version == static_cast<int16_t>(local.version)) return base::Ok();
-  const bool taken =
-      BX_TRY(repo.TakeServiceCollection(ctx, {collection.name, BX_TRY(LocalCover(ctx, collection)),
-                                              f.updated_at, f.version, f.id.String(), local.id}));
+  const std::optional<int64_t> cover = BX_TRY(LocalCover(ctx, collection));
+  // A cover whose medium this device did not hold when it took the record is taken once
+  // the medium is here.
+  const bool cover_found = cover && !local.cover_media_id;
+  if (local.remote_id && f.version == static_cast<int16_t>(local.version) && !cover_found) {
+    return base::Ok();
+  }
+  const bool taken = BX_TRY(repo.TakeServiceCollection(
+      ctx, {collection.name, cover, f.updated_at, f.version, f.id.String(), local.id}));
   if (taken) observer_.OnCollectionUpdated(local.id);
   return base::Ok();
 }

@@ -184,6 +184,30 @@ TEST_F(CollectionPushTest, ACollectionDeletedWhileItsCreationIsOnTheWireIsDelete
 // The creation reached the service but its answer did not reach this device: the next
 // push finds the collection by its key and makes no second one, whether a pull came
 // between or not, and a rename or a delete made meanwhile follows it there.
+// The other device gave an album whose creation's answer was lost a cover this device has
+// not pulled yet: the push finds the album before the pull brings the medium, and the pull
+// then gives the album its cover.
+TEST_F(CollectionPushTest, ACoverTheOtherDeviceGaveALostCreationComesWithItsMedium) {
+  const db::Collection album = NewCollection("Brief");
+  f_.fake().With([](FakeState& s) {
+    s.faults.Add("POST", "/api/v1/collection", 1, {.drop_connection = true, .applied = true});
+  });
+  ASSERT_FALSE(Push());
+  const api::ID medium = f_.Serve(f_.Meta("a.jpg", kAlbumShot));
+  f_.fake().With([&](FakeState& s) {
+    s.now = base::Time::FromCivil(2100, 1, 1, 0, 0, 0, 0, 0);
+    for (const api::Collection& c : s.collections.All()) {
+      if (c.default_fields.id == s.account.default_collection_id) continue;
+      s.collections.Change({c.default_fields.id.Value(), 0}, s.now,
+                           [&](api::Collection& changed) { changed.cover_media_id = medium; });
+    }
+  });
+  ASSERT_TRUE(Push());
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  ASSERT_TRUE(f_.sync().SyncRemoteCollections(f_.ctx(), f_.collections(), nullptr));
+  EXPECT_EQ(Stored(album.id).cover_media_id, f_.Row(medium)->id);
+}
+
 TEST_F(CollectionPushTest, ACreationWhoseAnswerWasLostIsFoundAgainNotMadeTwice) {
   enum class Then { kPush, kPullThenPush, kRenameThenPush, kDeleteThenPush };
   for (const Then then :

@@ -115,6 +115,9 @@ constexpr const char* kLabelDeletedBeforeItWent =
 constexpr const char* kMergeWriteTakenForAChange =
     "the test took what this device saw of a person when merging it for a change of it, so "
     "that a merge here undone by a crossing merge of the other device hid its later hide";
+constexpr const char* kCoverOfALostCreation =
+    "an album whose creation's answer was lost was found by the push before the pull brought "
+    "the medium the other device had made its cover, and never took the cover";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -190,10 +193,28 @@ constexpr Found kFound[] = {
     {8625, kEverything, kRecordNamesTheMergedPerson, 12},
     {8479, kEverything, kCrossedMergeLostAnEdit, 12},
     {8207, kEverything, kFetchInsideAPage, 12},
+    {15292, kEverything, kFetchInsideAPage, 12},
+    {18424, kEverything, kFetchInsideAPage, 12},
+    {23960, kEverything, kFetchInsideAPage, 12},
+    {32788, kEverything, kFetchInsideAPage, 12},
+    {35445, kEverything, kFetchInsideAPage, 12},
+    {42443, kEverything, kFetchInsideAPage, 12},
+    {45647, kEverything, kFetchInsideAPage, 12},
+    {48276, kEverything, kFetchInsideAPage, 12},
+    {54144, kEverything, kFetchInsideAPage, 12},
+    {54969, kEverything, kFetchInsideAPage, 12},
+    {59644, kEverything, kFetchInsideAPage, 12},
+    {64452, kEverything, kFetchInsideAPage, 12},
+    {72847, kEverything, kFetchInsideAPage, 12},
+    {74016, kEverything, kFetchInsideAPage, 12},
+    {75247, kEverything, kFetchInsideAPage, 12},
+    {75818, kEverything, kFetchInsideAPage, 12},
+    {93587, kEverything, kFetchInsideAPage, 12},
     {26728, kEverything, kLabelDeletedBeforeItWent, 12},
     {54977, kEverything, kLabelDeletedBeforeItWent, 12},
     {32467, kEverything, kMergeWriteTakenForAChange, 12},
     {66266, kEverything, kMergeWriteTakenForAChange, 12},
+    {10519, kEverything, kCoverOfALostCreation, 12},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
