@@ -267,7 +267,7 @@ TEST(TwoDeviceSync, RandomSchedulesOfMediaEndWithTheLaterChangeOfEveryMediumOnBo
   ExpectSchedulesHold(testing::Kinds::kMedia);
 }
 
-TEST(TwoDeviceSync, DISABLED_RandomSchedulesEndWithTheLaterChangeOfEveryRecordOnBothSides) {
+TEST(TwoDeviceSync, RandomSchedulesEndWithTheLaterChangeOfEveryRecordOnBothSides) {
   ExpectSchedulesHold(testing::Kinds::kEverything);
 }
 
