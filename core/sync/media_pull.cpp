@@ -31,6 +31,7 @@ db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& me
                           .state = static_cast<int64_t>(f.status),
                           .key = media.key,
                           .meta_data = media.meta_data,
+                          .recorded_size = int64_t{meta.file_size},
                           .updated_at = f.updated_at,
                           .version = f.version,
                           .format = f.format,
