@@ -127,8 +127,7 @@ base::Result<bool> MediaPush::TakeService(const base::Context& ctx, const db::Me
                                 .updated_at = service.default_fields.updated_at};
   if (!BX_TRY(s_.repo->TakeServiceMedium(ctx, row, taken))) return false;
   ReportPulledUpdate(observer_, row, service.default_fields.status, service.liked, service.hidden);
-  db::Medium updated = row;
-  BX_TRY(RefreshTimeLabels(ctx, s_, updated, meta.timestamp));
+  BX_TRY(RefreshTimeLabels(ctx, s_, row, meta.timestamp));
   return true;
 }
 
