@@ -60,13 +60,14 @@ TEST_F(EndToEnd, ASecondProgramOnTheDataDirectoryIsRefusedWhileTheFirstRuns) {
 
 // A sync killed while the video's segments are on their way leaves its work folder; the
 // next command's start removes it and the temporaries of killed writes in the cache,
-// and nothing that is not the program's.
+// and nothing that is not the program's. Only the segments are held: on a machine with
+// few processors held photos would take every upload slot, and the video would never start.
 TEST_F(EndToEnd, AStartRemovesWhatAKilledRunLeftAndNothingElse) {
   ASSERT_EQ(Login().status, 0);
   const std::string library = Dir() + "/library";
   ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
 
-  ASSERT_EQ(fake_.Ask("hold-puts"), "ok");
+  ASSERT_EQ(fake_.Ask("hold-puts /chunks/"), "ok");
   auto killed = Start({"sync"});
   ASSERT_THAT(fake_.Ask("wait-request /chunks/"), HasSubstr("seen PUT"));
   killed->Kill();

@@ -7,6 +7,7 @@
 
 #include "core/api/curl_exchange.h"
 #include "core/api/environment.h"
+#include "core/base/format.h"
 #include "core/platform/tools/codecs.h"
 #include "core/platform/tools/output_text.h"
 #include "core/sharing/update_check.h"

@@ -217,11 +217,12 @@ KillPoint ToolRun(std::string name, std::string tool, std::string text) {
           }};
 }
 
-// Every PUT to the storage held, killed once one whose line holds `text` arrived; the
-// held ones are stored after the kill, as bodies that arrived whole whose answers were
-// lost.
+// The PUTs to the storage whose line holds `text` held, killed once one arrived; the held
+// ones are stored after the kill, as bodies that arrived whole whose answers were lost.
+// The other PUTs go through: held, they could take every upload slot of a machine with few
+// processors, and the transfer waited for would never start.
 KillPoint Transfer(std::string name, std::string text) {
-  return {std::move(name), [](Holds& h) { EXPECT_EQ(h.fake.Ask("hold-puts"), "ok"); },
+  return {std::move(name), [=](Holds& h) { EXPECT_EQ(h.fake.Ask("hold-puts " + text), "ok"); },
           [=](Holds& h) { return h.fake.Ask("wait-request " + text).starts_with("seen "); },
           [](Holds& h) { EXPECT_EQ(h.fake.Ask("release-puts"), "ok"); }};
 }

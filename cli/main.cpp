@@ -5,7 +5,9 @@
 #include "core/utils/build_info.h"
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // The terminal's character set, for the login form's input; numbers, times and messages
+  // stay as the program writes them, whatever the user's locale.
+  std::setlocale(LC_CTYPE, "");
   brendolax::utils::BuildInfo info = brendolax::utils::GetBuildInfo();
   info.version = BX_VERSION;
   brendolax::utils::SetBuildInfo(info);

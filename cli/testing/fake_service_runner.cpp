@@ -13,7 +13,8 @@
 //                          "serving <n>" with the number of media
 //   reply <method> <path> <status>   every later request of the route gets the
 //                          status with an empty body; answers "ok"
-//   hold-puts              every later PUT to the storage waits (at most two minutes)
+//   hold-puts [<text>]     every later PUT to the storage (only those whose request line
+//                          holds the text, when one is given) waits (at most two minutes)
 //                          until release-puts; answers "ok"
 //   release-puts           lets the waiting PUTs and every later one through; "ok"
 //   mark-requests          later wait-request lines look only at requests from here on;
@@ -223,9 +224,10 @@ int main() {
       words >> method >> path >> status;
       fake.service().SetReply(method, path, {.status = status, .content_type = "text/plain"});
       std::cout << "ok" << std::endl;
-    } else if (line == "hold-puts") {
-      fake.With([](FakeState& s) {
-        s.storage.hold = std::make_shared<HeldPuts>(std::chrono::minutes(2));
+    } else if (line == "hold-puts" || line.starts_with("hold-puts ")) {
+      const std::string only = line.size() > 10 ? line.substr(10) : "";
+      fake.With([&](FakeState& s) {
+        s.storage.hold = std::make_shared<HeldPuts>(std::chrono::minutes(2), only);
       });
       std::cout << "ok" << std::endl;
     } else if (line == "release-puts") {

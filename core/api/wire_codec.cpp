@@ -1,7 +1,6 @@
 #include "core/api/wire_codec.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <optional>
 
 #include "core/api/ascii.h"
@@ -18,11 +17,13 @@ base::Error TypeError(const Json& j, std::string_view want) {
 }
 
 double ShortestFloat(float f) {
-  // The shortest decimal of the float, read as a double, prints as that same decimal.
+  // The shortest decimal of the float, read as a double, prints as that same decimal. Both
+  // ways without the locale, whose decimal sign may be a comma.
   char text[32];
-  const auto end = std::to_chars(text, text + sizeof text - 1, f).ptr;
-  *end = '\0';
-  return std::strtod(text, nullptr);
+  const char* end = std::to_chars(text, text + sizeof text, f).ptr;
+  double shortest = 0;
+  std::from_chars(text, end, shortest);
+  return shortest;
 }
 
 base::Result<> DecodeBytes(const Json& j, Bytes& out) {

@@ -9,6 +9,7 @@
 #include "core/api/paging_fields.h"
 #include "core/api/search_label_records.h"
 #include "core/api/share_records.h"
+#include "core/base/testing/comma_locale.h"
 
 namespace brendolax::api {
 namespace {
@@ -120,6 +121,15 @@ TEST(WireCodecTest, RecordRulesOfTheRequests) {
        R"({"1920le":[],"orig":[{"d":20,"s":10}]})"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.json, c.want) << c.name;
+}
+
+// A host whose user writes numbers with a decimal comma sends the same numbers: the C
+// library's reading of numbers follows the locale, the wire does not.
+TEST(WireCodecTest, FloatsAreWrittenAlikeWhateverTheLocalesDecimalSign) {
+  const base::testing::CommaDecimalLocale comma;
+  if (!comma.made()) GTEST_SKIP() << "no locale definitions to make a comma locale from";
+  EXPECT_THAT(ToJsonText(CreateVideoRequest{.aspect_ratio = 1.0f / 3.0f}),
+              ::testing::HasSubstr(R"("aspectRatio":0.33333334,)"));
 }
 
 TEST(WireCodecTest, NullLeavesZeroButAnIdentifierRefusesIt) {

@@ -23,6 +23,7 @@
 #include "core/search/keyword_indexer.h"
 #include "core/search/location_indexer.h"
 #include "core/utils/build_info.h"
+#include "core/utils/media_module.h"
 
 namespace brendolax::app {
 namespace {
@@ -174,8 +175,8 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     sources.cache = access_cache.Get();
     sources.thumbnails = thumbnails.Get();
     sources.connection_type = ConnectionType();
-    std::shared_ptr<webservice::MediaWebService> service =
-        ValueOrStop(webservice::NewMediaWebService(std::move(sources), *logger.Get()));
+    std::shared_ptr<webservice::MediaWebService> service = ValueOrStop(BX_MEDIA(
+        webservice::NewMediaWebService)(std::move(sources), *logger.Get(), webservice::kJoinLimit));
     return service;
   });
   index_service = Lazy<search::IndexService>([this, options] {

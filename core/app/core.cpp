@@ -31,6 +31,12 @@ class Core::CacheObserver final : public cache::Observer {
   ObserverHub& hub_;
 };
 
+void Core::ObserveClientAndCache() {
+  session_flag_ = std::make_shared<SessionFlag>(session_invalidated_, logger_);
+  api_client_->SetObserver(session_flag_);
+  cache_observer_ = std::make_shared<CacheObserver>(*hub_);
+}
+
 Core::Core()
     : session_invalidated_(std::make_shared<std::atomic<bool>>(false)),
       background_(base::WithCancel(base::Context::Background())),

@@ -93,6 +93,9 @@ class Core final : public Components,
   void ResetCacheWorker();
   void StopCacheWorker();
   void TellScreensLoggedOut(bool switch_sync_onboarding_off);
+  // Notes the REST client's 401s in the session flag and hands cached
+  // representations to the hub.
+  void ObserveClientAndCache();
 
   class SessionFlag;
   class CacheObserver;

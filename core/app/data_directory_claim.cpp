@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/format.h"
 #include "core/upload/leftover_work.h"
 #include "core/utils/partial_file.h"
 

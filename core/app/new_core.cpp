@@ -132,9 +132,7 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
     log.Error("failed to configure core log file", "err", file.error().Message());
   }
 
-  c.session_flag_ = std::make_shared<Core::SessionFlag>(c.session_invalidated_, log);
-  c.api_client_->SetObserver(c.session_flag_);
-  c.cache_observer_ = std::make_shared<Core::CacheObserver>(*c.hub_);
+  c.ObserveClientAndCache();
   c.cache_worker_ = c.MakeCacheWorker();
   c.cache_worker_->Start();
 

@@ -1,6 +1,7 @@
 #include "core/base/format.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -90,7 +91,9 @@ std::string ShortestFloat(double f) {
     // {:e} has a fixed precision; find the shortest precision that round-trips.
     for (int p = 0; p <= 17; ++p) {
       std::string t = fmt::format("{:.{}e}", f, p);
-      if (std::strtod(t.c_str(), nullptr) == f) {
+      double read = 0;
+      std::from_chars(t.data(), t.data() + t.size(), read);  // not the locale's decimal sign
+      if (read == f) {
         e = t;
         break;
       }

@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/testing/comma_locale.h"
+
 namespace brendolax::base {
 namespace {
+
+// Texts of numbers do not change with the locale's decimal sign.
+TEST(SprintfTest, FloatsAreWrittenAlikeWhateverTheLocalesDecimalSign) {
+  const testing::CommaDecimalLocale comma;
+  if (!comma.made()) GTEST_SKIP() << "no locale definitions to make a comma locale from";
+  EXPECT_EQ(Sprintf("%v %v %v", 3.5, 0.1, 1.5e-7), "3.5 0.1 1.5e-07");
+}
 
 TEST(SprintfTest, VerbsFlagsAndWidths) {
   const Error err("disk full");

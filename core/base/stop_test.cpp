@@ -15,7 +15,7 @@ TEST(StopTest, CarriesMessageAndTheThrowingStack) {
     EXPECT_EQ(stop.Message(), "invalid environment: MARS");
     EXPECT_STREQ(stop.what(), "invalid environment: MARS");
     // Frames are demangled; the test binary exports its symbols.
-    EXPECT_THAT(stop.Stack(), testing::HasSubstr("brendolax::base::StopProgram"));
+    EXPECT_THAT(stop.Stack(), ::testing::HasSubstr("brendolax::base::StopProgram"));
     return;
   }
   FAIL() << "no stop";

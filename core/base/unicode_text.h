@@ -16,4 +16,12 @@ std::string ToLowerUnicode(std::string_view text);
 // property (ASCII blanks and line ends, no-break, ideographic and other spaces).
 std::string_view TrimUnicodeSpace(std::string_view text);
 
+// One character's simple case mappings, and whether it is a letter (general category L),
+// punctuation (P) or of the White_Space property.
+char32_t LowerRune(char32_t rune);
+char32_t UpperRune(char32_t rune);
+bool IsLetterRune(char32_t rune);
+bool IsPunctuationRune(char32_t rune);
+bool IsWhiteSpaceRune(char32_t rune);
+
 }  // namespace brendolax::base

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+
 #include "core/api/testing/fake_service.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/testing/log_capture.h"
@@ -22,7 +26,13 @@ using ::testing::HasSubstr;
 TEST(BrendolaxCoreOperationsTest, TheAreasServeTheFacadeAndLeaveNothingRunning) {
   base::testing::TempFolder folder;
   base::LogCapture log;
+  std::promise<void> pushed;
+  std::atomic<bool> first_push = true;
   api::testing::FakeService fake;
+  fake.SetHandler("PUT", "/api/v1/account/feature-settings", [&](const auto&) {
+    if (first_push.exchange(false)) pushed.set_value();
+    return api::testing::FakeReply{.status = 204};
+  });
   app::CoreOptions options;
   options.logger = log.logger();
   options.leveler = log.level();
@@ -46,7 +56,8 @@ TEST(BrendolaxCoreOperationsTest, TheAreasServeTheFacadeAndLeaveNothingRunning) 
   ASSERT_TRUE(qr);
   EXPECT_EQ((*qr)[0], 0xff);
 
-  // A flag change starts a push in the core's group; the logout forgets the cached mode.
+  // A flag change starts a push in the core's group (a logout would cancel it, so the test
+  // waits for it); the logout forgets the cached mode.
   const auto& account = api::testing::TestAccount::Primary();
   ASSERT_TRUE(Internals::Core(core).repo()->SetAccount(
       base::Context::Background(),
@@ -59,14 +70,12 @@ TEST(BrendolaxCoreOperationsTest, TheAreasServeTheFacadeAndLeaveNothingRunning) 
                           .main_key = account.main_key,
                           .default_collection_id = account.default_collection_id.String()}));
   ASSERT_TRUE(core.FeatureFlags().SetFeatureEnabled("face_sync", true));
+  ASSERT_EQ(pushed.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   ASSERT_TRUE(Internals::Core(core).repo()->SetSetting(base::Context::Background(), "backupMode",
                                                        "manual"));
   EXPECT_TRUE(core.Logout());
   EXPECT_EQ(core.Settings().GetBackupMode(), "manual");
   EXPECT_TRUE(core.Close());
-  bool pushed = false;
-  for (const auto& r : fake.Requests()) pushed |= r.path == "/api/v1/account/feature-settings";
-  EXPECT_TRUE(pushed);
 }
 
 }  // namespace

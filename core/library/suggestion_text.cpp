@@ -1,11 +1,10 @@
 #include "core/library/suggestion_text.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "core/base/unicode.h"
+#include "core/base/unicode_text.h"
 
 namespace brendolax::library {
 namespace {
@@ -31,7 +30,7 @@ std::vector<Char> LowerChars(std::string_view text) {
       rune = 0x110000 + static_cast<unsigned char>(text[pos]);
       size = std::max<size_t>(size, 1);
     } else {
-      rune = static_cast<char32_t>(u_tolower(static_cast<UChar32>(rune)));
+      rune = base::LowerRune(rune);
     }
     chars.push_back({rune, pos});
     pos += size;

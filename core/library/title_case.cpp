@@ -1,8 +1,7 @@
 #include "core/library/title_case.h"
 
-#include <unicode/uchar.h>
-
 #include "core/base/unicode.h"
+#include "core/base/unicode_text.h"
 
 namespace brendolax::library {
 
@@ -19,13 +18,12 @@ std::string TitleCase(std::string_view text) {
       word_start = false;
       continue;
     }
-    const auto c = static_cast<UChar32>(rune);
-    if (word_start && u_isalpha(c)) {
-      base::AppendRune(out, static_cast<char32_t>(u_toupper(c)));
+    if (word_start && base::IsLetterRune(rune)) {
+      base::AppendRune(out, base::UpperRune(rune));
     } else {
       out.append(text.substr(pos, size));
     }
-    word_start = u_isUWhiteSpace(c) || u_ispunct(c);
+    word_start = base::IsWhiteSpaceRune(rune) || base::IsPunctuationRune(rune);
     pos += size;
   }
   return out;

@@ -31,6 +31,7 @@ db::RemoteMedium ToRemoteMedium(const Media& media, const api::MediaMetaData& me
                           .state = static_cast<int64_t>(f.status),
                           .key = media.key,
                           .meta_data = media.meta_data,
+                          .recorded_size = int64_t{meta.file_size},
                           .updated_at = f.updated_at,
                           .version = f.version,
                           .format = f.format,
@@ -296,7 +297,7 @@ void MediaPull::Report(const PageItem& p) const {
 
 base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p) {
   if (p.step == PageItem::Step::kDelete || !p.row) return base::Ok();
-  db::Medium row = *p.row;
+  const db::Medium& row = *p.row;
   BX_TRY(GatherLabels(ctx, p, row));
   if (faces_ && !p.meta.face_embeddings.empty()) BX_TRY(GatherFaces(ctx, p, row));
   // A capture time edited here and not sent yet keeps its labels.

@@ -136,8 +136,7 @@ base::Result<bool> MediaPush::TakeService(const base::Context& ctx, const db::Me
     BX_TRY(MediaPull(s_, nullptr, kUnreported).FollowTakenRecord(ctx, *taken_row, meta));
   }
   // The time labels compare the record's capture time with the one the row had.
-  db::Medium updated = row;
-  BX_TRY(RefreshTimeLabels(ctx, s_, updated, meta.timestamp));
+  BX_TRY(RefreshTimeLabels(ctx, s_, row, meta.timestamp));
   return true;
 }
 

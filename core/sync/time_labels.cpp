@@ -16,15 +16,16 @@ bool SameText(const base::Time& a, const base::Time& b) {
 
 }  // namespace
 
-base::Result<> RefreshTimeLabels(const base::Context& ctx, const SyncServices& s, db::Medium& row,
-                                 const base::Time& recorded) {
+base::Result<> RefreshTimeLabels(const base::Context& ctx, const SyncServices& s,
+                                 const db::Medium& row, const base::Time& recorded) {
   if (row.ts && SameText(*row.ts, recorded)) return base::Ok();
-  row.ts = db::CaptureTime(recorded);
   if (auto purged = s.repo->PurgeTimeTagsForMedium(ctx, row.id); !purged) {
     return base::Errorf("could not remove the time labels of medium %d: %w", row.id,
                         purged.error());
   }
-  return s.index->TimeIndexMediaItem(ctx, row);
+  db::Medium dated = row;
+  dated.ts = db::CaptureTime(recorded);
+  return s.index->TimeIndexMediaItem(ctx, dated);
 }
 
 }  // namespace brendolax::sync

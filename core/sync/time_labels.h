@@ -12,8 +12,8 @@
 
 namespace brendolax::sync {
 
-// `row` takes the record's time when they differ or the row has none.
-base::Result<> RefreshTimeLabels(const base::Context& ctx, const SyncServices& s, db::Medium& row,
-                                 const base::Time& recorded);
+// Indexes the row with the record's time when they differ or the row has none.
+base::Result<> RefreshTimeLabels(const base::Context& ctx, const SyncServices& s,
+                                 const db::Medium& row, const base::Time& recorded);
 
 }  // namespace brendolax::sync

@@ -28,15 +28,34 @@ void ConfigureServer(httplib::Server& server) {
       }));
 }
 
-}  // namespace
+class LoopbackMediaWebService final : public MediaWebService {
+ public:
+  LoopbackMediaWebService(std::string secret, base::Logger logger, base::Duration join_limit)
+      : logger_(std::move(logger)),
+        secret_(std::move(secret)),
+        join_limit_(join_limit),
+        server_(std::make_shared<LoopbackServer>(kServerThreads, logger_)) {}
+  ~LoopbackMediaWebService() override;
 
-MediaWebService::MediaWebService(std::string secret, base::Logger logger, base::Duration join_limit)
-    : logger_(std::move(logger)),
-      secret_(std::move(secret)),
-      join_limit_(join_limit),
-      server_(std::make_shared<LoopbackServer>(kServerThreads, logger_)) {}
+  const std::string& BaseUrl() const override { return base_url_; }
+  const std::string& Secret() const override { return secret_; }
+  base::Result<> Stop(const base::Context& ctx) override { return server_->Stop(ctx); }
+  std::string GetRemoteMediaUrl(std::string_view id, std::string_view rep) const override;
 
-MediaWebService::~MediaWebService() {
+  // Binds and starts serving; the port in the base address.
+  base::Result<> Serve(MediaSources sources);
+
+ private:
+  base::Logger logger_;
+  std::string secret_;
+  base::Duration join_limit_;
+  // Shared with the server's threads, which keep it (and the handlers' interceptor) for
+  // as long as one of them outlives the service.
+  std::shared_ptr<LoopbackServer> server_;
+  std::string base_url_;
+};
+
+LoopbackMediaWebService::~LoopbackMediaWebService() {
   // Handlers see their work cancelled and callers are cut off by the time-outs, so the
   // wait ends, unless a handler pays no attention: it is not waited for without limit.
   auto limit = base::WithTimeout(base::Context::Background(), join_limit_);
@@ -48,6 +67,38 @@ MediaWebService::~MediaWebService() {
   server_->Release();
 }
 
+base::Result<> LoopbackMediaWebService::Serve(MediaSources sources) {
+  LoopbackServer& server = *server_;
+  ConfigureServer(server);
+  // The loopback address itself: a name such as "localhost" may resolve elsewhere.
+  const int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    return base::Errorf("failed to listen on 127.0.0.1: %s", std::strerror(errno));
+  }
+  // A player asks for many segments at once.
+  utils::WidenListenBacklog(port);
+  base_url_ = "http://127.0.0.1:" + std::to_string(port);
+  logger_.Info("Listening on " + base_url_);
+
+  // Routes exist before the first connection is accepted; the server keeps the
+  // interceptor for as long as a handler may run.
+  const auto interceptor =
+      std::make_shared<MediaInterceptor>(std::move(sources), base_url_, secret_, logger_);
+  interceptor->Register(server, SecurityHandler(secret_));
+  server.Start();
+  return base::Ok();
+}
+
+std::string LoopbackMediaWebService::GetRemoteMediaUrl(std::string_view id,
+                                                       std::string_view rep) const {
+  const std::string address =
+      base::Sprintf("%s/api/v1/media/url?id=%s&rep=%s&token=", base_url_, id, rep);
+  logger_.Debug("called GetRemoteMediaUrl", "id", id, "rep", rep, "result", address);
+  return address + secret_;
+}
+
+}  // namespace
+
 base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources sources,
                                                                   base::Logger logger,
                                                                   base::Duration join_limit) {
@@ -57,36 +108,10 @@ base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources s
     logger.Error(err.Message());
     return err;
   }
-  std::unique_ptr<MediaWebService> service(
-      new MediaWebService(std::move(*secret), logger, join_limit));
-  LoopbackServer& server = *service->server_;
-  ConfigureServer(server);
-  // The loopback address itself: a name such as "localhost" may resolve elsewhere.
-  const int port = server.bind_to_any_port("127.0.0.1");
-  if (port <= 0) {
-    return base::Errorf("failed to listen on 127.0.0.1: %s", std::strerror(errno));
-  }
-  // A player asks for many segments at once.
-  utils::WidenListenBacklog(port);
-  service->base_url_ = "http://127.0.0.1:" + std::to_string(port);
-  logger.Info("Listening on " + service->base_url_);
-
-  // Routes exist before the first connection is accepted; the server keeps the
-  // interceptor for as long as a handler may run.
-  const auto interceptor = std::make_shared<MediaInterceptor>(
-      std::move(sources), service->base_url_, service->Secret(), logger);
-  interceptor->Register(server, SecurityHandler(service->secret_));
-  server.Start();
+  auto service =
+      std::make_unique<LoopbackMediaWebService>(std::move(*secret), std::move(logger), join_limit);
+  BX_TRY(service->Serve(std::move(sources)));
   return service;
-}
-
-base::Result<> MediaWebService::Stop(const base::Context& ctx) { return server_->Stop(ctx); }
-
-std::string MediaWebService::GetRemoteMediaUrl(std::string_view id, std::string_view rep) const {
-  const std::string address =
-      base::Sprintf("%s/api/v1/media/url?id=%s&rep=%s&token=", base_url_, id, rep);
-  logger_.Debug("called GetRemoteMediaUrl", "id", id, "rep", rep, "result", address);
-  return address + Secret();
 }
 
 }  // namespace brendolax::webservice

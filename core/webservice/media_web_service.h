@@ -22,8 +22,6 @@
 
 namespace brendolax::webservice {
 
-class LoopbackServer;
-
 // Threads handling requests: a fetch may wait 20 s on the service. This many let a
 // couple of dozen stalled fetches wait out their time while other requests are served.
 inline constexpr int kServerThreads = 32;
@@ -38,39 +36,31 @@ inline constexpr base::Duration kJoinLimit = std::chrono::seconds(10);
 class MediaWebService {
  public:
   // Stops, waiting at most the join limit given at construction.
-  ~MediaWebService();
+  virtual ~MediaWebService() = default;
   MediaWebService(const MediaWebService&) = delete;
   MediaWebService& operator=(const MediaWebService&) = delete;
 
   // "http://127.0.0.1:<port>".
-  const std::string& BaseUrl() const { return base_url_; }
-  const std::string& Secret() const { return secret_; }
+  virtual const std::string& BaseUrl() const = 0;
+  virtual const std::string& Secret() const = 0;
 
   // Closes the listener at once (new connections are refused), ends the work of every
   // running handler, and waits until every thread of the service has ended or `ctx`
   // ends; then it fails with the context's error. Any thread may call it, more than once.
-  base::Result<> Stop(const base::Context& ctx);
+  virtual base::Result<> Stop(const base::Context& ctx) = 0;
 
   // "<base>/api/v1/media/url?id=<id>&rep=<rep>&token=<token>", the arguments unchanged.
-  std::string GetRemoteMediaUrl(std::string_view id, std::string_view rep) const;
+  virtual std::string GetRemoteMediaUrl(std::string_view id, std::string_view rep) const = 0;
 
- private:
-  friend base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(MediaSources,
-                                                                           base::Logger,
-                                                                           base::Duration);
-  MediaWebService(std::string secret, base::Logger logger, base::Duration join_limit);
-
-  base::Logger logger_;
-  std::string secret_;
-  base::Duration join_limit_;
-  // Shared with the server's threads, which keep it (and the handlers' interceptor) for
-  // as long as one of them outlives the service.
-  std::shared_ptr<LoopbackServer> server_;
-  std::string base_url_;
+ protected:
+  MediaWebService() = default;
 };
 
 // Makes the token, binds 127.0.0.1 on a free port and starts serving. Fails with "could
-// not create local rest api Secret: %w" (logged) or when nothing can be bound.
+// not create local rest api Secret: %w" (logged) or when nothing can be bound. The server
+// and the HTTP library under it (which sets up TLS as it loads) are in the media module:
+// programs call this as BX_MEDIA(webservice::NewMediaWebService), so that a command that
+// hands out no address never loads them.
 base::Result<std::unique_ptr<MediaWebService>> NewMediaWebService(
     MediaSources sources, base::Logger logger, base::Duration join_limit = kJoinLimit);
 

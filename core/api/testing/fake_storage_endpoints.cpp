@@ -78,7 +78,8 @@ void HeldPuts::Release() {
   cv_.notify_all();
 }
 
-void HeldPuts::Hold() {
+void HeldPuts::Hold(std::string_view line) {
+  if (line.find(only_) == std::string_view::npos) return;
   std::unique_lock lock(mu_);
   ++arrived_;
   cv_.notify_all();
@@ -108,7 +109,7 @@ void InstallStorageEndpoints(StatefulFake& fake) {
           std::max(state.storage.most_in_flight, ++state.storage.in_flight);
       return state.storage.hold;
     });
-    if (hold) hold->Hold();
+    if (hold) hold->Hold(request.Line());
     return fake.With([&](FakeState& state) {
       --state.storage.in_flight;
       return Store(state.storage, request);

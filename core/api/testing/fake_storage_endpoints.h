@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/base/error.h"
 #include "core/base/time.h"
@@ -38,11 +39,13 @@ struct StoredObject {
 };
 
 // PUTs that wait at the fake until the test lets them go, to see what is in flight at once
-// or to cancel a transfer midway. A PUT waits at most `limit`, so that a test that fails
+// or to cancel a transfer midway: every PUT, or only those whose request line holds `only`
+// ("PUT /storage/<object>?<grant>"). A PUT waits at most `limit`, so that a test that fails
 // before it lets them go still ends.
 class HeldPuts {
  public:
-  explicit HeldPuts(base::Duration limit = std::chrono::seconds(10)) : limit_(limit) {}
+  explicit HeldPuts(base::Duration limit = std::chrono::seconds(10), std::string only = "")
+      : limit_(limit), only_(std::move(only)) {}
 
   // Blocks until `n` PUTs have arrived in all.
   void WaitArrived(int n);
@@ -51,12 +54,13 @@ class HeldPuts {
   void Release();
 
   // Called by the fake for each PUT.
-  void Hold();
+  void Hold(std::string_view line);
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
   base::Duration limit_;
+  std::string only_;
   int arrived_ = 0;
   bool released_ = false;
 };

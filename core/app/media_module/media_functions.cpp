@@ -13,6 +13,7 @@
 #include "core/platform/resize/thumbnail.h"
 #include "core/search/face/debug_files.h"
 #include "core/search/face_indexer.h"
+#include "core/webservice/media_web_service.h"
 
 namespace brendolax {
 
@@ -38,6 +39,7 @@ const std::unordered_map<std::string_view, void*>& Functions() {
       BX_MEDIA_ENTRY(platform::RenderThumbnail),
       BX_MEDIA_ENTRY(platform::WriteThumbnail),
       BX_MEDIA_ENTRY(search::NewModelFaceIndexer),
+      BX_MEDIA_ENTRY(webservice::NewMediaWebService),
   };
   return functions;
 }

@@ -1,11 +1,13 @@
 #include "core/db/repo/face_store.h"
 
+#include <set>
 #include <string>
 
 #include "core/api/metadata_codec.h"
 #include "core/base/format.h"
 #include "core/db/repo/face_id.h"
 #include "core/db/repo/face_rows.h"
+#include "core/db/repo/id_list.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/sqlite_vec/serialize.h"
 #include "core/utils/face_crop.h"
@@ -112,10 +114,12 @@ constexpr query::Exec<> kForgetMergedClusters{
     "-- name: ForgetMergedClusters :exec\n"
     "DELETE FROM merged_clusters;\n"};
 
-// Asked before an insert: vec0 reports a duplicate id only in the words of its error.
-constexpr query::One<int64_t, int64_t> kCountFacesWithId{
-    "-- name: CountFacesWithId :one\n"
-    "SELECT COUNT(*) FROM face_embeddings WHERE id = ?;\n"};
+// Asked before the inserts, for all their ids at once: vec0 reports a duplicate id only
+// in the words of its error.
+constexpr query::Many<int64_t, std::string> kStoredFaceIds{
+    "-- name: StoredFaceIds :many\n"
+    "SELECT f.id FROM json_each(?) AS wanted CROSS JOIN face_embeddings AS f"
+    " ON f.id = wanted.value\n"};
 
 FaceEmbedding ToFace(StoredFace& row) { return std::move(row).ToFaceEmbedding(); }
 FaceEmbedding ToPendingFace(PendingFace& row) { return std::move(row).ToFaceEmbedding(); }
@@ -222,10 +226,17 @@ base::Result<> FaceStore::InsertFaceEmbeddingsBulk(const Ctx& ctx,
 base::Result<> FaceStore::InsertFaceEmbeddingsTx(const Ctx& ctx,
                                                  std::span<const FaceEmbedding> faces,
                                                  bool dirty) const {
+  std::vector<int64_t> ids;
+  ids.reserve(faces.size());
+  for (const FaceEmbedding& face : faces) ids.push_back(face.id == 0 ? NewFaceId() : face.id);
+  const std::vector<int64_t> found = BX_TRY(kStoredFaceIds(db_, ctx, IdList(ids)));
+  // A face stored before, or earlier in this batch.
+  std::set<int64_t> stored(found.begin(), found.end());
   const Stmt insert = BX_TRY(db_.PrepareContext(ctx, kInsertFaceEmbedding.text()));
-  for (const FaceEmbedding& face : faces) {
-    const int64_t id = face.id == 0 ? NewFaceId() : face.id;
-    if (BX_TRY(kCountFacesWithId(db_, ctx, id)) > 0) {
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const FaceEmbedding& face = faces[i];
+    const int64_t id = ids[i];
+    if (!stored.insert(id).second) {
       logger_.Warn("face embedding already exists (incomplete sync?), skipping", "id", id);
       continue;
     }

@@ -15,6 +15,7 @@
 #include "core/base/time.h"
 #include "core/db/queries/medium.h"
 #include "core/db/repo/intake_links.h"
+#include "core/db/repo/repo_types.h"
 
 namespace brendolax::db {
 

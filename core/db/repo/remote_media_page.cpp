@@ -99,6 +99,9 @@ base::Result<std::vector<PageInsert>> RepoRemoteMedia::WriteRemoteMediaPage(
     if (page.inserts.empty()) return inserted;
     inserted.reserve(page.inserts.size());
     LocalOnlyMedia local_only(BX_TRY(kLocalOnlyHashes(tx, ctx)));
+    // Read once: a new row takes it and the next is one more; a refused insert is undone
+    // with the sequence's step, and the next insert takes the same id again.
+    std::optional<int64_t> next_id;
     for (const RemoteMedium& medium : page.inserts) {
       if (const std::optional<int64_t> id = local_only.Take(medium)) {
         const UploadedMedium uploaded{medium.remote_id, medium.file_name, medium.key,
@@ -112,7 +115,9 @@ base::Result<std::vector<PageInsert>> RepoRemoteMedia::WriteRemoteMediaPage(
       }
       // A service id stored already undoes only its own statement; the transaction goes
       // on. Any other refusal (a trigger, a full disk) is the page's failure.
-      base::Result<Medium> row = InsertRemoteMediaTx(ctx, tx, medium);
+      if (!next_id) next_id = BX_TRY(NextMediaId(ctx, tx));
+      base::Result<Medium> row = InsertRemoteMediaTx(ctx, tx, medium, *next_id);
+      if (row) ++*next_id;
       if (!row && !IsDuplicateKeyError(row.error())) return std::move(row).error();
       inserted.push_back({std::move(row), false});
     }

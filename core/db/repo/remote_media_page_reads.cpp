@@ -8,6 +8,7 @@
 #include "core/base/format.h"
 #include "core/db/queries/medium_columns.h"
 #include "core/db/repo/face_rows.h"
+#include "core/db/repo/id_list.h"
 #include "core/db/repo/repo_remote_media.h"
 #include "core/db/sql/query_descriptor.h"
 
@@ -35,21 +36,16 @@ constexpr query::Many<LabelOfMedium, std::string> kGetAllSearchLabelsForMediaIds
     " CROSS JOIN search_label_media AS slm ON slm.media_id = wanted.value"
     " INNER JOIN search_label AS sl ON sl.id = slm.label_id\n"};
 
+// The box is read from the vector table's own table of its "+" columns (value00 to
+// value03 in their declared order, keyed by the face's id): through the vector table,
+// each of them costs a statement prepared, run and finalised, most of a later pull's
+// read of its faces.
 constexpr query::Many<StoredFace, std::string> kGetFaceEmbeddingsByIds{
     "-- name: GetFaceEmbeddingsByIds :many\n"
-    "SELECT f.embedding, f.id, f.media_id, f.model, f.topleft_x, f.topleft_y, f.width,"
-    " f.height, f.representation, f.cluster_id, f.state, f.core FROM json_each(?) AS wanted"
-    " CROSS JOIN face_embeddings AS f ON f.id = wanted.value\n"};
-
-// Each value once, so that no row is read twice.
-std::string JsonArray(std::span<const int64_t> values) {
-  std::string json = "[";
-  for (int64_t value : std::set<int64_t>(values.begin(), values.end())) {
-    if (json.size() > 1) json += ',';
-    json += std::to_string(value);
-  }
-  return json + "]";
-}
+    "SELECT f.embedding, f.id, f.media_id, f.model, box.value00, box.value01, box.value02,"
+    " box.value03, f.representation, f.cluster_id, f.state, f.core FROM json_each(?) AS wanted"
+    " CROSS JOIN face_embeddings AS f ON f.id = wanted.value"
+    " LEFT JOIN face_embeddings_auxiliary AS box ON box.rowid = f.id\n"};
 
 // The service ids as JSON strings, the form the table stores them in.
 std::string JsonArray(std::span<const api::ID> ids) {
@@ -80,7 +76,7 @@ RepoRemoteMedia::GetAllSearchLabelsForMediaIds(const base::Context& ctx,
   std::map<int64_t, std::vector<SearchLabel>> labels;
   if (media_ids.empty()) return labels;
   auto lock = ReadLock();
-  for (LabelOfMedium& row : BX_TRY(kGetAllSearchLabelsForMediaIds(q_, ctx, JsonArray(media_ids)))) {
+  for (LabelOfMedium& row : BX_TRY(kGetAllSearchLabelsForMediaIds(q_, ctx, IdList(media_ids)))) {
     labels[row.media_id].push_back(std::move(row.label));
   }
   return labels;
@@ -91,7 +87,7 @@ base::Result<std::map<int64_t, FaceEmbedding>> RepoRemoteMedia::GetFaceEmbedding
   std::map<int64_t, FaceEmbedding> faces;
   if (ids.empty()) return faces;
   auto lock = ReadLock();
-  for (StoredFace& row : BX_TRY(kGetFaceEmbeddingsByIds(q_, ctx, JsonArray(ids)))) {
+  for (StoredFace& row : BX_TRY(kGetFaceEmbeddingsByIds(q_, ctx, IdList(ids)))) {
     const int64_t id = row.face.id;
     faces.try_emplace(id, std::move(row).ToFaceEmbedding());
   }

@@ -85,6 +85,10 @@ TEST_F(RemoteMediaPageReadsTest, LabelsByMediumAreThoseOfTheSingleRead) {
 }
 
 TEST_F(RemoteMediaPageReadsTest, FacesByIdAreThoseOfTheSingleRead) {
+  // A box rewritten after the insert is read as it stands now.
+  FaceEmbedding moved = **f_.repo().GetFaceEmbeddingById(kCtx, 71);
+  moved.min_y = 0.5f, moved.height = 0.375f;
+  ASSERT_TRUE(f_.repo().UpdateFaceEmbeddings(kCtx, {{moved}}));
   auto found = f_.repo().GetFaceEmbeddingsByIds(kCtx, {{72, 5, 71, 72}});
   ASSERT_TRUE(found) << found.error().Message();
   std::vector<int64_t> ids;

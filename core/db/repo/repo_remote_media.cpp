@@ -47,24 +47,44 @@ constexpr query::ExecRows<InsertPulledMediumParams> kInsertPulledMedium{
     " updated_at, version, format, liked, hidden, sort_order, local_size) VALUES "
     "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
 
-// The service's fields over a row, with the size its metadata records; metadata that
-// does not decode leaves the size as it was.
-struct SetPulledMediumInformationParams {
-  SetRemoteMediaInformationParams remote;
+// The service's fields over a row in two statements: SQLite rewrites the entries of
+// every index over a column an UPDATE sets, whether its value changed or not, and a pull
+// mostly brings a new version, time and record. So the columns that no index or trigger
+// reads are set at once; the others (the sort key, the service id, the state, the type
+// and the flags of the timeline's and the largest files' indexes, the size its metadata
+// records) only when one of them differs. Metadata that does not decode leaves the size
+// as it was.
+struct SetPulledRecordParams {
+  const SetRemoteMediaInformationParams& r;
+
+  auto Fields() const {
+    return std::tie(r.file_name, r.sha1, r.xxh3, r.key, r.meta_data, r.updated_at, r.version,
+                    r.format, r.liked, r.id);
+  }
+};
+constexpr query::ExecRows<SetPulledRecordParams> kSetPulledRecord{
+    "-- name: SetPulledRecord :execrows\n"
+    "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, key = ?, meta_data = ?, updated_at = ?,"
+    " version = ?, format = ?, liked = ? WHERE id = ?\n"};
+struct SetPulledPlaceParams {
+  const SetRemoteMediaInformationParams& r;
   std::optional<int64_t> local_size;
 
   auto Fields() const {
-    const SetRemoteMediaInformationParams& r = remote;
-    return std::tie(r.file_name, r.sha1, r.xxh3, r.ts, r.sort_order, r.remote_id, r.key,
-                    r.meta_data, r.type, r.state, r.updated_at, r.version, r.format, r.liked,
-                    r.hidden, local_size, r.id);
+    return std::tie(r.ts, r.sort_order, r.remote_id, r.type, r.state, r.hidden, local_size, r.id);
   }
 };
-constexpr query::ExecRows<SetPulledMediumInformationParams> kSetPulledMediumInformation{
-    "-- name: SetPulledMediumInformation :execrows\n"
-    "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, ts = ?, sort_order = ?, remote_id = ?,"
-    " key = ?, meta_data = ?, type = ?, state = ?, updated_at = ?, version = ?, format = ?,"
-    " liked = ?, hidden = ?, local_size = IFNULL(?, local_size) WHERE id = ?\n"};
+constexpr query::Exec<SetPulledPlaceParams> kSetPulledPlace{
+    "-- name: SetPulledPlace :exec\n"
+    "UPDATE media SET ts = pulled.ts, sort_order = pulled.sort_order,"
+    " remote_id = pulled.remote_id, type = pulled.type, state = pulled.state,"
+    " hidden = pulled.hidden, local_size = IFNULL(pulled.local_size, media.local_size)"
+    " FROM (SELECT ? AS ts, ? AS sort_order, ? AS remote_id, ? AS type, ? AS state, ? AS hidden,"
+    " ? AS local_size) AS pulled"
+    " WHERE media.id = ? AND (media.ts IS NOT pulled.ts OR media.sort_order IS NOT"
+    " pulled.sort_order OR media.remote_id IS NOT pulled.remote_id OR media.type IS NOT"
+    " pulled.type OR media.state IS NOT pulled.state OR media.hidden IS NOT pulled.hidden"
+    " OR media.local_size IS NOT IFNULL(pulled.local_size, media.local_size))\n"};
 
 // A time as it reads back from its stored text (FormatSqliteTime): the same instant, in
 // UTC when no text carries its offset.
@@ -94,6 +114,10 @@ Medium PulledRow(InsertPulledMediumParams&& p) {
                 .liked = r.liked,
                 .hidden = r.hidden,
                 .xxh3 = r.xxh3};
+}
+
+std::optional<int64_t> SizeOf(const RemoteMedium& m) {
+  return m.recorded_size ? m.recorded_size : RecordedSize(m.meta_data);
 }
 
 const api::Codec& MetaDataCodec() {
@@ -137,14 +161,18 @@ base::Result<Medium> RepoRemoteMedia::InsertRemoteMedia(const base::Context& ctx
 
 base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                                           const RemoteMedium& medium) {
+  return InsertRemoteMediaTx(ctx, tx, medium, BX_TRY(NextMediaId(ctx, tx)));
+}
+
+base::Result<Medium> RepoRemoteMedia::InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+                                                          const RemoteMedium& medium, int64_t id) {
   // With its id known ahead, the row is written once with its sort key, which holds the
   // id, instead of being written and then updated. Metadata that does not decode leaves
   // the size unknown; the medium is kept.
-  const int64_t id = BX_TRY(NextMediaId(ctx, tx));
   InsertPulledMediumParams row{.id = id,
                                .remote = InsertParams(medium),
                                .sort_order = SortKey(medium.ts, id),
-                               .local_size = RecordedSize(medium.meta_data)};
+                               .local_size = SizeOf(medium)};
   // A trigger may drop the row without failing the statement.
   if (const int64_t stored = BX_TRY(kInsertPulledMedium(tx, ctx, row)); stored != 1) {
     return base::Errorf("expected 1 row got %d when inserting remote media", stored);
@@ -191,18 +219,17 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, c
   auto current = tx.GetMetaData(ctx, id);
   if (!current) return base::Errorf("error getting local metadata: %w", current.error());
   const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
-  const std::optional<int64_t> size = RecordedSize(meta_data);
+  // The merge adds only labels and faces: the size is that of the incoming record.
+  const std::optional<int64_t> size = SizeOf(medium);
   const InsertRemoteMediaParams p = InsertParams(medium);
-  const int64_t changed = BX_TRY(kSetPulledMediumInformation(
-      tx, ctx,
-      {SetRemoteMediaInformationParams{p.file_name, p.sha1, p.xxh3, p.ts, sort_order, p.remote_id,
-                                       p.key, meta_data, p.type, p.state, p.updated_at, p.version,
-                                       p.format, p.liked, p.hidden, id},
-       size}));
+  const SetRemoteMediaInformationParams row{
+      p.file_name, p.sha1,  p.xxh3,       p.ts,      sort_order, p.remote_id, p.key,    meta_data,
+      p.type,      p.state, p.updated_at, p.version, p.format,   p.liked,     p.hidden, id};
+  const int64_t changed = BX_TRY(kSetPulledRecord(tx, ctx, {row}));
   if (changed != 1) {
     return base::Errorf("expected 1 row got %d when updating remote media info", changed);
   }
-  return base::Ok();
+  return kSetPulledPlace(tx, ctx, {row, size});
 }
 
 base::Result<> RepoRemoteMedia::BackfillMediaSizes(const base::Context& ctx) {

@@ -36,6 +36,9 @@ struct RemoteMedium {
   UploadState state = kUploadStateUploaded;
   Bytes key;  // the medium's key, sealed
   Bytes meta_data;
+  // The file size meta_data records, from a caller that has decoded it already; when
+  // absent, the store decodes meta_data for it.
+  std::optional<int64_t> recorded_size;
   base::Time updated_at;
   int64_t version = 0;
   int64_t format = 0;
@@ -91,6 +94,10 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // The same on the caller's transaction, for inserting many media in one.
   base::Result<Medium> InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
                                            const RemoteMedium& medium);
+  // The same with the row's id given: NextMediaId of the transaction, which the caller
+  // may count on from one insert to the next.
+  base::Result<Medium> InsertRemoteMediaTx(const base::Context& ctx, const Db& tx,
+                                           const RemoteMedium& medium, int64_t id);
   // Each medium through InsertRemoteMedia, committed one by one; stops at the first
   // failure. Every medium must carry a remote id and metadata.
   base::Result<> InsertMedias(const base::Context& ctx, std::span<const Medium> media);

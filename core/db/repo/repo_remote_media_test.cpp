@@ -159,6 +159,58 @@ TEST_F(RepoRemoteMediaTest, TheInsertGivesTheRowAsStored) {
   }
 }
 
+// A pulled update leaves the row as the insert of the same medium stores it, whichever
+// columns changed: those of the indexes are written only when one of them differs.
+TEST(RepoRemoteMediaUpdateTest, APulledUpdateStoresWhatAnInsertOfTheRecordWould) {
+  const base::Context ctx;
+  struct Case {
+    std::string name;
+    std::function<void(RemoteMedium&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"the record, its version and time only",
+       [](RemoteMedium& m) {
+         m.meta_data = Encoded(Record(4096, {5}));
+         m.version = 4, m.updated_at = m.updated_at.Add(base::seconds(1));
+       }},
+      {"the name, hashes, key and like",
+       [](RemoteMedium& m) {
+         m.file_name = "b.jpg", m.sha1 = Bytes(20, 4), m.xxh3.reset(), m.key = Bytes(32, 2);
+         m.liked = false, m.format = 2;
+       }},
+      {"the capture time", [](RemoteMedium& m) { m.ts = m.ts->Add(base::hours(30)); }},
+      {"no capture time", [](RemoteMedium& m) { m.ts = base::Time(); }},
+      {"the service id", [](RemoteMedium& m) { m.remote_id = "99"; }},
+      {"the type", [](RemoteMedium& m) { m.type = 1; }},
+      {"the trash", [](RemoteMedium& m) { m.state = kUploadStateTrashed; }},
+      {"hidden", [](RemoteMedium& m) { m.hidden = true; }},
+      {"the recorded size", [](RemoteMedium& m) { m.meta_data = Encoded(Record(8192)); }},
+      {"a size given with the record",
+       [](RemoteMedium& m) {
+         m.meta_data = Encoded(Record(8192));
+         m.recorded_size = 8192;
+       }},
+      {"everything",
+       [](RemoteMedium& m) {
+         m.meta_data = Encoded(Record(1, {7})), m.ts = m.ts->Add(base::hours(-5));
+         m.remote_id = "98", m.type = 1, m.state = kUploadStateTrashed, m.hidden = true;
+         m.file_name = "c.jpg", m.version = 9, m.liked = false;
+       }},
+  };
+  for (const Case& c : cases) {
+    RemoteMedium pulled = Remote("1", Encoded(Record(4096)));
+    c.change(pulled);
+    testing::RepoFixture updated;
+    const int64_t id =
+        updated.repo().InsertRemoteMedia(ctx, Remote("1", Encoded(Record(4096))))->id;
+    ASSERT_TRUE(updated.repo().SetRemoteMediaInfo(ctx, pulled, id)) << c.name;
+    testing::RepoFixture inserted;
+    ASSERT_EQ(inserted.repo().InsertRemoteMedia(ctx, pulled)->id, id) << c.name;
+    EXPECT_EQ(updated.library().Stored(id).Columns(), inserted.library().Stored(id).Columns())
+        << c.name;
+  }
+}
+
 TEST_F(RepoRemoteMediaTest, TheZeroTimeIsStoredAsNoCaptureTime) {
   RemoteMedium medium = Remote("5", Encoded(Record(1)));
   medium.ts = base::Time();  // a record without a time decodes to it

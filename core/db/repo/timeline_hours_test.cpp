@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +199,37 @@ TEST_F(TimelineHoursTest, InsertsOfTheProgramCountEachMediumInItsHour) {
                         std::to_string(kUndatedHour) + " 1 0",
                         std::to_string(at.Unix() / 3600) + " 3 " + std::to_string(c.sort_order)}));
   ExpectKeptAndSummedAsCounted();
+}
+
+// A pulled update writes the columns the timeline reads in a statement of their own, and
+// only when one of them changed: the counts follow every kind of change it brings.
+TEST_F(TimelineHoursTest, PulledUpdatesKeepTheCounts) {
+  const base::Time at = Utc(2024, 3, 5, 14, 10);
+  const auto pulled = [&](const char* remote_id, base::Time ts) {
+    return RemoteMedium{.remote_id = remote_id, .file_name = "p.jpg", .ts = ts, .version = 1};
+  };
+  const int64_t a = f_.repo().InsertRemoteMedia(Ctx(), pulled("1", at)).value().id;
+  ASSERT_TRUE(f_.repo().InsertRemoteMedia(Ctx(), pulled("2", at.Add(base::minutes(20)))));
+  RemoteMedium medium = pulled("1", at);
+  const struct {
+    const char* name;
+    std::function<void(RemoteMedium&)> change;
+  } updates[] = {
+      {"a new version only", [](RemoteMedium& m) { m.version = 2; }},
+      {"to the next day", [](RemoteMedium& m) { m.ts = m.ts->Add(base::hours(24)); }},
+      {"trashed", [](RemoteMedium& m) { m.state = kUploadStateTrashed; }},
+      {"restored", [](RemoteMedium& m) { m.state = kUploadStateUploaded; }},
+      {"hidden", [](RemoteMedium& m) { m.hidden = true; }},
+      {"shown", [](RemoteMedium& m) { m.hidden = false; }},
+      {"back to its hour", [&](RemoteMedium& m) { m.ts = at.Add(base::minutes(30)); }},
+      {"without capture time", [](RemoteMedium& m) { m.ts = base::Time(); }},
+  };
+  for (const auto& update : updates) {
+    SCOPED_TRACE(update.name);
+    update.change(medium);
+    ASSERT_TRUE(f_.repo().SetRemoteMediaInfo(Ctx(), medium, a));
+    ExpectKeptAndSummedAsCounted();
+  }
 }
 
 // Another client (the sqlite3 shell, a repair tool) writes media without any of the

@@ -38,26 +38,32 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-// The words of SQL text in lower case: names and keywords, without quotes and signs.
-std::vector<std::string> Words(std::string_view text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (const char ch : text) {
-    if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_') {
-      word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    } else if (!word.empty()) {
-      words.push_back(std::move(word));
-      word.clear();
+bool IsWordChar(char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }
+
+// The words of SQL text (held lower-cased in `lower`): names and keywords, without quotes
+// and signs.
+std::vector<std::string_view> Words(std::string_view text, std::string& lower) {
+  lower = Lower(text);
+  std::vector<std::string_view> words;
+  const std::string_view all = lower;
+  for (size_t i = 0; i < all.size();) {
+    if (!IsWordChar(all[i])) {
+      ++i;
+      continue;
     }
+    size_t end = i;
+    while (end < all.size() && IsWordChar(all[end])) ++end;
+    words.push_back(all.substr(i, end - i));
+    i = end;
   }
-  if (!word.empty()) words.push_back(std::move(word));
   return words;
 }
 
 // Applies the CREATE [VIRTUAL] TABLE [IF NOT EXISTS], DROP TABLE [IF EXISTS] and
 // ALTER TABLE ... RENAME TO statements of `text`, in order, to the set of table names.
-void ApplyTableStatements(std::string_view text, std::set<std::string>& tables) {
-  const std::vector<std::string> w = Words(text);
+void ApplyTableStatements(std::string_view text, std::set<std::string, std::less<>>& tables) {
+  std::string lower;
+  const std::vector<std::string_view> w = Words(text, lower);
   const auto at = [&](size_t i) -> std::string_view {
     return i < w.size() ? std::string_view(w[i]) : std::string_view();
   };
@@ -65,8 +71,8 @@ void ApplyTableStatements(std::string_view text, std::set<std::string>& tables) 
     // A renamed column is "RENAME [COLUMN] a TO b": only "RENAME TO" names a table.
     if (w[i] == "alter" && at(i + 1) == "table" && at(i + 3) == "rename" && at(i + 4) == "to" &&
         i + 5 < w.size()) {
-      tables.erase(w[i + 2]);
-      tables.insert(w[i + 5]);
+      if (auto old = tables.find(w[i + 2]); old != tables.end()) tables.erase(old);
+      tables.emplace(w[i + 5]);
       continue;
     }
     const bool create = w[i] == "create";
@@ -78,9 +84,9 @@ void ApplyTableStatements(std::string_view text, std::set<std::string>& tables) 
     if (at(j) == "if") j += create ? 3 : 2;  // IF NOT EXISTS, IF EXISTS
     if (j >= w.size()) continue;
     if (create) {
-      tables.insert(w[j]);
-    } else {
-      tables.erase(w[j]);
+      tables.emplace(w[j]);
+    } else if (auto dropped = tables.find(w[j]); dropped != tables.end()) {
+      tables.erase(dropped);
     }
   }
 }
@@ -105,7 +111,7 @@ base::Result<> CheckRecordedLibrary(const Pool& db, std::span<const Migration> s
     return base::Error("found more applied migrations than supplied");
   // Only what the steps pass to Exec is looked at here: their repairs are not run.
   SkippedRepairs no_repository;
-  std::set<std::string> tables;
+  std::set<std::string, std::less<>> tables;
   for (size_t i = 0; i < records.size(); ++i) {
     BX_TRY(VerifyMigration(records[i], steps[i], static_cast<int64_t>(i), no_repository));
     StatementCollector statements;

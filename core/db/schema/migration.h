@@ -48,7 +48,9 @@ struct Migration {
   MigrationCode code;     // set in a supplied step
   std::string timestamp;  // set in a record read back (and never used)
   int64_t idx = 0;        // the recorded number
-  std::string hash;       // the recorded hash
+  // The recorded hash; in a supplied step, the one every library records for it (empty:
+  // the hash of what its function passes to Exec).
+  std::string hash;
 };
 
 }  // namespace brendolax::db

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "core/db/schema/media_data_steps.h"
+#include "core/db/schema/recorded_steps.h"
 #include "core/db/sql/timeline_hour.h"
 
 namespace brendolax::db {
@@ -440,9 +442,15 @@ std::vector<Migration> LibraryMigrations() {
           ALTER TABLE clusters ADD COLUMN merged_at DATETIME DEFAULT NULL;
           )sql")},
   };
+  const std::span<const RecordedStep> recorded = RecordedSteps();
   std::vector<Migration> out;
   out.reserve(std::size(steps));
-  for (const Step& step : steps) out.push_back(Migration{step.name, step.code});
+  for (const Step& step : steps) {
+    Migration& m = out.emplace_back(Migration{.name = step.name, .code = step.code});
+    if (const size_t i = out.size() - 1; i < recorded.size() && recorded[i].name == m.name) {
+      m.hash = recorded[i].hash;
+    }
+  }
   return out;
 }
 

@@ -89,10 +89,18 @@ base::Result<> VerifyMigration(const Migration& applied, const Migration& curren
     return base::Errorf("migration id %d \"%s\" names changed: current:\"%s\" != applied:\"%s\"",
                         idx, current.name, current.name, applied.name);
   }
-  Verifier verifier;
-  // The function's own result does not matter here: only what it passes to Exec.
-  (void)current.code(verifier, repo);
-  if (const std::string hash = verifier.Hash(); hash != applied.hash) {
+  // The function runs for the code steps' repairs; its own result does not matter here. A
+  // step that carries its recorded hash is compared by that, without hashing it again.
+  std::string hash = current.hash;
+  if (hash.empty()) {
+    Verifier verifier;
+    (void)current.code(verifier, repo);
+    hash = verifier.Hash();
+  } else {
+    Discarder statements;
+    (void)current.code(statements, repo);
+  }
+  if (hash != applied.hash) {
     return base::Errorf("migration id %d \"%s\" hash changed %s expected %s actual", idx,
                         current.name, hash, applied.hash);
   }

@@ -10,6 +10,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/db/queries/testing/temp_library.h"
 #include "core/db/schema/migrations.h"
+#include "core/db/schema/recorder.h"
 #include "core/db/schema/testing/counting_repository.h"
 
 namespace brendolax::db {
@@ -279,6 +280,27 @@ TEST_F(MigratorTest, ATamperedRecordIsReportedAndNothingIsReapplied) {
                                    "remoteCollectionCursor")
                   .Scan(cursor));
   EXPECT_EQ(cursor, "kept");  // step 7 did not run again
+}
+
+// A step that carries the hash every library recorded for it is compared by that, not by
+// the hash of its text, and its repairs still run.
+TEST(VerifyMigrationTest, AStepWithItsRecordedHashIsComparedByItAndStillRepairs) {
+  const Migration step{.name = "sizes",
+                       .code = [](Transaction& tx, MigrationRepository& repo) -> base::Result<> {
+                         BX_TRY(tx.Exec("CREATE TABLE t (x INT);"));
+                         return repo.BackfillMediaSizes(base::Context::Background());
+                       },
+                       .hash = "recorded"};
+  testing::CountingRepository repo;
+  EXPECT_TRUE(VerifyMigration({.name = "sizes", .hash = "recorded"}, step, 4, repo));
+  EXPECT_EQ(repo.backfills, 1);
+
+  Verifier text;
+  ASSERT_TRUE(text.Exec("CREATE TABLE t (x INT);"));
+  auto by_text = VerifyMigration({.name = "sizes", .hash = text.Hash()}, step, 4, repo);
+  ASSERT_FALSE(by_text);
+  EXPECT_EQ(by_text.error().Message(),
+            "migration id 4 \"sizes\" hash changed recorded expected " + text.Hash() + " actual");
 }
 
 TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {

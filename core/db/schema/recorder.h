@@ -1,8 +1,9 @@
-// The two Transactions a step's function runs with.
+// The Transactions a step's function runs with.
 //
 // Verifier records what the step passes to Exec, without blanks, tabs and line breaks,
 // and hashes it: how a step lays out its statements does not change its hash. Executor
-// records the same and executes each statement in the step's transaction.
+// records the same and executes each statement in the step's transaction. Discarder
+// neither records nor executes: a step run only for its repairs.
 #pragma once
 
 #include <string>
@@ -24,6 +25,12 @@ class Verifier : public Transaction {
 
  private:
   std::string recorded_;
+};
+
+class Discarder : public Transaction {
+ public:
+  base::Result<> Exec(std::string_view) override { return base::Ok(); }
+  base::Result<> Repair(std::string_view) override { return base::Ok(); }
 };
 
 class Executor : public Transaction {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/api/testing/test_account.h"
+#include "core/base/format.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/cache/access_cache.h"
 #include "core/cache/filesystem.h"
