@@ -3,7 +3,8 @@
 
 namespace brendolax::i18n {
 
-extern const std::string_view kGermanTable = R"json(
+std::string_view GermanTable() {
+  return R"json(
 {
   "Month0": "Januar",
   "Month1": "Februar",
@@ -106,5 +107,6 @@ extern const std::string_view kGermanTable = R"json(
   "settings.referral.status.revoked": "Widerrufen"
 }
 )json";
+}
 
 }  // namespace brendolax::i18n

@@ -4,7 +4,8 @@
 
 namespace brendolax::i18n {
 
-extern const std::string_view kAustrianGermanTable = R"json(
+std::string_view AustrianGermanTable() {
+  return R"json(
 {
   "Month0": "Jänner",
   "Month1": "Feber",
@@ -14,5 +15,6 @@ extern const std::string_view kAustrianGermanTable = R"json(
   "sync.waiting.cellular": "%d Medien warten – Mobilfunk-Backup aktivieren zum Hochladen"
 }
 )json";
+}
 
 }  // namespace brendolax::i18n

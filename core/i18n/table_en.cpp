@@ -3,7 +3,8 @@
 
 namespace brendolax::i18n {
 
-extern const std::string_view kEnglishTable = R"json(
+std::string_view EnglishTable() {
+  return R"json(
 {
   "Month0": "January",
   "Month1": "February",
@@ -106,5 +107,6 @@ extern const std::string_view kEnglishTable = R"json(
   "settings.referral.status.revoked": "Revoked"
 }
 )json";
+}
 
 }  // namespace brendolax::i18n

@@ -6,20 +6,22 @@
 
 namespace brendolax::i18n {
 
-extern const std::string_view kEnglishTable;
-extern const std::string_view kGermanTable;
-extern const std::string_view kAustrianGermanTable;
+// Functions rather than constants: the media module carries a copy of this code, and a
+// global defined in both it and the program would be two definitions of one name.
+std::string_view EnglishTable();
+std::string_view GermanTable();
+std::string_view AustrianGermanTable();
 
 // The locale names under which the tables are chosen, with their texts.
 struct EmbeddedTable {
   std::string_view locale;
-  const std::string_view& json;
+  std::string_view (*json)();
 };
 
 inline constexpr EmbeddedTable kEmbeddedTables[] = {
-    {"en", kEnglishTable},
-    {"de", kGermanTable},
-    {"de_AT", kAustrianGermanTable},
+    {"en", EnglishTable},
+    {"de", GermanTable},
+    {"de_AT", AustrianGermanTable},
 };
 
 }  // namespace brendolax::i18n

@@ -50,7 +50,7 @@ Translations::Translations() {
   for (const EmbeddedTable& embedded : kEmbeddedTables) {
     try {
       strings_.emplace(std::string(embedded.locale),
-                       nlohmann::json::parse(embedded.json).get<Table>());
+                       nlohmann::json::parse(embedded.json()).get<Table>());
     } catch (const nlohmann::json::exception& e) {
       base::StopProgram(
           base::Sprintf("failed to decode the %s translations: %s", embedded.locale, e.what()));

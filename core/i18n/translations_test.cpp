@@ -161,7 +161,7 @@ std::vector<std::string> Placeholders(const std::string& text) {
 TEST(TranslationsTest, TablesAgreeOnKeysAndPlaceholders) {
   std::map<std::string, nlohmann::json> tables;
   for (const auto& t : kEmbeddedTables)
-    tables[std::string(t.locale)] = nlohmann::json::parse(t.json);
+    tables[std::string(t.locale)] = nlohmann::json::parse(t.json());
   const auto& en = tables["en"];
   const auto& de = tables["de"];
   EXPECT_EQ(en.size(), 99u);

@@ -33,15 +33,20 @@ std::string WithSource(std::string_view source) {
 
 }  // namespace
 
-const std::string_view kPlainCollectionSortRangePage =
-    "SELECT\n\tm.id,\n\tm.ts,\n\tm.type,\n\tm.state,\n\tm.liked,\n\tm.hidden,\n\tm.meta_data,\n"
-    "\tm.owner_id,\n\tm.local_size \n" BX_PLAIN_COLLECTION_RANGE "LIMIT ? OFFSET ?";
-const std::string_view kPlainCollectionSortRangeIds = "SELECT m.id \n" BX_PLAIN_COLLECTION_RANGE;
+std::string_view PlainCollectionSortRangePage() {
+  return "SELECT\n\tm.id,\n\tm.ts,\n\tm.type,\n\tm.state,\n\tm.liked,\n\tm.hidden,\n"
+         "\tm.meta_data,\n\tm.owner_id,\n\tm.local_size \n" BX_PLAIN_COLLECTION_RANGE
+         "LIMIT ? OFFSET ?";
+}
+std::string_view PlainCollectionSortRangeIds() {
+  return "SELECT m.id \n" BX_PLAIN_COLLECTION_RANGE;
+}
 
 #undef BX_PLAIN_COLLECTION_RANGE
 
-const std::string_view kTimelineHoursStatement =
-    "SELECT hour, media, newest FROM timeline_hours ORDER BY hour DESC";
+std::string_view TimelineHoursStatement() {
+  return "SELECT hour, media, newest FROM timeline_hours ORDER BY hour DESC";
+}
 const std::string& TimelineHourMediaStatement() {
   static const std::string sql = fmt::format(
       "SELECT m.ts, m.sort_order FROM media m INDEXED BY idx_media_timeline\n"

@@ -42,11 +42,11 @@ std::string GridSortRangePageStatement(std::string_view source);
 std::string GridSortRangeIdsStatement(std::string_view source);
 // The plain collection's sort-key pages, walking the sort key index: bind from, to, the
 // collection id, then (the page) limit and offset.
-extern const std::string_view kPlainCollectionSortRangePage;
-extern const std::string_view kPlainCollectionSortRangeIds;
+std::string_view PlainCollectionSortRangePage();
+std::string_view PlainCollectionSortRangeIds();
 // The timeline's hours (timeline_hours), newest first: hour, media, newest; binds
 // nothing.
-extern const std::string_view kTimelineHoursStatement;
+std::string_view TimelineHoursStatement();
 // The ts and sort key of the timeline's media counted under one hour: binds the hour,
 // then the lowest sort key of it and the lowest of the next.
 const std::string& TimelineHourMediaStatement();

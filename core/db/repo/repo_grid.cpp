@@ -103,7 +103,7 @@ base::Result<std::optional<std::vector<TimelineSection>>> RepoGrid::SumTimelineS
   TimelineSectionTally tally(KnownGridGrouping(grouping));
   std::vector<TimelineHour> cut;
   {
-    Rows rows = BX_TRY(q_.QueryContext(ctx, kTimelineHoursStatement));
+    Rows rows = BX_TRY(q_.QueryContext(ctx, TimelineHoursStatement()));
     while (BX_TRY(rows.Next())) {
       TimelineHour hour;
       BX_TRY(rows.Scan(hour.hour, hour.media, hour.newest));
@@ -273,7 +273,7 @@ base::Result<std::vector<Medium>> RepoGrid::GetGridQueryMediaPageInSortOrderRang
   if (from >= to || limit < 1) return std::vector<Medium>{};
   auto lock = ReadLock();
   if (IsPlainCollectionGrid(grid)) {
-    return ScanGridMediaPageRows(BX_TRY(q_.QueryContext(ctx, kPlainCollectionSortRangePage, from,
+    return ScanGridMediaPageRows(BX_TRY(q_.QueryContext(ctx, PlainCollectionSortRangePage(), from,
                                                         to, grid.collection_id, limit, offset)),
                                  limit);
   }
@@ -289,7 +289,7 @@ base::Result<std::vector<int64_t>> RepoGrid::GetGridQueryMediaIDsInSortOrderRang
   auto lock = ReadLock();
   if (IsPlainCollectionGrid(grid)) {
     return ScanIds(
-        BX_TRY(q_.QueryContext(ctx, kPlainCollectionSortRangeIds, from, to, grid.collection_id)));
+        BX_TRY(q_.QueryContext(ctx, PlainCollectionSortRangeIds(), from, to, grid.collection_id)));
   }
   const GridSource source = BX_TRY(GridSourceFor(grid, kGridIdColumns));
   return ScanIds(BX_TRY(
