@@ -44,8 +44,9 @@ TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer -U__SANITIZE_THREAD__ -D_
 # checked: TSan cannot see their own locking, and matching each of their reports against
 # the suppressions made the image tests a thousand times slower.
 TSAN_OPTIONS = suppressions=$(CURDIR)/sanitizers/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
-# Packages whose code or tests start threads.
-TSAN_PACKAGES = base worker utils exec logging crash api db cache platform media_cache geocoding search face ml viewmodels screens sync upload webservice account app facade host
+# Packages whose code or tests start threads; cli's end-to-end tests run brendolax-cli itself,
+# built under the same sanitizer.
+TSAN_PACKAGES = base worker utils exec logging crash api db cache platform media_cache geocoding search face ml viewmodels screens sync upload webservice account app intake library sharing facade host cli
 
 sanitize: setup
 	@cmake -S . -B build-asan $(SAN_CONFIG) -DBX_FUZZ=ON \
