@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/curses_on_demand.h"
+
 namespace brendolax::cli {
 
 namespace {
@@ -196,8 +198,8 @@ class LoginScreen {
     TearDown();
     erase();
     refresh();
-    const int rows = LINES;
-    const int cols = COLS;
+    const int rows = TerminalLines();
+    const int cols = TerminalColumns();
     const int middle_rows = std::max(kFormHeight, rows - 13);
     const int middle_cols = std::max(1, cols - 40);
 
@@ -309,7 +311,7 @@ base::Result<std::optional<LoginFields>> RunLoginForm(const std::string& initial
     use_default_colors();
     init_pair(kPairGreen, kGreen, -1);
     // Grey where the terminal has sixteen colours; the default background elsewhere.
-    init_pair(kPairField, -1, COLORS >= 16 ? kGrey : -1);
+    init_pair(kPairField, -1, TerminalColors() >= 16 ? kGrey : -1);
     init_pair(kPairButton, -1, kGreen);
   }
   LoginScreen form(initial_email, footer);

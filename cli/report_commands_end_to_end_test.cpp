@@ -128,25 +128,29 @@ TEST_F(EndToEndReports, StatusLoggedOutLoggedInQuietAndOffline) {
 
 // A command loads only the libraries of the work it does: neither one that lists tasks nor one
 // that reports the status loads the media libraries (they come with the media module, on the
-// first render, metadata read or recognition), and only the one that asks the service loads
-// libcurl. The dynamic loader's own account of the files it maps tells.
+// first render, metadata read or recognition) or the terminal's (the login form's), only the
+// one that asks the service loads libcurl, and listing the tasks of a library made before
+// seals and hashes nothing, so it loads no libcrypto. The dynamic loader's own account of the
+// files it maps tells.
 TEST_F(EndToEndReports, TasksAndStatusLoadNoLibraryOfWorkTheyDoNotDo) {
+  ASSERT_EQ(Cli({"tasks"}).status, 0);  // makes the library, recording its schema's hashes
   const ScopedEnvironmentVariable loader_account("LD_DEBUG", "files");
-  const std::vector<std::string> media = {"brendolax-media", "libvips",  "libheif",
-                                          "libwebp.",        "libexiv2", "libtesseract",
-                                          "liblept",         "libgomp",  "libonnxruntime"};
+  const std::vector<std::string> unused = {
+      "brendolax-media", "libvips", "libheif",        "libwebp.",    "libexiv2", "libtesseract",
+      "liblept",         "libgomp", "libonnxruntime", "libncursesw", "libformw", "libicuuc"};
   const CliResult tasks = Cli({"tasks"});
   ASSERT_EQ(tasks.status, 0) << tasks.err;
   ASSERT_THAT(tasks.err, HasSubstr("file=libstdc++")) << "no account of the loader";
-  for (const std::string& library : media) {
+  for (const std::string& library : unused) {
     EXPECT_THAT(tasks.err, Not(HasSubstr("file=" + library))) << library;
   }
   EXPECT_THAT(tasks.err, Not(HasSubstr("file=libcurl")));
+  EXPECT_THAT(tasks.err, Not(HasSubstr("file=libcrypto")));
 
   const CliResult status = Cli({"status"});
   ASSERT_EQ(status.status, 0) << status.err;
   EXPECT_THAT(status.out, HasSubstr("brendolax-server\t\t✅"));
-  for (const std::string& library : media) {
+  for (const std::string& library : unused) {
     EXPECT_THAT(status.err, Not(HasSubstr("file=" + library))) << library;
   }
   EXPECT_THAT(status.err, HasSubstr("file=libcurl"));

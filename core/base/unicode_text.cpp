@@ -1,10 +1,8 @@
 #include "core/base/unicode_text.h"
 
-#include <dlfcn.h>
 #include <unicode/uchar.h>
 
-#include "core/base/format.h"
-#include "core/base/stop.h"
+#include "core/base/system_library.h"
 #include "core/base/unicode.h"
 
 namespace brendolax::base {
@@ -26,23 +24,15 @@ struct Icu {
   decltype(&u_isUWhiteSpace) is_white_space;
 };
 
-template <class F>
-void Bind(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  if (!f) StopProgram(Sprintf("%s has no %s", kIcuLibrary, name));
-}
-
 const Icu& IcuFunctions() {
   static const Icu icu = [] {
-    // By its name alone: the system's library folders, never the working folder.
-    void* library = dlopen(kIcuLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!library) StopProgram(Sprintf("failed to load %s: %s", kIcuLibrary, dlerror()));
+    const SystemLibrary library(kIcuLibrary);
     Icu functions{};
-    Bind(library, BX_ICU_TEXT(u_tolower), functions.to_lower);
-    Bind(library, BX_ICU_TEXT(u_toupper), functions.to_upper);
-    Bind(library, BX_ICU_TEXT(u_isalpha), functions.is_letter);
-    Bind(library, BX_ICU_TEXT(u_ispunct), functions.is_punctuation);
-    Bind(library, BX_ICU_TEXT(u_isUWhiteSpace), functions.is_white_space);
+    library.Bind(BX_ICU_TEXT(u_tolower), functions.to_lower);
+    library.Bind(BX_ICU_TEXT(u_toupper), functions.to_upper);
+    library.Bind(BX_ICU_TEXT(u_isalpha), functions.is_letter);
+    library.Bind(BX_ICU_TEXT(u_ispunct), functions.is_punctuation);
+    library.Bind(BX_ICU_TEXT(u_isUWhiteSpace), functions.is_white_space);
     return functions;
   }();
   return icu;

@@ -1,19 +1,20 @@
 #include "core/crash/uuid.h"
 
 #include <fmt/format.h>
-#include <openssl/err.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace brendolax::crash {
 
 base::Result<std::string> NewRandomUuid() {
   std::array<uint8_t, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
-    const char* reason = ERR_reason_error_string(ERR_get_error());
-    return base::Error(fmt::format("reading random bytes failed: {}", reason ? reason : "unknown"));
+  // The kernel's random source, as OpenSSL's own seeding reads it; sixteen bytes come whole.
+  if (getrandom(b.data(), b.size(), 0) != static_cast<ssize_t>(b.size())) {
+    return base::Error(fmt::format("reading random bytes failed: {}", std::strerror(errno)));
   }
   b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
   b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant

@@ -8,58 +8,28 @@
 // as libcurl itself reads them.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
 
-#include "core/base/format.h"
-#include "core/base/stop.h"
+#include "core/base/system_library.h"
 
 namespace brendolax::utils {
 
 namespace {
 
-// The functions the program calls, each named without its "curl_" prefix.
 // clang-format off
 #define BX_CURL_FUNCTIONS(X) \
-  X(global_init) X(free) X(slist_append) X(slist_free_all) \
-  X(easy_init) X(easy_setopt) X(easy_getinfo) X(easy_perform) \
-  X(easy_reset) X(easy_cleanup) X(easy_strerror) \
-  X(share_init) X(share_setopt) \
-  X(multi_init) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) \
-  X(multi_wakeup) X(multi_info_read) X(multi_cleanup) X(multi_strerror) \
-  X(url) X(url_get) X(url_set) X(url_cleanup) X(url_strerror)
+  X(curl_global_init) X(curl_free) X(curl_slist_append) X(curl_slist_free_all) \
+  X(curl_easy_init) X(curl_easy_setopt) X(curl_easy_getinfo) X(curl_easy_perform) \
+  X(curl_easy_reset) X(curl_easy_cleanup) X(curl_easy_strerror) \
+  X(curl_share_init) X(curl_share_setopt) \
+  X(curl_multi_init) X(curl_multi_add_handle) X(curl_multi_remove_handle) \
+  X(curl_multi_perform) X(curl_multi_poll) X(curl_multi_wakeup) X(curl_multi_info_read) \
+  X(curl_multi_cleanup) X(curl_multi_strerror) \
+  X(curl_url) X(curl_url_get) X(curl_url_set) X(curl_url_cleanup) X(curl_url_strerror)
 // clang-format on
 
-struct Curl {
-#define BX_CURL_MEMBER(name) decltype(&::curl_##name) name;
-  BX_CURL_FUNCTIONS(BX_CURL_MEMBER)
-#undef BX_CURL_MEMBER
-};
-
-constexpr const char* kLibrary = "libcurl.so.4";
-
-template <class F>
-void Bind(void* library, const char* name, F& f) {
-  f = reinterpret_cast<F>(dlsym(library, name));
-  if (!f) base::StopProgram(base::Sprintf("%s has no %s", kLibrary, name));
-}
-
-Curl Load() {
-  // By its name alone: the system's library folders, never the working folder.
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!library) base::StopProgram(base::Sprintf("failed to load %s: %s", kLibrary, dlerror()));
-  Curl c{};
-#define BX_CURL_BIND(name) Bind(library, "curl_" #name, c.name);
-  BX_CURL_FUNCTIONS(BX_CURL_BIND)
-#undef BX_CURL_BIND
-  return c;
-}
-
-const Curl& Lib() {
-  static const Curl curl = Load();
-  return curl;
-}
+BX_SYSTEM_LIBRARY_TABLE(Curl, "libcurl.so.4", BX_CURL_FUNCTIONS)
 
 // Calls `set` with the one argument after `option`, read as the type that the option's number
 // range stands for (CURLOPTTYPE_*; the share options below are the exception).
@@ -81,19 +51,19 @@ using brendolax::utils::WithOptionArgument;
 
 extern "C" {
 
-CURLcode curl_global_init(long flags) { return Lib().global_init(flags); }
-void curl_free(void* p) { Lib().free(p); }
+CURLcode curl_global_init(long flags) { return Lib().curl_global_init(flags); }
+void curl_free(void* p) { Lib().curl_free(p); }
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
-  return Lib().slist_append(list, text);
+  return Lib().curl_slist_append(list, text);
 }
-void curl_slist_free_all(curl_slist* list) { Lib().slist_free_all(list); }
+void curl_slist_free_all(curl_slist* list) { Lib().curl_slist_free_all(list); }
 
-CURL* curl_easy_init() { return Lib().easy_init(); }
+CURL* curl_easy_init() { return Lib().curl_easy_init(); }
 CURLcode curl_easy_setopt(CURL* easy, CURLoption option, ...) {
   va_list args;
   va_start(args, option);
   const CURLcode code = WithOptionArgument(
-      option, args, [&](auto value) { return Lib().easy_setopt(easy, option, value); });
+      option, args, [&](auto value) { return Lib().curl_easy_setopt(easy, option, value); });
   va_end(args);
   return code;
 }
@@ -102,14 +72,14 @@ CURLcode curl_easy_getinfo(CURL* easy, CURLINFO info, ...) {
   va_start(args, info);
   void* out = va_arg(args, void*);  // every query writes through one pointer
   va_end(args);
-  return Lib().easy_getinfo(easy, info, out);
+  return Lib().curl_easy_getinfo(easy, info, out);
 }
-CURLcode curl_easy_perform(CURL* easy) { return Lib().easy_perform(easy); }
-void curl_easy_reset(CURL* easy) { Lib().easy_reset(easy); }
-void curl_easy_cleanup(CURL* easy) { Lib().easy_cleanup(easy); }
-const char* curl_easy_strerror(CURLcode code) { return Lib().easy_strerror(code); }
+CURLcode curl_easy_perform(CURL* easy) { return Lib().curl_easy_perform(easy); }
+void curl_easy_reset(CURL* easy) { Lib().curl_easy_reset(easy); }
+void curl_easy_cleanup(CURL* easy) { Lib().curl_easy_cleanup(easy); }
+const char* curl_easy_strerror(CURLcode code) { return Lib().curl_easy_strerror(code); }
 
-CURLSH* curl_share_init() { return Lib().share_init(); }
+CURLSH* curl_share_init() { return Lib().curl_share_init(); }
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
   va_list args;
   va_start(args, option);
@@ -117,48 +87,48 @@ CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
   switch (option) {
     case CURLSHOPT_SHARE:
     case CURLSHOPT_UNSHARE:
-      code = Lib().share_setopt(share, option, va_arg(args, int));
+      code = Lib().curl_share_setopt(share, option, va_arg(args, int));
       break;
     case CURLSHOPT_LOCKFUNC:
     case CURLSHOPT_UNLOCKFUNC:
-      code = Lib().share_setopt(share, option, va_arg(args, void (*)()));
+      code = Lib().curl_share_setopt(share, option, va_arg(args, void (*)()));
       break;
     default:
-      code = Lib().share_setopt(share, option, va_arg(args, void*));
+      code = Lib().curl_share_setopt(share, option, va_arg(args, void*));
   }
   va_end(args);
   return code;
 }
 
-CURLM* curl_multi_init() { return Lib().multi_init(); }
+CURLM* curl_multi_init() { return Lib().curl_multi_init(); }
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) {
-  return Lib().multi_add_handle(multi, easy);
+  return Lib().curl_multi_add_handle(multi, easy);
 }
 CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
-  return Lib().multi_remove_handle(multi, easy);
+  return Lib().curl_multi_remove_handle(multi, easy);
 }
 CURLMcode curl_multi_perform(CURLM* multi, int* running) {
-  return Lib().multi_perform(multi, running);
+  return Lib().curl_multi_perform(multi, running);
 }
 CURLMcode curl_multi_poll(CURLM* multi, curl_waitfd* fds, unsigned int count, int timeout_ms,
                           int* ready) {
-  return Lib().multi_poll(multi, fds, count, timeout_ms, ready);
+  return Lib().curl_multi_poll(multi, fds, count, timeout_ms, ready);
 }
-CURLMcode curl_multi_wakeup(CURLM* multi) { return Lib().multi_wakeup(multi); }
+CURLMcode curl_multi_wakeup(CURLM* multi) { return Lib().curl_multi_wakeup(multi); }
 CURLMsg* curl_multi_info_read(CURLM* multi, int* left) {
-  return Lib().multi_info_read(multi, left);
+  return Lib().curl_multi_info_read(multi, left);
 }
-CURLMcode curl_multi_cleanup(CURLM* multi) { return Lib().multi_cleanup(multi); }
-const char* curl_multi_strerror(CURLMcode code) { return Lib().multi_strerror(code); }
+CURLMcode curl_multi_cleanup(CURLM* multi) { return Lib().curl_multi_cleanup(multi); }
+const char* curl_multi_strerror(CURLMcode code) { return Lib().curl_multi_strerror(code); }
 
-CURLU* curl_url() { return Lib().url(); }
+CURLU* curl_url() { return Lib().curl_url(); }
 CURLUcode curl_url_get(CURLU* url, CURLUPart part, char** out, unsigned int flags) {
-  return Lib().url_get(url, part, out, flags);
+  return Lib().curl_url_get(url, part, out, flags);
 }
 CURLUcode curl_url_set(CURLU* url, CURLUPart part, const char* text, unsigned int flags) {
-  return Lib().url_set(url, part, text, flags);
+  return Lib().curl_url_set(url, part, text, flags);
 }
-void curl_url_cleanup(CURLU* url) { Lib().url_cleanup(url); }
-const char* curl_url_strerror(CURLUcode code) { return Lib().url_strerror(code); }
+void curl_url_cleanup(CURLU* url) { Lib().curl_url_cleanup(url); }
+const char* curl_url_strerror(CURLUcode code) { return Lib().curl_url_strerror(code); }
 
 }  // extern "C"
