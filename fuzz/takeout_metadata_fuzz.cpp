@@ -1,7 +1,8 @@
-// What Takeout archives hand the import: sidecars, album files, Radu sidecars and entry
-// names. The first byte picks the reader. Decoding never throws and keeps its bounds; a
-// name taken as safe is one that cleaning leaves as it is, so that a reference built
-// from it names the very entry; the rules on names answer for any pair of texts.
+// What Takeout archives hand the import: sidecars (whose quick scan must end as the
+// JSON library does), album files, Radu sidecars and entry names. The first byte picks
+// the reader. Decoding never throws and keeps its bounds; a name taken as safe is one
+// that cleaning leaves as it is, so that a reference built from it names the very
+// entry; the rules on names answer for any pair of texts.
 #include <nlohmann/json.hpp>
 
 #include "core/takeout/album_info.h"
@@ -9,6 +10,7 @@
 #include "core/takeout/matchers.h"
 #include "core/takeout/names.h"
 #include "core/takeout/sidecar.h"
+#include "core/takeout/sidecar_document.h"
 #include "core/utils/clean_path.h"
 #include "core/utils/radu_item.h"
 #include "fuzz/harness.h"
@@ -22,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = input.rest();
   switch (choice) {
     case 0: {
+      // The quick scan of a sidecar ends as the JSON library does, document or error.
+      const auto quick = ParseSidecarDocument(text);
+      const auto library = ParseSidecarDocumentByLibrary(text);
+      BX_FUZZ_CHECK(quick.has_value() == library.has_value());
+      BX_FUZZ_CHECK(quick ? *quick == *library
+                          : quick.error().Message() == library.error().Message());
       platform::LocalMediaItem item;
       if (const auto sidecar = DecodeSidecar(text, item)) {
         BX_FUZZ_CHECK(sidecar->record.description.value_or("").size() <= kMaxDescriptionBytes);

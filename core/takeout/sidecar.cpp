@@ -5,6 +5,7 @@
 
 #include "core/base/unicode.h"
 #include "core/takeout/names.h"
+#include "core/takeout/sidecar_document.h"
 #include "core/utils/json_keys.h"
 
 namespace brendolax::takeout {
@@ -86,7 +87,7 @@ base::Result<SidecarMetadata> DecodeSidecar(std::string_view text, platform::Loc
   cleaned.erase(std::remove_if(cleaned.begin(), cleaned.end(),
                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
                 cleaned.end());
-  const nlohmann::json document = BX_TRY(utils::ParseJson(base::ValidUtf8(cleaned)));
+  const nlohmann::json document = BX_TRY(ParseSidecarDocument(base::ValidUtf8(cleaned)));
   const nlohmann::json& sidecar = Unwrapped(document);
   if (!sidecar.is_object() && !sidecar.is_null()) return base::Error("sidecar is not an object");
 
