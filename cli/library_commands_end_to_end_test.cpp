@@ -242,7 +242,9 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
       archive,
       {{"Takeout/Trip/metadata.json", R"({"title":"Trip","date":{"timestamp":"1600000000"}})"},
        {"Takeout/Trip/IMG_1.JPG", base::testing::ReadFile(photos + "/wide.jpg")},
-       {"Takeout/Trip/IMG_1.JPG.json", R"({"photoTakenTime":{"timestamp":"1600000000"}})"}});
+       {"Takeout/Trip/IMG_1.JPG.json",
+        R"({"title":"IMG_1.JPG","description":"Lake \"Zürich\"","people":[{"name":"Ada"}],)"
+        R"("photoTakenTime":{"timestamp":"1600000000"},"favorited":true})"}});
 
   const CliResult imported = Cli({"takeout", archive});
   EXPECT_EQ(imported.status, 0) << imported.err;
@@ -257,6 +259,9 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
                    "cm.media_id = m.id JOIN collection c ON c.id = cm.collection_id "
                    "WHERE c.name = 'Trip'"),
               ElementsAre(archive + "/Takeout/Trip/IMG_1.JPG"));
+  // Its sidecar gives the medium its capture time and like.
+  EXPECT_THAT(Rows(Dir(), "SELECT liked || ' ' || ts FROM media"),
+              ElementsAre("1 2020-09-13 12:26:40+00:00"));
   // Not uploaded while the backup is off.
   EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 0");
 
