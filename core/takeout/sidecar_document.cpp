@@ -3,7 +3,6 @@
 #include <charconv>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "core/base/unicode.h"
@@ -76,6 +75,12 @@ class KeptParts {
     return true;
   }
 
+  // Any other value; a number's type says how the library holds it.
+  bool Value(Json value) {
+    if (Json* place = Place().first) *place = std::move(value);
+    return true;
+  }
+
   Json& Document() { return document_; }
   const std::optional<std::string>& ParseError() const { return error_; }
 
@@ -97,11 +102,6 @@ class KeptParts {
     const Keep keep = next_;
     next_ = Keep::kNothing;
     return {keep == Keep::kNothing ? nullptr : slot_, keep};
-  }
-
-  bool Value(Json value) {
-    if (Json* place = Place().first) *place = std::move(value);
-    return true;
   }
 
   bool Open(Json empty) {
@@ -319,14 +319,7 @@ class QuickScan {
   bool Number(const char* first, const char* last) {
     T value{};
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return false;
-    if constexpr (std::is_same_v<T, Json::number_float_t>) {
-      return parts_.number_float(value, {});
-    } else if constexpr (std::is_same_v<T, Json::number_integer_t>) {
-      return parts_.number_integer(value);
-    } else {
-      return parts_.number_unsigned(value);
-    }
+    return error == std::errc() && end == last && parts_.Value(value);
   }
 
   std::string_view text_;
