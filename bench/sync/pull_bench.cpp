@@ -1,4 +1,4 @@
-// The pulls of the sync service over 100,000 media (3 labels and 2 faces each) and
+// The pulls of the sync service over 100,000 media (3 labels each, and 2 faces or none) and
 // 50,000 labels, fed from prebuilt pages of the service's JSON without HTTP: an initial
 // media pull into an empty library, then a later one in which every medium changed. Each
 // reports its media a second, the JSON parse of its pages and the opening of its media
@@ -7,7 +7,7 @@
 // Beside the initial pull, its peer: the same rows inserted into an empty library of the
 // same schema in one transaction, with statements prepared once. Every pull runs with the
 // triggers that count the timeline's hours and, as the peer, without them (timeline_hours
-// 0, in both libraries).
+// 0, in both libraries); with two faces a medium and without faces (faces 0).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <time.h>
@@ -84,12 +84,12 @@ class PrebuiltPages {
   std::vector<std::string> texts_;
 };
 
-api::MediaMetaData Medium(int m) {
+api::MediaMetaData Medium(int m, int faces) {
   api::MediaMetaData meta = testing::SyncFixture::Meta(
       "IMG_" + std::to_string(m) + ".jpg", base::Time::FromUnix(1'600'000'000 + m * 60, 0, 3600));
   for (int k = 0; k < 3; ++k)
     meta.search_labels.push_back(api::ID(kFirstLabel + (m * 7 + k) % kLabels));
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < faces; ++k) {
     api::FaceEmbedding face;
     face.embedding.assign(128, static_cast<float>((m + k) % 97) / 97.0f);
     face.model = 1;
@@ -336,10 +336,11 @@ void BM_MediaPull100k(benchmark::State& state) {
     testing::SyncFixture f;
     PrepareLibrary(f);
     const bool timeline_hours = state.range(0) != 0;
+    const int faces = static_cast<int>(state.range(1));
     if (!timeline_hours) bench::DropTimelineHourTriggers(f.library());
     std::vector<api::MediaWithKey> media;
     for (int m = 0; m < kMedia; ++m) {
-      api::MediaWithKey item = f.device().Medium(Medium(m), api::ID(kFirstMedium + m));
+      api::MediaWithKey item = f.device().Medium(Medium(m, faces), api::ID(kFirstMedium + m));
       item.media.default_fields.version = 1;
       item.media.default_fields.updated_at = base::Time::FromUnixMilli(1'767'225'600'000 + m);
       media.push_back(std::move(item));
@@ -376,9 +377,8 @@ void BM_MediaPull100k(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MediaPull100k)
-    ->ArgName("timeline_hours")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"timeline_hours", "faces"})
+    ->ArgsProduct({{1, 0}, {2, 0}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
