@@ -57,7 +57,9 @@ TEST(FakeStorageTest, StoresOnlyWhatTheServiceWouldAccept) {
     EXPECT_EQ(reply->status, c.status) << c.name << ": " << reply->body;
     auto opened = fake.With([&](FakeState& s) { return s.storage.Open("a/b", key); });
     EXPECT_EQ(opened.has_value(), c.status == 200) << c.name;
-    if (opened) EXPECT_EQ(crypto::ToString(*opened), "plain bytes");
+    if (opened) {
+      EXPECT_EQ(crypto::ToString(*opened), "plain bytes");
+    }
   }
 }
 

@@ -106,7 +106,9 @@ TEST_F(ContainerTest, TheStoredEnvironmentChoosesTheBaseAddress) {
     base::testing::TempFolder folder;
     auto host = platform::NewDesktopPlatform("device", folder.path(), log_.logger(), true);
     Container di(host, options_);
-    if (c.stored) ASSERT_TRUE(di.repo.Get()->SetSetting(kCtx, "environment", *c.stored));
+    if (c.stored) {
+      ASSERT_TRUE(di.repo.Get()->SetSetting(kCtx, "environment", *c.stored));
+    }
     if (c.url.empty()) {
       EXPECT_EQ(StopOf([&] { di.api_client.Get(); }), "unknown environment");
     } else {

@@ -202,7 +202,7 @@ std::string Time::FormatRFC3339(int fraction_digits) const {
   std::string out;
   out.reserve(36);
   AppendZeroPadded(out, c.year, 4);
-  for (const auto [separator, field] :
+  for (const auto& [separator, field] :
        {std::pair{'-', c.month}, {'-', c.day}, {'T', c.hour}, {':', c.minute}, {':', c.second}}) {
     out += separator;
     AppendZeroPadded(out, field, 2);

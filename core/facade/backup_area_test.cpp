@@ -21,7 +21,9 @@ class BackupAreaTest : public ::testing::Test {
                            .bucket = bucket};
     auto m = repo().AddIgnoredUpload(ctx_, upload);
     EXPECT_TRUE(m);
-    if (state != db::kUploadStateIgnored) EXPECT_TRUE(repo().SetMediaState(ctx_, m->id, state));
+    if (state != db::kUploadStateIgnored) {
+      EXPECT_TRUE(repo().SetMediaState(ctx_, m->id, state));
+    }
     return m->id;
   }
   std::optional<int64_t> State(int64_t id) {

@@ -268,7 +268,9 @@ TEST_F(FacadeTest, TheDevelopmentResetsRefuseEveryEnvironmentButLocal) {
   for (std::optional<std::string> env :
        {std::optional<std::string>(), std::optional<std::string>("PROD"),
         std::optional<std::string>("local")}) {
-    if (env) ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", *env));
+    if (env) {
+      ASSERT_TRUE(Internals::Core(*facade).repo()->SetSetting(kCtx, "environment", *env));
+    }
     auto reset = facade->ResetAccount(kCtx);
     ASSERT_FALSE(reset);
     EXPECT_EQ(reset.error().Message(), kLocalTestingOnly);

@@ -133,7 +133,9 @@ TEST_F(MediaIntakeTest, ARemoteOnlyMediumIsFoundAgainByNameTypeAndWholeSecond) {
     const db::Medium row = *f.repo().FindMediaByLocalReference(kCtx, "/new/x.jpg");
     EXPECT_EQ(row.id == id, c.matched) << c.stored;
     EXPECT_EQ(f.library().Count("SELECT COUNT(*) FROM media"), c.matched ? 1 : 2) << c.stored;
-    if (c.matched) EXPECT_EQ(row.local_bucket, "Album");
+    if (c.matched) {
+      EXPECT_EQ(row.local_bucket, "Album");
+    }
   }
   // Among several candidates the first in table order wins.
   const int64_t first = RemoteOnly("y.jpg", "2024-05-01T10:00:05Z");

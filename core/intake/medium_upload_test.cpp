@@ -161,7 +161,7 @@ TEST_F(MediumUploadTest, AnImportedMediumIsCheckedByItsStoredBucketThenByTheHost
     bool imported;
   };
   int n = 0;
-  for (const Case c : {Case{"Camera", "WhatsApp", true}, Case{"WhatsApp", "Camera", false}}) {
+  for (const Case& c : {Case{"Camera", "WhatsApp", true}, Case{"WhatsApp", "Camera", false}}) {
     const int64_t id = f_.WaitingPhoto("c" + std::to_string(++n) + ".jpg");
     f_.uploads().library().Exec("UPDATE media SET local_bucket = '" + c.stored +
                                 "' WHERE id = " + std::to_string(id));

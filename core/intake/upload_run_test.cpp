@@ -143,7 +143,9 @@ TEST_F(UploadRunTest, AFullQuotaStopsTheRunAndLeavesEveryUnsentMediumQueued) {
     for (int64_t id : ids) {
       const db::Medium row = f_.Row(id);
       EXPECT_EQ(row.error_count, 0);
-      if (!uploader.sent().contains(id)) EXPECT_EQ(row.state, db::kUploadStatePending);
+      if (!uploader.sent().contains(id)) {
+        EXPECT_EQ(row.state, db::kUploadStatePending);
+      }
     }
     EXPECT_EQ(f_.sync_line().Render().last_error(),
               "failed to create media: storage quota exceeded");

@@ -68,7 +68,7 @@ TEST_F(BackwardLinesTest, GivesTheLinesOfAForwardReadingLastFirstWhateverTheBloc
 }
 
 TEST_F(BackwardLinesTest, ALineLongerThanTheLimitFailsWhereverItLies) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string(9, 'x'), "a\n" + std::string(9, 'x') + "\nb", std::string(9, 'x') + "\n"}) {
     for (size_t block : {1, 4, 1024}) {
       EXPECT_FALSE(Read(text, block, 8)) << "blocks of " << block << ": " << text;

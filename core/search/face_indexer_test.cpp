@@ -171,7 +171,9 @@ TEST_F(FaceIndexerTest, OtherwiseTheLargeRepresentationIsUsed) {
     EXPECT_EQ(recognizer_.sizes, (std::vector<std::pair<int, int>>{{60, 40}}));
     for (const db::FaceEmbedding& f : Stored()) EXPECT_EQ(f.representation, "1920le");
     EXPECT_TRUE(Logged("Using medium representation"));
-    if (c.warning) EXPECT_TRUE(Logged(c.warning));  // each case's own
+    if (c.warning) {
+      EXPECT_TRUE(Logged(c.warning));  // each case's own
+    }
   }
 }
 

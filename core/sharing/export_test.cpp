@@ -121,7 +121,7 @@ TEST_F(ExportTest, EachFileIsWrittenOnceAndLinkedOnceIntoItsFolders) {
   for (const auto &[path, content] : f_.files()) expected[path] = path;
   EXPECT_EQ(f_.Tree(f_.target()), expected);
   EXPECT_FALSE(fs::exists(t + "collections/Trips/Paris"));
-  for (const std::string &folder : {"media", "collections", "collections/Trips/Rome"}) {
+  for (const char *folder : {"media", "collections", "collections/Trips/Rome"}) {
     EXPECT_EQ(Mode(t + folder), 0700u) << folder;
   }
   EXPECT_EQ(Mode(t + Media(first, ".HEIC")), 0600u);

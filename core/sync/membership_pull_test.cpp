@@ -33,7 +33,9 @@ class MembershipPullTest : public ::testing::Test {
   // A medium of another device, pulled unless `pull` is false; its service id.
   api::ID Medium(const std::string& name, bool pull = true) {
     const api::ID id = f_.Serve(f_.Meta(name, kMemberShot));
-    if (pull) EXPECT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+    if (pull) {
+      EXPECT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+    }
     return id;
   }
   void Member(api::ID album, api::ID medium,

@@ -55,7 +55,7 @@ TEST_F(ArchivesTest, SplitsAFullPathAtTheArchiveAndFindsTheStoredName) {
 
 TEST_F(ArchivesTest, RefusesFullPathsThatLeaveTheArchiveOrNeedCleaning) {
   ArchiveSet set;
-  for (const std::string& member :
+  for (const char* member :
        {"/../takeout-20240102T030405Z.zip/Takeout/a.json", "/Takeout/../Takeout/a.json",
         "//Takeout/a.json", "/Takeout/./a.json", "/Takeout\\a.json", ""}) {
     EXPECT_EQ(Read(set, archive_ + member), "error: invalid file path: " + archive_ + member);

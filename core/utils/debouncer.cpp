@@ -9,16 +9,12 @@
 
 namespace brendolax::utils {
 
-namespace {
-
-struct Run {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
-};
-
-}  // namespace
-
 struct Debouncer::State {
+  struct Run {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
   State(base::Duration timeout, base::Clock& clock) : timeout(timeout), clock(clock) {}
 
   // A timer that has already fired has a run going (or done): tell it to stop.
@@ -63,7 +59,7 @@ Debouncer::Debouncer(base::Duration timeout, base::Clock& clock)
 Debouncer::~Debouncer() { Close(); }
 
 void Debouncer::Close() {
-  std::vector<Run> runs;
+  std::vector<State::Run> runs;
   {
     std::lock_guard lock(state_->mu);
     state_->closed = true;
@@ -72,7 +68,7 @@ void Debouncer::Close() {
     state_->cancel = nullptr;
     runs.swap(state_->runs);
   }
-  for (Run& run : runs) {
+  for (State::Run& run : runs) {
     // A run that closes or destroys its own debouncer ends by itself; it holds
     // nothing of it.
     if (run.thread.get_id() == std::this_thread::get_id()) {

@@ -272,8 +272,12 @@ TEST(MediaInterceptorFaceTest, FaceCropsComeOnlyFromTheCache) {
     auto reply = client.Get(f.WithToken("/api/v1/face?id=3"));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
-    if (!c.body.empty()) EXPECT_EQ(reply->body, c.body);
-    if (c.status == 200) EXPECT_EQ(reply->get_header_value("Content-Type"), "image/jpeg");
+    if (!c.body.empty()) {
+      EXPECT_EQ(reply->body, c.body);
+    }
+    if (c.status == 200) {
+      EXPECT_EQ(reply->get_header_value("Content-Type"), "image/jpeg");
+    }
     std::lock_guard lock(mu);
     EXPECT_EQ(asked, std::vector<int64_t>{3});
   }

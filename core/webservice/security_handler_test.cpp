@@ -71,7 +71,9 @@ TEST(SecurityHandlerTest, NoRequestWithoutTheTokenReachesAHandler) {
       EXPECT_EQ(reply->get_header_value("Content-Type"), "text/plain; charset=utf-8");
       EXPECT_EQ(reply->get_header_value("X-Content-Type-Options"), "nosniff");
     }
-    if (c.status == 500) EXPECT_EQ(reply->body, "thumbnail provider not available\n");
+    if (c.status == 500) {
+      EXPECT_EQ(reply->body, "thumbnail provider not available\n");
+    }
   }
 
   // Every method reaches the routes, and none of them gets past the check.

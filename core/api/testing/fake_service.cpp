@@ -150,7 +150,8 @@ thread_local HttpHeaders t_request_headers;
 // "null"), so this server reads it itself before routing, over its own stream.
 class Server : public httplib::Server {
  public:
-  std::atomic<bool> stopping{false};
+  // `stopping` is the owner's, set before the server stops.
+  explicit Server(const std::atomic<bool>& stopping) : stopping_(stopping) {}
 
  private:
   bool process_and_close_socket(socket_t sock) override {
@@ -158,7 +159,7 @@ class Server : public httplib::Server {
     // the client's delayed acknowledgement.
     const int on = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    ConnectionStream stream(sock, stopping);
+    ConnectionStream stream(sock, stopping_);
     while (stream.WaitForData()) {
       bool closed = false;
       stream.TakeTranscript();
@@ -185,6 +186,8 @@ class Server : public httplib::Server {
       left -= static_cast<size_t>(n);
     }
   }
+
+  const std::atomic<bool>& stopping_;
 };
 
 std::string RouteKey(std::string_view method, std::string_view path) {
@@ -264,7 +267,9 @@ std::string RecordedRequest::Line() const {
 }
 
 struct FakeService::Impl {
-  Server server;
+  std::atomic<bool> stopping{false};
+  // The server of this file, which reads the body of a GET itself.
+  std::unique_ptr<httplib::Server> server = std::make_unique<Server>(stopping);
   std::thread thread;
   int port = 0;
 
@@ -312,7 +317,7 @@ struct FakeService::Impl {
     const FakeReply reply = ReplyFor(request);
     if (reply.delay > base::Duration::zero()) {
       std::unique_lock lock(mu);
-      stop_cv.wait_for(lock, reply.delay, [&] { return server.stopping.load(); });
+      stop_cv.wait_for(lock, reply.delay, [&] { return stopping.load(); });
     }
     t_drop_connection = reply.drop_connection || reply.stall > base::Duration::zero();
     t_stall = reply.stall;
@@ -351,7 +356,7 @@ FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
   for (const DefaultEndpoint& e : DefaultEndpoints()) {
     impl_->standing[RouteKey(e.method, e.path)] = FakeReply{e.status, std::string(e.body)};
   }
-  Server& server = impl_->server;
+  httplib::Server& server = *impl_->server;
   // Every connection the client keeps open holds one worker.
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   const auto handle = [this](const httplib::Request& req, httplib::Response& res) {
@@ -382,10 +387,10 @@ FakeService::FakeService(int port) : impl_(std::make_unique<Impl>()) {
 FakeService::~FakeService() {
   {
     std::lock_guard lock(impl_->mu);
-    impl_->server.stopping = true;
+    impl_->stopping = true;
   }
   impl_->stop_cv.notify_all();
-  impl_->server.stop();
+  impl_->server->stop();
   impl_->thread.join();
 }
 

@@ -20,7 +20,9 @@ CoreOverFake::CoreOverFake() {
 }
 
 CoreOverFake::~CoreOverFake() {
-  if (core_) EXPECT_TRUE(core_->Close());
+  if (core_) {
+    EXPECT_TRUE(core_->Close());
+  }
 }
 
 void StoreTestAccount(Core& core) {

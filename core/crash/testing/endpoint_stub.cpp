@@ -15,31 +15,31 @@ namespace {
 
 constexpr const char* kCrashPath = "/api/v1/crash";
 
-// A certificate for 127.0.0.1 signed by its own key: valid in form, trusted by no one.
-struct SelfSigned {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-
-  SelfSigned() {
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-    X509_set_pubkey(cert, key);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509_sign(cert, key, EVP_sha256());
-  }
-  ~SelfSigned() {
-    X509_free(cert);
-    EVP_PKEY_free(key);
-  }
-};
-
 }  // namespace
 
 struct EndpointStub::Impl {
+  // A certificate for 127.0.0.1 signed by its own key: valid in form, trusted by no one.
+  struct SelfSigned {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+
+    SelfSigned() {
+      ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+      X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+      X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+      X509_set_pubkey(cert, key);
+      X509_NAME* name = X509_get_subject_name(cert);
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+      X509_set_issuer_name(cert, name);
+      X509_sign(cert, key, EVP_sha256());
+    }
+    ~SelfSigned() {
+      X509_free(cert);
+      EVP_PKEY_free(key);
+    }
+  };
+
   std::unique_ptr<SelfSigned> tls;
   std::unique_ptr<httplib::Server> server;
   int port = 0;
@@ -67,7 +67,7 @@ struct EndpointStub::Impl {
 
 EndpointStub::EndpointStub(Transport transport) : impl_(std::make_unique<Impl>()) {
   if (transport == Transport::kSelfSignedTls) {
-    impl_->tls = std::make_unique<SelfSigned>();
+    impl_->tls = std::make_unique<Impl::SelfSigned>();
     impl_->server = std::make_unique<httplib::SSLServer>(impl_->tls->cert, impl_->tls->key);
     impl_->scheme = "https";
   } else {

@@ -187,7 +187,9 @@ TEST(GridQueriesTest, GetMediaIdAndSortOrderListsEveryMedium) {
   EXPECT_THAT(Ids(*rows), UnorderedElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
   for (const auto& row : *rows) {
     EXPECT_EQ(row.ts.has_value(), row.id != 8) << row.id;
-    if (row.id == 5) EXPECT_EQ(row.sort_order, 950);
+    if (row.id == 5) {
+      EXPECT_EQ(row.sort_order, 950);
+    }
   }
 }
 

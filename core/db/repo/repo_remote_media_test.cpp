@@ -155,7 +155,9 @@ TEST_F(RepoRemoteMediaTest, TheInsertGivesTheRowAsStored) {
     Medium stored = f_.library().Stored(row->id);
     EXPECT_EQ(row->Columns(), stored.Columns()) << c.name;
     EXPECT_EQ(row->ts.has_value(), stored.ts.has_value()) << c.name;
-    if (row->ts && stored.ts) EXPECT_EQ(row->ts->OffsetSeconds(), stored.ts->OffsetSeconds());
+    if (row->ts && stored.ts) {
+      EXPECT_EQ(row->ts->OffsetSeconds(), stored.ts->OffsetSeconds());
+    }
   }
 }
 

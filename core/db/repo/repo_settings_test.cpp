@@ -159,7 +159,9 @@ TEST(RepoStartTest, OnlyALibraryWithASettingsTableGetsItsStartStepsAndTheirFailu
     base::LogCapture log;
     base::FakeClock clock;
     Db db = library.Open(log.logger());
-    if (!schema.empty()) ASSERT_TRUE(db.ExecContext(base::Context::Background(), schema));
+    if (!schema.empty()) {
+      ASSERT_TRUE(db.ExecContext(base::Context::Background(), schema));
+    }
     Repo repo(std::move(db), log.logger(), std::make_shared<testing::MemorySecretStore>(), clock);
     int errors = 0;
     for (const std::string& line : log.Lines())

@@ -161,7 +161,9 @@ TEST(GridBucketTest, AgreesWithTheFullTimeReader) {
       std::string want = std::string(grouping) == "day"
                              ? fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day)
                              : fmt::format("{:04}-{:02}", c.year, c.month);
-      if (std::string(grouping) != "week") EXPECT_EQ(*got, want) << text << " " << grouping;
+      if (std::string(grouping) != "week") {
+        EXPECT_EQ(*got, want) << text << " " << grouping;
+      }
     }
   }
 }
@@ -200,7 +202,9 @@ TEST(GridBucketTest, ABucketerKeysAsTheFunction) {
       const base::Result<std::string> want = GridBucket(text, grouping);
       const std::optional<std::string_view> got = bucketer.Key(text);
       ASSERT_EQ(got.has_value(), want.has_value()) << text << " " << grouping;
-      if (got) EXPECT_EQ(*got, *want) << text << " " << grouping;
+      if (got) {
+        EXPECT_EQ(*got, *want) << text << " " << grouping;
+      }
     }
   }
 }

@@ -63,7 +63,9 @@ TEST(GridSectionsTest, EncodedSectionsReadBackAndDamagedOnesFail) {
   for (size_t cut = 1; cut < bytes.size(); ++cut) {
     const auto decoded = DecodeGridSections(std::string_view(bytes).substr(0, cut));
     // A cut between two sections leaves whole ones; any other fails.
-    if (decoded) EXPECT_LT(decoded->size(), sections.size()) << cut;
+    if (decoded) {
+      EXPECT_LT(decoded->size(), sections.size()) << cut;
+    }
   }
   EXPECT_FALSE(DecodeGridSections(std::string(12, '\xfe')));
 }

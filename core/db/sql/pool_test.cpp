@@ -89,7 +89,9 @@ TEST(PoolTest, AWaitForAConnectionEndsWithTheBackgroundContextToo) {
   });
   const bool ended = handed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   EXPECT_TRUE(ended) << "the handed read still waits";
-  if (!ended) ASSERT_TRUE((*held)->Rollback());  // lets it go on, for the join
+  if (!ended) {
+    ASSERT_TRUE((*held)->Rollback());  // lets it go on, for the join
+  }
   EXPECT_TRUE(handed.get());
   base::SetDefaultLogger(before);
   EXPECT_THAT(log.Text(), HasSubstr("opening one beyond the limit"));
