@@ -2,7 +2,7 @@
 // whose run opens the library, the platform and the facade and closes them again, against sqlite3
 // answering one query on the same database file; and the command status with the fake of the
 // service answering on loopback, against ffmpeg -version alone (status asks ffmpeg and ffprobe
-// for theirs).
+// for theirs), and against both of those asked at once, which is what status waits for.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include "bench/peer_ratio.h"
 #include "cli/testing/cli_process.h"
 #include "core/base/testing/temp_folder.h"
+#include "core/exec/cmd.h"
 
 namespace {
 
@@ -66,6 +67,38 @@ void BM_StatusAgainstFfmpegVersion(benchmark::State& state) {
   ratio.Report(state);
 }
 BENCHMARK(BM_StatusAgainstFfmpegVersion)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// The least status can take: both tools started at once and waited for, as status runs them.
+// Where starting a program is dear, two starts at once take markedly longer than one.
+void BM_StatusAgainstBothToolVersions(benchmark::State& state) {
+  brendolax::cli::testing::LocalFakeService service;
+  brendolax::base::testing::TempFolder folder;
+  const std::vector<std::string> status = {"status", "--directory", folder.Join("data"),
+                                           "--environment", "LOCAL"};
+  const auto both_versions = [] {
+    std::string ffmpeg_out, ffprobe_out;
+    brendolax::exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-version"});
+    brendolax::exec::Cmd ffprobe("ffprobe", {"ffprobe", "-version"});
+    ffmpeg.standard_output = &ffmpeg_out;
+    ffprobe.standard_output = &ffprobe_out;
+    const bool started = ffmpeg.Start().has_value() && ffprobe.Start().has_value();
+    const bool ffmpeg_ran = ffmpeg.Wait().has_value();
+    const bool ffprobe_ran = ffprobe.Wait().has_value();
+    return started && ffmpeg_ran && ffprobe_ran && ffmpeg_out.starts_with("ffmpeg version") &&
+           ffprobe_out.starts_with("ffprobe version");
+  };
+  if (RunCli(status).status != 0) return state.SkipWithError("status did not run");
+  if (!both_versions()) return state.SkipWithError("ffmpeg or ffprobe did not run");
+  brendolax::bench::PeerRatio ratio;
+  for (auto _ : state) {
+    ratio.Round([&] { RunCli(status); }, [&] { both_versions(); });
+  }
+  ratio.Report(state);
+}
+BENCHMARK(BM_StatusAgainstBothToolVersions)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
