@@ -2,7 +2,7 @@
 // whose run opens the library, the platform and the facade and closes them again, against sqlite3
 // answering one query on the same database file; and the command status with the fake of the
 // service answering on loopback, against ffmpeg -version alone (status asks ffmpeg and ffprobe
-// for theirs), and against both of those asked at once, which is what status waits for.
+// for theirs) and against both of those asked at once.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -49,56 +49,50 @@ BENCHMARK(BM_TasksStartUpAgainstSqlite)
     ->UseRealTime()
     ->Iterations(20);
 
-void BM_StatusAgainstFfmpegVersion(benchmark::State& state) {
+// Starts the first `count` of ffmpeg and ffprobe at once, each with -version, and waits for
+// them; true when each ran and printed its version.
+bool RunToolVersions(int count) {
+  struct Tool {
+    std::string name, out;
+  };
+  std::vector<Tool> tools = {{"ffmpeg", ""}, {"ffprobe", ""}};
+  tools.resize(static_cast<size_t>(count));
+  std::vector<brendolax::exec::Cmd> runs;
+  for (Tool& tool : tools) {
+    runs.emplace_back(tool.name, std::vector<std::string>{tool.name, "-version"});
+    runs.back().standard_output = &tool.out;
+  }
+  bool ok = true;
+  for (brendolax::exec::Cmd& run : runs) ok = run.Start().has_value() && ok;
+  for (brendolax::exec::Cmd& run : runs) ok = run.Wait().has_value() && ok;
+  for (const Tool& tool : tools) ok = ok && tool.out.starts_with(tool.name + " version");
+  return ok;
+}
+
+// status against ffmpeg -version alone (tools 1), and against ffmpeg and ffprobe started at
+// once (tools 2): the two runs status waits for, so the least it can take. Where starting a
+// program is dear, two starts at once take markedly longer than one.
+void BM_StatusAgainstToolVersions(benchmark::State& state) {
   brendolax::cli::testing::LocalFakeService service;
   brendolax::base::testing::TempFolder folder;
   const std::vector<std::string> status = {"status", "--directory", folder.Join("data"),
                                            "--environment", "LOCAL"};
-  const std::vector<std::string> ffmpeg = {"ffmpeg", "-version"};
+  const int tools = static_cast<int>(state.range(0));
   const brendolax::cli::testing::CliResult first = RunCli(status);
   if (first.status != 0 || first.out.find("brendolax-server\t\t✅") == std::string::npos) {
     return state.SkipWithError("status did not reach the fake service");
   }
-  if (!RunPeer(ffmpeg, "ffmpeg version")) return state.SkipWithError("ffmpeg did not run");
+  if (!RunToolVersions(tools)) return state.SkipWithError("ffmpeg or ffprobe did not run");
   brendolax::bench::PeerRatio ratio;
   for (auto _ : state) {
-    ratio.Round([&] { RunCli(status); }, [&] { RunPeer(ffmpeg, "ffmpeg version"); });
+    ratio.Round([&] { RunCli(status); }, [&] { RunToolVersions(tools); });
   }
   ratio.Report(state);
 }
-BENCHMARK(BM_StatusAgainstFfmpegVersion)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(20);
-
-// The least status can take: both tools started at once and waited for, as status runs them.
-// Where starting a program is dear, two starts at once take markedly longer than one.
-void BM_StatusAgainstBothToolVersions(benchmark::State& state) {
-  brendolax::cli::testing::LocalFakeService service;
-  brendolax::base::testing::TempFolder folder;
-  const std::vector<std::string> status = {"status", "--directory", folder.Join("data"),
-                                           "--environment", "LOCAL"};
-  const auto both_versions = [] {
-    std::string ffmpeg_out, ffprobe_out;
-    brendolax::exec::Cmd ffmpeg("ffmpeg", {"ffmpeg", "-version"});
-    brendolax::exec::Cmd ffprobe("ffprobe", {"ffprobe", "-version"});
-    ffmpeg.standard_output = &ffmpeg_out;
-    ffprobe.standard_output = &ffprobe_out;
-    const bool started = ffmpeg.Start().has_value() && ffprobe.Start().has_value();
-    const bool ffmpeg_ran = ffmpeg.Wait().has_value();
-    const bool ffprobe_ran = ffprobe.Wait().has_value();
-    return started && ffmpeg_ran && ffprobe_ran && ffmpeg_out.starts_with("ffmpeg version") &&
-           ffprobe_out.starts_with("ffprobe version");
-  };
-  if (RunCli(status).status != 0) return state.SkipWithError("status did not run");
-  if (!both_versions()) return state.SkipWithError("ffmpeg or ffprobe did not run");
-  brendolax::bench::PeerRatio ratio;
-  for (auto _ : state) {
-    ratio.Round([&] { RunCli(status); }, [&] { both_versions(); });
-  }
-  ratio.Report(state);
-}
-BENCHMARK(BM_StatusAgainstBothToolVersions)
+BENCHMARK(BM_StatusAgainstToolVersions)
+    ->ArgName("tools")
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
