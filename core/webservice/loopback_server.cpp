@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/utils/recover.h"
+#include "core/webservice/loopback_peer.h"
 
 namespace brendolax::webservice {
 
@@ -54,6 +55,15 @@ bool WaitFor(int fd, short events, std::chrono::milliseconds wait) {
   }
 }
 
+// Whether a caller whose end of stream, or failure, came while its request is served can
+// still read the answer. When the kernel cannot tell, it is taken for hung up.
+bool CallerStillReads(const pollfd& polled, const base::Logger& logger) {
+  if (polled.revents & (POLLHUP | POLLERR)) return false;
+  const base::Result<bool> reads = PeerStillReads(polled.fd);
+  if (!reads) logger.Debug(reads.error().Message());
+  return reads && *reads;
+}
+
 void AddressOf(int fd, bool peer, std::string& ip, int& port) {
   sockaddr_storage address{};
   socklen_t length = sizeof(address);
@@ -82,7 +92,9 @@ struct LoopbackServer::Connection {
   Clock::time_point deadline;  // while waiting
   // Guarded by mu_ while serving.
   base::CancelFunc cancel;
-  bool hung_up = false;
+  // The caller has ended its sending side, or hung up: it is watched no more, and its
+  // connection closes once its answer is written.
+  bool sending_ended = false;
 };
 
 // The connection as httplib reads and writes it: the bytes already read first, then the
@@ -272,7 +284,7 @@ void LoopbackServer::Poll() {
       ++it;
     }
     for (const ConnectionPtr& c : serving_) {
-      if (c->hung_up) continue;
+      if (c->sending_ended) continue;
       fds.push_back(pollfd{c->fd, POLLRDHUP, 0});
       polled.push_back(c);
     }
@@ -286,10 +298,17 @@ void LoopbackServer::Poll() {
     const int n = ::poll(fds.data(), fds.size(), timeout);
     uint64_t wakes = 0;
     if (fds[0].revents & POLLIN) (void)!::read(wake_fd_, &wakes, sizeof(wakes));
-    // Reading needs no lock: a waiting connection is the poller's alone.
+    // Reading needs no lock: a waiting connection is the poller's alone, and a served one
+    // is closed only by the poller.
     std::vector<Arrival> arrived(fds.size(), Arrival::kMore);
+    std::vector<bool> still_reads(fds.size(), false);
     for (size_t i = 1; n > 0 && i < fds.size(); ++i) {
-      if (fds[i].revents != 0 && (fds[i].events & POLLIN)) arrived[i] = ReadWaiting(*polled[i]);
+      if (fds[i].revents == 0) continue;
+      if (fds[i].events & POLLIN) {
+        arrived[i] = ReadWaiting(*polled[i]);
+      } else {
+        still_reads[i] = CallerStillReads(fds[i], logger_);
+      }
     }
     std::vector<base::CancelFunc> hung_up;
     lock.lock();
@@ -298,9 +317,10 @@ void LoopbackServer::Poll() {
       if (fds[i].revents == 0) continue;
       const ConnectionPtr& c = polled[i];
       if (fds[i].events & POLLRDHUP) {
-        // The caller has hung up while its request is handled: its fetch ends.
-        c->hung_up = true;
-        if (c->cancel) hung_up.push_back(c->cancel);
+        // The caller has ended its side while its request is handled: a caller that only
+        // ended its sending side reads its answer, one that hung up ends its fetch.
+        c->sending_ended = true;
+        if (!still_reads[i] && c->cancel) hung_up.push_back(c->cancel);
         continue;
       }
       const auto at = std::find(waiting_.begin(), waiting_.end(), c);
@@ -311,7 +331,7 @@ void LoopbackServer::Poll() {
         waiting_.erase(at);
       } else if (head) {
         // A caller that closed its side after its request still reads the answer.
-        if (arrived[i] == Arrival::kEnded) c->hung_up = true;
+        if (arrived[i] == Arrival::kEnded) c->sending_ended = true;
         waiting_.erase(at);
         ready_.push_back(c);
         ready_cv_.notify_one();
@@ -366,7 +386,7 @@ void LoopbackServer::Serve(const ConnectionPtr& connection) {
   std::lock_guard lock(mu_);
   serving_.remove(connection);
   connection->cancel = nullptr;
-  if (!answered || last || closed_by_request || connection->hung_up || stopping_) {
+  if (!answered || last || closed_by_request || connection->sending_ended || stopping_) {
     return CloseLocked(connection);
   }
   connection->deadline = Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_);

@@ -7,7 +7,8 @@
 // keep a player's request waiting (with a thread per connection, a few hundred of them held
 // every thread for the whole read time-out). While a handler runs, the same thread watches
 // its connection: when the caller hangs up, the request's own context ends, and with it the
-// fetch the handler waits on.
+// fetch the handler waits on; a caller that only shuts down its sending side still reads
+// its answer (see loopback_peer.h for how the two are told apart).
 //
 // Every thread holds the server: Release lets threads that outlived a bounded Stop end on
 // their own, with what they use.

@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/exec/unique_fd.h"
 #include "core/webservice/loopback_server.h"
 #include "core/webservice/testing/web_service_fixture.h"
 
@@ -147,6 +151,11 @@ class RawConnection {
   }
   // Closes the sending side only: the answer can still be read.
   void EndSending() { ::shutdown(fd_, SHUT_WR); }
+  // Whether anything (bytes, or the end of the connection) arrives within `wait`.
+  bool ArrivesWithin(std::chrono::milliseconds wait) const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(wait.count())) > 0;
+  }
   // Everything the service sends until it closes the connection.
   std::string ReadToEnd() {
     std::string bytes;
@@ -189,6 +198,36 @@ TEST(MediaWebServiceTest, ACallerThatHangsUpEndsItsRequestsFetch) {
   auto after = f.Client().Get(f.WithToken("/api/v1/face?id=1"));
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 404);
+}
+
+// A caller may shut down its sending side once its request is out: that is no hang-up,
+// and the fetch under way goes on to give it its answer.
+TEST(MediaWebServiceTest, ACallerThatEndsItsSendingSideWhileServedReadsItsAnswer) {
+  const exec::UniqueFd diag(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!diag) GTEST_SKIP() << "this system has no socket diagnostics to tell a half-close apart";
+  WebServiceFixture f;
+  f.InsertMedium(2, "78", 2);
+  MediaWebService& web = f.Start();
+  std::promise<void> arrived;
+  std::promise<void> release;
+  f.service.SetHandler(
+      "GET", "/api/v1/hls/rep",
+      [&arrived, released = release.get_future().share()](const api::testing::RecordedRequest&) {
+        arrived.set_value();
+        released.wait_for(std::chrono::seconds(30));
+        return FakeReply{200, "#EXTM3U\n#EXT-X-ENDLIST\n", {}, "text/plain"};
+      });
+  RawConnection caller(web.BaseUrl());
+  ASSERT_TRUE(caller.Send("GET " + f.WithToken("/api/v1/hls/rep?id=78") +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  arrived.get_future().wait();
+  caller.EndSending();
+  // A fetch taken for hung up ends at once, and its 500 would be here long before this.
+  EXPECT_FALSE(caller.ArrivesWithin(std::chrono::milliseconds(500)));
+  release.set_value();
+  const std::string answer = caller.ReadToEnd();
+  EXPECT_THAT(answer, StartsWith("HTTP/1.1 200"));
+  EXPECT_THAT(answer, HasSubstr("#EXTM3U\n"));
 }
 
 // Connections that send half a request and wait hold no handler: a player's request is
