@@ -60,10 +60,11 @@ void MediaInterceptor::Chunk(httplib::Response& res, const Found& found,
     return WriteCachedBody(res, *cached, true, "video/mp4");
   }
   logger_.Debug("🌐 cache-miss", "rep", found.rep, "chunk", *chunk, "mediaID", media_id);
-  // The number as parsed, never the caller's text, goes to the service.
+  // The service knows a chunk by the name the playlist gave ("0003", as uploads name
+  // them), not by its number; a text that parsed as a number is safe in an address.
   AnswerFetched(res, key, "video/mp4", [&] {
-    return api::DownloadMediaUrlChunk(Ctx(), *sources_.api, found.id, found.rep,
-                                      std::to_string(*chunk), MediumKey(found.medium));
+    return api::DownloadMediaUrlChunk(Ctx(), *sources_.api, found.id, found.rep, chunk_text,
+                                      MediumKey(found.medium));
   });
 }
 

@@ -140,12 +140,14 @@ TEST_F(MediaInterceptorTest, ChunksAreDecryptedCachedAndAnsweredFromTheCache) {
   EXPECT_EQ(missing->body, "offline and item not cached\n");
   f_.SetConnection("wifi");
 
-  // The service is sent the number, not the caller's text.
-  auto padded = Get("/api/v1/media/url?id=78&rep=1920le&chunk=007");
+  // The service is sent the chunk's name as the playlist gave it (uploads name chunks
+  // "0000", "0001" …), and the cache keeps it under its number.
+  auto padded = Get("/api/v1/media/url?id=78&rep=1920le&chunk=0007");
   ASSERT_TRUE(padded);
-  EXPECT_EQ(padded->body, "chunk 7");
+  EXPECT_EQ(padded->body, "chunk 0007");
+  EXPECT_EQ(f_.cf.ReadFile("chunk/000002_0007.m4s"), "chunk 0007");
   EXPECT_THAT(ServiceQueries("/api/v1/media/url"),
-              ::testing::ElementsAre("id=78&rep=1920le&chunk=3", "id=78&rep=1920le&chunk=7"));
+              ::testing::ElementsAre("id=78&rep=1920le&chunk=3", "id=78&rep=1920le&chunk=0007"));
 }
 
 TEST_F(MediaInterceptorTest, RefusedChunkRequestsNeverReachTheService) {
