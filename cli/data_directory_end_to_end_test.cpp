@@ -93,5 +93,21 @@ TEST_F(EndToEnd, AStartRemovesWhatAKilledRunLeftAndNothingElse) {
   for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
 }
 
+// A folder of the user's given as the data directory: what only looks like the work of a
+// killed upload stays, at the first start (no library yet) and at the next (a library that
+// never made those ids).
+TEST_F(EndToEnd, AStartKeepsTheUsersFoldersNamedLikeUploadWork) {
+  const std::string mine = folder_.Join("my-folder");
+  const std::vector<std::string> files = {
+      folder_.Write("my-folder/uploads/20240115/holiday.jpg", "the user's"),
+      folder_.Write("my-folder/cache/takeout/upload_123456/notes.txt", "the user's")};
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE(start);
+    const CliResult tasks = testing::RunCli({"tasks", "--directory", mine});
+    EXPECT_EQ(tasks.status, 0) << tasks.err;
+    for (const std::string& path : files) EXPECT_TRUE(fs::exists(path)) << path;
+  }
+}
+
 }  // namespace
 }  // namespace brendolax::cli

@@ -4,10 +4,12 @@
 // the run that only its clean end removes, so that the next start knows what to sweep.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/base/error.h"
 #include "core/base/log.h"
+#include "core/db/repo/repo.h"
 #include "core/utils/directory_lock.h"
 
 namespace brendolax::app {
@@ -15,11 +17,16 @@ namespace brendolax::app {
 class DataDirectoryClaim {
  public:
   // Both folders must exist. Fails with utils::ErrDirectoryInUse while another process
-  // holds the data directory. Always removes the work folders of cut-off uploads (one
-  // listing each); the temporaries of cut-off writes in the whole cache folder only after
-  // a run whose mark is still there, since walking the cache costs more.
+  // holds the data directory. Then opens the library through `open_library` and sweeps,
+  // only when the data directory held a library before (a database file that is not
+  // empty: anything else was never a data directory, and what it holds is the user's):
+  // the work folders of cut-off uploads of media the library holds (one listing each);
+  // the temporaries of cut-off writes in the whole cache folder only after a run whose
+  // mark is still there, since walking the cache costs more. Nothing is swept through a
+  // link in place of the cache folder.
   static base::Result<DataDirectoryClaim> Take(const std::string& data_dir,
                                                const std::string& cache_dir,
+                                               const std::function<db::Repo&()>& open_library,
                                                const base::Logger& logger);
 
   // The run has ended and left nothing half-done: the next start has nothing to sweep.

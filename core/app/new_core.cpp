@@ -76,9 +76,12 @@ base::Result<std::unique_ptr<Core>> NewCore(std::shared_ptr<platform::Platform> 
       di.logger.Get()->Error("Failed to setup directories", "err", made.error().Message());
       return made.error();
     }
-    // Before the library opens: a second process must not reach it, and what a killed
-    // run left must go before anything of this run is written beside it.
-    c.claim_ = BX_TRY(DataDirectoryClaim::Take(c.data_dir_, c.cache_dir_, *di.logger.Get()));
+    // The claim opens the library: a second process must not reach it, and what a killed
+    // run left, which only the library tells, must go before anything of this run is
+    // written beside it.
+    c.claim_ = BX_TRY(DataDirectoryClaim::Take(
+        c.data_dir_, c.cache_dir_, [&di]() -> db::Repo& { return *di.repo.Get(); },
+        *di.logger.Get()));
     c.repo_ = di.repo.Get();
     BX_TRY(CompleteLabelKey(*c.repo_));
 

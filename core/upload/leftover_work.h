@@ -9,13 +9,20 @@
 
 #include "core/base/log.h"
 
+namespace brendolax::db {
+class RepoMedia;
+}  // namespace brendolax::db
+
 namespace brendolax::upload {
 
-// Removes every such folder, nothing else in those places. Only a start, before any
-// upload of this process runs and with no other process on the folders, may call it.
-// Failures are logged and passed over: a leftover costs room, nothing else. Returns how
-// many folders went.
+// Removes each such folder of a medium that `library` holds, named exactly as an upload of
+// that medium names it. Everything else stays: a name of another shape, an id the library
+// does not hold, an entry that is not a folder, and a link, whether in place of a work
+// folder or of a folder above it ("uploads", the cache folder, its "takeout"): a link is
+// never followed. Only a start, before any upload of this process runs and with no other
+// process on the folders, may call it. Failures are logged and passed over: a leftover
+// costs room, nothing else. Returns how many folders went.
 int RemoveLeftoverUploadWork(const std::string& data_directory, const std::string& cache_directory,
-                             const base::Logger& logger);
+                             db::RepoMedia& library, const base::Logger& logger);
 
 }  // namespace brendolax::upload
