@@ -1,8 +1,10 @@
 // Removing the program's own files from a data directory: the database with its journal files,
-// the secret store with what it set aside, and what the program made in the cache folder; then the
-// cache and library folders and the directory itself only when nothing else is left in them. Links
-// are removed as links, never followed, so a data directory that names a folder of the user's
-// removes none of the user's files.
+// the secret store with what it set aside, and what the program made in the cache folder, each by
+// its exact name and kind; then the folders the program shares with whatever else is put there
+// (a map cell's, the staging and work folders of uploads, the cache, the library) and the
+// directory itself only when nothing else is left in them. Links are removed as links, never
+// followed, so a data directory that names a folder of the user's removes none of the user's
+// files.
 #pragma once
 
 #include <string>
@@ -15,7 +17,7 @@ namespace brendolax::cli {
 // What a folder held before this run made anything in it.
 enum class DataDirectoryContents {
   kNothing,  // there is no such folder
-  kLibrary,  // the program's database
+  kLibrary,  // the program's database: a file that is not empty
   kOther,    // a folder that was never a data directory
 };
 
@@ -26,7 +28,7 @@ DataDirectoryContents InspectDataDirectory(const std::string& data_dir);
 base::Error RefusalToPurge(const std::string& data_dir);
 
 struct PurgeReport {
-  // Folders kept because they still hold files that are not the program's.
+  // Folders kept because they still hold files that are not the program's, innermost first.
   std::vector<std::string> kept;
 };
 

@@ -109,5 +109,35 @@ TEST_F(EndToEnd, AStartKeepsTheUsersFoldersNamedLikeUploadWork) {
   }
 }
 
+// After a sync that uploaded a video, and the originals taken away, nothing of the user's is
+// left: the data directory goes whole, the work folder of video uploads with it.
+TEST_F(EndToEnd, LogoutDeleteAfterAVideoUploadRemovesTheDataDirectory) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string library = Dir() + "/library";
+  ASSERT_NO_FATAL_FAILURE(MakeMedia(library));
+  const CliResult sync = Cli({"sync"});
+  ASSERT_EQ(sync.status, 0) << sync.err;
+  fs::remove_all(library);
+
+  const CliResult deleted = Cli({"logout", "--delete"});
+  EXPECT_EQ(deleted.status, 0) << deleted.err;
+  EXPECT_THAT(deleted.out, ::testing::Not(HasSubstr("kept"))) << deleted.out;
+  EXPECT_FALSE(fs::exists(Dir()));
+}
+
+// A folder whose database file is empty holds no library: logout --delete refuses it and
+// changes nothing, a folder of the user's named like a map cell included.
+TEST_F(EndToEnd, LogoutDeleteRefusesAFolderWhoseDatabaseIsEmpty) {
+  const std::string home = folder_.Join("home");
+  folder_.Write("home/data.sqlite", "");
+  folder_.Write("home/cache/2023/holiday.jpg", "the user's");
+  folder_.Write("home/secrets.json", "the user's");
+  const auto before = testing::TreeOf(home);
+  const CliResult refused = testing::RunCli({"logout", "--delete", "--directory", home});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "❌ refusing to purge " + home + ": no brendolax database in it\n");
+  EXPECT_EQ(testing::TreeOf(home), before);
+}
+
 }  // namespace
 }  // namespace brendolax::cli

@@ -39,7 +39,7 @@ void RunLogout(const Invocation& run) {
   auto purged = PurgeDataDirectory(app->DataDir());
   if (!purged) app->FatalError(purged.error());
   for (const std::string& kept : purged->kept) {
-    app->Info("kept " + kept + ": it still holds files");
+    app->Info("kept " + kept + ": it holds files that brendolax did not make");
   }
 }
 
