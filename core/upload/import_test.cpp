@@ -8,6 +8,7 @@
 
 #include "core/crypto/hash.h"
 #include "core/exec/cmd.h"
+#include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/media_fixtures.h"
 #include "core/upload/testing/upload_fixture.h"
 
@@ -32,6 +33,14 @@ class ImportTest : public ::testing::Test {
     EXPECT_TRUE(platform::testing::MakeJpeg(path, width, height));
     // Bytes after the image's end make each file's content its own.
     std::ofstream(path, std::ios::app) << path;
+    return path;
+  }
+  // A JPEG in the watched folder whose APP1 segment holds `exif` after "Exif\0\0".
+  std::string PhotoWithExif(const std::string& name, int width, int height,
+                            const std::vector<uint8_t>& exif) {
+    const std::string path = Photo(name, "", width, height);
+    platform::testing::WriteBytes(
+        path, platform::testing::WithExifSegment(platform::testing::ReadBytes(path), exif));
     return path;
   }
   uint64_t Xxh3Of(const std::string& path) {
@@ -233,6 +242,29 @@ TEST_F(ImportTest, AFileOutOfReachSinceTheScanKeepsItsRow) {
   ASSERT_FALSE(imported);
   EXPECT_THAT(imported.error().Message(), HasSubstr("cannot be read"));
   EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
+}
+
+// The directory after the first of an EXIF block is the thumbnail's: its orientation
+// says nothing about the photo.
+TEST_F(ImportTest, APhotoIsSizedByTheOrientationOfItsMainImage) {
+  using platform::testing::Orientation;
+  const struct {
+    const char* name;
+    uint16_t main, thumbnail;
+    int64_t width, height;
+  } cases[] = {{"thumbnail-turned.jpg", 1, 8, 100, 75}, {"turned.jpg", 8, 1, 75, 100}};
+  for (const auto& c : cases) {
+    const std::string path =
+        PhotoWithExif(c.name, 100, 75,
+                      platform::testing::TiffStructure(
+                          false, {{Orientation(c.main)}, {Orientation(c.thumbnail)}}));
+    const int64_t id = f_.AddWaiting(path, 0);
+    auto imported = f_.Import(id);
+    ASSERT_TRUE(imported) << c.name << ": " << imported.error().Message();
+    const api::MediaMetaData record = **f_.Row(id).GetMetaData();
+    EXPECT_EQ(record.width, c.width) << c.name;
+    EXPECT_EQ(record.height, c.height) << c.name;
+  }
 }
 
 TEST_F(ImportTest, ARowWithoutReferenceFails) {

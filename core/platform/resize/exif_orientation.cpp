@@ -12,9 +12,6 @@ using Bytes = std::span<const uint8_t>;
 
 constexpr uint16_t kOrientationTag = 0x0112;
 constexpr uint16_t kShortType = 3;
-// A block holds the image's directory and the thumbnail's; the cap ends a chain whose
-// next-directory offsets loop.
-constexpr int kMaxDirectories = 8;
 
 // The first value of an orientation entry at `entry`, when it is a list of shorts.
 std::optional<uint16_t> OrientationValue(const TiffBlock& block, size_t entry) {
@@ -44,21 +41,19 @@ base::Result<uint16_t> GetExifOrientation(Bytes data) {
   const std::optional<TiffBlock> block = FindExifBlock(data);
   if (!block) return ErrExifNotFound();
   uint16_t orientation = 1;
-  // Every directory of the chain, entry by entry; where the data ends or breaks off,
-  // the entries read so far decide.
-  std::optional<uint32_t> directory = block->U32(4);
-  for (int n = 0; n < kMaxDirectories && directory && *directory != 0; ++n) {
-    const auto count = block->U16(*directory);
-    if (!count) break;
-    const size_t entries = *directory + size_t{2};
-    for (size_t i = 0; i < *count; ++i) {
-      const size_t entry = entries + i * kExifEntrySize;
-      const auto tag = block->U16(entry);
-      if (!tag) return orientation;
-      if (*tag != kOrientationTag) continue;
-      if (const auto value = OrientationValue(*block, entry)) orientation = *value;
-    }
-    directory = block->U32(entries + *count * kExifEntrySize);
+  // Only the first directory describes the main image: the one chained after it is the
+  // thumbnail's, whose orientation cameras write as they please. Where the data ends or
+  // breaks off, the entries read so far decide.
+  const std::optional<uint32_t> directory = block->U32(4);
+  if (!directory) return orientation;
+  const auto count = block->U16(*directory);
+  if (!count) return orientation;
+  for (size_t i = 0; i < *count; ++i) {
+    const size_t entry = *directory + size_t{2} + i * kExifEntrySize;
+    const auto tag = block->U16(entry);
+    if (!tag) break;
+    if (*tag != kOrientationTag) continue;
+    if (const auto value = OrientationValue(*block, entry)) orientation = *value;
   }
   return orientation;
 }

@@ -12,10 +12,11 @@ namespace brendolax::platform {
 // The bytes hold no EXIF block. Compare with Error::Is.
 const base::Error& ErrExifNotFound();
 
-// The "Orientation" value (1 to 8 for a well-formed file) of the first EXIF block in
-// `data`: 1 when the block has no such entry, the last entry's first value when the
-// directories hold several. A block cut short or damaged gives what its readable
-// entries say. Fails only with ErrExifNotFound.
+// The "Orientation" value (1 to 8 for a well-formed file) of the main image in the first
+// EXIF block in `data`, from the block's first directory alone (the thumbnail's comes
+// after it): 1 when that directory has no such entry, the last entry's first value when
+// it holds several. A block cut short or damaged gives what its readable entries say.
+// Fails only with ErrExifNotFound.
 base::Result<uint16_t> GetExifOrientation(std::span<const uint8_t> data);
 
 }  // namespace brendolax::platform

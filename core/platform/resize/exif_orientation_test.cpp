@@ -6,72 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "core/platform/resize/testing/image_fixtures.h"
+
 namespace brendolax::platform {
 namespace {
 
-struct Entry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  uint32_t value;  // the value field as written: inline shorts or an offset
-};
-
-constexpr uint16_t kOrientation = 0x0112;
-constexpr uint16_t kShort = 3;
-constexpr uint16_t kLong = 4;
-
-Entry Orientation(uint16_t v) { return {kOrientation, kShort, 1, v}; }
+using testing::ExifEntry;
+using testing::kExifLong;
+using testing::kExifOrientationTag;
+using testing::kExifShort;
+using testing::Orientation;
 
 // A TIFF structure with one directory per list, chained in order.
 class TiffWriter {
  public:
   explicit TiffWriter(bool big_endian) : big_(big_endian) {}
-
-  std::vector<uint8_t> Build(const std::vector<std::vector<Entry>>& directories) {
-    out_.clear();
-    out_.push_back(big_ ? 'M' : 'I');
-    out_.push_back(big_ ? 'M' : 'I');
-    U16(0x2A);
-    U32(8);
-    for (size_t d = 0; d < directories.size(); ++d) {
-      const auto& entries = directories[d];
-      U16(static_cast<uint16_t>(entries.size()));
-      for (const Entry& e : entries) {
-        U16(e.tag);
-        U16(e.type);
-        U32(e.count);
-        // A short sits in the first two bytes of the value field.
-        if (e.type == kShort && e.count <= 2) {
-          U16(static_cast<uint16_t>(e.value));
-          U16(0);
-        } else {
-          U32(e.value);
-        }
-      }
-      const bool last = d + 1 == directories.size();
-      U32(last ? 0 : static_cast<uint32_t>(out_.size() + 4));
-    }
-    return out_;
+  std::vector<uint8_t> Build(const std::vector<std::vector<ExifEntry>>& directories) const {
+    return testing::TiffStructure(big_, directories);
   }
 
  private:
-  void U16(uint16_t v) {
-    if (big_) {
-      out_.push_back(v >> 8), out_.push_back(v & 0xFF);
-    } else {
-      out_.push_back(v & 0xFF), out_.push_back(v >> 8);
-    }
-  }
-  void U32(uint32_t v) {
-    if (big_) {
-      U16(v >> 16), U16(v & 0xFFFF);
-    } else {
-      U16(v & 0xFFFF), U16(v >> 16);
-    }
-  }
-
   bool big_;
-  std::vector<uint8_t> out_;
 };
 
 std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -86,7 +41,7 @@ const std::vector<uint8_t> kMarker = Text(std::string("Exif\0\0", 6));
 
 TEST(GetExifOrientationTest, ReadsTheOrientationOfTheBlock) {
   TiffWriter le(false), be(true);
-  const Entry other{0x010F, 2, 4, 0x41424344};  // a camera maker before it
+  const ExifEntry other{0x010F, 2, 4, 0x41424344};  // a camera maker before it
   const struct {
     const char* name;
     std::vector<uint8_t> data;
@@ -96,9 +51,14 @@ TEST(GetExifOrientationTest, ReadsTheOrientationOfTheBlock) {
       {"big-endian", be.Build({{Orientation(3)}}), 3},
       {"no orientation entry", le.Build({{other}}), 1},
       {"last entry of a directory wins", le.Build({{Orientation(8), Orientation(3)}}), 3},
-      {"the thumbnail's directory comes last", be.Build({{Orientation(6)}, {Orientation(1)}}), 1},
-      {"a value that is not a short is skipped", le.Build({{{kOrientation, kLong, 1, 6}}}), 1},
-      {"an empty value list is skipped", le.Build({{{kOrientation, kShort, 0, 6}}}), 1},
+      // The directory after the first is the thumbnail's: its orientation is not the image's.
+      {"the thumbnail's orientation does not count", le.Build({{Orientation(1)}, {Orientation(8)}}),
+       1},
+      {"not even where the image has none", be.Build({{other}, {Orientation(6)}}), 1},
+      {"nor over the image's", be.Build({{Orientation(6)}, {Orientation(1)}}), 6},
+      {"a value that is not a short is skipped",
+       le.Build({{{kExifOrientationTag, kExifLong, 1, 6}}}), 1},
+      {"an empty value list is skipped", le.Build({{{kExifOrientationTag, kExifShort, 0, 6}}}), 1},
       {"inside a JPEG segment",
        Concat({Text("\xFF\xD8\xFF\xE1"), kMarker, be.Build({{Orientation(5)}})}), 5},
       {"bare, after other bytes", Concat({Text("RIFF....WEBPEXIF"), le.Build({{Orientation(7)}})}),
@@ -143,8 +103,8 @@ TEST(GetExifOrientationTest, BytesWithoutABlockAreNotFound) {
 // Damaged blocks (outside input) never read outside the data.
 TEST(GetExifOrientationTest, SurvivesDamagedBlocks) {
   const std::vector<uint8_t> valid =
-      Concat({kMarker, TiffWriter(true).Build({{Orientation(6), {0x8769, kLong, 1, 26}},
-                                               {Orientation(1), {0x0100, kShort, 9, 4}}})});
+      Concat({kMarker, TiffWriter(true).Build({{Orientation(6), {0x8769, kExifLong, 1, 26}},
+                                               {Orientation(1), {0x0100, kExifShort, 9, 4}}})});
   std::mt19937 random(20);
   for (int round = 0; round < 5000; ++round) {
     std::vector<uint8_t> damaged = valid;

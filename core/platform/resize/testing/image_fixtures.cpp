@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/base/format.h"
 #include "core/exec/cmd.h"
@@ -96,6 +97,76 @@ base::Result<> EncodeHeif(const std::string& from, const std::string& to, bool a
   auto out = exec::Command("heif-enc", args).CombinedOutput();
   if (!out) return base::Errorf("heif-enc failed: %w", out.error());
   return base::Ok();
+}
+
+namespace {
+
+class TiffWriter {
+ public:
+  explicit TiffWriter(bool big_endian) : big_(big_endian) {}
+
+  void U16(uint16_t v) {
+    if (big_) {
+      out_.push_back(v >> 8), out_.push_back(v & 0xFF);
+    } else {
+      out_.push_back(v & 0xFF), out_.push_back(v >> 8);
+    }
+  }
+  void U32(uint32_t v) {
+    if (big_) {
+      U16(v >> 16), U16(v & 0xFFFF);
+    } else {
+      U16(v & 0xFFFF), U16(v >> 16);
+    }
+  }
+  size_t size() const { return out_.size(); }
+  std::vector<uint8_t> Take() { return std::move(out_); }
+
+ private:
+  bool big_;
+  std::vector<uint8_t> out_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> TiffStructure(bool big_endian,
+                                   const std::vector<std::vector<ExifEntry>>& directories) {
+  TiffWriter out(big_endian);
+  out.U16(big_endian ? 0x4D4D : 0x4949);
+  out.U16(0x2A);
+  out.U32(8);
+  for (size_t d = 0; d < directories.size(); ++d) {
+    const auto& entries = directories[d];
+    out.U16(static_cast<uint16_t>(entries.size()));
+    for (const ExifEntry& e : entries) {
+      out.U16(e.tag);
+      out.U16(e.type);
+      out.U32(e.count);
+      // A short sits in the first two bytes of the value field.
+      if (e.type == kExifShort && e.count <= 2) {
+        out.U16(static_cast<uint16_t>(e.value));
+        out.U16(0);
+      } else {
+        out.U32(e.value);
+      }
+    }
+    const bool last = d + 1 == directories.size();
+    out.U32(last ? 0 : static_cast<uint32_t>(out.size() + 4));
+  }
+  return out.Take();
+}
+
+std::vector<uint8_t> WithExifSegment(const std::vector<uint8_t>& jpeg,
+                                     const std::vector<uint8_t>& block) {
+  static constexpr std::string_view kMarker("Exif\0\0", 6);
+  const size_t length = 2 + kMarker.size() + block.size();
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);  // the start of image
+  out.insert(out.end(),
+             {0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)});
+  out.insert(out.end(), kMarker.begin(), kMarker.end());
+  out.insert(out.end(), block.begin(), block.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {

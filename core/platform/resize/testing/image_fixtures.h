@@ -43,6 +43,29 @@ void Save(const vips::VImage& image, const std::string& path, int orientation = 
 // Encodes an image file as HEIC (or AVIF) with heif-enc, which keeps its EXIF block.
 base::Result<> EncodeHeif(const std::string& from, const std::string& to, bool avif = false);
 
+// One entry of an EXIF directory as written: the value field holds up to two shorts in
+// place, anything else as it is (a long, or an offset).
+struct ExifEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint32_t value;
+};
+inline constexpr uint16_t kExifOrientationTag = 0x0112;
+inline constexpr uint16_t kExifShort = 3;
+inline constexpr uint16_t kExifLong = 4;
+
+inline ExifEntry Orientation(uint16_t value) { return {kExifOrientationTag, kExifShort, 1, value}; }
+
+// A TIFF structure (the body of an EXIF block) with one directory per list, chained in
+// order: the main image's first, then the thumbnail's.
+std::vector<uint8_t> TiffStructure(bool big_endian,
+                                   const std::vector<std::vector<ExifEntry>>& directories);
+
+// The JPEG with an APP1 segment of "Exif\0\0" and `block` put right after its start.
+std::vector<uint8_t> WithExifSegment(const std::vector<uint8_t>& jpeg,
+                                     const std::vector<uint8_t>& block);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
