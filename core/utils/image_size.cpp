@@ -12,6 +12,9 @@ namespace {
 constexpr int kThumbnailHeight = 250;
 constexpr int kSquareSide = 250;
 constexpr int kLargeSide = 1920;
+// Renditions are WebP files, which hold at most 16383 pixels a side: an image wider than
+// 65.5 times its height would pass that at 250 high.
+constexpr int kMaxWebPSide = 16383;
 
 // Encoders want even sides.
 int RaiseToEven(int v) { return v % 2 != 0 ? v + 1 : v; }
@@ -24,9 +27,13 @@ float Aspect(int width, int height) {
 }
 
 ImageSize FixedHeight(int w, int h) {
-  const int height = std::min(h, kThumbnailHeight);
-  const int width =
-      std::min(std::max(TruncateToInt(static_cast<float>(height) * Aspect(w, h)), 1), w);
+  int height = std::min(h, kThumbnailHeight);
+  int width = std::min(std::max(TruncateToInt(static_cast<float>(height) * Aspect(w, h)), 1), w);
+  if (width >= kMaxWebPSide) {
+    // The widest even side within the limit, the height following the aspect.
+    width = kMaxWebPSide - 1;
+    height = std::max(TruncateToInt(static_cast<float>(width) / Aspect(w, h)), 1);
+  }
   return Even(width, height);
 }
 

@@ -15,7 +15,8 @@ struct ImageSize {
 
 // The size of representation `name` of a full-size image of `width` × `height`:
 //   "orig"    the full size;
-//   "250h"    250 high at most, the aspect kept, both sides raised to even;
+//   "250h"    250 high at most, the aspect kept, both sides raised to even; at most
+//             16382 wide (WebP's limit), the height then following the aspect;
 //   "150sq"   a square of min(width, height, 250) (250 for a width of 0);
 //   "1920le"  unchanged up to 1920 on both sides, else the longer side 1920 with the
 //             aspect kept and both sides raised to even.

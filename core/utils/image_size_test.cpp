@@ -17,6 +17,12 @@ TEST(CalculateWidthHeightTest, SizesEachRepresentation) {
       {3, 1001, "250h", {2, 250}},
       {101, 81, "250h", {102, 82}},
       {5, 0, "250h", {2, 0}},  // no height: the width clamps stay in bounds
+      // WebP holds at most 16383 pixels a side, even sides included.
+      {60000, 1, "250h", {16382, 2}},
+      {20000, 250, "250h", {16382, 204}},
+      {16383, 250, "250h", {16382, 250}},
+      {16382, 250, "250h", {16382, 250}},
+      {1, 60000, "250h", {2, 250}},
       {4000, 3000, "150sq", {250, 250}},
       {120, 90, "150sq", {90, 90}},
       {0, 0, "150sq", {250, 250}},

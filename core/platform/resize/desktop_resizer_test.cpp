@@ -250,6 +250,30 @@ TEST_F(DesktopResizerTest, LeavesToTheToolOnlyWhatItCannotDecode) {
       << both.error().Message();
 }
 
+// WebP holds at most 16383 pixels a side: the upload set of the widest and tallest valid
+// photos stays within it.
+TEST(DesktopResizer, TheUploadSetOfAnExtremePanoramaFitsWebP) {
+  const testing::TempDir dir;
+  base::LogCapture log;
+  Opener opener;
+  DesktopResizer resizer(log.logger(), opener);
+  for (const auto& [width, height] : {std::pair{60000, 1}, std::pair{1, 60000}}) {
+    const std::string name = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(name);
+    testing::Save(VImage::black(width, height, VImage::option()->set("bands", 3)),
+                  dir.File(name + ".jpg"));
+    const ResizeSettingList settings = UploadSet(dir.File(name), width, height);
+    const base::Result<> made = resizer.ResizeAll({}, dir.File(name + ".jpg"), settings);
+    ASSERT_TRUE(made) << made.error().Message();
+    for (const ResizeSetting& s : settings.Items) {
+      const testing::WebPInfo info = testing::ReadWebPInfo(s.TargetPath);
+      EXPECT_TRUE(info.webp) << s.TargetPath;
+      EXPECT_LE(info.width, 16383) << s.TargetPath;
+      EXPECT_LE(info.height, 16383) << s.TargetPath;
+    }
+  }
+}
+
 TEST_F(DesktopResizerTest, RefusesListsWithoutWorkAndSourcesThatAreGone) {
   testing::Save(DetailedPhoto(40, 30), File("p.jpg"));
 
