@@ -41,7 +41,7 @@ long StreamIo::read(Exiv2::byte* buf, long count) {
   const long got = static_cast<long>(in_.gcount());
   Charge(got);
   if (in_.bad()) {
-    failed_ = true;
+    failed_ = read_failed_ = true;
     return 0;
   }
   position_ += got;
@@ -77,7 +77,10 @@ Exiv2::byte* StreamIo::mmap(bool writeable) {
     in_.clear();
     in_.seekg(0);
     in_.read(reinterpret_cast<char*>(all.data()), size_);
-    if (in_.gcount() != size_) throw Exiv2::Error(Exiv2::kerInputDataReadFailed);
+    if (in_.gcount() != size_) {
+      read_failed_ = true;
+      throw Exiv2::Error(Exiv2::kerInputDataReadFailed);
+    }
     mapped_ = std::move(all);
   }
   return mapped_.data();

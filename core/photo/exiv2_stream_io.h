@@ -47,6 +47,8 @@ class StreamIo : public Exiv2::BasicIo {
   bool isopen() const override { return true; }
   int error() const override { return failed_ ? 1 : 0; }
   bool eof() const override { return eof_; }
+  // Whether a read of the stream itself failed, as opposed to the file being cut off.
+  bool ReadFailed() const { return read_failed_; }
   std::string path() const override { return "stream"; }
 
  private:
@@ -58,6 +60,7 @@ class StreamIo : public Exiv2::BasicIo {
   int64_t position_ = 0;
   bool eof_ = false;
   bool failed_ = false;
+  bool read_failed_ = false;
   int64_t calls_ = 0;
   int64_t bytes_read_ = 0;
   std::vector<Exiv2::byte> mapped_;

@@ -262,26 +262,34 @@ void InitExiv2() {
 base::Result<> DecodeImageTags(std::istream& in, int64_t size, utils::ImageMetaFormat format,
                                const TagSink& sink) {
   InitExiv2();
-  return Guarded("failed to read image metadata", [&] {
+  Exiv2::Image::AutoPtr image;
+  const StreamIo* stream = nullptr;  // owned by the image
+  BX_TRY(Guarded("failed to read image metadata", [&] {
     Exiv2::BasicIo::AutoPtr io(new StreamIo(in, size));
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(io);
+    stream = static_cast<const StreamIo*>(io.get());
+    image = Exiv2::ImageFactory::open(io);
     if (!image.get()) throw Exiv2::Error(Exiv2::kerFileContainsUnknownImageType);
     if (!ReadsAs(image->imageType(), format)) {
       throw Exiv2::Error(Exiv2::kerErrorMessage,
                          base::Sprintf("the content is %s, not the expected image format",
                                        TypeName(image->imageType())));
     }
+  }));
+  const base::Result<> read = Guarded("failed to read image metadata", [&] {
     image->readMetadata();
     Report(image->exifData(), TagSource::kExif, sink);
     Report(image->iptcData(), TagSource::kIptc, sink);
     Report(image->xmpData(), TagSource::kXmp, sink);
   });
+  // A read of the stream that failed says nothing about the file.
+  if (read || stream->ReadFailed()) return read;
+  return base::Error::Wrap(read.error().Message(), ErrUnreadableMetadata());
 }
 
 base::Result<> DecodeMetadataBlocks(std::span<const uint8_t> exif, std::string_view xmp,
                                     const TagSink& sink) {
   InitExiv2();
-  return Guarded("failed to read image metadata", [&] {
+  const base::Result<> read = Guarded("failed to read image metadata", [&] {
     if (!exif.empty()) {
       Exiv2::ExifData data;
       Exiv2::ExifParser::decode(data, exif.data(), static_cast<uint32_t>(exif.size()));
@@ -296,6 +304,8 @@ base::Result<> DecodeMetadataBlocks(std::span<const uint8_t> exif, std::string_v
       }
     }
   });
+  if (read) return read;
+  return base::Error::Wrap(read.error().Message(), ErrUnreadableMetadata());
 }
 
 }  // namespace brendolax::photo

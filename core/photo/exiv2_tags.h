@@ -22,17 +22,26 @@ using TagSink = std::function<void(TagInfo)>;
 // in the program comes after it (the operations below call it).
 void InitExiv2();
 
+// The file is the image it claims to be, but its metadata cannot be read: a damaged or
+// cut-off block, or one that costs more reads than the file's size allows. The photo
+// itself may still decode. Test with Is.
+inline const base::Error& ErrUnreadableMetadata() {
+  static const base::Error unreadable("unreadable metadata");
+  return unreadable;
+}
+
 // The tags of the image in `in` (of `size` bytes, read from its start) in the reader's
 // order: EXIF, then IPTC, then XMP. Only a file whose content exiv2 takes for `format`
 // is read: anything else (a video named like a photo above all) fails before its
-// metadata is read, as does a file that costs more reads than its size allows. Fails
-// when exiv2 cannot read the file; a damaged metadata block that exiv2 skips only
-// leaves its tags out. HEIF and AVIF go through DecodeMetadataBlocks.
+// metadata is read. Metadata that exiv2 cannot read fails with ErrUnreadableMetadata,
+// a stream that fails to read as it is; a damaged block that exiv2 skips only leaves
+// its tags out. HEIF and AVIF go through DecodeMetadataBlocks.
 base::Result<> DecodeImageTags(std::istream& in, int64_t size, utils::ImageMetaFormat format,
                                const TagSink& sink);
 
 // The tags of metadata blocks taken out of a container: an Exif block starting at its
-// TIFF header, and an XMP packet; either may be empty.
+// TIFF header, and an XMP packet; either may be empty. Blocks exiv2 cannot read fail
+// with ErrUnreadableMetadata.
 base::Result<> DecodeMetadataBlocks(std::span<const uint8_t> exif, std::string_view xmp,
                                     const TagSink& sink);
 

@@ -23,7 +23,8 @@ inline constexpr size_t kMaxDescriptionBytes = 2000;
 // decoded size when one is known, and by the platform's when they are still below 2 or
 // the platform is "desktop" or "cli". The position of the item wins over the file's. The
 // time falls back to the file name, the date added or now (utils::EnforceTimestamp).
-// A failure leaves no partial record.
+// A photo whose metadata cannot be read gets the record of one without metadata. A
+// failure leaves no partial record.
 base::Result<api::MediaMetaData> ExtractPhotoMetaData(const base::Context& ctx,
                                                       const PhotoItem& item,
                                                       DevicePlatform& platform, std::istream& in,

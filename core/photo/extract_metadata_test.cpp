@@ -10,6 +10,7 @@
 #include "core/base/format.h"
 #include "core/base/testing/log_capture.h"
 #include "core/photo/testing/photo_files.h"
+#include "core/utils/format_detect.h"
 
 namespace brendolax::photo {
 namespace {
@@ -33,6 +34,22 @@ class FakePlatform : public DevicePlatform {
   base::Result<Dimensions> dimensions = Dimensions{111, 222};
   base::Result<int> offset = 60;
   std::string asked_for;
+};
+
+// A file whose bytes from `from` on cannot be read.
+class FailingDisk : public std::stringbuf {
+ public:
+  FailingDisk(const std::string& bytes, std::streamoff from)
+      : std::stringbuf(bytes, std::ios::in), from_(from) {}
+
+ protected:
+  std::streamsize xsgetn(char* s, std::streamsize n) override {
+    if (gptr() - eback() + n > from_) throw std::ios_base::failure("input/output error");
+    return std::stringbuf::xsgetn(s, n);
+  }
+
+ private:
+  std::streamoff from_;
 };
 
 using Size = std::pair<int64_t, int64_t>;
@@ -142,6 +159,11 @@ TEST_F(ExtractPhotoMetaDataTest, WithoutUsableMetadataThePlatformAndTheItemFillI
   } cases[] = {
       {"broken EXIF", testing::BreakExif(MakeJpeg(64, 48, kCamera)), "a.jpg"},
       {"a format the reader does not know", "GIF89a not really a picture", "a.gif"},
+      // Metadata the reader cannot read at all costs the metadata, not the photo.
+      {"a zeroed EXIF block", testing::ZeroExif(MakeJpeg(64, 48, kCamera)), "a.jpg"},
+      {"an overwritten TIFF header", testing::BreakExifHeader(MakeJpeg(64, 48, kCamera)), "a.jpg"},
+      {"an APP1 segment cut short", std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "cut short",
+       "a.jpg"},
   };
   for (const auto& c : cases) {
     const auto record = Extract(c.bytes, c.file);
@@ -153,6 +175,9 @@ TEST_F(ExtractPhotoMetaDataTest, WithoutUsableMetadataThePlatformAndTheItemFillI
     EXPECT_EQ(record->file_size, c.bytes.size()) << c.name;
   }
   EXPECT_THAT(log_.Text(), HasSubstr("could not extract image dimensions, falling back"));
+  EXPECT_THAT(log_.Text(),
+              HasSubstr("level=WARN msg=\"could not read the photo's metadata, going on without "
+                        "it\" file=a.jpg err=\"failed to read image metadata: "));
 }
 
 TEST_F(ExtractPhotoMetaDataTest, TheItemsPositionWinsAndZeroIsNoPosition) {
@@ -236,15 +261,23 @@ TEST_F(ExtractPhotoMetaDataTest, FailuresLeaveNoRecord) {
   ASSERT_FALSE(record);
   EXPECT_EQ(record.error().Message(), "could not get file offset: no zone");
 
-  for (const std::string& bytes :
-       {std::string("\xFF\xD8\xFF\xE1\xFF\xFF", 6) + "cut short",
-        testing::BreakExifHeader(MakeJpeg(8, 8, kCamera)), testing::MakeQuickTimeLike()}) {
-    record = Extract(bytes, "x.jpg");
-    ASSERT_FALSE(record);
-    EXPECT_THAT(
-        record.error().Message(),
-        HasSubstr("failed to decode photo metadata for x.jpg: failed to read image metadata: "));
-  }
+  // A movie named like a photo is no photo, and a disk that fails says nothing about the
+  // file's metadata.
+  platform_.dimensions = Dimensions{111, 222};
+  platform_.offset = 60;
+  const std::string jpeg = MakeJpeg(64, 48, kCamera);
+  ASSERT_GT(jpeg.size(), utils::kFormatHeadSize + 100);
+  FailingDisk disk(jpeg, utils::kFormatHeadSize);
+  std::istream failing(&disk);
+  item_.name = "x.jpg";
+  record = ExtractPhotoMetaData(base::Context(), item_, platform_, failing, log_.logger(), clock_);
+  ASSERT_FALSE(record);
+  EXPECT_THAT(record.error().Message(), HasSubstr("failed to decode photo metadata for x.jpg: "));
+  record = Extract(testing::MakeQuickTimeLike(), "x.jpg");
+  ASSERT_FALSE(record);
+  EXPECT_THAT(
+      record.error().Message(),
+      HasSubstr("failed to decode photo metadata for x.jpg: failed to read image metadata: "));
 }
 
 }  // namespace

@@ -61,7 +61,16 @@ base::Result<PhotoMetadata> ReadPhotoMetadata(std::istream& in, std::string_view
   if (!format) return PhotoMetadata{};
 
   PhotoMetadata out;
-  BX_TRY(DecodeTags(in, *format, [&](TagInfo tag) { out.tags.Add(std::move(tag)); }));
+  if (base::Result<> read =
+          DecodeTags(in, *format, [&](TagInfo tag) { out.tags.Add(std::move(tag)); });
+      !read) {
+    if (!read.error().Is(ErrUnreadableMetadata())) return read.error();
+    // A damaged block costs the photo its metadata, not its backup: it goes on as a
+    // photo without any.
+    logger.Warn("could not read the photo's metadata, going on without it", "file", file_name,
+                "err", read.error());
+    out.tags = {};
+  }
   BX_TRY(Rewind(in));
   if (auto size = BX_MEDIA(photo::ReadDecodedSize)(in, *format)) {
     out.width = size->width;

@@ -26,8 +26,10 @@ struct PhotoMetadata {
 base::Result<> DecodeTags(std::istream& in, utils::ImageMetaFormat format, const TagSink& sink);
 
 // The tags and decoded size of the photo in `in`; `file_name` gives the format hint (its
-// extension). A format the reader does not know gives no tags and 0 × 0, not an error.
-// Fails when the stream cannot be rewound or measured, or its metadata not read.
+// extension). A format the reader does not know gives no tags and 0 × 0, not an error;
+// so does metadata that cannot be read (logged), with the decoded size still measured.
+// Fails when the stream cannot be rewound, measured or read, or its content is not of
+// the format it names.
 base::Result<PhotoMetadata> ReadPhotoMetadata(std::istream& in, std::string_view file_name,
                                               const base::Logger& logger);
 

@@ -1,7 +1,9 @@
 // The import of waiting media: hashes and duplicates, albums, dimensions and
 // capture metadata, and the state by backup mode, on real files.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -265,6 +267,25 @@ TEST_F(ImportTest, APhotoIsSizedByTheOrientationOfItsMainImage) {
     EXPECT_EQ(record.width, c.width) << c.name;
     EXPECT_EQ(record.height, c.height) << c.name;
   }
+}
+
+// A damaged metadata block costs the metadata, not the backup: the file's time stands in.
+TEST_F(ImportTest, APhotoWhoseMetadataCannotBeReadIsBackedUpWithItsFileTime) {
+  const std::string path = PhotoWithExif("zeroed.jpg", 64, 48, std::vector<uint8_t>(64, 0));
+  const timespec times[2] = {{1588766400, 0}, {1588766400, 0}};  // 2020-05-06 12:00 UTC
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const int64_t id = f_.AddWaiting(path, 0);
+  testing::RecordingUploadObserver observer;
+  const base::Result<> uploaded = f_.ImportAndUpload(id, observer);
+  ASSERT_TRUE(uploaded) << uploaded.error().Message();
+  EXPECT_THAT(observer.Calls(), ::testing::Contains("Uploaded " + std::to_string(id)));
+  const db::Medium row = f_.Row(id);
+  EXPECT_EQ(row.state, db::kUploadStateUploaded);
+  const api::MediaMetaData record = **row.GetMetaData();
+  EXPECT_EQ(record.width, 64);
+  EXPECT_EQ(record.height, 48);
+  EXPECT_EQ(record.timestamp, base::Time::FromCivil(2020, 5, 6, 12, 0, 0, 0, 0));
+  EXPECT_THAT(f_.log().Text(), HasSubstr("could not read the photo's metadata, going on without"));
 }
 
 TEST_F(ImportTest, ARowWithoutReferenceFails) {

@@ -145,6 +145,16 @@ std::string BreakExifHeader(std::string jpeg) {
   return jpeg;
 }
 
+// The segment's length field, which counts itself, sits right before "Exif\0\0".
+std::string ZeroExif(std::string jpeg) {
+  const size_t tiff = TiffHeader(jpeg);
+  const size_t length_field = tiff - 8;
+  const size_t length =
+      static_cast<uint8_t>(jpeg[length_field]) << 8 | static_cast<uint8_t>(jpeg[length_field + 1]);
+  jpeg.replace(tiff, length - 8, length - 8, '\0');
+  return jpeg;
+}
+
 std::string MakeQuickTimeLike() {
   const auto box = [](std::string_view type, const std::string& payload) {
     const auto size = static_cast<uint32_t>(8 + payload.size());

@@ -30,6 +30,8 @@ std::string MakeHeic(int width, int height, const Metadata& metadata = {});
 std::string BreakExif(std::string jpeg);
 // The JPEG with the TIFF header of its Exif block overwritten.
 std::string BreakExifHeader(std::string jpeg);
+// The JPEG with its Exif block (everything after "Exif\0\0" in its segment) zeroed.
+std::string ZeroExif(std::string jpeg);
 
 // 81 bytes that exiv2 takes for a QuickTime movie by their content: an "ftyp" box of
 // brand "qt  ", then a "dref" box around an "stts" box. exiv2's QuickTime reader never
