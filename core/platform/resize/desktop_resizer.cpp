@@ -4,6 +4,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/readers/original_reader.h"
 #include "core/platform/readers/zip_path.h"
+#include "core/platform/resize/ffmpeg_resize.h"
 #include "core/platform/resize/head.h"
 #include "core/platform/resize/thumbnail.h"
 #include "core/platform/tools/vips.h"
@@ -38,7 +39,7 @@ base::Result<PhotoSource> OpenPhoto(PlatformOriginalReader& originals, const std
 }
 
 // One tool run per setting.
-base::Result<> ResizeWithTool(const base::Context& ctx, const std::string& path,
+base::Result<> ResizeWithVips(const base::Context& ctx, const std::string& path,
                               const ResizeSettingList& settings) {
   for (const ResizeSetting& s : settings.Items) {
     if (auto err = ctx.Err()) return *err;
@@ -56,6 +57,19 @@ base::Result<> ResizeWithTool(const base::Context& ctx, const std::string& path,
 }
 
 }  // namespace
+
+base::Result<> DesktopResizer::ResizeWithTools(const base::Context& ctx, const std::string& path,
+                                               const ResizeSettingList& settings,
+                                               const base::Error& in_process) const {
+  const base::Result<> vips = ResizeWithVips(ctx, path, settings);
+  if (vips || ctx.Err() || NamesMissingSource(vips.error())) return vips;
+  logger_.Warn("vipsthumbnail failed too, using ffmpeg instead", "uri", path, "err", vips.error());
+  const base::Result<> ffmpeg = FFmpegResize(ctx, path, settings);
+  if (ffmpeg) return ffmpeg;
+  if (auto err = ctx.Err()) return *err;
+  return base::Errorf("couldn't decode image %s: no decoder reads it: %s; %s; %w", path,
+                      in_process.Message(), vips.error().Message(), ffmpeg.error());
+}
 
 base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::string& path,
                                          const ResizeSettingList& settings) {
@@ -78,7 +92,7 @@ base::Result<> DesktopResizer::ResizeAll(const base::Context& ctx, const std::st
       logger_.Warn("in-process resize failed, using vipsthumbnail instead", "uri", path, "width",
                    s.Width, "height", s.Height, "target", s.TargetPath, "err", image.error());
       // Every setting again, those already written included: one way makes the whole set.
-      return ResizeWithTool(ctx, path, settings);
+      return ResizeWithTools(ctx, path, settings, image.error());
     }
     BX_TRY(BX_MEDIA(platform::WriteThumbnail)(s, *image));
   }

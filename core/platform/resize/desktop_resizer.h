@@ -4,8 +4,11 @@
 //
 // The in-process path reads every file of the photo formats and every member of a zip
 // archive. A file it cannot read (another format, or one its decoder refuses) goes to
-// the tool, one run per setting, whose loaders reach further; the tool cannot open a
-// member of an archive, so there the in-process failure is the answer.
+// the tool, one run per setting, whose loaders reach further, and when the tool fails
+// too (a JPEG with a damaged scan, which libjpeg refuses either way) to one ffmpeg run
+// for every setting. Only a file that none of them reads fails, with each one's reason.
+// The tools cannot open a member of an archive, so there the in-process failure is the
+// answer.
 #pragma once
 
 #include <memory>
@@ -30,6 +33,11 @@ class DesktopResizer final : public Resizer {
                            const ResizeSettingList& settings) override;
 
  private:
+  // The whole list by the tools, once `in_process` failed.
+  base::Result<> ResizeWithTools(const base::Context& ctx, const std::string& path,
+                                 const ResizeSettingList& settings,
+                                 const base::Error& in_process) const;
+
   const base::Logger logger_;
   PlatformOriginalReader& reader_;
 };

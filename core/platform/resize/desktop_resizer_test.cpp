@@ -241,13 +241,58 @@ TEST_F(DesktopResizerTest, LeavesToTheToolOnlyWhatItCannotDecode) {
             std::string::npos)
       << log_.Text();
 
-  // When the tool fails too, its failure is the answer.
+  // When the tool fails too, ffmpeg has the last word (here it is missing).
   InstallVips(tools_, "echo 'VipsForeignLoad: not a known file format' >&2; exit 1");
   const base::Result<> both = resizer_.ResizeAll({}, File("notes.jpg"), settings);
   ASSERT_FALSE(both);
-  EXPECT_TRUE(both.error().Message().starts_with("could not resize with vipsthumbnail " +
-                                                 File("notes.jpg")))
+  EXPECT_TRUE(both.error().Message().starts_with("couldn't decode image " + File("notes.jpg") +
+                                                 ": no decoder reads it: "))
       << both.error().Message();
+  EXPECT_NE(log_.Text().find("level=WARN msg=\"vipsthumbnail failed too, using ffmpeg instead\" "
+                             "uri=" +
+                             File("notes.jpg")),
+            std::string::npos)
+      << log_.Text();
+}
+
+// With the real tools: a camera file whose scan is damaged in a way libjpeg refuses is
+// rendered by ffmpeg, upright; a file no decoder reads fails with each one's reason.
+TEST(DesktopResizer, APhotoOnlyFFmpegReadsGetsItsRenditionsFromIt) {
+  const testing::TempDir dir;
+  testing::Save(DetailedPhoto(600, 400), dir.File("whole.jpg[interlace]"), 6);
+  testing::WriteBytes(dir.File("damaged.jpg"),
+                      testing::DamageScan(testing::ReadBytes(dir.File("whole.jpg"))));
+  const ResizeSettingList settings = UploadSet(dir.File("out"), 400, 600);
+  // It is what it should be: libvips refuses it, in this process and in the tool.
+  const ResizeSetting& large = settings.Get(0);
+  ASSERT_FALSE(VIPSResize({}, dir.File("damaged.jpg"), large.Width, large.Height, false,
+                          dir.File("tool.webp"), 85));
+  base::LogCapture log;
+  Opener opener;
+  DesktopResizer resizer(log.logger(), opener);
+
+  const base::Result<> made = resizer.ResizeAll({}, dir.File("damaged.jpg"), settings);
+  ASSERT_TRUE(made) << made.error().Message();
+  EXPECT_NE(log.Text().find("msg=\"in-process resize failed, using vipsthumbnail instead\""),
+            std::string::npos)
+      << log.Text();
+  ExpectWebP(large.TargetPath, 400, 600);
+  ExpectWebP(settings.Get(1).TargetPath, 166, 249);  // as vipsthumbnail fits it
+  ExpectWebP(settings.Get(2).TargetPath, 250, 250);
+  EXPECT_EQ(testing::MarkerCorner(VImage::new_from_file(large.TargetPath.c_str())),
+            Corner::kTopRight)
+      << "not upright";
+
+  testing::WriteBytes(dir.File("notes.jpg"), {'h', 'e', 'l', 'l', 'o'});
+  const base::Result<> refused = resizer.ResizeAll({}, dir.File("notes.jpg"), settings);
+  ASSERT_FALSE(refused);
+  const std::string& why = refused.error().Message();
+  EXPECT_TRUE(why.starts_with("couldn't decode image " + dir.File("notes.jpg") +
+                              ": no decoder reads it: not an image libvips can load; "
+                              "could not resize with vipsthumbnail "))
+      << why;
+  EXPECT_NE(why.find("; could not resize with ffmpeg " + dir.File("notes.jpg")), std::string::npos)
+      << why;
 }
 
 // WebP holds at most 16383 pixels a side: the upload set of the widest and tallest valid

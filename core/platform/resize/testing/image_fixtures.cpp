@@ -169,6 +169,34 @@ std::vector<uint8_t> WithExifSegment(const std::vector<uint8_t>& jpeg,
   return out;
 }
 
+std::vector<uint8_t> DamageScan(std::vector<uint8_t> jpeg) {
+  // The longest run of entropy-coded data: from the end of a scan's header to the next
+  // marker (0xFF not followed by a stuffed 0 or a restart number).
+  size_t best_start = 0, best_end = 0;
+  for (size_t at = 2; at + 4 <= jpeg.size();) {
+    const uint8_t marker = jpeg[at + 1];
+    if (jpeg[at] != 0xFF || marker == 0xD9) break;
+    const size_t data = at + 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    if (marker != 0xDA) {
+      at = data;
+      continue;
+    }
+    size_t end = data;
+    while (end + 1 < jpeg.size() &&
+           !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0)) {
+      ++end;
+    }
+    if (end - data > best_end - best_start) best_start = data, best_end = end;
+    at = end;
+  }
+  if (best_end - best_start < 16) throw std::runtime_error("no scan to damage");
+  size_t middle = (best_start + best_end) / 2;
+  if (jpeg[middle - 1] == 0xFF) ++middle;  // never between a 0xFF and its stuffed 0
+  // 0xFF02 is no marker of any JPEG process.
+  jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(middle), {0xFF, 0x02});
+  return jpeg;
+}
+
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

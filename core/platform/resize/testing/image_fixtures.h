@@ -66,6 +66,11 @@ std::vector<uint8_t> TiffStructure(bool big_endian,
 std::vector<uint8_t> WithExifSegment(const std::vector<uint8_t>& jpeg,
                                      const std::vector<uint8_t>& block);
 
+// The JPEG with a stray marker halfway through its longest run of entropy-coded data,
+// as a damaged card leaves it. In a progressive JPEG libjpeg stops there, so libvips
+// refuses the file, while ffmpeg reads past it.
+std::vector<uint8_t> DamageScan(std::vector<uint8_t> jpeg);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
