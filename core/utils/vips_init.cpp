@@ -5,13 +5,40 @@
 #include <string>
 
 #include "core/base/format.h"
+#include "core/base/log.h"
 
 namespace brendolax::utils {
+
+namespace {
+
+// GLib shows messages and worse by default; the rest (the modules libvips loads) is
+// for debugging.
+base::Level LevelOf(GLogLevelFlags level) {
+  if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL)) return base::kLevelError;
+  if (level & G_LOG_LEVEL_WARNING) return base::kLevelWarn;
+  if (level & G_LOG_LEVEL_MESSAGE) return base::kLevelInfo;
+  return base::kLevelDebug;
+}
+
+// What libvips met on its way (a JPEG cut short, damage its decoder read past, "read gave
+// 2 warnings") comes as GLib messages, which would go straight to the terminal.
+void LogVips(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
+  std::string_view text = message ? message : "";
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  if (text.empty()) return;
+  base::DefaultLogger().Log(LevelOf(level), text, "library", "libvips");
+}
+
+}  // namespace
 
 base::Result<> InitVips() {
   static std::once_flag once;
   static std::optional<base::Error> failure;
   std::call_once(once, [] {
+    g_log_set_handler(
+        "VIPS",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+        LogVips, nullptr);
     if (VIPS_INIT("brendolax") != 0) {
       failure = base::Errorf("failed to start libvips: %s", vips_error_buffer());
       vips_error_clear();

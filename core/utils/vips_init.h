@@ -8,7 +8,8 @@
 
 namespace brendolax::utils {
 
-// Starts libvips on the first call; later calls return the first call's outcome.
+// Starts libvips on the first call; later calls return the first call's outcome. Its
+// messages (warnings about damaged files above all) go to the default logger.
 base::Result<> InitVips();
 
 // The error of a failed libvips operation: "<what>: <libvips's message>". Empties
