@@ -29,7 +29,7 @@ std::string CellFiles::Url(std::string_view geohash, std::string_view name) cons
 
 bool CellFiles::Known(std::string_view geohash, std::string_view name) const {
   const std::string path = Path(geohash, name);
-  return FileExists(path) || KnownFailure(path);
+  return FileExists(path) || KnownFailure(path) || client_->Unreachable();
 }
 
 std::optional<base::Error> CellFiles::KnownFailure(const std::string& path) const {

@@ -37,8 +37,8 @@ class CellFiles {
   std::string Url(std::string_view geohash, std::string_view name) const;
 
   // True when the file is cached, or failed for good earlier in the life of this object
-  // (the endpoint answered 404, or a body that does not decode): either way no request
-  // is needed.
+  // (the endpoint answered 404, or a body that does not decode), or the endpoint cannot
+  // be reached just now: either way no request is needed.
   bool Known(std::string_view geohash, std::string_view name) const;
 
   // Obtains the file's bytes and hands them to `accept`, which decodes and keeps them;

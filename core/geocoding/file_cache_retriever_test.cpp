@@ -144,7 +144,10 @@ TEST_F(FileCacheRetrieverTest, OfflineWithoutTheFileFails) {
   ASSERT_FALSE(tile);
   EXPECT_THAT(tile.error().Message(),
               HasSubstr("could not retrieve geohash data for geoHash u2: GET "));
-  EXPECT_FALSE(retriever->GeoHashDataInCache("u2"));
+  EXPECT_NE(tile.error().As<EndpointUnreachable>(), nullptr);
+  // Its failure is known without the network for a while: no request is worth a batch.
+  EXPECT_TRUE(retriever->GeoHashDataInCache("u2"));
+  EXPECT_FALSE(std::filesystem::exists(TileFile()));
 }
 
 TEST_F(FileCacheRetrieverTest, TextsThatAreNoGeohashNeverReachAPath) {

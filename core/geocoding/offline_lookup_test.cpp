@@ -137,7 +137,9 @@ TEST(OfflineLookupTest, ATileThatNeverDecodesIsAskedForOnceInTheRun) {
   EXPECT_EQ(server.Requests().size(), asked);
 }
 
-TEST(OfflineLookupTest, OfflineAnUncachedCellFailsAfterItsDecoysFail) {
+// The first decoy finds the endpoint unreachable: the batch ends there, the real request
+// fails at once, and later lookups of any cell fail without a batch of their own.
+TEST(OfflineLookupTest, OfflineAnUncachedCellFailsAfterOneDecoyFails) {
   TileServer server;
   server.Stop();
   base::LogCapture log;
@@ -146,7 +148,20 @@ TEST(OfflineLookupTest, OfflineAnUncachedCellFailsAfterItsDecoysFail) {
   ASSERT_FALSE(tag);
   EXPECT_THAT(tag.error().Message(),
               ::testing::HasSubstr("could not retrieve geohash data for geoHash u2"));
-  EXPECT_THAT(log.Text(), ::testing::HasSubstr("could not get geohash data"));
+  EXPECT_NE(tag.error().As<EndpointUnreachable>(), nullptr);
+  const auto failed_decoys = [&] {
+    return std::ranges::count(log.Lines(), true, [](const std::string& line) {
+      return line.find("could not get geohash data") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(failed_decoys(), 1);
+
+  api::MediaMetaData in_paris;
+  in_paris.gps_coords = api::GpsCoordinates{48.8566, 2.3522};
+  const auto other = stack.tagger->Tag({}, in_paris);
+  ASSERT_FALSE(other);
+  EXPECT_NE(other.error().As<EndpointUnreachable>(), nullptr);
+  EXPECT_EQ(failed_decoys(), 1);
 }
 
 }  // namespace

@@ -100,13 +100,19 @@ base::Result<> PrivacyEnhancingGeoHashRetriever::MaskUnlessCached(
   }
 
   for (const std::string& cell : cells) {
+    bool unreachable = false;
     if (auto tile = base_retriever_->GetGeoHashData(ctx, cell); !tile) {
       logger_.Warn("could not get geohash data", "geohash", cell, "error", tile.error());
+      unreachable = tile.error().As<EndpointUnreachable>() != nullptr;
     }
     if (auto names = base_name_retriever_->GetNames(ctx, cell, language, 0, std::nullopt, false);
         !names) {
       logger_.Warn("could not get names data", "geohash", cell, "error", names.error());
+      unreachable = unreachable || names.error().As<EndpointUnreachable>() != nullptr;
     }
+    // The rest would fail as these did, each waiting for nothing; the real request fails
+    // at once, and the endpoint has seen no more than before.
+    if (unreachable) break;
   }
   return base::Ok();
 }

@@ -6,7 +6,8 @@
 // from the caches), and a 3x3 block around a random cell anywhere on the globe. One
 // batch runs at a time per cell: concurrent requests for the cell wait for it and are
 // answered from the caches. A cached file found damaged is fetched again inside a new
-// batch, never on its own.
+// batch, never on its own. A batch ends at the first request that finds the endpoint
+// unreachable, and no batch runs while it counts as such: requests then fail at once.
 #pragma once
 
 #include <functional>

@@ -31,8 +31,9 @@ class GeoHashDataRetriever {
 
 class CachedGeoHashDataRetriever : public GeoHashDataRetriever {
  public:
-  // Whether the cell's tile, or the failure it gave earlier in this run (a 404, a body
-  // that does not decode), can be had without the network.
+  // Whether the cell's tile, or its failure, can be had without the network: the failure
+  // it gave earlier in this run (a 404, a body that does not decode), or that of an
+  // endpoint that cannot be reached just now.
   virtual bool GeoHashDataInCache(std::string_view geohash) const = 0;
 };
 
@@ -54,6 +55,15 @@ const base::Error& ErrTileMissing();
 // again needs the network. Callers test with Is.
 const base::Error& ErrCachedFileDamaged();
 
+// The detail of the error of a request that did not reach the tile endpoint (no network,
+// a name that does not resolve, a refused connection, no answer in time), or was not
+// sent because the endpoint had just been found so. Callers find it with As.
+struct EndpointUnreachable {
+  // The first such failure since the endpoint last answered: one outage, however many
+  // requests it fails.
+  base::SteadyTime since;
+};
+
 class NameRetriever {
  public:
   virtual ~NameRetriever() = default;
@@ -67,7 +77,7 @@ class NameRetriever {
       const base::Context& ctx, std::string_view geohash, std::string_view language,
       int64_t place_id, std::optional<std::string_view> country_code, bool is_country) const = 0;
   // Whether names of the cell in `language` can be had without the network: its
-  // language file or its native file is cached.
+  // language file or its native file is cached (or known to fail, as tiles are).
   virtual bool NameDataInCache(std::string_view geohash, std::string_view language) const = 0;
 };
 

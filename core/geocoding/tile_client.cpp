@@ -54,10 +54,48 @@ long Millis(base::Duration d) {
   return std::max<long>(1, std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// Failures that say nothing about the file asked for, only that the endpoint cannot be
+// had: every other request would fail the same way.
+bool EndpointUnreached(CURLcode code) {
+  switch (code) {
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+bool TileClient::Unreachable() const { return CurrentOutage().has_value(); }
+
+std::optional<TileClient::Outage> TileClient::CurrentOutage() const {
+  std::lock_guard lock(mu_);
+  if (!outage_ || std::chrono::steady_clock::now() >= outage_->retry_at) return std::nullopt;
+  return outage_;
+}
+
+base::Error TileClient::Unreached(const std::string& url, std::string cause) const {
+  const base::SteadyTime now = std::chrono::steady_clock::now();
+  std::lock_guard lock(mu_);
+  // A failure after the back-off, with no answer in between, continues the same outage.
+  const base::SteadyTime since = outage_ ? outage_->since : now;
+  outage_ = Outage{since, now + limits_.unreachable_back_off, cause};
+  return base::Error::WithDetail(base::Sprintf("GET %s: %s", url, cause),
+                                 EndpointUnreachable{since});
+}
 
 base::Result<TileResponse> TileClient::Get(const base::Context& ctx, const std::string& url) const {
   if (auto err = ctx.Err()) return base::Errorf("GET %s: %w", url, *err);
+  if (std::optional<Outage> outage = CurrentOutage()) {
+    return base::Error::WithDetail(
+        base::Sprintf("GET %s: not sent, the endpoint was unreachable moments ago (%s)", url,
+                      outage->cause),
+        EndpointUnreachable{outage->since});
+  }
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   // "Accept:" keeps curl from adding a header of its own.
   std::unique_ptr<curl_slist, ListDeleter> headers(curl_slist_append(nullptr, "Accept:"));
@@ -93,10 +131,16 @@ base::Result<TileResponse> TileClient::Get(const base::Context& ctx, const std::
     return base::Errorf("GET %s: body exceeds the limit of %d bytes", url, limits_.max_body_bytes);
   }
   if (code != CURLE_OK) {
-    return base::Errorf("GET %s: %s", url, error_text[0] ? error_text : curl_easy_strerror(code));
+    std::string cause = error_text[0] ? error_text : curl_easy_strerror(code);
+    if (EndpointUnreached(code)) return Unreached(url, std::move(cause));
+    return base::Errorf("GET %s: %s", url, cause);
   }
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  {
+    std::lock_guard lock(mu_);
+    outage_.reset();
+  }
   return TileResponse{static_cast<int>(status), std::move(download.body)};
 }
 

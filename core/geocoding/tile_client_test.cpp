@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "core/crash/testing/endpoint_stub.h"
 #include "core/geocoding/testing/tile_server.h"
 
@@ -49,6 +52,38 @@ TEST(TileClientTest, AStalledAnswerEndsAtTheSpeedFloor) {
   const auto response = client.Get({}, stub.UrlOf("/geodata/v1/u2/location.pb"));
   ASSERT_FALSE(response);
   EXPECT_THAT(response.error().Message(), HasSubstr("GET http://127.0.0.1:"));
+}
+
+// Without network each request would wait for its own time-out: one does, the next ones
+// fail at once until the back-off ends, and an answer ends the outage.
+TEST(TileClientTest, AnUnreachableEndpointIsNotAskedAgainWithinItsBackOff) {
+  EndpointStub stub;
+  stub.HoldAnswers();
+  const TileClient client({.low_speed_bytes = 1,
+                           .low_speed_time = std::chrono::seconds(1),
+                           .unreachable_back_off = std::chrono::milliseconds(500)});
+  const std::string url = stub.UrlOf("/geodata/v1/u2/location.pb");
+  const auto stalled = client.Get({}, url);
+  ASSERT_FALSE(stalled);
+  const auto* outage = stalled.error().As<EndpointUnreachable>();
+  ASSERT_NE(outage, nullptr) << stalled.error().Message();
+  EXPECT_TRUE(client.Unreachable());
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto again = client.Get({}, url);
+  ASSERT_FALSE(again);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+  ASSERT_NE(again.error().As<EndpointUnreachable>(), nullptr);
+  EXPECT_EQ(again.error().As<EndpointUnreachable>()->since, outage->since);
+  EXPECT_EQ(stub.Requests().size(), 1u);
+
+  stub.ReleaseAnswers();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(client.Unreachable());
+  const auto answered = client.Get({}, url);
+  ASSERT_TRUE(answered) << answered.error().Message();
+  EXPECT_EQ(answered->status, 204);
+  EXPECT_EQ(stub.Requests().size(), 2u);
 }
 
 TEST(TileClientTest, AnEndedContextSendsNothing) {

@@ -52,7 +52,7 @@ base::Result<> IndexService::IndexMediaItemsWith(const base::Context& ctx, Index
   const auto index_one = [&](const base::Context& task_ctx, const db::Medium& medium) {
     auto labels = RunIndexer(task_ctx, indexer, medium);
     if (!labels) {
-      if (labels.error().Is(base::ErrCanceled())) return;
+      if (labels.error().Is(base::ErrCanceled()) || labels.error().Is(ErrIndexLater())) return;
       logger_.Error("error indexing media item", "indexer", name, "id", medium.id, "name",
                     medium.file_name, "err", labels.error());
       return;

@@ -1,6 +1,7 @@
 #include "core/search/index_service.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "core/base/format.h"
@@ -21,6 +22,11 @@ bool InQuickPass(const Indexer& indexer) {
 }
 
 }  // namespace
+
+const base::Error& ErrIndexLater() {
+  static const base::Error error("left for a later pass");
+  return error;
+}
 
 IndexService::IndexService(db::Repo& repo, base::Logger logger,
                            const i18n::Translations& translations,
@@ -73,9 +79,19 @@ base::Result<> IndexService::IndexMediaItemsForType(const base::Context& ctx, in
 base::Result<std::vector<SearchLabel>> IndexService::RunIndexer(const base::Context& ctx,
                                                                 Indexer& indexer,
                                                                 const db::Medium& medium) {
-  return utils::MeasureDurationV(
+  // A medium left for later is no failure to log: its reason has been told once, and the
+  // timing line would repeat it for every medium.
+  std::optional<base::Error> later;
+  auto labels = utils::MeasureDurationV(
       logger_, base::Sprintf("index %s with %s", medium.file_name, indexer.Name()),
-      [&] { return indexer.IndexMediaItem(ctx, medium, translations_); });
+      [&]() -> base::Result<std::vector<SearchLabel>> {
+        auto result = indexer.IndexMediaItem(ctx, medium, translations_);
+        if (result || !result.error().Is(ErrIndexLater())) return result;
+        later = result.error();
+        return std::vector<SearchLabel>{};
+      });
+  if (later) return *later;
+  return labels;
 }
 
 base::Result<> IndexService::StoreLabels(const base::Context& ctx, const Indexer& indexer,
@@ -111,8 +127,10 @@ base::Result<> IndexService::IndexMediaItem(const base::Context& ctx, const db::
     if (indexer->ID() == kLabelTypeFaces && !faces) continue;
     auto labels = RunIndexer(ctx, *indexer, medium);
     if (!labels) {
-      logger_.Warn("indexer failed for media item", "indexer", indexer->Name(), "media_id",
-                   medium.id, "file", medium.file_name, "err", labels.error());
+      if (!labels.error().Is(ErrIndexLater())) {
+        logger_.Warn("indexer failed for media item", "indexer", indexer->Name(), "media_id",
+                     medium.id, "file", medium.file_name, "err", labels.error());
+      }
       continue;
     }
     BX_TRY(StoreLabels(ctx, *indexer, medium.id, *labels, true));

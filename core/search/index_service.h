@@ -58,13 +58,14 @@ class IndexService {
   base::Result<> IndexMediaItemsForType(const base::Context& ctx, int64_t label_type,
                                         IndexObserver* observer);
   // One indexer over every medium it has not handled, on a worker pool. A medium whose
-  // indexing fails is logged and offered again by the next pass; only a failure to list
-  // the media fails the pass. Cancelling the context ends the pass early.
+  // indexing fails is logged (unless the indexer left it for later, ErrIndexLater) and
+  // offered again by the next pass; only a failure to list the media fails the pass.
+  // Cancelling the context ends the pass early.
   base::Result<> IndexMediaItemsWith(const base::Context& ctx, Indexer& indexer,
                                      IndexObserver* observer);
 
-  // One medium through every indexer, at once: an indexer that fails is logged and the
-  // others still run; a failure to store is returned.
+  // One medium through every indexer, at once: an indexer that fails is logged (unless it
+  // left the medium for later) and the others still run; a failure to store is returned.
   base::Result<> IndexMediaItem(const base::Context& ctx, const db::Medium& medium);
   // The time indexer alone, without a placeholder; every failure is returned.
   base::Result<> TimeIndexMediaItem(const base::Context& ctx, const db::Medium& medium);

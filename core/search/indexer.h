@@ -42,6 +42,12 @@ struct SearchLabel {
   friend bool operator==(const SearchLabel&, const SearchLabel&) = default;
 };
 
+// The cause of a failure with which an indexer leaves a medium for a later pass, having
+// told its reason once for all such media (places while the tile endpoint cannot be
+// reached): nothing is stored, no line is logged per medium, and the next pass offers the
+// medium again. Indexers wrap it; callers test with Is.
+const base::Error& ErrIndexLater();
+
 class Indexer {
  public:
   virtual ~Indexer() = default;

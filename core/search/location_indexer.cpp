@@ -73,6 +73,21 @@ class PlaceLabels {
 
 base::Result<std::vector<SearchLabel>> LocationIndexer::IndexMediaItem(
     const base::Context& ctx, const db::Medium& medium, const i18n::Translations& translations) {
+  auto labels = Labels(ctx, medium, translations);
+  if (labels) return labels;
+  const auto* outage = labels.error().As<geocoding::EndpointUnreachable>();
+  if (!outage) return labels;
+  const base::SteadyTime::rep since = outage->since.time_since_epoch().count();
+  if (told_outage_.exchange(since) != since) {
+    log_.Error("places could not be looked up, the media are placed at a later run", "err",
+               labels.error());
+  }
+  return base::Error::Wrap(labels.error().Message(), ErrIndexLater());
+}
+
+base::Result<std::vector<SearchLabel>> LocationIndexer::Labels(
+    const base::Context& ctx, const db::Medium& medium,
+    const i18n::Translations& translations) const {
   auto metadata = medium.GetMetaData();
   if (!metadata) return metadata.error();
   if (!*metadata) {

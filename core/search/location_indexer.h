@@ -4,6 +4,7 @@
 // (downloaded once, behind decoy requests).
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "core/base/log.h"
@@ -26,6 +27,8 @@ class LocationIndexer : public Indexer {
   // metadata record that does not decode, a position that cannot be resolved, a failed
   // name lookup and the end of `ctx` fail the medium, which the next pass offers again;
   // only names in a language the endpoint lacks are logged and lose that kind of place.
+  // While the tile endpoint cannot be reached, the medium is left for later
+  // (ErrIndexLater) and the outage is logged once, whatever the number of media.
   base::Result<std::vector<SearchLabel>> IndexMediaItem(
       const base::Context& ctx, const db::Medium& medium,
       const i18n::Translations& translations) override;
@@ -33,9 +36,15 @@ class LocationIndexer : public Indexer {
   bool UsesAI() const override { return false; }
 
  private:
+  base::Result<std::vector<SearchLabel>> Labels(const base::Context& ctx, const db::Medium& medium,
+                                                const i18n::Translations& translations) const;
+
   std::shared_ptr<const geocoding::GeoTagger> geo_service_;
   std::shared_ptr<const geocoding::NameRetriever> name_service_;
   base::Logger log_;
+  // The start of the latest outage of the tile endpoint that was told (ticks of the
+  // steady clock), so that each outage is told once.
+  std::atomic<base::SteadyTime::rep> told_outage_{0};
 };
 
 }  // namespace brendolax::search

@@ -3,18 +3,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 
 #include "core/base/testing/log_capture.h"
+#include "core/crash/testing/endpoint_stub.h"
 #include "core/geocoding/testing/geo_stack.h"
 #include "core/geocoding/testing/tile_server.h"
+#include "core/search/index_service.h"
+#include "core/search/testing/search_library.h"
 
 namespace brendolax::search {
 namespace {
 
 using geocoding::LocationTag;
 using geocoding::NameEntry;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -172,15 +177,19 @@ TEST_F(LocationIndexerTest, AnUnresolvedPositionOrUnreadableRecordFailsTheMedium
   EXPECT_FALSE(Index(db::Medium{.meta_data = db::Bytes{0xFF, 0xFF}}));
 }
 
-// The application's geocoding stack over a loopback tile endpoint.
-TEST(LocationIndexerStackTest, APositionGetsLocalisedPlaceLabels) {
-  geocoding::testing::TileServer server;
+void ServeVienna(geocoding::testing::TileServer& server) {
   const geocoding::Ring austria = {{46.4f, 9.5f}, {46.4f, 17.2f}, {49.0f, 17.2f}, {49.0f, 9.5f}};
   server.PutTile("u2",
                  {{{kAustria, "AT", {{46.4f, 9.5f}, {49.0f, 17.2f}}, {{{austria}}}}},
                   {{{48.21f, 16.37f}, kVienna, kAustria, geocoding::LocationCategory::kCity}}});
   server.PutNative("u2", {{"de", {{kVienna, {"Wien"}}, {kAustria, {"Österreich"}}}}});
   server.PutNames("u2", "en", {{kVienna, {"Vienna"}}, {kAustria, {"Austria"}}});
+}
+
+// The application's geocoding stack over a loopback tile endpoint.
+TEST(LocationIndexerStackTest, APositionGetsLocalisedPlaceLabels) {
+  geocoding::testing::TileServer server;
+  ServeVienna(server);
   base::LogCapture log;
   geocoding::testing::GeoStack stack(server.BaseUrl(), log.logger(), "en");
   LocationIndexer indexer(stack.tagger, stack.privacy, log.logger());
@@ -196,6 +205,70 @@ TEST(LocationIndexerStackTest, APositionGetsLocalisedPlaceLabels) {
   // Later media of the cell are labelled offline.
   server.Stop();
   EXPECT_EQ(indexer.IndexMediaItem({}, At(48.19, 16.35), translations).value(), labels.value());
+}
+
+// An index run over 50 photos of an uncached cell while the tile endpoint cannot be
+// reached, refusing connections or taking them without ever answering: it ends within a
+// request's time-out, asks the endpoint about once, says so in one line and leaves the
+// photos unplaced, for the next run to place once the endpoint is back.
+TEST(LocationIndexerStackTest, AnUnreachableEndpointCostsOneTimeOutAndThePhotosArePlacedLater) {
+  constexpr int kPhotos = 50;
+  constexpr auto kStall = std::chrono::seconds(1);  // the speed floor ends a silent request
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "silent endpoint" : "closed port");
+    testing::SearchLibrary lib;
+    int64_t first = 0;
+    for (int i = 0; i < kPhotos; ++i) {
+      const int64_t id =
+          lib.AddMedium({.meta_data = At(48.15 + i * 0.002, 16.30 + i * 0.002).meta_data}).id;
+      if (first == 0) first = id;
+    }
+    i18n::Translations translations;
+    base::LogCapture log;
+    base::testing::TempFolder cache;
+
+    crash::testing::EndpointStub stub;
+    stub.HoldAnswers();
+    geocoding::testing::TileServer closed;
+    closed.Stop();
+    {
+      geocoding::testing::GeoStack stack(silent ? stub.UrlOf("") : closed.BaseUrl(), log.logger(),
+                                         "en", geocoding::SecureRandomBelow, cache.path(),
+                                         {.low_speed_bytes = 1, .low_speed_time = kStall});
+      auto indexer = std::make_shared<LocationIndexer>(stack.tagger, stack.privacy, log.logger());
+      IndexService service(lib.repo(), log.logger(), translations, {indexer}, 4);
+      // Bounds the run that the outage would otherwise hold for a batch of decoys per photo.
+      base::CancellableContext bounded = base::WithTimeout({}, 20 * kStall);
+      const auto started = std::chrono::steady_clock::now();
+      ASSERT_TRUE(service.IndexMediaItemsWith(bounded.ctx, *indexer, nullptr));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, 4 * kStall);
+      EXPECT_FALSE(bounded.ctx.Done());
+      if (silent) {
+        EXPECT_LE(stub.Requests().size(), 2u);
+      }
+
+      const auto lines_with = [&](std::string_view text) {
+        return std::ranges::count_if(log.Lines(), [&](const std::string& line) {
+          return line.find(text) != std::string::npos;
+        });
+      };
+      EXPECT_EQ(lines_with("level=ERROR"), 1) << log.Text();
+      EXPECT_EQ(lines_with("places could not be looked up"), 1);
+      EXPECT_EQ(service.GetNotIndexedMediaItems({}, kLabelTypeLocation).value().size(),
+                static_cast<size_t>(kPhotos));
+    }
+
+    geocoding::testing::TileServer server;
+    ServeVienna(server);
+    geocoding::testing::GeoStack stack(server.BaseUrl(), log.logger(), "en",
+                                       geocoding::SecureRandomBelow, cache.path());
+    auto indexer = std::make_shared<LocationIndexer>(stack.tagger, stack.privacy, log.logger());
+    IndexService service(lib.repo(), log.logger(), translations, {indexer}, 4);
+    ASSERT_TRUE(service.IndexMediaItemsWith({}, *indexer, nullptr));
+    EXPECT_THAT(service.GetNotIndexedMediaItems({}, kLabelTypeLocation).value(), IsEmpty());
+    EXPECT_THAT(lib.Labels(first),
+                Contains(::testing::FieldsAre(kEnglish, kLabelTypeLocation, "Vienna", 0, true)));
+  }
 }
 
 }  // namespace

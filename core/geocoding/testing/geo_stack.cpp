@@ -3,9 +3,9 @@
 namespace brendolax::geocoding::testing {
 
 GeoStack::GeoStack(const std::string& base_url, base::Logger logger, std::string lang,
-                   RandomBelow random, std::string dir)
+                   RandomBelow random, std::string dir, TileClientLimits limits)
     : cache_dir(dir.empty() ? temp.path() : std::move(dir)) {
-  auto client = std::make_shared<const TileClient>();
+  auto client = std::make_shared<const TileClient>(limits);
   files = NewCacheRetriever(cache_dir, base_url, client, std::make_shared<LocationCodec>()).value();
   memory = std::make_shared<MemoryCacheRetriever>(files);
   names = NewNameRetrieverService(cache_dir, base_url, client, std::make_shared<NameCodec>(),

@@ -13,13 +13,15 @@
 #include "core/geocoding/memory_cache_retriever.h"
 #include "core/geocoding/name_retriever_service.h"
 #include "core/geocoding/privacy_retriever.h"
+#include "core/geocoding/tile_client.h"
 
 namespace brendolax::geocoding::testing {
 
 struct GeoStack {
   // `cache_dir` empty: a fresh temporary folder.
   GeoStack(const std::string& base_url, base::Logger logger, std::string lang = "en",
-           RandomBelow random = SecureRandomBelow, std::string cache_dir = "");
+           RandomBelow random = SecureRandomBelow, std::string cache_dir = "",
+           TileClientLimits limits = {});
 
   base::testing::TempFolder temp;
   std::string cache_dir;
