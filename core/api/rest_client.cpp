@@ -47,7 +47,16 @@ base::Result<std::string> RestClient::Exchange(const base::Context& ctx,
 
   const auto started = std::chrono::steady_clock::now();
   const base::Duration timeout = call.timeout > base::Duration::zero() ? call.timeout : timeout_;
-  HttpResponse response = BX_TRY(interceptor_->RoundTrip(ctx, std::move(request), timeout));
+  base::Result<HttpResponse> exchanged = interceptor_->RoundTrip(ctx, std::move(request), timeout);
+  if (!exchanged) {
+    const auto* failure = exchanged.error().As<RestClientError>();
+    if (failure && failure->transport == TransportFailure::kTimedOut) {
+      outcomes_.Tell(CallOutcome::kTimedOut);
+    }
+    return exchanged.error();
+  }
+  outcomes_.Tell(CallOutcome::kAnswered);
+  HttpResponse response = std::move(*exchanged);
   if (debug) {
     const auto duration = std::chrono::steady_clock::now() - started;
     if (call.log_bodies) {

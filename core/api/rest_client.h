@@ -11,6 +11,7 @@
 
 #include "core/api/api_client_observer.h"
 #include "core/api/auth_key_interceptor.h"
+#include "core/api/call_outcomes.h"
 #include "core/api/http_client.h"
 #include "core/base/context.h"
 #include "core/base/log.h"
@@ -47,6 +48,8 @@ class RestClient {
   std::string GetBaseUrl() const { return interceptor_->BaseUrl(); }
   HttpClient GetHttpClient() const { return HttpClient(interceptor_, timeout_); }
   const base::Logger& logger() const { return logger_; }
+  // Told of every call that the service answered or that ran into its time-out.
+  const CallOutcomes& outcomes() const { return outcomes_; }
 
   // Sends the call and returns the whole reply body when the status is the expected
   // one; otherwise the error names the method, the address, the status and the body.
@@ -57,6 +60,7 @@ class RestClient {
   std::shared_ptr<AuthKeyInterceptor> interceptor_;
   base::Duration timeout_;
   base::Logger logger_;
+  CallOutcomes outcomes_;
 };
 
 }  // namespace brendolax::api

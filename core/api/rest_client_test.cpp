@@ -17,6 +17,7 @@
 #include "core/api/rest_client_error.h"
 #include "core/api/rest_requests.h"
 #include "core/api/testing/fake_service.h"
+#include "core/api/testing/silent_listener.h"
 #include "core/base/testing/log_capture.h"
 
 namespace brendolax::api {
@@ -412,6 +413,33 @@ TEST(RestClientTest, CallsAreCutAtTheirTimeOutButTheConfirmationWaitsLonger) {
   EXPECT_FALSE(confirmed.error) << confirmed.error->Message();
   ASSERT_TRUE(confirmed.reply);
   EXPECT_EQ(confirmed.reply->default_fields.id.Value(), 9);
+}
+
+// What the runs hear to give up on a service that takes connections and never answers:
+// an answer of any status, a call cut by its time-out, nothing of other failures.
+TEST(RestClientTest, ListenersHearAnswersAndTimeOutsWhileTheyListen) {
+  FakeService answering;
+  testing::SilentListener silent;
+  base::LogCapture log;
+  ApiClient client(answering.BaseUrl(), "agent", log.logger(), std::chrono::milliseconds(200));
+  answering.SetReply("GET", "/api/v1/account", {.status = 500});
+  auto cancelled = base::WithCancel(base::Context::Background());
+  cancelled.cancel();
+
+  std::vector<CallOutcome> heard;
+  {
+    const auto listening =
+        client.rest().outcomes().Listen([&](CallOutcome outcome) { heard.push_back(outcome); });
+    EXPECT_FALSE(client.AccountInfo({}));
+    client.SetBaseUrl(silent.BaseUrl());
+    EXPECT_FALSE(client.AccountInfo({}));
+    EXPECT_FALSE(client.AccountInfo(cancelled.ctx));
+    client.SetBaseUrl("http://127.0.0.1:1");
+    EXPECT_FALSE(client.AccountInfo({}));
+  }
+  client.SetBaseUrl(silent.BaseUrl());
+  EXPECT_FALSE(client.AccountInfo({}));
+  EXPECT_THAT(heard, ::testing::ElementsAre(CallOutcome::kAnswered, CallOutcome::kTimedOut));
 }
 
 TEST(RestClientTest, CancellingTheContextEndsTheCallAtOnce) {

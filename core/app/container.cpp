@@ -100,7 +100,9 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     auto secrets = db::LibrarySecretStore(path);
     return std::make_shared<db::Repo>(std::move(db), log, std::move(secrets));
   });
-  api_client = Lazy<api::ApiClient>([this, base_url = options.base_url] {
+  api_client = Lazy<api::ApiClient>([this, base_url = options.base_url,
+                                     timeout = options.request_timeout.value_or(
+                                         api::RestClient::kDefaultTimeout)] {
     const std::shared_ptr<db::Repo>& r = repo.Get();
     const base::Logger& log = *logger.Get();
     const std::string env =
@@ -113,7 +115,7 @@ void Container::DefineSuppliers(const CoreOptions& options) {
     auto version = platform_->Version();
     if (!version) log.Error(version.error().Message());
     return std::make_shared<api::ApiClient>(url, UserAgent(name.value_or(""), version.value_or("")),
-                                            log);
+                                            log, timeout);
   });
   geo_hashes = Lazy<geocoding::PrivacyEnhancingGeoHashRetriever>(
       [this,

@@ -32,6 +32,8 @@ struct CoreOptions {
   std::string environment = "PROD";
   // The crash handler's bound on one send of its pending events.
   std::optional<base::Duration> crash_send_timeout;
+  // The service client's time-out of one call, 20 s when absent; tests shorten it.
+  std::optional<base::Duration> request_timeout;
 };
 
 }  // namespace brendolax::app

@@ -239,6 +239,11 @@ class BrendolaxCore {
   void StartFastUploads();
   void StopUploads();
   void WaitForUploads();
+  // The error that ended the latest sync (or upload) run early because the service stopped
+  // answering (its cause intake::ErrServiceNotAnswering()); none when that run met no such
+  // service.
+  std::optional<base::Error> SyncRunError();
+  std::optional<base::Error> UploadRunError();
   base::Result<> ResetUploadErrors();
   base::Result<> ResetUploadErrorCounts();
   // Uploads one medium now, on the caller's thread, outside any run.

@@ -123,6 +123,12 @@ void BrendolaxCore::StopUploads() {
 void BrendolaxCore::WaitForUploads() {
   Guarded([&] { areas_->intake().uploads().WaitForUploads(); });
 }
+std::optional<base::Error> BrendolaxCore::SyncRunError() {
+  return areas_->intake().silence().LastError(app::Run::kSync);
+}
+std::optional<base::Error> BrendolaxCore::UploadRunError() {
+  return areas_->intake().silence().LastError(app::Run::kUpload);
+}
 base::Result<> BrendolaxCore::ResetUploadErrors() {
   return Guarded([&] { return areas_->intake().uploads().ResetUploadErrors(); });
 }

@@ -23,6 +23,7 @@ CoreIntake::CoreIntake(app::Components& components, app::Runs& runs, app::Sessio
           components.hub(), screens_, components.logger()),
       steps_(components, std::move(settings_push), std::move(refresh_settings)),
       remote_sync_(steps_, screens_, components.logger()),
+      silence_(components.api_client()->rest().outcomes(), remote_sync_),
       medium_upload_(MediumUploadServices{
           .repo = components.repo(),
           .host = components.host(),
@@ -43,6 +44,7 @@ CoreIntake::CoreIntake(app::Components& components, app::Runs& runs, app::Sessio
           .policy = policy_,
           .buckets = buckets_,
           .sequence = remote_sync_,
+          .silence = silence_,
           .report = report_,
           .hub = components.hub(),
           .sync_screens = screens_,
@@ -71,6 +73,7 @@ CoreIntake::CoreIntake(app::Components& components, app::Runs& runs, app::Sessio
           .repo = components.repo(),
           .policy = policy_,
           .sequence = remote_sync_,
+          .silence = silence_,
           .report = report_,
           .reconciler = reconciler_,
           .screens = screens_,

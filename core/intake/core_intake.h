@@ -25,6 +25,7 @@
 #include "core/intake/media_sources.h"
 #include "core/intake/medium_upload.h"
 #include "core/intake/remote_sync_sequence.h"
+#include "core/intake/service_silence.h"
 #include "core/intake/sync_folders.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_state_report.h"
@@ -55,6 +56,8 @@ class CoreIntake {
   UploadPolicy& policy() { return policy_; }
   SyncStateReport& report() { return report_; }
   RemoteSyncSequence& remote_sync() { return remote_sync_; }
+  // How the latest sync, grid-sync and upload runs met a service that stopped answering.
+  const ServiceSilence& silence() const { return silence_; }
   CoreSyncSteps& steps() { return steps_; }
   SyncFolders& folders() { return folders_; }
   FolderRescan& rescan() { return rescan_; }
@@ -85,6 +88,7 @@ class CoreIntake {
   SyncStateReport report_;
   CoreSyncSteps steps_;
   RemoteSyncSequence remote_sync_;
+  ServiceSilence silence_;
   UploadMode mode_;
   MediumUpload medium_upload_;
   UploadRun upload_run_;

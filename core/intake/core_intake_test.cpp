@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
+#include "core/api/testing/silent_listener.h"
 #include "core/app/testing/core_over_fake.h"
 #include "core/platform/testing/media_fixtures.h"
 
@@ -56,6 +58,61 @@ TEST_F(CoreIntakeTest, ASyncStartedThroughTheRunsPullsFromTheService) {
   EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) {
     return l.find("/sync") != std::string::npos;
   })) << ::testing::PrintToString(lines);
+}
+
+// What a sync and the upload run after it cost against a service that takes connections
+// and never answers.
+struct SilentRuns {
+  std::chrono::steady_clock::duration elapsed;
+  int requests = 0;
+};
+
+SilentRuns SyncAndUploadAgainstASilentService(int queued, base::Duration timeout) {
+  const base::Context ctx;
+  api::testing::SilentListener silent;
+  app::testing::CoreOverFake f(timeout);
+  f.StoreAccount();
+  EXPECT_TRUE(f.core().repo()->SetSetting(ctx, "backupMode", "all"));  // as sync sets it
+  CoreIntake intake(f.core(), f.core(), f.core(), nullptr, nullptr);
+  for (int i = 0; i < queued; ++i) {
+    const std::string path = f.folder().Write("photos/" + std::to_string(i) + ".jpg", "");
+    EXPECT_TRUE(platform::testing::MakeJpeg(path, 64, 48));
+    std::ofstream(path, std::ios::app) << i;  // no two alike
+    EXPECT_TRUE(
+        intake.intake().AddLocalMediaItemToBackup(ctx, path, "2024-05-01T10:00:00Z", 0, "photos"));
+  }
+  f.core().api_client()->SetBaseUrl(silent.BaseUrl());
+
+  const auto started = std::chrono::steady_clock::now();
+  intake.runs().StartSync();
+  intake.runs().WaitForSync();
+  intake.runs().StartUploads();
+  intake.uploads().WaitForUploads();
+  const SilentRuns cost{std::chrono::steady_clock::now() - started, silent.Connections()};
+
+  for (const app::Run run : {app::Run::kSync, app::Run::kUpload}) {
+    const std::optional<base::Error> stopped = intake.silence().LastError(run);
+    EXPECT_TRUE(stopped && stopped->Is(ErrServiceNotAnswering()));
+  }
+  EXPECT_THAT(intake.silence().LastError(app::Run::kSync)->Message(),
+              HasSubstr("service not answering: 3 requests in a row got no reply in time"));
+  // Every photo waits for the next run.
+  EXPECT_EQ(f.core().repo()->CountUnfinishedItems(ctx, kUploadErrorLimit).value(), queued);
+  return cost;
+}
+
+// A few time-outs end each run, however long the queue: before, each sync step and each
+// queued photo waited out a time-out of its own.
+TEST(CoreIntakeSilentServiceTest, AFewTimeOutsEndTheSyncAndUploadRunsWhateverTheQueue) {
+  constexpr auto kTimeout = std::chrono::milliseconds(300);
+  const SilentRuns few = SyncAndUploadAgainstASilentService(2, kTimeout);
+  const SilentRuns many = SyncAndUploadAgainstASilentService(40, kTimeout);
+  // The sync's time-outs come one after the other, the upload run's at once.
+  for (const SilentRuns& runs : {few, many}) {
+    EXPECT_LE(runs.requests, kTimeoutsInARow + kUploadSlots + 1);
+    EXPECT_LT(runs.elapsed, (2 * kTimeoutsInARow + 2) * kTimeout);
+  }
+  EXPECT_LT(many.elapsed, few.elapsed + 2 * kTimeout);
 }
 
 }  // namespace

@@ -22,11 +22,13 @@ void SyncTasks::StopSync() {
 }
 
 void SyncTasks::RunSync(const base::Context& ctx) {
-  if (!p_.policy.ShouldSyncRemote()) {
-    p_.logger.Info("skipping remote sync, abort", "ShouldSyncRemote", false);
-  } else {
-    SyncAndReset(ctx, "resetting failed uploads");
-  }
+  p_.silence.Run(app::Run::kSync, ctx, [this](const base::Context& run) {
+    if (!p_.policy.ShouldSyncRemote()) {
+      p_.logger.Info("skipping remote sync, abort", "ShouldSyncRemote", false);
+    } else {
+      SyncAndReset(run, "resetting failed uploads");
+    }
+  });
   p_.report.UpdateSyncViewModelFromState();
 }
 
@@ -42,7 +44,9 @@ void SyncTasks::RunGridRemoteSync(const base::Context& ctx) {
     p_.report.UpdateSyncViewModelFromState();
     return;
   }
-  SyncAndReset(ctx, "resetting failed uploads after grid remote sync");
+  p_.silence.Run(app::Run::kGridRemoteSync, ctx, [this](const base::Context& run) {
+    SyncAndReset(run, "resetting failed uploads after grid remote sync");
+  });
   p_.report.UpdateSyncViewModelFromState();
   if (p_.policy.WouldUpload()) p_.uploads.StartUploads();
 }

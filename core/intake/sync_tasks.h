@@ -17,6 +17,7 @@
 #include "core/db/repo/repo.h"
 #include "core/intake/bucket_reconciliation.h"
 #include "core/intake/remote_sync_sequence.h"
+#include "core/intake/service_silence.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_state_report.h"
 #include "core/intake/upload_policy.h"
@@ -34,6 +35,8 @@ struct SyncTaskServices {
   std::shared_ptr<db::Repo> repo;
   UploadPolicy& policy;
   RemoteSyncSequence& sequence;
+  // Ends a run whose service stopped answering.
+  ServiceSilence& silence;
   SyncStateReport& report;
   BucketReconciler& reconciler;
   const SyncScreens& screens;

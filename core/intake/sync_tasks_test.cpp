@@ -36,6 +36,7 @@ class SyncTasksTest : public ::testing::Test {
                                 .repo = f_.shared_repo(),
                                 .policy = f_.policy(),
                                 .sequence = f_.sequence(),
+                                .silence = f_.silence(),
                                 .report = f_.report(),
                                 .reconciler = f_.reconciler(),
                                 .screens = f_.sync_screens(),

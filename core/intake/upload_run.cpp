@@ -41,6 +41,10 @@ void UploadRun::ProcessUploadItems(const base::Context& ctx) {
   const base::ScopeExit recover([this] {
     if (p_.after_run) p_.after_run();
   });
+  p_.silence.Run(app::Run::kUpload, ctx, [this](const base::Context& run) { Process(run); });
+}
+
+void UploadRun::Process(const base::Context& ctx) {
   const std::string mode = p_.mode.Current();
   const bool fast = mode == kFastUploads;
   const int workers = RunWorkerCount(fast ? utils::UsableProcessors() : p_.worker_count);

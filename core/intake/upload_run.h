@@ -32,6 +32,7 @@
 #include "core/intake/allowed_buckets.h"
 #include "core/intake/medium_upload.h"
 #include "core/intake/remote_sync_sequence.h"
+#include "core/intake/service_silence.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_state_report.h"
 #include "core/intake/upload_policy.h"
@@ -78,6 +79,8 @@ struct UploadRunServices {
   UploadPolicy& policy;
   AllowedBuckets& buckets;
   RemoteSyncSequence& sequence;
+  // Ends a run whose service stopped answering.
+  ServiceSilence& silence;
   SyncStateReport& report;
   app::ObserverHub& hub;
   const SyncScreens& sync_screens;
@@ -102,6 +105,7 @@ class UploadRun {
   void ProcessUploadItems(const base::Context& ctx);
 
  private:
+  void Process(const base::Context& ctx);
   struct Page {
     int64_t fetched = 0;
     int64_t last_submitted = 0;

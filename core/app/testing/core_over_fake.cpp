@@ -7,13 +7,14 @@
 
 namespace brendolax::app::testing {
 
-CoreOverFake::CoreOverFake() {
+CoreOverFake::CoreOverFake(std::optional<base::Duration> request_timeout) {
   auto host = platform::NewDesktopPlatform("device", folder_.path(), log_.logger(), true);
   CoreOptions options;
   options.logger = log_.logger();
   options.leveler = log_.level();
   options.base_url = fake_.BaseUrl();
   options.probe_text_recognition = false;
+  options.request_timeout = request_timeout;
   auto core = NewCore(host, options);
   if (!core) ADD_FAILURE() << core.error().Message();
   core_ = std::move(*core);

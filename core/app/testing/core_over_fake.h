@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/api/testing/stateful_fake.h"
 #include "core/app/core.h"
@@ -22,7 +23,8 @@ void StoreTestAccount(Core& core);
 
 class CoreOverFake {
  public:
-  CoreOverFake();
+  // `request_timeout` shortens the service client's time-out of one call.
+  explicit CoreOverFake(std::optional<base::Duration> request_timeout = std::nullopt);
   ~CoreOverFake();  // closes the core
 
   Core& core() { return *core_; }

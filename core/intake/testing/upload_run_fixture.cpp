@@ -70,6 +70,7 @@ UploadRunFixture::UploadRunFixture()
       *reconciler_, [] { return std::string("cli"); }, repo_, log_.logger());
   policy_ = std::make_unique<UploadPolicy>(repo_, *host_, switches_, log_.logger());
   sequence_ = std::make_unique<RemoteSyncSequence>(steps_, sync_screens_, log_.logger());
+  silence_ = std::make_unique<ServiceSilence>(outcomes_, *sequence_);
   report_ = std::make_unique<SyncStateReport>(
       repo_, [] { return std::optional<account::StorageQuota>(); }, *hub_, sync_screens_,
       log_.logger());
@@ -122,6 +123,7 @@ std::unique_ptr<UploadRun> UploadRunFixture::MakeRun(MediumUploader& uploader, i
                                                        .policy = *policy_,
                                                        .buckets = *buckets_,
                                                        .sequence = *sequence_,
+                                                       .silence = *silence_,
                                                        .report = *report_,
                                                        .hub = *hub_,
                                                        .sync_screens = sync_screens_,

@@ -30,6 +30,7 @@
 #include "core/intake/bucket_reconciliation.h"
 #include "core/intake/medium_upload.h"
 #include "core/intake/remote_sync_sequence.h"
+#include "core/intake/service_silence.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_state_report.h"
 #include "core/intake/upload_policy.h"
@@ -113,6 +114,8 @@ class UploadRunFixture {
   AllowedBuckets& buckets() { return *buckets_; }
   UploadPolicy& policy() { return *policy_; }
   RemoteSyncSequence& sequence() { return *sequence_; }
+  // Over calls of its own, which no test makes: the runs meet no silent service.
+  ServiceSilence& silence() { return *silence_; }
   SyncStateReport& report() { return *report_; }
   BucketReconciler& reconciler() { return *reconciler_; }
   crash::CrashHandler& crash() { return *crash_; }
@@ -162,6 +165,8 @@ class UploadRunFixture {
   std::unique_ptr<AllowedBuckets> buckets_;
   std::unique_ptr<UploadPolicy> policy_;
   std::unique_ptr<RemoteSyncSequence> sequence_;
+  api::CallOutcomes outcomes_;
+  std::unique_ptr<ServiceSilence> silence_;
   std::unique_ptr<SyncStateReport> report_;
   UploadMode mode_;
   std::atomic<bool> index_fails_{false};
