@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/account/testing/recording_cache.h"
 #include "core/api/environment.h"
 #include "core/api/testing/fake_service.h"
@@ -112,6 +115,39 @@ TEST_F(AccountServiceTest, LogoutEmptiesTheLibraryWhateverTheServiceSays) {
   EXPECT_THAT(failed.error().Message(), HasSubstr("failed to clear cache: disk gone\n"
                                                   "could not clear repo: "));
   EXPECT_EQ(repo_->GetSetting(kCtx, setting::kEmail), std::nullopt);
+}
+
+// The file's bytes; none when there is no such file.
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Deleted rows would leave their bytes in the database's free pages and in its
+// write-ahead log, for anyone who reads the files after the logout.
+TEST_F(AccountServiceTest, LogoutLeavesNoByteOfTheAccountInTheDatabaseFiles) {
+  const std::string token = "support-token-5e1f0c93a7";
+  const std::string email = "someone.unusual@example.org";
+  const std::string medium_key = "medium-key-93b1d0e6aa42";
+  ASSERT_TRUE(repo_->SetAccount(
+      kCtx, db::AccountSettings{
+                .account_id = "17", .email = email, .support_token = token, .api_key = "k"}));
+  f_.library().Insert(
+      db::Medium{.key = db::Bytes(medium_key.begin(), medium_key.end()), .file_name = "a.jpg"});
+  const std::string path = f_.library().path();
+  const auto held_in = [&](const std::string& secret) {
+    for (const std::string& file : {path, path + "-wal"}) {
+      if (FileBytes(file).find(secret) != std::string::npos) return file;
+    }
+    return std::string();
+  };
+  ASSERT_NE(held_in(token), "");
+
+  Service service(client_, repo_, cache_, log_.logger());
+  ASSERT_TRUE(service.Logout(kCtx));
+  for (const std::string& secret : {token, email, medium_key}) {
+    EXPECT_EQ(held_in(secret), "") << secret;
+  }
 }
 
 // A service slower than the bound (here twice as slow, well within the client's own

@@ -70,7 +70,8 @@ class Repo : public virtual RepoSettings,
 
   // Logout: forgets every setting and secret, restores the defaults and empties the
   // library; the watched folders stay, never scanned. A default that cannot be written
-  // is logged and still served from the cache.
+  // is logged and still served from the cache. The database file and its write-ahead
+  // log keep no byte of what was deleted.
   base::Result<> Clear(const base::Context& ctx);
   // A fresh start with the same login: the account and its keys stay, everything
   // synchronised goes, the watched folders too, all in one transaction.

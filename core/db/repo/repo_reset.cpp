@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/format.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/setting_keys.h"
@@ -31,6 +32,19 @@ constexpr std::array<std::string_view, 7> kEmptiedTables = {
 
 base::Result<> Run(const Ctx& ctx, const Db& tx, std::string_view statement) {
   BX_TRY(tx.ExecContext(ctx, statement));
+  return base::Ok();
+}
+
+// Deleted rows keep their bytes in the file's free pages, and in the write-ahead log,
+// until something happens to overwrite them: the support token, the names and the keys
+// of media and albums would outlive the logout. VACUUM writes the file anew without free
+// pages; the checkpoint then moves it out of the log and empties the log.
+base::Result<> PurgeDeletedBytes(const Ctx& ctx, const Db& db) {
+  BX_TRY(Run(ctx, db, "VACUUM"));
+  int busy = 0, log_frames = 0, moved_frames = 0;
+  BX_TRY(db.QueryRowContext(ctx, "PRAGMA wal_checkpoint(TRUNCATE)")
+             .Scan(busy, log_frames, moved_frames));
+  if (busy != 0) return base::Error("the write-ahead log is in use and cannot be emptied");
   return base::Ok();
 }
 
@@ -62,7 +76,12 @@ base::Result<> Repo::Clear(const Ctx& ctx) {
     }
     settings_cache_.Put(std::string(key), value);
   }
-  return ResetAccountLocked(ctx, false);
+  BX_TRY(ResetAccountLocked(ctx, false));
+  if (auto purged = PurgeDeletedBytes(ctx, q_); !purged) {
+    return base::Errorf("failed to purge the cleared data from the database file: %w",
+                        purged.error());
+  }
+  return base::Ok();
 }
 
 base::Result<> Repo::ResetAccount(const Ctx& ctx) {
