@@ -94,7 +94,7 @@ SilentRuns SyncAndUploadAgainstASilentService(int queued, base::Duration timeout
     const std::optional<base::Error> stopped = intake.silence().LastError(run);
     EXPECT_TRUE(stopped && stopped->Is(ErrServiceNotAnswering()));
   }
-  EXPECT_THAT(intake.silence().LastError(app::Run::kSync)->Message(),
+  EXPECT_THAT(intake.silence().LastError(app::Run::kSync).value_or(base::Error("")).Message(),
               HasSubstr("service not answering: 3 requests in a row got no reply in time"));
   // Every photo waits for the next run.
   EXPECT_EQ(f.core().repo()->CountUnfinishedItems(ctx, kUploadErrorLimit).value(), queued);
