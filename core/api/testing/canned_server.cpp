@@ -1,9 +1,5 @@
 #include "core/api/testing/canned_server.h"
 
-#include <arpa/inet.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,38 +30,15 @@ std::string TargetOf(const std::string& head) {
 }  // namespace
 
 CannedServer::CannedServer(std::map<std::string, std::string> replies, std::string otherwise)
-    : replies_(std::move(replies)), otherwise_(std::move(otherwise)) {
-  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
-      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ADD_FAILURE() << "cannot listen";
-  }
-  port_ = ntohs(addr.sin_port);
-  thread_ = std::thread([this] { Serve(); });
-}
+    : replies_(std::move(replies)), otherwise_(std::move(otherwise)), listener_([this](int conn) {
+        Answer(conn);
+        ::close(conn);
+      }) {}
 
-CannedServer::~CannedServer() {
-  stopping_ = true;
-  thread_.join();
-  ::close(fd_);
-}
+CannedServer::~CannedServer() = default;
 
-std::string CannedServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-void CannedServer::Serve() {
-  // Polled, so that the destructor's stop is seen between connections.
-  while (!stopping_) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) continue;
-    const int conn = ::accept(fd_, nullptr, nullptr);
-    if (conn < 0) continue;
-    Answer(conn);
-    ::close(conn);
-  }
+std::string CannedServer::BaseUrl() const {
+  return "http://127.0.0.1:" + std::to_string(listener_.port());
 }
 
 void CannedServer::Answer(int conn) const {

@@ -6,10 +6,10 @@
 //   DownloadFile(ctx, client, server.BaseUrl() + "/cut");
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <string>
-#include <thread>
+
+#include "core/api/testing/loopback_listener.h"
 
 namespace brendolax::api::testing {
 
@@ -27,15 +27,12 @@ class CannedServer {
   std::string BaseUrl() const;
 
  private:
-  void Serve();
   void Answer(int conn) const;
 
   const std::map<std::string, std::string> replies_;
   const std::string otherwise_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  // Last, so that it stops before what its connections read goes.
+  LoopbackListener listener_;
 };
 
 }  // namespace brendolax::api::testing

@@ -6,21 +6,17 @@
 //   EXPECT_FALSE(client.AccountInfo(ctx));  // after 200 ms
 #pragma once
 
-#include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "core/api/testing/loopback_listener.h"
 
 namespace brendolax::api::testing {
 
 class SilentListener {
  public:
   SilentListener();
-  // Closes every connection taken.
-  ~SilentListener();
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
 
   // "http://127.0.0.1:<port>", no trailing slash.
   std::string BaseUrl() const;
@@ -28,14 +24,15 @@ class SilentListener {
   int Connections() const;
 
  private:
-  void Accept();
+  // Closed when the listener has stopped taking more.
+  struct Taken {
+    ~Taken();
+    mutable std::mutex mu;
+    std::vector<int> connections;
+  };
 
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mu_;
-  std::vector<int> connections_;
-  std::thread thread_;
+  Taken taken_;
+  LoopbackListener listener_;
 };
 
 }  // namespace brendolax::api::testing
