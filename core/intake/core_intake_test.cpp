@@ -101,16 +101,16 @@ SilentRuns SyncAndUploadAgainstASilentService(int queued, base::Duration timeout
   return cost;
 }
 
-// A few time-outs end each run, however long the queue: before, each sync step and each
-// queued photo waited out a time-out of its own.
+// A few time-outs end the sync, however long the queue, and the upload run after it
+// spends none: before, each sync step and each queued photo waited out a time-out of its
+// own.
 TEST(CoreIntakeSilentServiceTest, AFewTimeOutsEndTheSyncAndUploadRunsWhateverTheQueue) {
   constexpr auto kTimeout = std::chrono::milliseconds(300);
   const SilentRuns few = SyncAndUploadAgainstASilentService(2, kTimeout);
   const SilentRuns many = SyncAndUploadAgainstASilentService(40, kTimeout);
-  // The sync's time-outs come one after the other, the upload run's at once.
   for (const SilentRuns& runs : {few, many}) {
-    EXPECT_LE(runs.requests, kTimeoutsInARow + kUploadSlots + 1);
-    EXPECT_LT(runs.elapsed, (2 * kTimeoutsInARow + 2) * kTimeout);
+    EXPECT_LE(runs.requests, kTimeoutsInARow);
+    EXPECT_LT(runs.elapsed, (kTimeoutsInARow + 1) * kTimeout);
   }
   EXPECT_LT(many.elapsed, few.elapsed + 2 * kTimeout);
 }
