@@ -65,8 +65,9 @@ TEST_F(LabelPullTest, FirstPullMergesWithLabelsMadeHereAndInsertsTheRestPageByPa
   ASSERT_TRUE(merged);
   EXPECT_EQ(merged->id, mine.id);
   EXPECT_EQ(merged->remote_id, wien.String());
-  EXPECT_TRUE(merged->visible);
-  // Its own order (0), which the service's record lacks, stays for the push.
+  // Made at the time of the record: its own visibility and order, which the service's
+  // record lacks, stay for the push.
+  EXPECT_FALSE(merged->visible);
   EXPECT_EQ(merged->autocomplete_order, 0);
   EXPECT_EQ(merged->dirty, 1);
   const auto inserted = ByRemoteId(graz);
@@ -90,6 +91,36 @@ TEST_F(LabelPullTest, FirstPullMergesWithLabelsMadeHereAndInsertsTheRestPageByPa
   ASSERT_TRUE(Pull());
   EXPECT_THAT(f_.Requests(),
               ElementsAre("GET /api/v1/sync/search-label?cursor=" + cursor + "&count=2000"));
+}
+
+TEST_F(LabelPullTest, AFirstPullGivesALabelMadeHereTheLaterChangeOfItAndAtTheSameTimeOurs) {
+  const base::Time made = f_.library().clock().Now();
+  struct Case {
+    const char* text;
+    base::Duration record_after;  // the record's time after the label's
+    bool visible;                 // after the pull
+    int64_t order;
+    int64_t dirty;
+  };
+  // Each made here visible with order 1; the other device's record hides it with order 5.
+  const Case cases[] = {{"made here later", -base::hours(1), true, 1, 1},
+                        {"at the same time", base::Duration(), true, 1, 1},
+                        {"hidden elsewhere later", base::hours(1), false, 5, 0}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(f_.repo().InsertSearchLabel(f_.ctx(), 1, 6, c.text, 1, true));
+    f_.fake().With([&](FakeState& s) {
+      s.now = made.Add(c.record_after);
+      s.labels.Put(f_.device().Label(LabelMessage(6, c.text, 1, 5, false), s.NewId()), s.now);
+    });
+  }
+  ASSERT_TRUE(Pull());
+  for (const Case& c : cases) {
+    const auto label = ByText(6, c.text);
+    ASSERT_TRUE(label && label->remote_id) << c.text;
+    EXPECT_EQ(std::tuple(label->visible, label->autocomplete_order, label->dirty, label->state),
+              std::tuple(c.visible, c.order, c.dirty, 0))
+        << c.text;
+  }
 }
 
 TEST_F(LabelPullTest, LaterPullsFindLabelsByIdThenByTextAndFollowDeletionsOfUnusedOnes) {

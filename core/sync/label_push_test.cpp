@@ -105,13 +105,14 @@ TEST_F(LabelPushTest, ALabelDeletedHereBeforeItsCreationWasAnsweredEndsDeletedTh
   ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l0").id));
   ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l1").id));
   f_.fake().With([](FakeState &s) {
-    s.now = base::Time::FromCivil(2100, 1, 1, 0, 0, 0, 0, 0);
     s.faults.Add("POST", std::string(kLabels), 1, {.drop_connection = true, .applied = true});
   });
-  // As if l1's deletion came while its creation was on the wire.
+  // As if l1's deletion came while its creation was on the wire: later than the record
+  // the creation made.
   f_.library().Exec("UPDATE search_label SET state = 0 WHERE text = 'l1'");
   EXPECT_FALSE(f_.sync().SyncLocalSearchLabels(f_.ctx()));
   ASSERT_EQ(Bodies("POST").at(0).size(), 1u);
+  f_.library().clock().Advance(base::minutes(1));
   ASSERT_TRUE(f_.repo().MarkSearchLabelForDeletion(f_.ctx(), Label("l1").id));
   ASSERT_TRUE(f_.sync().SyncRemoteSearchLabels(f_.ctx(), nullptr));
   ASSERT_TRUE(Push());

@@ -102,25 +102,40 @@ base::Result<MediaPull::OpenedPage> MediaPull::FetchPage(const base::Context& ct
 
 base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageItem>& page) {
   BX_TRY(LookUpNames(ctx, page));
-  if (!initial_) {
-    std::vector<api::ID> ids;
-    ids.reserve(page.size());
-    for (const PageItem& p : page) ids.push_back(p.media.default_fields.id);
-    // A failed read is no "not found": the page stops here and comes again.
-    std::map<std::string, db::Medium> stored = BX_TRY(s_.repo->FindMediaByRemoteIds(ctx, ids));
-    for (PageItem& p : page) {
-      if (auto row = stored.find(p.media.default_fields.id.String()); row != stored.end()) {
-        p.local = row->second;
-      }
+  // The rows are read without the lock: an edit landing before the page's write makes
+  // the write refuse the page, which is read and planned again.
+  for (int attempt = 1;; ++attempt) {
+    BX_TRY(ReadRows(ctx, page));
+    for (PageItem& p : page) Plan(p);
+    auto written = WritePage(ctx, page);
+    if (written) break;
+    if (!written.error().Is(db::ErrChangedSinceRead()) || attempt == kPageAttempts) {
+      return written.error();
     }
+    s_.logger.Debug("a medium of the page changed while it was stored, reading it again", "err",
+                    written.error());
   }
-  // Planned in page order; the media that end here leave the page.
-  std::erase_if(page, [&](PageItem& p) { return !Plan(p); });
-  BX_TRY(WritePage(ctx, page));
+  for (const PageItem& p : page) Count(p);
   // The page is committed: every observer hears of it before anything else can fail.
   for (const PageItem& p : page) Report(p);
   if (!initial_) BX_TRY(ReadStoredRelations(ctx, page));
   for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
+  return base::Ok();
+}
+
+base::Result<> MediaPull::ReadRows(const base::Context& ctx, std::vector<PageItem>& page) {
+  if (initial_) return base::Ok();
+  std::vector<api::ID> ids;
+  ids.reserve(page.size());
+  for (const PageItem& p : page) ids.push_back(p.media.default_fields.id);
+  // A failed read is no "not found": the page stops here and comes again.
+  std::map<std::string, db::Medium> stored = BX_TRY(s_.repo->FindMediaByRemoteIds(ctx, ids));
+  for (PageItem& p : page) {
+    p.local.reset();
+    if (auto row = stored.find(p.media.default_fields.id.String()); row != stored.end()) {
+      p.local = std::move(row->second);
+    }
+  }
   return base::Ok();
 }
 
@@ -190,19 +205,20 @@ std::optional<std::pair<Media, api::MediaMetaData>> MediaPull::Open(
   return std::pair{*std::move(media), *std::move(meta)};
 }
 
-bool MediaPull::Plan(PageItem& p) {
+void MediaPull::Plan(PageItem& p) {
   const auto& f = p.media.default_fields;
   const bool deleted = f.status == api::MediaStatus::kDeleted;
+  p.step = PageItem::Step::kNone;
+  p.row.reset();
+  p.local_wins = p.faces_stand = p.added = p.matched_upload = false;
   if (!p.local) {
-    if (deleted) return false;
-    ++stats_.added;  // counted before the insert is tried
-    p.step = PageItem::Step::kInsert;
-    return true;
+    // A deleted medium not stored here ends here.
+    if (!deleted) p.step = PageItem::Step::kInsert;
+    return;
   }
   if (deleted) {
-    ++stats_.deleted;
     p.step = PageItem::Step::kDelete;
-    return true;
+    return;
   }
   p.row = p.local;
   if (f.version == static_cast<int16_t>(p.local->version)) {
@@ -211,9 +227,8 @@ bool MediaPull::Plan(PageItem& p) {
     // A row that took this very record in a conflict holds its faces' persons only in the
     // record's copy it took (it stays dirty for labels of its own): they follow the record.
     p.faces_stand = p.local_wins && p.local->updated_at != f.updated_at;
-    return true;
+    return;
   }
-  ++stats_.updated;
   // An edit here that has not reached the service (its push failed) and is the later
   // change stays, and goes with the next push on the service's version.
   p.local_wins = p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
@@ -221,7 +236,23 @@ bool MediaPull::Plan(PageItem& p) {
   p.step = p.local_wins ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
   // The row as the page leaves it: a medium the service restored holds labels again.
   if (p.step == PageItem::Step::kUpdate) p.row->state = static_cast<int64_t>(f.status);
-  return true;
+}
+
+void MediaPull::Count(const PageItem& p) {
+  switch (p.step) {
+    case PageItem::Step::kDelete:
+      ++stats_.deleted;
+      return;
+    case PageItem::Step::kKeepLocal:
+    case PageItem::Step::kUpdate:
+      ++stats_.updated;
+      return;
+    case PageItem::Step::kInsert:
+      ++stats_.added;  // also when the medium was stored already
+      return;
+    case PageItem::Step::kNone:
+      return;
+  }
 }
 
 base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageItem>& page) {
@@ -235,9 +266,12 @@ base::Result<> MediaPull::WritePage(const base::Context& ctx, std::vector<PageIt
       case PageItem::Step::kKeepLocal:
         writes.kept.push_back({p.local->id, f.version, f.updated_at, p.media.meta_data});
         break;
-      case PageItem::Step::kUpdate:
-        writes.updates.emplace_back(ToRemoteMedium(p.media, p.meta), p.local->id);
+      case PageItem::Step::kUpdate: {
+        db::RemoteMedium update = ToRemoteMedium(p.media, p.meta);
+        update.read = p.local;
+        writes.updates.emplace_back(std::move(update), p.local->id);
         break;
+      }
       case PageItem::Step::kInsert:
         writes.inserts.push_back(ToRemoteMedium(p.media, p.meta));
         break;

@@ -8,7 +8,10 @@
 //
 // A page's writes (deletions, kept edits, updates, new media) are one transaction, so
 // that a page costs one commit rather than one a medium, and the observers hear of the
-// page once it is committed, before its labels and faces are gathered. A medium that
+// page once it is committed, before its labels and faces are gathered. The page's rows
+// are read without the lock: a row an edit changed before the page's write refuses the
+// write, and the page is read and planned again; a face moved here before its write
+// keeps the move. A medium that
 // cannot be opened or decoded is logged, counted and passed over. Any failure to read
 // or store ends the pull before the page's cursor is stored, so the page comes again
 // with the next pull: a medium lost to a full disk or a locked database would otherwise
@@ -43,6 +46,9 @@ namespace brendolax::sync {
 
 // Media asked for per page.
 inline constexpr int32_t kMediaPageSize = 2000;
+// Times a page is read and written again when an edit changed one of its rows between;
+// then the pull fails, and the page comes again with the next.
+inline constexpr int kPageAttempts = 3;
 
 // Where a pull's pages come from: by default the service client's stream; prebuilt
 // pages for measuring the pull without the network.
@@ -94,16 +100,20 @@ class MediaPull {
   // Fetches the page after `cursor` and opens its media; runs ahead of the store, so it
   // reads nothing of the library.
   base::Result<OpenedPage> FetchPage(const base::Context& ctx, const std::string& cursor) const;
-  // Plans the page's media, writes them in one transaction, then reports each and
-  // gathers its labels and faces, in page order.
+  // Reads the page's rows, plans the page's media and writes them in one transaction,
+  // then reports each and gathers its labels and faces, in page order.
   base::Result<> ApplyPage(const base::Context& ctx, std::vector<PageItem>& page);
   // Stores what the page's media gathered, then the page's cursor.
   base::Result<> StorePage(const base::Context& ctx, const std::string& next_cursor);
   base::Result<> StoreRelations(const base::Context& ctx);
   // The item opened and its record decoded; nothing, after logging, when it cannot be.
   std::optional<std::pair<Media, api::MediaMetaData>> Open(const api::MediaWithKey& item) const;
-  // What the page's writes do with the medium; false when it ends here.
-  bool Plan(PageItem& p);
+  // The stored rows of the page's media, into each item's `local`.
+  base::Result<> ReadRows(const base::Context& ctx, std::vector<PageItem>& page);
+  // What the page's writes do with the medium, from its `local`.
+  void Plan(PageItem& p);
+  // The item in the run's counters, once its page is written.
+  void Count(const PageItem& p);
   base::Result<> WritePage(const base::Context& ctx, std::vector<PageItem>& page);
   // Tells the observer what the committed page did to the medium.
   void Report(const PageItem& p) const;

@@ -119,7 +119,8 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& 
           stored.is_core = true;
         }
         // Rewriting a face as it stands would only cost a vector write.
-        if (!SameFace(local, stored)) relations_.faces_to_update.push_back(std::move(stored));
+        if (!SameFace(local, stored))
+          relations_.faces_to_update.push_back({std::move(stored), local});
         continue;
       }
     }

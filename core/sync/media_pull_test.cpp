@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/db/repo/setting_keys.h"
+#include "core/db/repo/testing/gate_at.h"
 #include "core/search/indexer.h"
 #include "core/sync/testing/sync_fixture.h"
 
@@ -432,6 +433,92 @@ TEST_F(MediaPullTest, AFaceMovedHereWhileThePullFetchesThePersonsItNamesStays) {
   ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 31, ben));
   f_.fake().ReleaseHold();
   pull.join();
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value()->cluster_id, ben);
+  EXPECT_EQ(f_.Row(id)->dirty, 1);
+}
+
+// An edit made here between the pull's read of the page's rows and its write of them,
+// later than the other device's change.
+TEST_F(MediaPullTest, AnEditLandingBetweenThePullsReadAndItsWriteStaysAndGoesWithThePush) {
+  struct Case {
+    const char* edit;
+    std::function<base::Result<>(db::Repo&, int64_t)> make;
+    std::function<bool(const db::Medium&, const api::MediaMetaData&)> holds;
+  };
+  const Case cases[] = {
+      {"description",
+       [&](db::Repo& r, int64_t row) { return r.SetDescription(f_.ctx(), row, "Oma's 80th"); },
+       [](const db::Medium&, const api::MediaMetaData& m) {
+         return m.description == "Oma's 80th";
+       }},
+      {"hide",
+       [&](db::Repo& r, int64_t row) {
+         return r.SetMediaHiddenBulk(f_.ctx(), std::vector<int64_t>{row}, true);
+       },
+       [](const db::Medium& m, const api::MediaMetaData&) { return m.hidden == 1; }},
+      {"trash",
+       [&](db::Repo& r, int64_t row) {
+         return r.BulkUpdateMedia(f_.ctx(), db::BulkMediaColumn::kState, db::kUploadStateTrashed,
+                                  std::vector<int64_t>{row});
+       },
+       [](const db::Medium& m, const api::MediaMetaData&) { return m.state == 2; }},
+  };
+  for (const Case& c : cases) {
+    const api::ID id = f_.Serve(f_.Meta(std::string(c.edit) + ".jpg", kTaken));
+    PullOk();
+    const int64_t row = f_.Row(id)->id;
+    Change(id, [](api::MediaWithKey& m) { m.media.liked = true; });
+    db::testing::GateAt gate(f_.repo(), "WriteRemoteMediaPage", [&] {
+      f_.library().clock().Advance(base::hours(1));
+      ASSERT_TRUE(c.make(f_.repo(), row)) << c.edit;
+    });
+    PullOk();
+    ASSERT_TRUE(gate.passed()) << c.edit;
+    const db::Medium kept = *f_.Row(id);
+    const api::MediaWithKey served = *f_.fake().With([&](FakeState& s) {
+      return s.media.Get({id.Value(), 0});
+    });
+    EXPECT_TRUE(c.holds(kept, *kept.GetMetaData().value())) << c.edit;
+    // The later change wins whole, on the service's version.
+    EXPECT_EQ(std::tie(kept.dirty, kept.liked, kept.version),
+              std::tuple(1, 0, served.media.default_fields.version))
+        << c.edit;
+
+    ASSERT_TRUE(f_.sync().SyncLocalMediaChanges(f_.ctx(), nullptr)) << c.edit;
+    const api::Media pushed = f_.fake().With([&](FakeState& s) {
+      return s.media.Get({id.Value(), 0})->media;
+    });
+    const crypto::Bytes key = f_.device().MediumKey(served);
+    const db::Medium sent{.state = static_cast<int64_t>(pushed.default_fields.status),
+                          .liked = pushed.liked ? 1 : 0,
+                          .hidden = pushed.hidden ? 1 : 0};
+    EXPECT_TRUE(c.holds(sent, f_.device().MetaData(pushed, key))) << c.edit;
+    EXPECT_EQ(f_.Row(id)->dirty, 0) << c.edit;
+  }
+}
+
+TEST_F(MediaPullTest, AFaceMovedHereBetweenThePullsReadOfItAndItsWriteStays) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"},
+                                 {.name = "Cleo", .remote_id = "7003"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 31}};
+  const api::ID id = f_.Serve(meta);
+  PullOk();
+  meta.face_embeddings[0].cluster_id = api::ID(7003);
+  ChangeMeta(id, meta);
+  db::testing::GateAt gate(f_.repo(), "UpdateFaceEmbeddings", [&] {
+    f_.library().clock().Advance(base::hours(1));
+    ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 31, ben));
+  });
+  PullOk();
+  ASSERT_TRUE(gate.passed());
   EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value()->cluster_id, ben);
   EXPECT_EQ(f_.Row(id)->dirty, 1);
 }

@@ -37,7 +37,7 @@ base::Result<> StoreNewFaces(const base::Context& ctx, const SyncServices& s,
 }
 
 base::Result<> StoreChangedFaces(const base::Context& ctx, const SyncServices& s,
-                                 std::span<const db::FaceEmbedding> faces) {
+                                 std::span<const db::PulledFace> faces) {
   if (faces.empty()) return base::Ok();
   s.logger.Info("updating face embeddings...");
   const Stopwatch watch;
@@ -89,7 +89,7 @@ base::Result<> RemoteSyncService::StoreFaceEmbeddings(const base::Context& ctx,
 }
 
 base::Result<> RemoteSyncService::UpdateFaceEmbeddings(const base::Context& ctx,
-                                                       std::span<const db::FaceEmbedding> faces) {
+                                                       std::span<const db::PulledFace> faces) {
   return StoreChangedFaces(ctx, services_, faces);
 }
 

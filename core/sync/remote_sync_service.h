@@ -79,7 +79,7 @@ class RemoteSyncService {
   base::Result<> StoreFaceEmbeddings(const base::Context& ctx,
                                      std::span<const db::FaceEmbedding> faces);
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
-                                      std::span<const db::FaceEmbedding> faces);
+                                      std::span<const db::PulledFace> faces);
 
   // ---- Media (under the lock, held by the caller) ----
 

@@ -6,7 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "core/db/queries/records.h"
+
 namespace brendolax::db {
+
+// A face a pull writes its record's values over, with the row as the pull read it: the
+// write happens only while the row still holds the person, core flag and state read, so
+// that a face moved here since keeps its move.
+struct PulledFace {
+  FaceEmbedding face;
+  FaceEmbedding read;
+};
 
 // A face of a medium with its person; both optional fields are absent when the face's
 // cluster has no row.

@@ -68,9 +68,10 @@ class FaceStore {
   // The same on the handle as given: the caller decides on the transaction.
   base::Result<> InsertFaceEmbeddingsTx(const base::Context& ctx,
                                         std::span<const FaceEmbedding> faces, bool dirty) const;
-  // Overwrites the faces by id, keeping each row's medium and dirty mark.
+  // Overwrites the faces by id, keeping each row's medium and dirty mark; a face whose row
+  // no longer holds what was read of it is left as it is.
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
-                                      std::span<const FaceEmbedding> faces) const;
+                                      std::span<const PulledFace> faces) const;
   // Clears the mark of each face still holding the cluster, state and core flag pushed.
   base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx,
                                          std::span<const FaceEmbedding> pushed) const;

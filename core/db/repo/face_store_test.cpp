@@ -197,24 +197,34 @@ TEST_F(FaceStoreTest, AWrongVectorFailsTheWholeBulkWrite) {
   EXPECT_THAT(inserted.error().Message(), HasSubstr("failed to insert face embedding: "));
   EXPECT_EQ(lib_.Count("face_embeddings"), 1);
 
-  const std::vector<FaceEmbedding> updates{
-      {.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4},
-      {.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}};
+  const FaceEmbedding read{.id = 1, .model = 1};
+  const std::vector<PulledFace> updates{
+      {{.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4}, read},
+      {{.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}, read}};
   auto updated = store().UpdateFaceEmbeddings(ctx_, updates);
   ASSERT_FALSE(updated);
   EXPECT_THAT(updated.error().Message(), HasSubstr("failed to update face embedding: "));
   EXPECT_EQ((**store().GetFaceEmbeddingById(ctx_, 1)).model, 1);
 }
 
-TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMark) {
+TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRead) {
   lib_.Put({.id = 1, .media_id = 4, .model = 1, .cluster_id = 9}, 1);
-  const std::vector<FaceEmbedding> updates{{.id = 1,
-                                            .media_id = 77,
-                                            .embedding = FaceLibrary::VectorAt(3),
-                                            .model = 2,
-                                            .representation = "orig",
-                                            .state = 1,
-                                            .is_core = true}};
+  lib_.Put({.id = 2, .media_id = 4, .model = 1, .cluster_id = 9}, 2);
+  const FaceEmbedding pulled{.media_id = 77,
+                             .embedding = FaceLibrary::VectorAt(3),
+                             .model = 2,
+                             .representation = "orig",
+                             .state = 1,
+                             .is_core = true};
+  const auto with_id = [&](int64_t id) {
+    FaceEmbedding face = pulled;
+    face.id = id;
+    return face;
+  };
+  // Face 2 was moved into person 5 after the pull read it in person 9.
+  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 2, 5, false));
+  const std::vector<PulledFace> updates{{with_id(1), {.id = 1, .cluster_id = 9}},
+                                        {with_id(2), {.id = 2, .cluster_id = 9}}};
   ASSERT_TRUE(store().UpdateFaceEmbeddings(ctx_, updates));
   auto face = **store().GetFaceEmbeddingById(ctx_, 1);
   EXPECT_EQ(face.media_id, 4);
@@ -222,6 +232,9 @@ TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMark) {
   EXPECT_EQ(face.cluster_id, std::nullopt);
   EXPECT_EQ(std::tie(face.model, face.state, face.is_core), std::tuple(2, 1, true));
   EXPECT_TRUE(lib_.Dirty(1));
+  auto moved = **store().GetFaceEmbeddingById(ctx_, 2);
+  EXPECT_EQ(std::tie(moved.cluster_id, moved.model, moved.is_core),
+            std::tuple(std::optional<int64_t>(5), 1, false));
   EXPECT_TRUE(store().UpdateFaceEmbeddings(ctx_, {}));
   EXPECT_TRUE(store().InsertFaceEmbeddingsBulk(ctx_, {}, true));
   EXPECT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, {}));

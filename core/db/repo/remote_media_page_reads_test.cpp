@@ -86,9 +86,11 @@ TEST_F(RemoteMediaPageReadsTest, LabelsByMediumAreThoseOfTheSingleRead) {
 
 TEST_F(RemoteMediaPageReadsTest, FacesByIdAreThoseOfTheSingleRead) {
   // A box rewritten after the insert is read as it stands now.
-  FaceEmbedding moved = **f_.repo().GetFaceEmbeddingById(kCtx, 71);
+  const FaceEmbedding read = **f_.repo().GetFaceEmbeddingById(kCtx, 71);
+  FaceEmbedding moved = read;
   moved.min_y = 0.5f, moved.height = 0.375f;
-  ASSERT_TRUE(f_.repo().UpdateFaceEmbeddings(kCtx, {{moved}}));
+  const PulledFace pulled{moved, read};
+  ASSERT_TRUE(f_.repo().UpdateFaceEmbeddings(kCtx, std::span(&pulled, 1)));
   auto found = f_.repo().GetFaceEmbeddingsByIds(kCtx, {{72, 5, 71, 72}});
   ASSERT_TRUE(found) << found.error().Message();
   std::vector<int64_t> ids;

@@ -16,6 +16,15 @@ RepoCore::RepoCore(Db db, base::Logger logger, std::shared_ptr<SecretStore> secr
 
 RepoCore::~RepoCore() = default;
 
+void RepoCore::PassGate(WriteGate& gate, const std::source_location& operation) {
+  // The gate's own writes go straight on.
+  thread_local bool passing = false;
+  if (passing) return;
+  passing = true;
+  const base::ScopeExit done([] { passing = false; });
+  gate.Pass(operation.function_name());
+}
+
 base::Result<> RepoCore::RunTx(const std::function<base::Result<>(const Db&)>& fn) {
   TxEffects effects;
   bool secrets_written = false;

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <source_location>
 #include <string>
 
 #include "core/base/clock.h"
@@ -34,6 +35,7 @@
 #include "core/db/queries/records.h"
 #include "core/db/repo/read_mostly_map.h"
 #include "core/db/repo/repo_lock.h"
+#include "core/db/repo/write_gate.h"
 // The operations report the SQL layer's errors as they are: callers test them with
 // ErrNoRows() and IsConstraintError.
 #include "core/db/sql/sql_error.h"
@@ -58,13 +60,22 @@ class RepoCore {
   RepoCore(const RepoCore&) = delete;
   RepoCore& operator=(const RepoCore&) = delete;
 
+  // For tests (write_gate.h): every later write passes `gate`; nullptr for none. The
+  // gate must outlive its use.
+  void SetWriteGate(WriteGate* gate) { gate_.store(gate, std::memory_order_release); }
+
  protected:
   class TxEffects;
 
   RepoCore(Db db, base::Logger logger, std::shared_ptr<SecretStore> secrets, base::Clock& clock);
 
   std::shared_lock<RepoLock> ReadLock() { return std::shared_lock(mutex_); }
-  std::unique_lock<RepoLock> WriteLock() { return std::unique_lock(mutex_); }
+  // A write passes the test's gate, when one is set, before it locks.
+  std::unique_lock<RepoLock> WriteLock(
+      std::source_location operation = std::source_location::current()) {
+    if (WriteGate* gate = gate_.load(std::memory_order_acquire)) PassGate(*gate, operation);
+    return std::unique_lock(mutex_);
+  }
 
   // One generated statement on q_ under the reader lock (Read) or the writer lock
   // (Write): Read<&Db::GetTrashedMedia>(ctx).
@@ -96,6 +107,9 @@ class RepoCore {
   base::Clock& clock_;
 
  private:
+  static void PassGate(WriteGate& gate, const std::source_location& operation);
+
+  std::atomic<WriteGate*> gate_{nullptr};
   std::mutex pending_mu_;
   std::map<const SqlTx*, TxEffects*> pending_;
 };

@@ -84,8 +84,7 @@ base::Result<> RepoFaces::InsertFaceEmbeddingsBulk(const Ctx& ctx,
   return FaceStore(q_, logger_).InsertFaceEmbeddingsBulk(ctx, faces, dirty);
 }
 
-base::Result<> RepoFaces::UpdateFaceEmbeddings(const Ctx& ctx,
-                                               std::span<const FaceEmbedding> faces) {
+base::Result<> RepoFaces::UpdateFaceEmbeddings(const Ctx& ctx, std::span<const PulledFace> faces) {
   auto lock = WriteLock();
   return FaceStore(q_, logger_).UpdateFaceEmbeddings(ctx, faces);
 }

@@ -57,8 +57,8 @@ class RepoFaces : public virtual RepoCore {
   // no row any more (medium_faces.cpp).
   base::Result<bool> ReplaceMediumFaces(const base::Context& ctx, int64_t media_id, int64_t model,
                                         std::span<const FaceEmbedding> faces);
-  base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
-                                      std::span<const FaceEmbedding> faces);
+  // A pull's faces over the rows it read (face_store.h).
+  base::Result<> UpdateFaceEmbeddings(const base::Context& ctx, std::span<const PulledFace> faces);
   // Only the faces still as pushed turn clean.
   base::Result<> MarkFaceEmbeddingsClean(const base::Context& ctx,
                                          std::span<const FaceEmbedding> pushed);

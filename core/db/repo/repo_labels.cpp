@@ -23,27 +23,36 @@ using MediaList = base::Result<std::vector<Medium>>;
 // The sync engine's position in the service's label stream.
 constexpr std::string_view kRemoteSearchLabelCursor = "remoteSearchLabelCursor";
 
-// A label made here and not sent yet that the pull meets takes the service's id, and
-// keeps a change the service lacks (a deletion, another order, a visibility) dirty for
-// the push, with its own time; otherwise it takes the record's time.
-#define BX_KEEPS_LOCAL_CHANGE                                          \
-  "(search_label.dirty AND (search_label.state != excluded.state"      \
-  " OR search_label.autocomplete_order != excluded.autocomplete_order" \
-  " OR (search_label.visible AND NOT excluded.visible)))"
 constexpr query::Exec<int64_t, int64_t, std::string, int64_t, int64_t, std::optional<std::string>,
                       bool, std::optional<base::Time>>
     kInsertRemoteSearchLabel{
         "-- name: InsertRemoteSearchLabel :exec\n"
         "INSERT INTO search_label(language, label_type, text, autocomplete_order, dirty, state,"
-        " remote_id, visible, updated_at) VALUES (?,?,?,?,0,?,?,?,?)\n"
-        "ON CONFLICT (language, label_type, text) DO UPDATE SET remote_id = excluded.remote_id,"
-        " visible = (excluded.visible OR search_label.visible),"
-        " dirty = " BX_KEEPS_LOCAL_CHANGE
-        ","
-        " updated_at = CASE WHEN " BX_KEEPS_LOCAL_CHANGE
-        " THEN search_label.updated_at ELSE excluded.updated_at END\n"
-        "WHERE search_label.remote_id IS NULL\n"};
-#undef BX_KEEPS_LOCAL_CHANGE
+        " remote_id, visible, updated_at) VALUES (?,?,?,?,0,?,?,?,?)\n"};
+// A stored label of the same triple as a pulled one, with what settling them compares.
+struct StoredTriple {
+  int64_t id = 0;
+  std::optional<std::string> remote_id;
+  int64_t dirty = 0;
+  int64_t state = 0;
+  int64_t autocomplete_order = 0;
+  bool visible = false;
+  std::optional<base::Time> updated_at;
+
+  auto Columns() {
+    return std::tie(id, remote_id, dirty, state, autocomplete_order, visible, updated_at);
+  }
+};
+constexpr query::Many<StoredTriple, int64_t, int64_t, std::string> kStoredTriple{
+    "-- name: StoredTriple :many\n"
+    "SELECT id, remote_id, dirty, state, autocomplete_order, visible, updated_at FROM"
+    " search_label WHERE language = ? AND label_type = ? AND text = ?\n"};
+constexpr query::Exec<std::optional<std::string>, int64_t, bool, int64_t, int64_t,
+                      std::optional<base::Time>, int64_t>
+    kAdoptSearchLabel{
+        "-- name: AdoptSearchLabel :exec\n"
+        "UPDATE search_label SET remote_id = ?, autocomplete_order = ?, visible = ?, state = ?,"
+        " dirty = ?, updated_at = ? WHERE id = ?\n"};
 constexpr query::Exec<int64_t, int64_t> kInsertRemoteSearchLabelMedia{
     "-- name: InsertRemoteSearchLabelMedia :exec\n"
     "INSERT INTO search_label_media (label_id, media_id) VALUES (?, ?)\n"
@@ -146,8 +155,30 @@ base::Result<> RepoLabels::InsertSearchLabelsBulk(
   return Tx(q_, [&](const Db& tx) -> base::Result<> {
     const Stmt insert = BX_TRY(tx.PrepareContext(ctx, kInsertRemoteSearchLabel.text()));
     for (const InsertRemoteSearchLabelParams& l : labels) {
-      BX_TRY(insert.ExecContext(ctx, l.language, l.label_type, l.text, l.autocomplete_order,
-                                l.state, l.remote_id, l.visible, l.updated_at));
+      const std::vector<StoredTriple> stored =
+          BX_TRY(kStoredTriple(tx, ctx, l.language, l.label_type, l.text));
+      if (stored.empty()) {
+        BX_TRY(insert.ExecContext(ctx, l.language, l.label_type, l.text, l.autocomplete_order,
+                                  l.state, l.remote_id, l.visible, l.updated_at));
+        continue;
+      }
+      const StoredTriple& here = stored.front();
+      if (here.remote_id) continue;
+      // Compared here, not in SQL: stored times carry their own zones. Of two changes at
+      // the same time, the one made here stands.
+      const bool later_here = here.dirty == 1 && here.updated_at.value_or(base::Time()) >=
+                                                     l.updated_at.value_or(base::Time());
+      if (!later_here) {
+        BX_TRY(kAdoptSearchLabel(tx, ctx, l.remote_id, l.autocomplete_order, l.visible, l.state, 0,
+                                 l.updated_at, here.id));
+        continue;
+      }
+      // The change made here goes with the next push, unless the service holds it already.
+      const bool differs = here.state != l.state ||
+                           here.autocomplete_order != l.autocomplete_order ||
+                           here.visible != l.visible;
+      BX_TRY(kAdoptSearchLabel(tx, ctx, l.remote_id, here.autocomplete_order, here.visible,
+                               here.state, differs ? 1 : 0, here.updated_at, here.id));
     }
     return base::Ok();
   });

@@ -58,9 +58,10 @@ class RepoLabels : public virtual RepoCore {
                                               int64_t label_type, std::string_view text,
                                               int64_t autocomplete_order, bool visible);
   // Labels from the service, in one transaction, with the records' times: a local label
-  // of the same triple without a remote id takes the service's id and turns clean (and
-  // the record's time) unless it holds a change the service lacks; one with a remote id
-  // stays.
+  // of the same triple without a remote id takes the service's id, and the later of its
+  // change and the record's wins (at the same time, the one made here): the record's
+  // order, visibility and time, clean; or the label's own, dirty while the service lacks
+  // them. A local label with a remote id stays as it is.
   base::Result<> InsertSearchLabelsBulk(const base::Context& ctx,
                                         std::span<const InsertRemoteSearchLabelParams> labels);
   // A change made here: dirty and stamped now.

@@ -81,8 +81,8 @@ TEST_F(RepoLabelsTest, StoringATripleAgainKeepsTheLabelAndItsFlags) {
 }
 
 TEST_F(RepoLabelsTest, LabelsFromTheServiceAdoptLocalOnesWithoutAnIdKeepingTheirChanges) {
-  // Made here and not sent yet: one as the service has it, one with another order, one
-  // deleted since.
+  // Made here and not sent yet, later than the records (which carry no time): one as the
+  // service has it, one with another order and visibility, one deleted since.
   const SearchLabel same = Label("Rome", kEnglish, kLocation, 8, true);
   const SearchLabel local = Label("Paris", kEnglish, kLocation, 3, false);
   const SearchLabel deleted = Label("Bern", kEnglish, kLocation, 8, true);
@@ -124,7 +124,7 @@ TEST_F(RepoLabelsTest, LabelsFromTheServiceAdoptLocalOnesWithoutAnIdKeepingTheir
     return std::tuple(l.dirty, l.state, l.autocomplete_order, l.visible);
   };
   EXPECT_EQ(flags("15", same.id), std::tuple(0, 0, 8, true));
-  EXPECT_EQ(flags("20", local.id), std::tuple(1, 0, 3, true));
+  EXPECT_EQ(flags("20", local.id), std::tuple(1, 0, 3, false));
   EXPECT_EQ(flags("25", deleted.id), std::tuple(1, 1, 8, true));
   EXPECT_EQ(repo().FindSearchLabelByRemoteId(ctx_, "10")->id, known.id);
   EXPECT_TRUE(repo().FindSearchLabelByRemoteId(ctx_, "30").error().Is(ErrNoRows()));

@@ -149,7 +149,33 @@ base::Result<Bytes> MergedMetaData(const Bytes& current, const Bytes& incoming) 
   return *std::move(encoded);
 }
 
+// Whether row `now` still holds what a pull read of it in `read`: every value an edit
+// here changes, with its mark and its change time (as an instant).
+bool StillAsRead(const Medium& now, const Medium& read) {
+  return now.dirty == read.dirty && now.version == read.version && now.state == read.state &&
+         now.liked == read.liked && now.hidden == read.hidden && now.meta_data == read.meta_data &&
+         now.ts == read.ts && now.updated_at == read.updated_at && now.remote_id == read.remote_id;
+}
+
+// The metadata of row `id` the service's record goes over; ErrChangedSinceRead() when
+// the row no longer holds `read`.
+base::Result<Bytes> CurrentMetaData(const base::Context& ctx, const Db& tx, int64_t id,
+                                    const std::optional<Medium>& read) {
+  if (!read) return tx.GetMetaData(ctx, id);
+  const Medium now = BX_TRY(tx.FindMediaById(ctx, id));
+  if (!StillAsRead(now, *read)) {
+    return base::Error::Wrap(base::Sprintf("medium %d changed since the pull read it", id),
+                             ErrChangedSinceRead());
+  }
+  return now.meta_data.value_or(Bytes());
+}
+
 }  // namespace
+
+const base::Error& ErrChangedSinceRead() {
+  static const base::Error e("the row changed since it was read");
+  return e;
+}
 
 RepoRemoteMedia::~RepoRemoteMedia() = default;
 
@@ -216,8 +242,11 @@ base::Result<> RepoRemoteMedia::SetRemoteMediaInfo(const base::Context& ctx,
 base::Result<> RepoRemoteMedia::SetRemoteMediaInfoTx(const base::Context& ctx, const Db& tx,
                                                      const RemoteMedium& medium, int64_t id) {
   const int64_t sort_order = SortKey(medium.ts, id);
-  auto current = tx.GetMetaData(ctx, id);
-  if (!current) return base::Errorf("error getting local metadata: %w", current.error());
+  auto current = CurrentMetaData(ctx, tx, id, medium.read);
+  if (!current) {
+    if (current.error().Is(ErrChangedSinceRead())) return std::move(current).error();
+    return base::Errorf("error getting local metadata: %w", current.error());
+  }
   const Bytes meta_data = BX_TRY(MergedMetaData(*current, medium.meta_data));
   // The merge adds only labels and faces: the size is that of the incoming record.
   const std::optional<int64_t> size = SizeOf(medium);

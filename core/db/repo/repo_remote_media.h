@@ -44,7 +44,15 @@ struct RemoteMedium {
   int64_t format = 0;
   bool liked = false;
   bool hidden = false;
+  // The row as the pull read it when it chose to write this over it: the write happens
+  // only while the row still holds what was read, and fails with ErrChangedSinceRead()
+  // once an edit has changed it since, for the pull to decide again. Without it the
+  // row is overwritten whatever it holds.
+  std::optional<Medium> read;
 };
+
+// A row changed between the read a write was decided on and the write.
+const base::Error& ErrChangedSinceRead();
 
 // What the service answered to the confirmation of a medium uploaded from here, with the
 // file's name as its record went.
@@ -102,7 +110,8 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // failure. Every medium must carry a remote id and metadata.
   base::Result<> InsertMedias(const base::Context& ctx, std::span<const Medium> media);
   // Overwrites row `id` with the service's fields, keeping the search labels and faces
-  // the library's metadata has and the service's lacks.
+  // the library's metadata has and the service's lacks; while the row still holds
+  // `medium.read`, when that is given.
   base::Result<> SetRemoteMediaInfo(const base::Context& ctx, const RemoteMedium& medium,
                                     int64_t id);
   base::Result<> SetRemoteMediaInfoTx(const base::Context& ctx, const Db& tx,
