@@ -447,7 +447,7 @@ TEST(MediaLookupQueriesTest, LogsTheStatementWithoutItsNameLine) {
               HasSubstr("SELECT id, sha1, ts, remote_id, local_reference, local_size, \\\"key\\\", "
                         "meta_data, type, state, updated_at, file_name, sort_order, error_count, "
                         "version, format, error_message, local_bucket, liked, hidden, dirty, "
-                        "xxh3, from_share, owner_id FROM media WHERE id = ? "));
+                        "xxh3, from_share, owner_id, local_mtime_ns FROM media WHERE id = ? "));
   EXPECT_THAT(lib.log().Text(), ::testing::Not(HasSubstr("-- name")));
 }
 

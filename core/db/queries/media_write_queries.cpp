@@ -67,8 +67,8 @@ constexpr query::Exec<int64_t> kTombstoneMediaById{
 
 constexpr query::Exec<SetImportDataParams> kSetImportData{
     "-- name: SetImportData :exec\n"
-    "UPDATE media SET meta_data = ?, sha1 = ?, ts = ?, sort_order = ?, updated_at = ?, xxh3 = ?"
-    " WHERE id = ?\n"};
+    "UPDATE media SET meta_data = ?, sha1 = ?, ts = ?, sort_order = ?, updated_at = ?, xxh3 = ?,"
+    " local_mtime_ns = ? WHERE id = ?\n"};
 constexpr query::ExecRows<SetRemoteMediaInformationParams> kSetRemoteMediaInformation{
     "-- name: SetRemoteMediaInformation :execrows\n"
     "UPDATE media SET file_name = ?, sha1 = ?, xxh3 = ?, ts = ?, sort_order = ?, remote_id = ?,"

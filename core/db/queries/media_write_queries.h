@@ -128,9 +128,12 @@ struct SetImportDataParams {
   int64_t sort_order = 0;
   std::optional<base::Time> updated_at;
   std::optional<int64_t> xxh3;
+  std::optional<int64_t> local_mtime_ns;
   int64_t id = 0;
 
-  auto Fields() const { return std::tie(meta_data, sha1, ts, sort_order, updated_at, xxh3, id); }
+  auto Fields() const {
+    return std::tie(meta_data, sha1, ts, sort_order, updated_at, xxh3, local_mtime_ns, id);
+  }
 };
 
 // The service's own values of a medium uploaded from here (or pulled while its upload

@@ -39,12 +39,16 @@ struct Medium {
   std::optional<int64_t> xxh3;  // the 64 bits of the hash read as signed
   bool from_share = false;
   std::optional<int64_t> owner_id;
+  // The modification time of the file as its import read it, in nanoseconds since the
+  // epoch; none for a medium never imported here.
+  std::optional<int64_t> local_mtime_ns;
 
   // Every field in the order of the table's columns.
   auto Columns() {
     return std::tie(id, sha1, ts, remote_id, local_reference, local_size, key, meta_data, type,
                     state, updated_at, file_name, sort_order, error_count, version, format,
-                    error_message, local_bucket, liked, hidden, dirty, xxh3, from_share, owner_id);
+                    error_message, local_bucket, liked, hidden, dirty, xxh3, from_share, owner_id,
+                    local_mtime_ns);
   }
 
   // The decoded metadata record; nothing when meta_data is NULL (an empty array is

@@ -254,6 +254,7 @@ base::Result<Medium> RepoMetadataEdits::SetImportInfo(const Ctx& ctx, int64_t id
                                        .sort_order = SortKey(info.ts, id),
                                        .updated_at = clock_.Now(),
                                        .xxh3 = static_cast<int64_t>(info.xxh3),
+                                       .local_mtime_ns = info.local_mtime_ns,
                                        .id = id});
     if (!done) return base::Errorf("failed to set import data: %w", done.error());
     return tx.FindMediaById(ctx, id);

@@ -35,6 +35,8 @@ struct MediaImportInfo {
   std::optional<api::PhotoMetaData> photo;
   std::optional<api::VideoMetaData> video;
   std::optional<std::string> description;
+  // The file's modification time as the import read it (nanoseconds since the epoch).
+  std::optional<int64_t> local_mtime_ns;
 };
 
 class RepoMetadataEdits : public virtual RepoCore {

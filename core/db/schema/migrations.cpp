@@ -441,6 +441,11 @@ std::vector<Migration> LibraryMigrations() {
           -- merge here that gives way leaves the person as it was.
           ALTER TABLE clusters ADD COLUMN merged_at DATETIME DEFAULT NULL;
           )sql")},
+      {"remember when each imported file was modified", Statements(R"sql(
+          -- The modification time of a medium's file as its import read it, in nanoseconds
+          -- since the epoch: a file found later with another one has changed since.
+          ALTER TABLE media ADD COLUMN local_mtime_ns INTEGER DEFAULT NULL;
+          )sql")},
   };
   const std::span<const RecordedStep> recorded = RecordedSteps();
   std::vector<Migration> out;

@@ -132,7 +132,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   ASSERT_TRUE(db_.Migrate());
   const std::vector<Migration> steps = LibraryMigrations();
   const std::vector<Record> records = Records();
-  ASSERT_THAT(records, SizeIs(36));
+  ASSERT_THAT(records, SizeIs(37));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].id, static_cast<int64_t>(i));
     EXPECT_EQ(records[i].name, steps[i].name);
@@ -140,7 +140,7 @@ TEST_F(MigratorTest, ANewLibraryGetsEveryStepRecordedInOrder) {
   for (const size_t code_step : {17, 18, 20}) EXPECT_EQ(records[code_step].hash, kEmptyHash);
 
   const auto lines = log_.Lines();
-  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(36));
+  EXPECT_THAT(Matching(lines, "level=INFO"), SizeIs(37));
   EXPECT_THAT(Matching(lines, "level=INFO")[0],
               HasSubstr("dbolve: ⭐️ Applied migration (0) \\\"initial schema\\\""));
   // The repository handed to the steps is made before there is a settings table: it
@@ -155,9 +155,9 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
   Db again = library_.Open(second.logger());
   ASSERT_TRUE(again.Migrate());
   EXPECT_EQ(Schema(), schema);
-  EXPECT_THAT(Records(), SizeIs(36));
+  EXPECT_THAT(Records(), SizeIs(37));
   const auto lines = second.Lines();
-  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(36));
+  EXPECT_THAT(Matching(lines, "Verified migration"), SizeIs(37));
   EXPECT_THAT(Matching(lines, "dbolve: ")[0],
               HasSubstr("dbolve: ✅  Verified migration (0) \\\"initial schema\\\""));
   EXPECT_THAT(Matching(lines, "level=INFO"), IsEmpty());
@@ -173,13 +173,13 @@ TEST_F(MigratorTest, AMigratedLibraryIsOnlyVerified) {
 TEST_F(MigratorTest, ALibraryOfEveryEarlierVersionEndsAsANewOne) {
   ASSERT_TRUE(db_.Migrate());
   const std::string fresh = Schema();
-  for (size_t version = 0; version < 36; ++version) {
+  for (size_t version = 0; version < 37; ++version) {
     testing::TempLibrary older;
     db_ = older.Open(log_.logger());
     MigrateTo(version);
     ASSERT_THAT(Records(), SizeIs(version));
     ASSERT_TRUE(db_.Migrate()) << version;
-    EXPECT_THAT(Records(), SizeIs(36)) << version;
+    EXPECT_THAT(Records(), SizeIs(37)) << version;
     EXPECT_EQ(Schema(), fresh) << version;
   }
 }
@@ -189,7 +189,7 @@ TEST_F(MigratorTest, CacheRowsMoveToTheKeyedTableWithEveryValue) {
   const std::vector<std::string> rows = CacheRows(), columns = CacheColumns();
   ASSERT_THAT(rows, SizeIs(5));
   ASSERT_TRUE(db_.Migrate());
-  EXPECT_THAT(Records(), SizeIs(36));
+  EXPECT_THAT(Records(), SizeIs(37));
   EXPECT_EQ(CacheRows(), rows);
   EXPECT_EQ(CacheColumns(), columns);
   EXPECT_THAT(Lines("SELECT sql FROM sqlite_master WHERE tbl_name = 'cache_access_stat'"),
@@ -224,7 +224,7 @@ TEST_F(MigratorTest, AFailedCacheRebuildKeepsTheOldTable) {
 
   Exec("DROP TRIGGER refuse_record");
   ASSERT_TRUE(db_.Migrate());
-  EXPECT_THAT(Records(), SizeIs(36));
+  EXPECT_THAT(Records(), SizeIs(37));
   EXPECT_EQ(CacheRows(), rows);
 }
 
@@ -305,7 +305,7 @@ TEST(VerifyMigrationTest, AStepWithItsRecordedHashIsComparedByItAndStillRepairs)
 
 TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_TRUE(db_.Migrate());
-  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (36, 'from the future', 'x')");
+  Exec("INSERT INTO dbolve_migrations (id, name, hash) VALUES (37, 'from the future', 'x')");
   base::LogCapture second;
   Db again = library_.Open(second.logger());
   auto migrator = Migrator::New(again.GetSQLDb(), repo_, LibraryMigrations(), second.logger());
@@ -315,9 +315,9 @@ TEST_F(MigratorTest, MoreRecordsThanStepsStopTheMigration) {
   ASSERT_FALSE(migrated);
   EXPECT_EQ(migrated.error().Message(), "found more applied migrations than supplied");
   EXPECT_THAT(Matching(second.Lines(), "level=ERROR"),
-              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 36, "
-                                    "applied: 37")));
-  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(36));
+              ElementsAre(HasSubstr("found more applied migrations than supplied, found: 37, "
+                                    "applied: 38")));
+  EXPECT_THAT(Matching(second.Lines(), "Verified migration"), SizeIs(37));
 }
 
 TEST_F(MigratorTest, AFailingStepIsRolledBackAndTriedAgainAtTheNextStart) {

@@ -65,6 +65,8 @@ constexpr RecordedStep kRecorded[] = {
      "ebc676fcce57b3ca6a358adfc6a1ab80b59604aade7588df8194ebb97822fb27"},
     {"remember the merges of persons",
      "d789c86d470ef9b686e29241507f4ed9e7653b3fa4035b7410b533fcdecda989"},
+    {"remember when each imported file was modified",
+     "3ab9377b31c73f3e581d461bf05ead86a6cc76569d887fa7f8ae763d37d69d72"},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kInsertAll =
     "INSERT INTO media (" BX_MEDIUM_COLUMNS
-    ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+    ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
 constexpr std::string_view kSelectById = BX_MEDIUM_SELECT " FROM media WHERE id = ?";
 constexpr std::string_view kSelectAll = BX_MEDIUM_SELECT " FROM media";
 
@@ -20,11 +20,11 @@ MediaLibrary::MediaLibrary() : log_(base::kLevelDebug), db_(library_.OpenMigrate
 
 int64_t MediaLibrary::Insert(const Medium& m) const {
   const std::optional<int64_t> id = m.id == 0 ? std::nullopt : std::optional(m.id);
-  auto done = db_.ExecContext(base::Context::Background(), kInsertAll, id, m.sha1, m.ts,
-                              m.remote_id, m.local_reference, m.local_size, m.key, m.meta_data,
-                              m.type, m.state, m.updated_at, m.file_name, m.sort_order,
-                              m.error_count, m.version, m.format, m.error_message, m.local_bucket,
-                              m.liked, m.hidden, m.dirty, m.xxh3, m.from_share, m.owner_id);
+  auto done = db_.ExecContext(
+      base::Context::Background(), kInsertAll, id, m.sha1, m.ts, m.remote_id, m.local_reference,
+      m.local_size, m.key, m.meta_data, m.type, m.state, m.updated_at, m.file_name, m.sort_order,
+      m.error_count, m.version, m.format, m.error_message, m.local_bucket, m.liked, m.hidden,
+      m.dirty, m.xxh3, m.from_share, m.owner_id, m.local_mtime_ns);
   if (!done) ADD_FAILURE() << "fixture insert: " << done.error().Message();
   return done ? done->last_insert_id : 0;
 }
