@@ -16,6 +16,7 @@
 #include "core/base/testing/log_capture.h"
 #include "core/crypto/hash.h"
 #include "core/crypto/seal.h"
+#include "core/upload/sealed_source.h"
 #include "core/upload/testing/memory_source.h"
 
 namespace brendolax::upload {
@@ -196,14 +197,17 @@ TEST_F(FileTransferTest, ASourceThatFailsOrChangesAfterSealingIsNotTriedAgain) {
     std::string name;
     std::function<void(MemorySource&)> spoil;
     std::string error;
+    bool changed;  // told as a changed source, which the upload run leaves queued
   };
   const Case cases[] = {
       {"changed", [](MemorySource& s) { s.after_reset = Content(600 * 1024, 99); },
-       "upload source changed after it was sealed"},
+       "upload source changed while it was read", true},
       {"grown", [](MemorySource& s) { s.after_reset = Content(600 * 1024 + 1, 8); },
-       "source larger than expected 614400 bytes"},
+       "upload source changed while it was read", true},
+      {"shrunk", [](MemorySource& s) { s.after_reset = Content(600 * 1024 - 1, 8); },
+       "upload source changed while it was read", true},
       {"unreadable", [](MemorySource& s) { s.fail_after = 300 * 1024; },
-       "could not read 614400 plaintext bytes: read failed: input/output error"},
+       "could not read 614400 plaintext bytes: read failed: input/output error", false},
   };
   for (const Case& c : cases) {
     UploadFile file = File(c.name, Content(600 * 1024, 8));
@@ -217,6 +221,7 @@ TEST_F(FileTransferTest, ASourceThatFailsOrChangesAfterSealingIsNotTriedAgain) {
     auto sent = transfer.UploadEncrypted(ctx_, file, kMediumKey, nullptr);
     ASSERT_FALSE(sent) << c.name;
     EXPECT_THAT(sent.error().Message(), HasSubstr(c.error)) << c.name;
+    EXPECT_EQ(sent.error().Is(ErrSourceChanged()), c.changed) << c.name;
     EXPECT_TRUE(clock.Sleeps().empty()) << c.name;
     EXPECT_FALSE(Stored(c.name).body) << c.name;
   }

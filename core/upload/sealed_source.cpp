@@ -20,7 +20,7 @@ constexpr size_t kPieceSize = 256 * 1024;
 }  // namespace
 
 const base::Error& ErrSourceChanged() {
-  static const base::Error e("upload source changed after it was sealed");
+  static const base::Error e("upload source changed while it was read");
   return e;
 }
 
@@ -87,6 +87,8 @@ class SealedSource::Resealer : public SealedSource::Body {
     const std::span<uint8_t> piece(buffer_.get(),
                                    static_cast<size_t>(std::min<int64_t>(left_, kPieceSize)));
     if (auto read = base::ReadFull(*sealed_.source_, piece); !read) {
+      // A file that ends early has shrunk since it was sealed.
+      if (read.error().Is(base::ErrUnexpectedEof())) return ErrSourceChanged();
       return base::Errorf("could not read %d plaintext bytes: %w", sealed_.plain_size_,
                           read.error());
     }
@@ -103,9 +105,12 @@ class SealedSource::Resealer : public SealedSource::Body {
 
   base::Result<> CheckEnd() {
     uint8_t probe;
-    if (auto extra = sealed_.source_->Read({&probe, 1}); !extra || *extra != 0) {
-      return base::Errorf("source larger than expected %d bytes", sealed_.plain_size_);
+    auto extra = sealed_.source_->Read({&probe, 1});
+    if (!extra) {
+      return base::Errorf("could not read past %d plaintext bytes: %w", sealed_.plain_size_,
+                          extra.error());
     }
+    if (*extra != 0) return ErrSourceChanged();
     std::array<uint8_t, crypto::kTagSize> tag;
     BX_TRY(sealer_.Finish(tag));
     if (tag != sealed_.tag_) return ErrSourceChanged();
@@ -131,14 +136,22 @@ base::Result<std::unique_ptr<SealedSource>> SealedSource::Seal(const base::Conte
   crypto::Xxh3Stream checksum;
   checksum.Update(sealed->nonce_);
   const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kPieceSize);
-  sealed->tag_ = BX_TRY(crypto::SealPieces(*sealed->source_, sealed->plain_size_, sealed->key_,
-                                           sealed->nonce_, {buffer.get(), kPieceSize},
-                                           [&](crypto::ByteView piece) -> base::Result<> {
-                                             if (auto err = ctx.Err()) return *err;
-                                             checksum.Update(piece);
-                                             sealed->piece_hashes_.push_back(crypto::Xxh3(piece));
-                                             return base::Ok();
-                                           }));
+  auto tag =
+      crypto::SealPieces(*sealed->source_, sealed->plain_size_, sealed->key_, sealed->nonce_,
+                         {buffer.get(), kPieceSize}, [&](crypto::ByteView piece) -> base::Result<> {
+                           if (auto err = ctx.Err()) return *err;
+                           checksum.Update(piece);
+                           sealed->piece_hashes_.push_back(crypto::Xxh3(piece));
+                           return base::Ok();
+                         });
+  if (!tag) {
+    // A source that grew or shrank while it was read.
+    if (sealed->source_->Size() != sealed->plain_size_) {
+      return base::Errorf("%s: %w", tag.error().Message(), ErrSourceChanged());
+    }
+    return tag.error();
+  }
+  sealed->tag_ = *tag;
   checksum.Update(sealed->tag_);
   sealed->checksum_ = checksum.Digest();
   return sealed;

@@ -7,7 +7,8 @@
 // gives the same bytes: nonce, cipher text, tag, exactly what sealing the whole file at
 // once gives. Should the source change between the two, the try stops at the first piece
 // whose sealed bytes differ, before they are handed on, so no two different texts ever
-// leave under one nonce.
+// leave under one nonce; a source that ends early or goes on past its size has changed
+// too, and so has one whose size changed while it was sealed.
 #pragma once
 
 #include <array>
@@ -28,7 +29,7 @@ namespace brendolax::upload {
 // What sealing adds to a file's size, in the signed sizes the service's records use.
 inline constexpr int64_t kSealOverheadBytes = static_cast<int64_t>(crypto::kSealOverhead);
 
-// A source that no longer yields the bytes it was sealed from.
+// A source that no longer yields the bytes it was sealed from, or changed while it was.
 const base::Error& ErrSourceChanged();
 
 class SealedSource {

@@ -1,5 +1,7 @@
 #include "core/upload/upload_errors.h"
 
+#include "core/upload/sealed_source.h"
+
 namespace brendolax::upload {
 
 const base::Error& ErrStorageQuotaExceeded() {
@@ -13,7 +15,7 @@ const base::Error& ErrAlreadyOnService() {
 }
 
 bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error) {
-  return !ctx.Done() && !error.Is(base::ErrCanceled());
+  return !ctx.Done() && !error.Is(base::ErrCanceled()) && !error.Is(ErrSourceChanged());
 }
 
 }  // namespace brendolax::upload

@@ -19,7 +19,7 @@ const base::Error& ErrAlreadyOnService();
 
 // Whether a failed upload counts against its medium: an attempt that ended
 // because the program closed or the run was stopped (its context was cancelled)
-// does not.
+// does not, nor one that met a sealed source changing.
 bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error);
 
 }  // namespace brendolax::upload
