@@ -3,6 +3,8 @@
 #include "core/base/format.h"
 #include "core/base/stop.h"
 #include "core/crypto/random.h"
+#include "core/upload/file_state.h"
+#include "core/upload/upload_errors.h"
 #include "core/upload/upload_service.h"
 #include "core/utils/retry.h"
 
@@ -28,6 +30,11 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
     const base::Context& ctx, db::Medium& medium, api::ID remote_id,
     std::map<std::string, uint64_t> checksums, const api::MediaMetaData& record,
     crypto::ByteView medium_key) const {
+  // Whatever was read of a file that changed since its import is no one version of it.
+  if (BX_TRY(ChangedSinceImport(medium))) {
+    return base::Errorf("%s changed while it was uploaded: %w", medium.local_reference.value_or(""),
+                        ErrFileChanged());
+  }
   // A confirmation under way is finished, and what the service answered is recorded, even
   // when the run is being cancelled: the service may hold the medium by then, and a next
   // run that did not know would upload it a second time. A failed try is not repeated

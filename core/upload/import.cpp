@@ -10,6 +10,7 @@
 #include "core/platform/local_media_gone.h"
 #include "core/search/original_stream.h"
 #include "core/upload/platform_device.h"
+#include "core/upload/upload_errors.h"
 #include "core/upload/upload_service.h"
 #include "core/utils/capture_time.h"
 #include "core/utils/name_time.h"
@@ -39,6 +40,31 @@ void MergeStored(const api::MediaMetaData& stored, api::MediaMetaData& record) {
   if (utils::IsValidTimestamp(stored.timestamp)) record.timestamp = stored.timestamp;
   if (stored.gps_coords) record.gps_coords = stored.gps_coords;
   if (stored.description && !stored.description->empty()) record.description = stored.description;
+}
+
+// The state of the file that the import reads, once it has stopped changing; none for a
+// source without one of its own (an extracted copy).
+base::Result<std::optional<FileState>> SettledState(const base::Context& ctx,
+                                                    const UploadSource& source, base::Clock& clock,
+                                                    const base::Logger& logger) {
+  if (!source.Opened()) return std::nullopt;
+  auto settled = SettledFileState(ctx, source.LocalReference(), *source.Opened(), clock);
+  if (!settled && settled.error().Is(ErrFileChanged())) {
+    logger.Info("file still being written, leaving it queued", "local_reference",
+                source.LocalReference());
+  }
+  return BX_TRY(std::move(settled));
+}
+
+// Fails unless the file still has the state that the import read it in.
+base::Result<> CheckStillAsRead(const UploadSource& source,
+                                const std::optional<FileState>& settled) {
+  if (!settled) return base::Ok();
+  if (!BX_TRY(ReadFileState(source.LocalReference())).SameVersion(*settled)) {
+    return base::Errorf("%s changed while it was imported: %w", source.LocalReference(),
+                        ErrFileChanged());
+  }
+  return base::Ok();
 }
 
 }  // namespace
@@ -79,6 +105,9 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
   }
   platform::LocalMediaItem item = *std::move(found);
   media::ReadCloserWithSize& reader = source.Reader();
+  // Everything below must read one version of the file: a copy still under way is left
+  // queued, and the state recorded here must still hold when the upload is confirmed.
+  const std::optional<FileState> settled = BX_TRY(SettledState(ctx, source, clock_, logger_));
 
   auto xxh3_bytes = crypto::XxHash3Reader(reader);
   if (!xxh3_bytes) {
@@ -154,6 +183,9 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
 
   if (record.timestamp.IsZero()) record.timestamp = FallbackTime(record.name, item.DateAdded);
 
+  BX_TRY(CheckStillAsRead(source, settled));
+  const std::optional<int64_t> mtime_ns =
+      settled ? std::optional(settled->modified_ns) : std::nullopt;
   auto stored = repo_->SetImportInfo(ctx, medium.id,
                                      db::MediaImportInfo{.media_type = medium.type,
                                                          .file_name = item.Name,
@@ -167,7 +199,8 @@ base::Result<std::optional<db::Medium>> UploadService::ImportNotImportedMediaIte
                                                          .sha1 = *sha1,
                                                          .photo = record.photo_meta_data,
                                                          .video = record.video_meta_data,
-                                                         .description = record.description});
+                                                         .description = record.description,
+                                                         .local_mtime_ns = mtime_ns});
   if (!stored) {
     return base::Errorf("failed to add upload to local media item %s: %w", reference,
                         stored.error());

@@ -14,8 +14,14 @@ const base::Error& ErrAlreadyOnService() {
   return e;
 }
 
+const base::Error& ErrFileChanged() {
+  static const base::Error e("it is read again at the next sync");
+  return e;
+}
+
 bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error) {
-  return !ctx.Done() && !error.Is(base::ErrCanceled()) && !error.Is(ErrSourceChanged());
+  return !ctx.Done() && !error.Is(base::ErrCanceled()) && !error.Is(ErrFileChanged()) &&
+         !error.Is(ErrSourceChanged());
 }
 
 }  // namespace brendolax::upload

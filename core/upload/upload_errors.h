@@ -17,9 +17,14 @@ const base::Error& ErrStorageQuotaExceeded();
 // the same content.
 const base::Error& ErrAlreadyOnService();
 
+// "it is read again at the next sync": the medium's file changed while it was being read
+// for its upload (a copy still under way, a file saved over), so that nothing read could
+// be sent as one version of it. The medium stays queued.
+const base::Error& ErrFileChanged();
+
 // Whether a failed upload counts against its medium: an attempt that ended
 // because the program closed or the run was stopped (its context was cancelled)
-// does not, nor one that met a sealed source changing.
+// does not, nor one that met its file or a sealed source changing.
 bool CountsAgainstMedium(const base::Context& ctx, const base::Error& error);
 
 }  // namespace brendolax::upload

@@ -84,13 +84,17 @@ base::Result<> UploadService::CreateCollectionForMedia(const base::Context& ctx,
 base::Result<UploadSource> UploadService::PrepareUploadSource(
     int64_t media_id, const std::string& local_reference) const {
   if (!platform::IsZipMemberPath(local_reference)) {
+    // Read before the file is opened: should another file take its name in between, the
+    // name no longer gives this state, and the upload is refused before it is confirmed.
+    base::Result<FileState> opened = ReadFileState(local_reference);
     media::ReadCloserWithSizePtr reader =
         BX_TRY(media_provider_->GetOriginalReader(local_reference));
     if (!reader) {
       return base::Errorf("failed to get original reader for %s: nil reader returned",
                           local_reference);
     }
-    return UploadSource(std::move(reader), local_reference, "");
+    if (!opened) return opened.error();
+    return UploadSource(std::move(reader), local_reference, "", *opened);
   }
   const std::string cache_directory = BX_TRY(platform_->CacheDirectory());
   const StagedMember staged = BX_TRY(StageZipMember(cache_directory, media_id, local_reference));

@@ -84,7 +84,10 @@ class UploadService {
   // ignores it (any other mode). The result is the row to carry on with: the same one
   // (with the state it had before), an older row that the file duplicates (the given
   // one is deleted), or none when the file is gone (the row is deleted). The source's
-  // reader must be at its start.
+  // reader must be at its start. A file changed less than kFileSettleTime ago is read once
+  // that much time has passed since; one that changes meanwhile, or while it is read,
+  // fails with ErrFileChanged, the medium left queued. The file's modification time is
+  // recorded with the rest.
   base::Result<std::optional<db::Medium>> ImportNotImportedMediaItem(const base::Context& ctx,
                                                                      const db::Medium& medium,
                                                                      std::string_view backup_mode,
@@ -118,7 +121,8 @@ class UploadService {
  private:
   // Confirms the sent files (three tries) and records the service's own values of the
   // confirmed medium, and the name of `record` as sent, in the row; nothing when the
-  // service answers that it already holds the medium.
+  // service answers that it already holds the medium. A medium whose file no longer has
+  // the size and modification time its import recorded is not confirmed: ErrFileChanged.
   base::Result<std::optional<api::ID>> ConfirmAndRecord(const base::Context& ctx,
                                                         db::Medium& medium, api::ID remote_id,
                                                         std::map<std::string, uint64_t> checksums,

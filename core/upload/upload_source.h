@@ -5,18 +5,22 @@
 // dropped unreleased releases itself.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/base/error.h"
 #include "core/media/read_closer_with_size.h"
+#include "core/upload/file_state.h"
 
 namespace brendolax::upload {
 
 class UploadSource {
  public:
   // `staging_directory` is empty unless `local_reference` is an extracted copy inside it.
+  // `opened` is the state of the file read just before `reader` was opened: none for an
+  // extracted copy, which nothing else writes.
   UploadSource(media::ReadCloserWithSizePtr reader, std::string local_reference,
-               std::string staging_directory);
+               std::string staging_directory, std::optional<FileState> opened = std::nullopt);
   UploadSource(UploadSource&& other) noexcept;
   UploadSource& operator=(UploadSource&&) = delete;
   ~UploadSource();
@@ -25,6 +29,7 @@ class UploadSource {
   // The medium's reference itself, or the extracted copy's path.
   const std::string& LocalReference() const { return local_reference_; }
   const std::string& StagingDirectory() const { return staging_directory_; }
+  const std::optional<FileState>& Opened() const { return opened_; }
 
   // Releases the reader, then removes the staging folder; both failures are reported.
   base::Result<> Release();
@@ -33,6 +38,7 @@ class UploadSource {
   media::ReadCloserWithSizePtr reader_;
   std::string local_reference_;
   std::string staging_directory_;
+  std::optional<FileState> opened_;
 };
 
 }  // namespace brendolax::upload

@@ -37,9 +37,10 @@ void StubSidecar::Apply(const platform::LocalMediaItem& item, api::MediaMetaData
   seen.push_back(item.LocalReference);
   if (description) record.description = description;
   if (time) record.timestamp = *time;
+  if (on_apply) on_apply();
 }
 
-UploadFixture::UploadFixture() {
+UploadFixture::UploadFixture(base::Clock* upload_clock) {
   const std::string root = fs::path(cf_.dir()).parent_path().string();
   media_dir_ = root + "/media";
   fs::create_directories(media_dir_);
@@ -59,7 +60,7 @@ UploadFixture::UploadFixture() {
   service_ = std::make_unique<UploadService>(
       shared_repo, log_.logger(), std::make_shared<UploadClient>(), provider_,
       std::make_shared<api::ApiClient>(fake_.BaseUrl(), "upload-test", log_.logger()), platform_,
-      sidecar_, 2, library().clock());
+      sidecar_, 2, upload_clock ? *upload_clock : library().clock());
 }
 
 UploadFixture::~UploadFixture() = default;

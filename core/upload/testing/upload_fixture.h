@@ -4,6 +4,7 @@
 // folder `media_dir()`.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,6 +50,9 @@ class StubSidecar : public MetadataSidecar {
  public:
   std::optional<std::string> description;
   std::optional<base::Time> time;
+  // Runs as the sidecar is read: the import has read the file by then, and stored nothing
+  // of what it found.
+  std::function<void()> on_apply;
   void Apply(const platform::LocalMediaItem& item, api::MediaMetaData& record) override;
   // The references it was asked about; read once the uploads are done (parallel uploads
   // ask at the same time).
@@ -60,7 +64,8 @@ class StubSidecar : public MetadataSidecar {
 
 class UploadFixture {
  public:
-  UploadFixture();
+  // `upload_clock` is the upload service's clock; the library's fake clock when null.
+  explicit UploadFixture(base::Clock* upload_clock = nullptr);
   ~UploadFixture();
   UploadFixture(const UploadFixture&) = delete;
   UploadFixture& operator=(const UploadFixture&) = delete;
