@@ -4,6 +4,7 @@
 #include "core/base/format.h"
 #include "core/db/sql/sql_error.h"
 #include "core/intake/collection_links.h"
+#include "core/upload/file_state.h"
 #include "core/utils/id_list.h"
 #include "platform.pb.h"
 
@@ -220,8 +221,20 @@ base::Result<bool> MediaIntake::UpdateLocalMediaLocation(const db::IntakeTx& tx,
   const IntakeRequest& r = item.request;
   if (!r.local_reference.empty()) {
     if (auto row = tx.FindMediaByLocalReference(r.local_reference)) {
-      BX_TRY(Reconcile(tx, *row, item));
-      return true;
+      if (!FileChangedSinceUpload(*row)) {
+        BX_TRY(Reconcile(tx, *row, item));
+        return true;
+      }
+      // What went up is no longer what the file holds: the service keeps that version
+      // under the old medium, and the file's new content becomes a medium of its own (or
+      // goes back to the old one, should its import find the same bytes). The name
+      // match below would only find the old medium again.
+      logger_.Info("local file changed since its upload, reading it again", "localReference",
+                   r.local_reference, "uploadedId", row->id);
+      if (auto cleared = tx.ClearMediaLocalReference(row->id); !cleared) {
+        return base::Errorf("failed to detach changed local media: %w", cleared.error());
+      }
+      return false;
     }
   }
   if (r.file_name.empty() || item.ts.IsZero()) return false;
@@ -238,6 +251,16 @@ base::Result<bool> MediaIntake::UpdateLocalMediaLocation(const db::IntakeTx& tx,
     return true;
   }
   return false;
+}
+
+bool MediaIntake::FileChangedSinceUpload(const db::Medium& row) const {
+  if (!row.remote_id) return false;  // a medium still to upload is read whole by its import
+  base::Result<bool> changed = upload::ChangedSinceImport(row);
+  if (!changed) {
+    logger_.Debug("could not compare local file with its upload", "id", row.id, "err",
+                  changed.error());
+  }
+  return changed.value_or(false);
 }
 
 // `row` was read on the same transaction: no other writer can have changed it.

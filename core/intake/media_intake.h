@@ -3,7 +3,10 @@
 // recognised as a medium the library holds (by its local reference, or by file
 // name, type and whole second among media only on the service), or inserted as
 // a new medium that waits for upload or for the user. It is then filed into the
-// local collections of its groups, and the observer hub hears of a new medium.
+// local collections of its groups, and the observer hub hears of a new medium. An
+// uploaded medium whose file has changed since its import (another size or
+// modification time) gives its reference up to a new medium, so that the new
+// content is read and backed up too.
 //
 // An item's writes (the move of a known medium or the new row, and the
 // collection memberships) are one savepoint of a transaction, so a failure at
@@ -96,6 +99,8 @@ class MediaIntake final : public takeout::TakeoutMediaIntake {
   base::Result<> Write(const db::IntakeTx& tx, const Item& item, std::optional<db::Medium>& added);
   // True when a stored medium was moved onto the item (and filed).
   base::Result<bool> UpdateLocalMediaLocation(const db::IntakeTx& tx, const Item& item);
+  // Whether an uploaded medium's file no longer is what its import read.
+  bool FileChangedSinceUpload(const db::Medium& row) const;
   base::Result<> Reconcile(const db::IntakeTx& tx, const db::Medium& row, const Item& item);
   base::Result<> Insert(const db::IntakeTx& tx, const Item& item, std::optional<db::Medium>& added);
   base::Result<> LinkNew(const db::IntakeTx& tx, int64_t id, const Item& item);

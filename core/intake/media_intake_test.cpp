@@ -1,10 +1,17 @@
 #include "core/intake/media_intake.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "bridge.pb.h"
+#include "core/base/testing/temp_folder.h"
 #include "core/intake/testing/intake_fixture.h"
+#include "core/upload/file_state.h"
 #include "platform.pb.h"
 
 namespace brendolax::intake {
@@ -268,6 +275,68 @@ TEST_F(MediaIntakeTest, VanishedFilesForgetUploadedMediaAndDeleteWaitingOnes) {
   ASSERT_TRUE(f_.removal().RemoveLocalMediaByReference(kCtx, "/up.jpg"));
   ASSERT_TRUE(f_.removal().RemoveLocalMediaByReference(kCtx, "/none"));
   EXPECT_EQ(Media(), 0);
+}
+
+// A file saved over after its upload holds what the service does not have: it becomes a
+// medium of its own, to be read whole, and the uploaded medium keeps what went up. Only a
+// file that differs from what its import recorded counts; a medium still waiting is read
+// whole by its import anyway.
+TEST_F(MediaIntakeTest, AFileChangedSinceItsUploadIsReadAgainAsANewMedium) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> change;
+    bool uploaded;
+    bool recorded;  // the import recorded the file's modification time
+    bool read_again;
+  };
+  const auto append = [](const std::string& path) { std::ofstream(path, std::ios::app) << "+"; };
+  const auto same_size = [](const std::string& path) {
+    std::ofstream(path, std::ios::trunc) << "photo-B";
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::string&) {}, true, true, false},
+      {"grown", append, true, true, true},
+      {"saved over, same size", same_size, true, true, true},
+      {"grown while still waiting", append, false, true, false},
+      {"grown, nothing recorded", append, true, false, false},
+  };
+  base::testing::TempFolder files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = files.Write(std::string(c.name) + ".jpg", "photo-A");
+    // The file had stood still for a while before its import read it.
+    struct timespec old_times[2] = {{.tv_sec = 1'700'000'000}, {.tv_sec = 1'700'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), old_times, 0), 0);
+    const upload::FileState imported = upload::ReadFileState(path).value();
+    const int64_t id = f_.library().library().Insert(db::Medium{
+        .remote_id = c.uploaded ? std::optional<std::string>("r-" + path) : std::nullopt,
+        .local_reference = path,
+        .meta_data = db::EncodeMetaData(
+                         api::MediaMetaData{.file_size = static_cast<uint32_t>(imported.size)})
+                         .value(),
+        .state = c.uploaded ? 1 : -5,
+        .file_name = std::string(c.name) + ".jpg",
+        .local_mtime_ns = c.recorded ? std::optional(imported.modified_ns) : std::nullopt});
+    c.change(path);
+    f_.calls().Take();
+
+    ASSERT_TRUE(f_.intake().AddLocalMediaItem(kCtx, path, "", 0, "Trip"));
+    const db::Medium now = *Row(path);
+    const std::optional<db::Medium> before = f_.repo().FindMediaById(kCtx, id);
+    ASSERT_TRUE(before);
+    if (c.read_again) {
+      EXPECT_NE(now.id, id);
+      EXPECT_EQ(now.state, -5);
+      EXPECT_FALSE(now.remote_id);
+      EXPECT_FALSE(before->local_reference);
+      EXPECT_EQ(before->remote_id, "r-" + path);
+      EXPECT_THAT(Added(), ElementsAre(HasSubstr("grid MediaAdded " + std::to_string(now.id))));
+    } else {
+      EXPECT_EQ(now.id, id);
+      EXPECT_THAT(Added(), IsEmpty());
+    }
+    EXPECT_EQ(now.local_bucket, "Trip");
+  }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ base::Result<> IntakeTx::SetMediaLocalReference(int64_t id,
   return tx_.SetMediaLocalReference(ctx_, SetMediaLocalReferenceParams{local_reference, id});
 }
 
+base::Result<> IntakeTx::ClearMediaLocalReference(int64_t id) const {
+  return tx_.SetMediaLocalReference(ctx_, SetMediaLocalReferenceParams{std::nullopt, id});
+}
+
 base::Result<> IntakeTx::SetMediaLocalBucket(int64_t id, std::string_view bucket) const {
   return tx_.SetMediaLocalBucket(ctx_, SetMediaLocalBucketParams{std::string(bucket), id});
 }

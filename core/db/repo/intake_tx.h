@@ -41,6 +41,8 @@ class IntakeTx : public IntakeLinks {
   // Empty both for no match and for a failed read.
   std::vector<Medium> FindRemoteOnlyByFileName(std::string_view file_name) const;
   base::Result<> SetMediaLocalReference(int64_t id, const std::string& local_reference) const;
+  // The medium no longer stands for any local file.
+  base::Result<> ClearMediaLocalReference(int64_t id) const;
   base::Result<> SetMediaLocalBucket(int64_t id, std::string_view bucket) const;
   // The row and its sort key; a local reference already stored fails with a
   // constraint error.
