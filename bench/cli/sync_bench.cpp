@@ -27,6 +27,7 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/exec/cmd.h"
 #include "core/ml/testing/text_page.h"
+#include "core/upload/file_state.h"
 
 namespace brendolax::cli {
 namespace {
@@ -88,6 +89,9 @@ base::Result<SyncTiming> SyncAll(const std::vector<std::string>& photos,
   for (const std::string& photo : photos) {
     fs::create_hard_link(photo, library + "/" + fs::path(photo).filename().string());
   }
+  // Linking touches each photo, and a photo touched moments ago is read only once it has
+  // stood still: the photos stand still first, as photos a sync finds usually have.
+  std::this_thread::sleep_for(upload::kFileSettleTime);
   std::vector<std::string> args = {"sync"};
   args.insert(args.end(), where.begin(), where.end());
   const double cpu_before = ChildCpuSeconds();
