@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/format.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/media_fixtures.h"
 #include "core/platform/testing/zip_fixture.h"
@@ -77,14 +78,26 @@ std::string Photo(const std::string& path, size_t tail, char seed) {
   return content;
 }
 
-// The originals of the media the service confirmed, opened with their keys.
+// The originals of the media the service confirmed, opened with their keys: a photo's
+// file, or a video's parts joined.
 std::vector<std::string> ConfirmedOriginals(testing::UploadFixture& f) {
   return f.fake().With([](FakeState& s) {
     std::vector<std::string> originals;
     for (const auto& [id, medium] : s.creations.media) {
       if (!medium.confirmed) continue;
-      auto opened = s.storage.Open(std::to_string(id) + "/orig", medium.medium_key);
-      originals.push_back(opened ? std::string(opened->begin(), opened->end()) : "");
+      std::vector<std::string> names = {std::to_string(id) + "/orig"};
+      if (medium.video) {
+        names.clear();
+        for (size_t i = 0; i < medium.chunks.at("orig").size(); ++i) {
+          names.push_back(base::Sprintf("%d/chunks/orig/%04d", id, i));
+        }
+      }
+      std::string original;
+      for (const std::string& name : names) {
+        auto opened = s.storage.Open(name, medium.medium_key);
+        if (opened) original.append(opened->begin(), opened->end());
+      }
+      originals.push_back(original);
     }
     return originals;
   });
@@ -156,6 +169,28 @@ TEST(ChangingFileTest, AFileChangedBeforeItsConfirmationStaysQueuedAndGoesUpWhol
       EXPECT_EQ(f.Row(id).state, db::kUploadStateUploaded);
     }
   }
+}
+
+// A video's parts go up one by one from its file: one that grows once they are sent is not
+// confirmed either.
+TEST(ChangingFileTest, AVideoThatGrowsOnceItsPartsAreSentStaysQueuedAndGoesUpWholeLater) {
+  testing::UploadFixture f;
+  const std::string path = f.media_dir() + "/walk.mp4";
+  ASSERT_TRUE(testing::MakeVideo(path, 3, 320, 240));
+  StandStill(path);
+  const int64_t id = f.AddWaiting(path, 1);
+
+  ChangingObserver changing("Confirming", [&] { Append(path, Filler(64 * kKiB, 'v')); });
+  const base::Result<> first = f.ImportAndUpload(id, changing);
+  ASSERT_FALSE(first);
+  EXPECT_TRUE(first.error().Is(ErrFileChanged())) << first.error().Message();
+  EXPECT_EQ(f.Row(id).state, db::kUploadStatePending);
+  EXPECT_FALSE(f.Row(id).remote_id);
+  EXPECT_THAT(ConfirmedOriginals(f), IsEmpty());
+
+  testing::RecordingUploadObserver observer;
+  ASSERT_TRUE(f.ImportAndUpload(id, observer));
+  EXPECT_THAT(ConfirmedOriginals(f), ElementsAre(ReadFile(path)));
 }
 
 TEST(ChangingFileTest, TheImportRecordsTheVersionItReadAndRefusesOneThatChangedMeanwhile) {
