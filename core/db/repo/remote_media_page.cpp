@@ -16,7 +16,9 @@ namespace brendolax::db {
 
 namespace {
 
-// A local medium not on the service yet, by the hashes its import found.
+// A local medium not on the service yet, by the hashes its import found: in whatever state
+// it is by now, since a trash or the trash emptied while its upload was confirmed is an
+// edit of that medium, to be pushed once the row holds the service's id.
 struct LocalOnlyHashes {
   int64_t id = 0;
   std::optional<int64_t> xxh3;
@@ -26,7 +28,7 @@ struct LocalOnlyHashes {
 };
 constexpr query::Many<LocalOnlyHashes> kLocalOnlyHashes{
     "-- name: LocalOnlyHashes :many\n"
-    "SELECT id, xxh3, sha1 FROM media WHERE remote_id IS NULL AND state < 1"
+    "SELECT id, xxh3, sha1 FROM media WHERE remote_id IS NULL"
     " AND (xxh3 IS NOT NULL OR sha1 IS NOT NULL)\n"};
 
 base::Result<> OneRowRecorded(int64_t changed) {

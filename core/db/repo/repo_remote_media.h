@@ -128,8 +128,8 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // One page of a pull in one transaction, so that a page costs one commit rather than
   // one a medium, and a failure leaves none of it behind for the next pull to miss:
   // deletions, kept edits, updates, then inserts, each as its single form writes it. A
-  // pulled medium that is a local medium not on the service yet (no service id, a
-  // state below 1, the same XXH3 hash, or else SHA-1) is that medium, whose upload the
+  // pulled medium that is a local medium not on the service yet (no service id, in
+  // any state, the same XXH3 hash, or else SHA-1) is that medium, whose upload the
   // service confirmed before the upload could record it: it takes the service's own
   // values instead of coming in a second time. A service id stored already gives its
   // insert the duplicate-key error and the others go on; any other failure (a refusing

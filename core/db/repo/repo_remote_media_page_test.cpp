@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "core/db/repo/repo.h"
@@ -126,12 +127,12 @@ TEST_P(RemoteMediaPageUploadMatch, APulledMediumThatIsALocalUploadTakesItsRow) {
     EXPECT_NE(row.id, local);
     return;
   }
-  // The service's own values; the like made here stays, dirty, with its time.
+  // The service's own values; the like, and a trash, made here stay, dirty, with its time.
   EXPECT_EQ(row.id, local);
-  EXPECT_EQ(
-      std::tuple(row.state, row.version, *row.key, row.local_reference, row.liked, row.dirty,
-                 *row.updated_at),
-      std::tuple(1, 2, Bytes(32, 1), std::optional<std::string>("/photos/a.jpg"), 1, 1, liked_at));
+  EXPECT_EQ(std::tuple(row.state, row.version, *row.key, row.local_reference, row.liked, row.dirty,
+                       *row.updated_at),
+            std::tuple(std::max<int64_t>(c.local_state, 1), 2, Bytes(32, 1),
+                       std::optional<std::string>("/photos/a.jpg"), 1, 1, liked_at));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                       Bytes(20, 1), false},
                       UploadMatchCase{"NoHashesInCommon", 41, Bytes(20, 1), -5, 42, Bytes(20, 2),
                                       false},
-                      UploadMatchCase{"TrashedHere", 42, {}, 2, 42, {}, false}),
+                      UploadMatchCase{"TrashedHere", 42, {}, 2, 42, {}, true},
+                      UploadMatchCase{"TrashEmptiedHere", 42, {}, 3, 42, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
