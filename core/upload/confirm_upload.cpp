@@ -26,10 +26,11 @@ base::Result<UploadService::UploadKeys> UploadService::ReadUploadKeys(
   return UploadKeys{*collection_id, std::move(collection_key), *std::move(medium_key)};
 }
 
-base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
-    const base::Context& ctx, db::Medium& medium, api::ID remote_id,
-    std::map<std::string, uint64_t> checksums, const api::MediaMetaData& record,
-    crypto::ByteView medium_key) const {
+base::Result<api::ID> UploadService::ConfirmAndRecord(const base::Context& ctx, db::Medium& medium,
+                                                      api::ID remote_id,
+                                                      std::map<std::string, uint64_t> checksums,
+                                                      const api::MediaMetaData& record,
+                                                      crypto::ByteView medium_key) const {
   // Whatever was read of a file that changed since its import is no one version of it.
   if (BX_TRY(ChangedSinceImport(medium))) {
     return base::Errorf("%s changed while it was uploaded: %w", medium.local_reference.value_or(""),
@@ -48,11 +49,15 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
         return base::Ok();
       },
       kConfirmTries, [&](const base::Error&) { return ctx.Done(); }, clock_);
-  if (last.status == 409) return std::optional<api::ID>();
+  if (last.status == 409) {
+    return base::Errorf("failed to confirm media for %d: %w", medium.id, ErrAlreadyOnService());
+  }
   if (!confirmed) {
     return base::Errorf("failed to confirm media for %d: %w", medium.id, confirmed.error());
   }
-  if (!last.reply || last.reply->default_fields.id.Value() == 0) return std::optional<api::ID>();
+  if (!last.reply || last.reply->default_fields.id.Value() == 0) {
+    return base::Errorf("failed to confirm media for %d: the reply holds no medium", medium.id);
+  }
 
   const api::Media& media = *last.reply;
   const api::ID id = media.default_fields.id;
@@ -69,7 +74,7 @@ base::Result<std::optional<api::ID>> UploadService::ConfirmAndRecord(
                          .state = static_cast<db::UploadState>(media.default_fields.status),
                          .updated_at = media.default_fields.updated_at},
       medium.id));
-  return std::optional<api::ID>(id);
+  return id;
 }
 
 }  // namespace brendolax::upload

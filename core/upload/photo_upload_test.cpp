@@ -194,22 +194,33 @@ TEST_F(PhotoUploadTest, AnAddressForARepresentationNeverAnnouncedFailsBeforeAnyP
 }
 
 // Whatever the service answers, a failed attempt leaves the medium queued for the next
-// run, and a medium whose confirmation the service refuses as held already loses its row;
-// either way no reader stays open and no rendered file stays behind.
-TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedOrGoneAndNothingOnDisk) {
+// run, also when the service says it holds the medium already or confirms without naming
+// one, and no reader stays open and no rendered file stays behind.
+TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedAndNothingOnDisk) {
   struct Case {
     std::string name;
     std::string method;
     std::string path;
     std::vector<int> nth;
     int status;
-    std::string error;  // empty: no error, the row is gone
+    std::string error;
   };
   const Case cases[] = {
       {"create409", "POST", "/api/v1/media", {1}, 409, "the service already holds this medium"},
       {"create507", "POST", "/api/v1/media", {1}, 507, "storage quota exceeded"},
       {"create500", "POST", "/api/v1/media", {1}, 500, "failed to create media for"},
-      {"confirm409", "PUT", "/api/v1/media/confirm-upload", {1, 2, 3}, 409, ""},
+      {"confirm409",
+       "PUT",
+       "/api/v1/media/confirm-upload",
+       {1, 2, 3},
+       409,
+       ": the service already holds this medium"},
+      {"confirmedWithoutMedium",
+       "PUT",
+       "/api/v1/media/confirm-upload",
+       {1},
+       200,
+       ": the reply holds no medium"},
       {"confirm507",
        "PUT",
        "/api/v1/media/confirm-upload",
@@ -228,18 +239,11 @@ TEST(PhotoUploadRefusalTest, EveryRefusalLeavesTheMediumQueuedOrGoneAndNothingOn
     }
     const int64_t id = upload::WaitingPhoto(f, c.name + ".jpg");
     auto uploaded = f.ImportAndUpload(id, observer);
-    if (c.error.empty()) {
-      EXPECT_TRUE(uploaded) << c.name << ": " << uploaded.error().Message();
-      EXPECT_FALSE(f.Exists(id)) << c.name;
-      EXPECT_THAT(observer.Calls(), ::testing::Not(::testing::Contains(HasSubstr("Error"))));
-      EXPECT_THAT(observer.Calls(), ::testing::Not(::testing::Contains(HasSubstr("Uploaded"))));
-    } else {
-      ASSERT_FALSE(uploaded) << c.name;
-      EXPECT_THAT(uploaded.error().Message(), HasSubstr(c.error)) << c.name;
-      EXPECT_EQ(f.Row(id).state, db::kUploadStatePending) << c.name;
-      EXPECT_TRUE(f.Row(id).remote_id == std::nullopt) << c.name;
-      EXPECT_EQ(observer.Calls().back().rfind("Error " + std::to_string(id), 0), 0u) << c.name;
-    }
+    ASSERT_FALSE(uploaded) << c.name;
+    EXPECT_THAT(uploaded.error().Message(), HasSubstr(c.error)) << c.name;
+    EXPECT_EQ(f.Row(id).state, db::kUploadStatePending) << c.name;
+    EXPECT_TRUE(f.Row(id).remote_id == std::nullopt) << c.name;
+    EXPECT_EQ(observer.Calls().back().rfind("Error " + std::to_string(id), 0), 0u) << c.name;
     if (c.status == 507 && c.path == "/api/v1/media") {
       EXPECT_TRUE(uploaded.error().Is(ErrStorageQuotaExceeded()));
     }

@@ -57,28 +57,16 @@ base::Result<> UploadService::UploadMediaItem(const base::Context& ctx, db::Medi
         observer.Error(medium.id, uploaded.error());
         return uploaded.error();
       }
-      if (!*uploaded) {
-        if (auto deleted = repo_->DeleteMedia(ctx, medium.id); !deleted) {
-          logger_.Error(deleted.error().Message());
-        }
-        if (auto released = media_provider_->ReleaseAllMediaKeys(ctx, medium.id); !released) {
-          logger_.Error(released.error().Message());
-        }
-        logger_.Warn("photo is already uploaded", "id", medium.id, "name", medium.file_name);
-        return base::Ok();
-      }
       observer.Uploaded(medium.id);
-      medium.remote_id = (*uploaded)->String();
+      medium.remote_id = uploaded->String();
       logger_.Info("uploaded photo", "id", medium.id, "name", medium.file_name, "size",
                    medium.local_size.value_or(0), "remoteId", *medium.remote_id, "duration",
                    Milliseconds(clock_, photo_started));
       break;
     }
-    case platform::kMediaTypeVideo: {
-      const bool uploaded = BX_TRY(UploadVideoItem(ctx, medium, observer, reader));
-      if (!uploaded) return base::Ok();
+    case platform::kMediaTypeVideo:
+      BX_TRY(UploadVideoItem(ctx, medium, observer, reader));
       break;
-    }
     default:
       return base::Errorf("file %s is not supported, supported formats include: %s",
                           source.LocalReference(), JoinedPhotoExtensions());
@@ -93,9 +81,9 @@ base::Result<> UploadService::UploadMediaItem(const base::Context& ctx, db::Medi
   return base::Ok();
 }
 
-base::Result<bool> UploadService::UploadVideoItem(const base::Context& ctx, db::Medium& medium,
-                                                  UploadObserver& observer,
-                                                  media::ReadCloserWithSize& reader) const {
+base::Result<> UploadService::UploadVideoItem(const base::Context& ctx, db::Medium& medium,
+                                              UploadObserver& observer,
+                                              media::ReadCloserWithSize& reader) const {
   logger_.Debug("uploading video", "id", medium.id, "name", medium.file_name, "size",
                 medium.local_size.value_or(0), "localReference",
                 medium.local_reference.value_or(""));
@@ -127,18 +115,11 @@ base::Result<bool> UploadService::UploadVideoItem(const base::Context& ctx, db::
     observer.Error(medium.id, uploaded.error());
     return uploaded.error();
   }
-  if (!*uploaded) {
-    if (auto deleted = repo_->DeleteMedia(ctx, medium.id); !deleted) {
-      logger_.Error(deleted.error().Message());
-    }
-    logger_.Warn("video is already uploaded", "id", medium.id, "name", medium.file_name);
-    return false;
-  }
   observer.Uploaded(medium.id);
-  medium.remote_id = (*uploaded)->String();
+  medium.remote_id = uploaded->String();
   logger_.Info("uploaded video", "id", medium.id, "remoteId", *medium.remote_id, "duration",
                Milliseconds(clock_, started));
-  return true;
+  return base::Ok();
 }
 
 }  // namespace brendolax::upload

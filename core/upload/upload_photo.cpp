@@ -10,9 +10,9 @@
 
 namespace brendolax::upload {
 
-base::Result<std::optional<api::ID>> UploadService::UploadPhoto(
-    const base::Context& ctx, db::Medium& medium, UploadObserver* observer,
-    media::ReadCloserWithSize& original) const {
+base::Result<api::ID> UploadService::UploadPhoto(const base::Context& ctx, db::Medium& medium,
+                                                 UploadObserver* observer,
+                                                 media::ReadCloserWithSize& original) const {
   const UploadKeys keys = BX_TRY(ReadUploadKeys(ctx, "invalid collection id or collection key"));
   if (observer) observer->Processing(medium.id);
 

@@ -97,21 +97,20 @@ class UploadService {
                                            const db::Medium& duplicate) const;
 
   // Uploads one imported photo, live or motion photo (the metadata record and every
-  // representation sealed with a fresh key) and records the service's answer in its row.
-  // Nothing and no error when the service already holds the medium. `observer` may be
-  // null; `original` is the imported file, at its start.
-  base::Result<std::optional<api::ID>> UploadPhoto(const base::Context& ctx, db::Medium& medium,
-                                                   UploadObserver* observer,
-                                                   media::ReadCloserWithSize& original) const;
+  // representation sealed with a fresh key) and records the service's answer in its row:
+  // the service's id. A service that answers it holds the medium already fails with
+  // ErrAlreadyOnService, the row untouched. `observer` may be null; `original` is the
+  // imported file, at its start.
+  base::Result<api::ID> UploadPhoto(const base::Context& ctx, db::Medium& medium,
+                                    UploadObserver* observer,
+                                    media::ReadCloserWithSize& original) const;
   // The same for a video, prepared inside `work_directory` (which the caller removes).
-  base::Result<std::optional<api::ID>> UploadVideo(const base::Context& ctx, db::Medium& medium,
-                                                   const std::string& work_directory,
-                                                   UploadObserver* observer,
-                                                   media::ReadCloserWithSize& original) const;
+  base::Result<api::ID> UploadVideo(const base::Context& ctx, db::Medium& medium,
+                                    const std::string& work_directory, UploadObserver* observer,
+                                    media::ReadCloserWithSize& original) const;
   // Uploads one imported, queued medium by its type, tells the observer how it ended and
-  // removes what the attempt left in the cache and on disk. A medium the service already
-  // holds loses its local row and is no failure. On success `medium` carries its remote
-  // id; its reference is the one it had before, whatever the call did meanwhile.
+  // removes what the attempt left in the cache and on disk. On success `medium` carries its
+  // remote id; its reference is the one it had before, whatever the call did meanwhile.
   base::Result<> UploadMediaItem(const base::Context& ctx, db::Medium& medium,
                                  UploadObserver& observer, UploadSource& source) const;
 
@@ -120,14 +119,17 @@ class UploadService {
 
  private:
   // Confirms the sent files (three tries) and records the service's own values of the
-  // confirmed medium, and the name of `record` as sent, in the row; nothing when the
-  // service answers that it already holds the medium. A medium whose file no longer has
-  // the size and modification time its import recorded is not confirmed: ErrFileChanged.
-  base::Result<std::optional<api::ID>> ConfirmAndRecord(const base::Context& ctx,
-                                                        db::Medium& medium, api::ID remote_id,
-                                                        std::map<std::string, uint64_t> checksums,
-                                                        const api::MediaMetaData& record,
-                                                        crypto::ByteView medium_key) const;
+  // confirmed medium, and the name of `record` as sent, in the row. A 409 says that the
+  // service holds the content, not which of its media that is, and an answer without a
+  // medium names none: both fail and leave the row queued, until a pull brings the
+  // service's medium, which then takes the row by its hashes. A medium whose file no
+  // longer has the size and modification time its import recorded is not confirmed:
+  // ErrFileChanged.
+  base::Result<api::ID> ConfirmAndRecord(const base::Context& ctx, db::Medium& medium,
+                                         api::ID remote_id,
+                                         std::map<std::string, uint64_t> checksums,
+                                         const api::MediaMetaData& record,
+                                         crypto::ByteView medium_key) const;
   // The default collection and its key, and a fresh medium key; `missing` when the
   // account has no default collection or key.
   struct UploadKeys {
@@ -138,11 +140,9 @@ class UploadService {
   base::Result<UploadKeys> ReadUploadKeys(const base::Context& ctx, std::string_view missing) const;
   // A capture time from the file name (in UTC), else the date added, else now.
   base::Time FallbackTime(std::string_view name, std::string_view date_added) const;
-  // The video branch of UploadMediaItem: true when the medium was uploaded, false when
-  // the service already held it.
-  base::Result<bool> UploadVideoItem(const base::Context& ctx, db::Medium& medium,
-                                     UploadObserver& observer,
-                                     media::ReadCloserWithSize& reader) const;
+  // The video branch of UploadMediaItem.
+  base::Result<> UploadVideoItem(const base::Context& ctx, db::Medium& medium,
+                                 UploadObserver& observer, media::ReadCloserWithSize& reader) const;
 
   std::shared_ptr<db::Repo> repo_;
   base::Logger logger_;

@@ -72,9 +72,10 @@ base::Result<UploadFiles> VideoPreProcessingResult::BuildUploadFiles(
   return files;
 }
 
-base::Result<std::optional<api::ID>> UploadService::UploadVideo(
-    const base::Context& ctx, db::Medium& medium, const std::string& work_directory,
-    UploadObserver* observer, media::ReadCloserWithSize& original) const {
+base::Result<api::ID> UploadService::UploadVideo(const base::Context& ctx, db::Medium& medium,
+                                                 const std::string& work_directory,
+                                                 UploadObserver* observer,
+                                                 media::ReadCloserWithSize& original) const {
   const UploadKeys keys =
       BX_TRY(ReadUploadKeys(ctx, "failed to get defaultCollectionId or defaultCollectionKey"));
   if (observer) observer->Processing(medium.id);

@@ -118,6 +118,35 @@ TEST(VideoUploadTest, EveryRefusedCreationLeavesNothingOnDisk) {
   }
 }
 
+// A confirmation that says the service holds the video already, or that names no medium,
+// leaves the video queued and says so, until a pull brings the service's medium.
+TEST(VideoUploadTest, AConfirmationThatNamesNoMediumLeavesTheVideoQueued) {
+  struct Case {
+    std::string name;
+    std::vector<int> nth;
+    int status;
+    std::string error;
+  };
+  const Case cases[] = {{"held", {1, 2, 3}, 409, ": the service already holds this medium"},
+                        {"nameless", {1}, 200, ": the reply holds no medium"}};
+  for (const Case& c : cases) {
+    testing::UploadFixture f;
+    testing::RecordingUploadObserver observer;
+    f.fake().With([&](FakeState& s) {
+      for (int n : c.nth)
+        s.faults.Add("PUT", "/api/v1/media/confirm-upload", n, {.status = c.status});
+    });
+    const int64_t id = WaitingVideo(f, c.name + ".mp4");
+    auto uploaded = f.ImportAndUpload(id, observer);
+    ASSERT_FALSE(uploaded) << c.name;
+    EXPECT_THAT(uploaded.error().Message(), HasSubstr(c.error)) << c.name;
+    EXPECT_TRUE(f.Exists(id)) << c.name;
+    EXPECT_EQ(f.Row(id).state, db::kUploadStatePending) << c.name;
+    EXPECT_EQ(observer.Calls().back().rfind("Error " + std::to_string(id), 0), 0u) << c.name;
+    EXPECT_FALSE(fs::exists(VideoWorkDirectory(f.data_dir(), id))) << c.name;
+  }
+}
+
 TEST(UploadMediaItemTest, AnUnknownTypeFailsWithoutTellingTheObserver) {
   testing::UploadFixture f;
   testing::RecordingUploadObserver observer;
