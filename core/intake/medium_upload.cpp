@@ -3,6 +3,7 @@
 #include "core/base/format.h"
 #include "core/intake/upload_queue_observer.h"
 #include "core/platform/local_media_gone.h"
+#include "core/upload/upload_errors.h"
 #include "core/utils/timing.h"
 
 namespace brendolax::intake {
@@ -22,7 +23,14 @@ base::Result<> MediumUpload::ProcessUploadItem(const base::Context& ctx, int64_t
     if (!medium) return base::Errorf("media not found: %d", id);
     const std::string mode = p_.repo->GetBackupMode(ctx);
     const std::vector<std::string> allowed = BX_TRY(buckets.Get());
-    return Upload(ctx, *medium, allowed, mode, {});
+    base::Result<> uploaded = Upload(ctx, *medium, allowed, mode, {});
+    // Outside a run nobody else tells of the failure.
+    if (!uploaded && upload::CountsAgainstMedium(ctx, uploaded.error())) {
+      p_.logger.Error("failed to upload media item", "id", id, "file", medium->file_name, "err",
+                      uploaded.error());
+      p_.hub.Error(id, uploaded.error());
+    }
+    return uploaded;
   });
 }
 
@@ -133,13 +141,9 @@ base::Result<> MediumUpload::Send(const base::Context& ctx, db::Medium& r,
                                   upload::UploadSource& source) {
   SetItemState(r.id, screens::kUploadUploading);
   UploadQueueObserver observer(p_.hub, p_.screens.upload());
-  if (auto uploaded = p_.uploads.UploadMediaItem(ctx, r, observer, source); !uploaded) {
-    p_.logger.Error("failed to upload media item", "id", r.id, "file", r.file_name, "err",
-                    uploaded.error());
-    return uploaded;
-  }
+  BX_TRY(p_.uploads.UploadMediaItem(ctx, r, observer, source));
+  // The hub heard of the confirming, which the indexing's state continues.
   SetItemState(r.id, screens::kUploadIndexing);
-  p_.hub.MediaStateUpdated(r.id, screens::kUploadIndexing);
   return base::Ok();
 }
 

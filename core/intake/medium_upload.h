@@ -7,10 +7,12 @@
 // the medium's upload slot serves the next medium meanwhile: text recognition
 // costs about as much as the rendering, and would otherwise hold the slot.
 //
-// A medium whose file has gone, or whose bucket is no longer allowed, leaves
-// the library here (reported as removed); one that duplicates another is merged
-// by the import. Neither is a failure. Any other failure, the host's included,
-// is returned so that the run can count it against the medium.
+// Each state reaches the hub once: processing, then uploading and confirming from
+// the upload service, then, once indexed, uploaded. A medium whose file has gone, or
+// whose bucket is no longer allowed, leaves the library here (reported as removed);
+// one that duplicates another is merged by the import. Neither is a failure. Any other
+// failure, the host's included, is returned untold, so that the run reports and counts
+// it once; outside a run, ProcessUploadItem reports it.
 #pragma once
 
 #include <functional>

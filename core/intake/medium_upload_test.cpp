@@ -26,14 +26,12 @@ class MediumUploadTest : public ::testing::Test {
   base::Result<> Upload(int64_t id, const std::vector<std::string>& allowed = {}) {
     return f_.medium_upload().Upload(ctx_, f_.Row(id), allowed, "all", {});
   }
-  // The states the grid was told for the medium, repeats folded.
+  // The states the grid was told for the medium, each time it was told.
   std::vector<std::string> GridStates(int64_t id) {
     std::vector<std::string> states;
     const std::string prefix = "grid MediaStateUpdated " + std::to_string(id) + " ";
     for (const std::string& call : f_.calls().Take()) {
-      if (call.rfind(prefix, 0) != 0) continue;
-      const std::string state = call.substr(prefix.size());
-      if (states.empty() || states.back() != state) states.push_back(state);
+      if (call.rfind(prefix, 0) == 0) states.push_back(call.substr(prefix.size()));
     }
     return states;
   }
@@ -48,8 +46,8 @@ TEST_F(MediumUploadTest, AQueuedPhotoIsUploadedIndexedAndShownThroughItsStates) 
 
   ASSERT_TRUE(Upload(id));
 
-  // The service's own confirming and uploaded come first, then the indexing's.
-  EXPECT_THAT(GridStates(id), ElementsAre("-4", "-3", "-2", "1", "-2", "1"));
+  // Each state once: confirming and the indexing are one, and uploaded comes once indexed.
+  EXPECT_THAT(GridStates(id), ElementsAre("-4", "-3", "-2", "1"));
   EXPECT_EQ(f_.queue().Render().items(0).state(), screens::kUploadDone);
   EXPECT_TRUE(f_.Row(id).remote_id.has_value());
   EXPECT_THAT(f_.Indexed(), ElementsAre(id));
@@ -207,7 +205,6 @@ TEST_F(MediumUploadTest, AFullQuotaComesBackUnchangedWithTheMediumQueuedAndNothi
 
   ASSERT_FALSE(uploaded);
   EXPECT_TRUE(uploaded.error().Is(upload::ErrStorageQuotaExceeded()));
-  EXPECT_TRUE(f_.log().Has(base::kLevelError, "failed to upload media item"));
   EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
   EXPECT_THAT(f_.Indexed(), IsEmpty());
   EXPECT_THAT(f_.uploads().LeftOnDisk(), IsEmpty());
@@ -240,6 +237,19 @@ TEST_F(MediumUploadTest, ProcessUploadItemUploadsOneMediumById) {
   ASSERT_TRUE(f_.medium_upload().ProcessUploadItem(ctx_, id, f_.buckets()));
 
   EXPECT_TRUE(f_.Row(id).remote_id.has_value());
+}
+
+// Outside a run nobody else tells of a failure: the grid hears of it once.
+TEST_F(MediumUploadTest, ProcessUploadItemTellsOfAFailedUploadOnce) {
+  f_.fake().With([](api::testing::FakeState& s) {
+    s.faults.Add("POST", "/api/v1/media", 1, api::testing::Fault{.status = 503});
+  });
+  const int64_t id = f_.WaitingPhoto("a.jpg");
+
+  ASSERT_FALSE(f_.medium_upload().ProcessUploadItem(ctx_, id, f_.buckets()));
+
+  EXPECT_THAT(GridStates(id), ElementsAre("-4", "-3", "-5"));
+  EXPECT_TRUE(f_.log().Has(base::kLevelError, "failed to upload media item"));
 }
 
 }  // namespace

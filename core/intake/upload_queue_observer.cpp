@@ -8,11 +8,9 @@ void UploadQueueObserver::Confirming(int64_t media_id) {
   inner_.Confirming(media_id);
 }
 
-void UploadQueueObserver::Error(int64_t media_id, const base::Error& error) {
-  inner_.Error(media_id, error);
-}
+void UploadQueueObserver::Error(int64_t, const base::Error&) {}
 
-void UploadQueueObserver::Processing(int64_t media_id) { inner_.Processing(media_id); }
+void UploadQueueObserver::Processing(int64_t) {}
 
 void UploadQueueObserver::UploadProgress(int64_t media_id, int64_t uploaded_bytes,
                                          int64_t total_bytes) {
@@ -20,7 +18,7 @@ void UploadQueueObserver::UploadProgress(int64_t media_id, int64_t uploaded_byte
   inner_.UploadProgress(media_id, uploaded_bytes, total_bytes);
 }
 
-void UploadQueueObserver::Uploaded(int64_t media_id) { inner_.Uploaded(media_id); }
+void UploadQueueObserver::Uploaded(int64_t) {}
 
 void UploadQueueObserver::Uploading(int64_t media_id) { inner_.Uploading(media_id); }
 

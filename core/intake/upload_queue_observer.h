@@ -1,9 +1,14 @@
-// The observer of one medium's upload that also keeps the upload queue's screen
-// current: the confirming step and the byte progress, which only the upload service
-// knows, reach the queue's item before the inner observer (the hub) hears of them, so
-// that whoever the hub tells finds the queue already showing it. Every report is passed
-// on unchanged; nothing is filtered or delayed here (the queue throttles its own
-// states).
+// The observer of one medium's upload, as the upload of one medium hands it to the upload
+// service. It keeps the upload queue's screen current: the confirming step and the byte
+// progress, which only the upload service knows, reach the queue's item before the inner
+// observer (the hub) hears of them, so that whoever the hub tells finds the queue already
+// showing it.
+//
+// Only what the upload service alone knows goes on to the inner observer: uploading,
+// confirming and the byte progress. The service's processing, uploaded and error reports
+// stop here: the upload of one medium announces processing itself, the end state once
+// the medium is indexed, and its caller the failure of any step (the import's too), so
+// that each state reaches the hub once and "uploaded" never comes before "indexing".
 #pragma once
 
 #include <memory>

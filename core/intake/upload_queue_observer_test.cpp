@@ -52,16 +52,15 @@ TEST_F(UploadQueueObserverTest, ConfirmingAndProgressReachTheQueueBeforeTheInner
                                           "Confirming 7 (queue: state -2, 512 bytes)"));
 }
 
-TEST_F(UploadQueueObserverTest, OtherReportsPassWithoutTouchingTheQueue) {
+// Processing, uploaded and the failure are the medium upload's to announce, once.
+TEST_F(UploadQueueObserverTest, OnlyUploadingPassesOfTheOtherReportsAndNoneTouchesTheQueue) {
   UploadQueueObserver observer(inner_, queue_);
   observer.Processing(7);
   observer.Uploading(7);
   observer.Uploaded(7);
   observer.Error(7, base::Error("refused"));
-  EXPECT_THAT(inner_.reports, ElementsAre("Processing 7 (queue: state -3, 0 bytes)",
-                                          "Uploading 7 (queue: state -3, 0 bytes)",
-                                          "Uploaded 7 (queue: state -3, 0 bytes)",
-                                          "Error refused 7 (queue: state -3, 0 bytes)"));
+  EXPECT_THAT(inner_.reports, ElementsAre("Uploading 7 (queue: state -3, 0 bytes)"));
+  EXPECT_EQ(queue_->Render().items(0).state(), -3);
 }
 
 TEST_F(UploadQueueObserverTest, WithoutAQueueOrForAMediumItLacksOnlyTheInnerObserverHears) {

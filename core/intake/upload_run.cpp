@@ -234,11 +234,13 @@ void UploadRun::FollowUpOn(worker::WorkerPool& pool, const base::Context& ctx, w
 
 void UploadRun::ItemFailed(const base::Context& ctx, const db::Medium& row,
                            const base::Error& err) {
+  // One line and one failed state for the medium, whichever step failed; the failed state
+  // is told while the row holds no message of this run, so that the desktop's observers
+  // hear of the failure once.
   p_.logger.Error("failed to process upload item", "local reference",
                   row.local_reference.value_or(""), "err", err);
   p_.hub.Error(row.id, err);
-  OnSyncError(err);
-  p_.hub.MediaStateUpdated(row.id, screens::kUploadPending);
+  if (auto sync = p_.sync_screens.sync()) sync->SetLastError(err);
   if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
   if (auto counted = p_.repo->IncrementUploadError(ctx, row.id, err.Message()); !counted) {
     OnSyncError(counted.error());

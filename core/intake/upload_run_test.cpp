@@ -170,13 +170,59 @@ TEST_F(UploadRunTest, AFailedMediumIsCountedReportedAndTheRunGoesOn) {
   EXPECT_EQ(ErrorCount(ids[0]), 0);
   EXPECT_EQ(uploader_.sent(), (std::set<int64_t>{ids[0], ids[2]}));
   const std::string pending = "grid MediaStateUpdated " + std::to_string(ids[1]) + " -5";
-  EXPECT_GE(std::ranges::count(f_.calls().Take(), pending), 2);
+  EXPECT_EQ(std::ranges::count(f_.calls().Take(), pending), 1);
   EXPECT_EQ(f_.log().Find("failed to process upload item")->Attr("local reference"),
             f_.Row(ids[1]).local_reference.value());
   const auto queue = f_.queue().Render();
   ASSERT_EQ(queue.items_size(), 1);  // the failed one stays after the run
   EXPECT_EQ(queue.items(0).state(), screens::kUploadFailed);
   EXPECT_FALSE(queue.running());
+}
+
+// Whichever step fails, inside the upload service or before it, the medium's failure is
+// one failed state for the grid, one failure for the desktop's observers (the command
+// line's tally among them) and one line of the log.
+TEST_F(UploadRunTest, AMediumThatFailsIsToldOnceWhereverItFailed) {
+  f_.hub().RegisterDesktopSyncObserver(
+      std::make_shared<app::testing::RecordingDesktopSyncObserver>("desktop", f_.calls()));
+  struct Case {
+    std::string name;
+    std::function<void(int64_t id)> fail;
+  };
+  const Case cases[] = {
+      {"creation refused",
+       [&](int64_t) {
+         f_.fake().With([](api::testing::FakeState& s) {
+           s.faults.Add("POST", "/api/v1/media", 1, {.status = 503});
+         });
+       }},
+      {"lookup failing", [&](int64_t id) {
+         f_.host().FailWith(base::Error("stat " + f_.Row(id).local_reference.value() + ": EIO"));
+       }}};
+  for (const Case& c : cases) {
+    const int64_t id = f_.WaitingPhoto(c.name + ".jpg");
+    c.fail(id);
+    RunInline(f_.medium_upload());
+    f_.host().FailWith(std::nullopt);
+
+    const std::vector<std::string> calls = f_.calls().Take();
+    const std::string n = std::to_string(id);
+    EXPECT_EQ(std::ranges::count(calls, "grid MediaStateUpdated " + n + " -5"), 1) << c.name;
+    EXPECT_EQ(std::ranges::count_if(calls,
+                                    [&](const std::string& call) {
+                                      return call.starts_with("desktop MediaFailed " + n + " ");
+                                    }),
+              1)
+        << c.name;
+    EXPECT_EQ(std::ranges::count_if(
+                  f_.log().Records(),
+                  [](const app::testing::LoggedRecord& r) { return r.level == base::kLevelError; }),
+              1)
+        << c.name << ": " << ::testing::PrintToString(f_.log().Messages());
+    EXPECT_EQ(ErrorCount(id), 1) << c.name;
+    f_.log().Clear();
+    f_.uploads().library().Exec("DELETE FROM media");
+  }
 }
 
 // A stopped run breaks off its transfers and statements with errors of their
