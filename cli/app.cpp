@@ -61,7 +61,22 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
                                                          base::Time at) {
     return core->UpdateSyncDirectoryLastScan(ctx, id, at);
   };
+  platform_->SetDirectoryDevice = [core = core_.get()](const base::Context&, int64_t id,
+                                                       uint64_t device) {
+    return core->SetSetting(platform::DirectoryDeviceSetting(id), std::to_string(device));
+  };
   platform_->WorkerCount = run_.flags.worker;
+  // Before the connection change starts an upload run: its lookups must know the watched
+  // folders, or a file missing from an unmounted drive would look deleted.
+  if (auto folders = core_->GetSyncDirectories(ctx_)) {
+    std::vector<platform::SyncDirectory> directories;
+    for (const db::SyncFolder& folder : *folders) {
+      directories.push_back({folder.id, folder.directory, folder.last_scan,
+                             platform::ParseDirectoryDevice(
+                                 core_->GetSetting(platform::DirectoryDeviceSetting(folder.id)))});
+    }
+    platform_->SetDirectories(std::move(directories));
+  }
 
   if (use == ServiceUse::kNeeded) {
     // Bounded as the health report bounds its own probe: the service client alone would wait
@@ -70,14 +85,6 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
     server_ = core_->ServerInfo(probe.ctx);
     probe.cancel();
     if (server_.online) core_->SetConnectionType("wifi");
-  }
-
-  if (auto folders = core_->GetSyncDirectories(ctx_)) {
-    std::vector<platform::SyncDirectory> directories;
-    for (const db::SyncFolder& folder : *folders) {
-      directories.push_back({folder.id, folder.directory, folder.last_scan});
-    }
-    platform_->SetDirectories(std::move(directories));
   }
 
   return core_->RegisterGridObserver(

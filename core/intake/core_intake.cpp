@@ -63,6 +63,7 @@ CoreIntake::CoreIntake(app::Components& components, app::Runs& runs, app::Sessio
           .threads = runs.threads(),
           .repo = components.repo(),
           .hub = components.hub(),
+          .forget_failures = [this] { upload_run_.ForgetFailures(); },
           .logger = components.logger(),
       }),
       sync_(SyncTaskServices{

@@ -50,6 +50,37 @@ TEST_F(CoreIntakeTest, AQueuedPhotoStartedThroughTheRunsIsUploadedToTheService) 
   EXPECT_THAT(f_.log().Text(), HasSubstr("called StartUploads"));
 }
 
+// The run after a failed one would leave the failed photo alone; a reset of the upload
+// errors, as the user asks for it, lets it try the photo again.
+TEST_F(CoreIntakeTest, AResetOfTheUploadErrorsLetsTheNextRunTryAgainWhatTheLastOneFailed) {
+  ASSERT_TRUE(f_.core().repo()->SetBackupMode(ctx_, "all"));
+  const std::string path = f_.folder().Write("photos/a.jpg", "");
+  ASSERT_TRUE(platform::testing::MakeJpeg(path, 64, 48));
+  ASSERT_TRUE(
+      intake_.intake().AddLocalMediaItemToBackup(ctx_, path, "2024-05-01T10:00:00Z", 0, "photos"));
+  f_.fake().With([](api::testing::FakeState& s) {
+    // In session, so that the closing remote sync does not log the account out.
+    s.login.in_session = true;
+    s.login.api_key = "api-key";
+    s.faults.Add("POST", "/api/v1/media", 1, {.status = 503});
+  });
+  const auto creations = [&] {
+    return std::ranges::count_if(f_.service().RequestLines(),
+                                 [](const std::string& l) { return l == "POST /api/v1/media"; });
+  };
+  const auto run = [&] {
+    intake_.runs().StartUploads();
+    intake_.uploads().WaitForUploads();
+  };
+
+  run();
+  EXPECT_EQ(creations(), 1) << ::testing::PrintToString(f_.service().RequestLines());
+  ASSERT_TRUE(intake_.uploads().ResetUploadErrors());
+  run();
+  EXPECT_EQ(creations(), 2);
+  EXPECT_EQ(ConfirmedOnService(), 1u);
+}
+
 TEST_F(CoreIntakeTest, ASyncStartedThroughTheRunsPullsFromTheService) {
   intake_.runs().StartSync();
   intake_.runs().WaitForSync();

@@ -101,6 +101,8 @@ TEST_F(MediumUploadTest, AFailedLookupRemovesTheRowOnlyWhenTheFileIsGone) {
 }
 
 TEST_F(MediumUploadTest, AFileDeletedFromDiskLeavesTheLibraryWithoutAnError) {
+  // The watched folder keeps a file: emptied, it would be a drive that is not mounted.
+  f_.WaitingPhoto("kept.jpg");
   const int64_t id = f_.WaitingPhoto("gone.jpg");
   std::filesystem::remove(f_.Row(id).local_reference.value());
 

@@ -1,6 +1,9 @@
 #include "core/intake/upload_run.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
 
 #include "core/app/feature_flags.h"
 #include "core/base/scope_exit.h"
@@ -29,18 +32,28 @@ int VideoSlots(int workers) { return workers > 4 ? 2 : 1; }
 // processors keeps up with the five upload slots.
 int IndexWorkers(int processors) { return std::max(processors / 4, 1); }
 
-// What the pages of one run share: the pools (none when items run inline) and
-// the quota stop, which any item sets and the submitting thread reads.
+// What the items of one run share: the quota stop, which any item sets and the
+// submitting thread reads, and the watched folders found not available, each told once.
+struct UploadRun::Shared {
+  std::atomic<bool> quota_stop{false};
+  std::mutex mu;
+  std::set<std::string> unavailable_folders;  // guarded by mu
+};
+
+// What the pages of one run share: the pools (none when items run inline) and what its
+// items share.
 struct UploadRun::Pass {
   worker::WorkerPool* pool = nullptr;
   worker::WorkerPool* follow_ups = nullptr;
-  std::shared_ptr<std::atomic<bool>> quota_stop = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 };
 
 void UploadRun::ProcessUploadItems(const base::Context& ctx) {
   const base::ScopeExit recover([this] {
     if (p_.after_run) p_.after_run();
   });
+  left_.RunStarts();
+  const base::ScopeExit left_end([this] { left_.RunEnds(); });
   p_.silence.Run(app::Run::kUpload, ctx, [this](const base::Context& run) { Process(run); });
 }
 
@@ -127,7 +140,7 @@ bool UploadRun::SubmitAll(const base::Context& ctx, int workers, std::string_vie
   bool first_page = true;
   for (int64_t type : kUploadPassOrder) {
     int64_t cursor = 0;
-    while (!ctx.Done() && !pass.quota_stop->load()) {
+    while (!ctx.Done() && !pass.shared->quota_stop.load()) {
       base::Result<Page> page = ProcessUploadItems(ctx, type, cursor, first_page, pass);
       first_page = false;
       if (!page) {
@@ -167,15 +180,19 @@ base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context&
       p_.logger.Debug("processUploadItems cancelled");
       break;
     }
-    if (pass.quota_stop->load()) break;
+    if (pass.shared->quota_stop.load()) break;
     page.last_submitted = row.id;
-    if (!pass.pool) {
-      ProcessItem(ctx, row, allowed, backup_mode, *pass.quota_stop, {});
+    if (left_.LeftByRunBefore(row.id)) {
+      p_.logger.Debug("leaving a medium the run before could not upload", "id", row.id);
       continue;
     }
-    auto task = [this, row, allowed, backup_mode, stop = pass.quota_stop,
+    if (!pass.pool) {
+      ProcessItem(ctx, row, allowed, backup_mode, *pass.shared, {});
+      continue;
+    }
+    auto task = [this, row, allowed, backup_mode, shared = pass.shared,
                  follow_ups = pass.follow_ups](const base::Context& task_ctx) {
-      ProcessItem(task_ctx, row, allowed, backup_mode, *stop,
+      ProcessItem(task_ctx, row, allowed, backup_mode, *shared,
                   [this, follow_ups, &task_ctx](worker::Task work) {
                     FollowUpOn(*follow_ups, task_ctx, std::move(work));
                   });
@@ -192,7 +209,7 @@ base::Result<UploadRun::Page> UploadRun::ProcessUploadItems(const base::Context&
 
 void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
                             const std::vector<std::string>& allowed, const std::string& backup_mode,
-                            std::atomic<bool>& quota_stop, const FollowUp& follow_up) {
+                            Shared& shared, const FollowUp& follow_up) {
   // A hard failure inside one medium ends only that medium.
   p_.crash.Protect([&] {
     if (auto queue = p_.upload_screens.upload()) {
@@ -208,7 +225,7 @@ void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
     if (err.Is(upload::ErrStorageQuotaExceeded())) {
       OnSyncError(err);
       if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
-      quota_stop.store(true);
+      shared.quota_stop.store(true);
       p_.logger.Warn("storage quota exceeded, stopping upload", "id", row.id, "file",
                      row.file_name);
       p_.hub.Error(row.id, err);
@@ -216,7 +233,12 @@ void UploadRun::ProcessItem(const base::Context& ctx, const db::Medium& row,
     }
     // A stopped run's failures say nothing about the medium, whatever their
     // text: the transfer or the statement that the stop broke off.
-    if (upload::CountsAgainstMedium(ctx, err)) ItemFailed(ctx, row, err);
+    if (upload::CountsAgainstMedium(ctx, err)) {
+      if (const auto* folder = err.As<platform::WatchedFolderUnavailable>())
+        OutOfReach(ctx, row, *folder, err, shared);
+      else
+        ItemFailed(ctx, row, err);
+    }
     ReportPending();
   });
 }
@@ -247,6 +269,29 @@ void UploadRun::ItemFailed(const base::Context& ctx, const db::Medium& row,
     if (!IsRunCancellation(counted.error()))
       p_.logger.Error("failed to increment upload error", "id", row.id, "err", counted.error());
   }
+  left_.Leave(row.id);
+}
+
+void UploadRun::OutOfReach(const base::Context& ctx, const db::Medium& row,
+                           const platform::WatchedFolderUnavailable& folder, const base::Error& err,
+                           Shared& shared) {
+  // An unmounted drive says nothing about its media: no failure is counted, and one line
+  // tells of the folder, however many of its media wait.
+  bool first;
+  {
+    std::lock_guard lock(shared.mu);
+    first = shared.unavailable_folders.insert(folder.folder).second;
+  }
+  if (first)
+    p_.logger.Error("watched folder is not available, its media stay queued", "folder",
+                    folder.folder, "reason", folder.reason);
+  if (auto queue = p_.upload_screens.upload()) queue->SetItemError(row.id, err.Message());
+  if (auto noted = p_.repo->SetErrorMessage(ctx, err.Message(), row.id); !noted) {
+    OnSyncError(noted.error());
+    if (!IsRunCancellation(noted.error()))
+      p_.logger.Error("failed to set upload error message", "id", row.id, "err", noted.error());
+  }
+  left_.Leave(row.id);
 }
 
 void UploadRun::ReportPending() {

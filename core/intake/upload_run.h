@@ -14,7 +14,6 @@
 // sync, which sends the labels the indexing made.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@
 #include "core/crash/crash_handler.h"
 #include "core/db/repo/repo.h"
 #include "core/intake/allowed_buckets.h"
+#include "core/intake/left_media.h"
 #include "core/intake/medium_upload.h"
 #include "core/intake/remote_sync_sequence.h"
 #include "core/intake/service_silence.h"
@@ -37,6 +37,7 @@
 #include "core/intake/sync_state_report.h"
 #include "core/intake/upload_policy.h"
 #include "core/intake/upload_screens.h"
+#include "core/platform/local_media_gone.h"
 #include "core/upload/upload_service.h"
 #include "core/worker/worker_pool.h"
 
@@ -103,6 +104,8 @@ class UploadRun {
 
   // The body of the upload task, on its thread, with the task's context.
   void ProcessUploadItems(const base::Context& ctx);
+  // The next run tries again what ended runs left.
+  void ForgetFailures() { left_.Forget(); }
 
  private:
   void Process(const base::Context& ctx);
@@ -110,6 +113,7 @@ class UploadRun {
     int64_t fetched = 0;
     int64_t last_submitted = 0;
   };
+  struct Shared;
   struct Pass;
 
   // The waiting media, walked and submitted; false when they cannot be counted
@@ -119,14 +123,18 @@ class UploadRun {
                                         bool first_page, Pass& pass);
   void ProcessItem(const base::Context& ctx, const db::Medium& row,
                    const std::vector<std::string>& allowed, const std::string& backup_mode,
-                   std::atomic<bool>& quota_stop, const FollowUp& follow_up);
+                   Shared& shared, const FollowUp& follow_up);
   // Hands the work to the pool, or runs it here once the pool no longer takes any.
   void FollowUpOn(worker::WorkerPool& pool, const base::Context& ctx, worker::Task work);
   void ItemFailed(const base::Context& ctx, const db::Medium& row, const base::Error& err);
+  void OutOfReach(const base::Context& ctx, const db::Medium& row,
+                  const platform::WatchedFolderUnavailable& folder, const base::Error& err,
+                  Shared& shared);
   void ReportPending();
   void OnSyncError(const base::Error& err) { p_.sequence.OnSyncError(err); }
 
   UploadRunServices p_;
+  LeftMedia left_;
 };
 
 }  // namespace brendolax::intake

@@ -21,6 +21,7 @@ using ::testing::Contains;
 using ::testing::Each;
 using ::testing::ElementsAreArray;
 using testing::GatedUploader;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
@@ -288,26 +289,68 @@ TEST_F(UploadRunTest, WithNothingWaitingTheRunStillEndsWithItsRemoteSync) {
   EXPECT_EQ(f_.sync_line().Render().icon(), dto::SYNC_ICON_FINISHED);
 }
 
-// The drive of the watched folder unmounted during a sync: the queued photo is out of
-// reach, not deleted, so it keeps its row, counts as failed and goes up once the drive
-// is back.
-TEST_F(UploadRunTest, APhotoOnAnUnmountedWatchedFolderStaysQueuedAndGoesUpWhenItIsBack) {
+// The drive of the watched folder unmounted during a sync: its queued photos are out of
+// reach, not deleted and not failed, so they keep their rows with no failure counted, the
+// folder is told of once, and they go up once the drive is back.
+TEST_F(UploadRunTest, PhotosOnAnUnmountedWatchedFolderStayQueuedAndGoUpWhenItIsBack) {
   ASSERT_TRUE(f_.repo().SetBackupMode(ctx_, "all"));
-  const int64_t id = f_.WaitingPhoto("holiday.jpg");
+  const int64_t ids[] = {f_.WaitingPhoto("holiday.jpg"), f_.WaitingPhoto("beach.jpg")};
   const std::string watched = f_.uploads().media_dir();
   std::filesystem::rename(watched, watched + ".unmounted");
 
   RunInline(f_.medium_upload());
 
-  ASSERT_TRUE(f_.Exists(id));
-  EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
-  EXPECT_EQ(ErrorCount(id), 1);
-  EXPECT_THAT(f_.calls().Take(), Not(Contains("grid MediaRemoved " + std::to_string(id))));
+  const std::vector<std::string> calls = f_.calls().Take();
+  for (int64_t id : ids) {
+    ASSERT_TRUE(f_.Exists(id));
+    EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
+    EXPECT_EQ(ErrorCount(id), 0);
+    EXPECT_THAT(f_.Row(id).error_message.value_or(""), HasSubstr("is not available"));
+    EXPECT_THAT(calls, Not(Contains("grid MediaRemoved " + std::to_string(id))));
+    EXPECT_THAT(calls, Not(Contains("grid MediaStateUpdated " + std::to_string(id) + " -5")));
+  }
+  const auto& records = f_.log().Records();
+  EXPECT_EQ(std::ranges::count_if(
+                records,
+                [](const app::testing::LoggedRecord& r) { return r.level == base::kLevelError; }),
+            1)
+      << ::testing::PrintToString(f_.log().Messages());
+  auto told = f_.log().Find("watched folder is not available, its media stay queued");
+  ASSERT_TRUE(told);
+  EXPECT_EQ(told->Attr("folder"), watched);
 
   std::filesystem::rename(watched + ".unmounted", watched);
   RunInline(f_.medium_upload());
-  EXPECT_TRUE(f_.Row(id).remote_id.has_value());
-  EXPECT_EQ(f_.MediaOnService(), 1u);
+  for (int64_t id : ids) EXPECT_TRUE(f_.Row(id).remote_id.has_value());
+  EXPECT_EQ(f_.MediaOnService(), 2u);
+}
+
+// A sync runs uploads twice in a row: the second run leaves alone the medium the first
+// one failed, so it is tried and told of once; a reset of the error counts from outside
+// lets the next run try it again.
+TEST_F(UploadRunTest, TwoRunsInARowTryAFailingMediumOnceUntilTheErrorsAreReset) {
+  ASSERT_TRUE(f_.repo().SetBackupMode(ctx_, "all"));
+  ASSERT_TRUE(f_.repo().SetSetting(ctx_, "feature_disable_parallel_processing", "true"));
+  f_.fake().With([](api::testing::FakeState& s) {
+    for (int nth : {1, 2}) s.faults.Add("POST", "/api/v1/media", nth, {.status = 503});
+  });
+  const int64_t id = f_.WaitingPhoto("refused.jpg");
+  const std::string n = std::to_string(id);
+  auto run = f_.MakeRun(f_.medium_upload(), 2);
+  const auto tries = [&] {
+    return std::ranges::count(f_.calls().Take(), "grid MediaStateUpdated " + n + " -4");
+  };
+
+  run->ProcessUploadItems(ctx_);
+  EXPECT_EQ(tries(), 1);
+  run->ProcessUploadItems(ctx_);
+  EXPECT_EQ(tries(), 0);
+  EXPECT_EQ(f_.steps().runs(), 2);
+
+  run->ForgetFailures();
+  run->ProcessUploadItems(ctx_);
+  EXPECT_EQ(tries(), 1);
+  EXPECT_TRUE(f_.Exists(id));
 }
 
 // The indexing of an uploaded medium leaves its upload slot to the next one: with every

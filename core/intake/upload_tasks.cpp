@@ -30,13 +30,16 @@ void UploadTasks::WaitForUploads() {
 
 base::Result<> UploadTasks::ResetUploadErrors() {
   p_.logger.Debug("called ResetUploadErrors");
-  return p_.repo->ResetUploadErrors(base::Context::Background());
+  return Reset();
 }
 
 base::Result<> UploadTasks::ResetUploadErrorCounts() {
-  return utils::MeasureDurationE(p_.logger, "ResetUploadErrorCounts", [this] {
-    return p_.repo->ResetUploadErrors(base::Context::Background());
-  });
+  return utils::MeasureDurationE(p_.logger, "ResetUploadErrorCounts", [this] { return Reset(); });
+}
+
+base::Result<> UploadTasks::Reset() {
+  if (p_.forget_failures) p_.forget_failures();
+  return p_.repo->ResetUploadErrors(base::Context::Background());
 }
 
 void UploadTasks::TriggerGridReload() {

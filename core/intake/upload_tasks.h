@@ -6,6 +6,7 @@
 // The guard is the core's upload task; its body is the upload run's.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -29,6 +30,9 @@ struct UploadTaskServices {
   utils::TaskGroup& threads;
   std::shared_ptr<db::Repo> repo;
   app::ObserverHub& hub;
+  // Runs with every reset of the error counts, so that runs try again what the last ones
+  // left; may be empty.
+  std::function<void()> forget_failures;
   base::Logger logger;
 };
 
@@ -51,6 +55,7 @@ class UploadTasks {
 
  private:
   void Start(std::string_view name, std::string_view mode);
+  base::Result<> Reset();
 
   UploadTaskServices p_;
 };

@@ -69,6 +69,10 @@ struct SyncDirectory {
   int64_t ID = 0;  // the sync-folder row
   std::string Path;
   std::optional<base::Time> LastScan;  // absent until the folder's first completed scan
+  // For a folder that is a mount point, the device it was on when a scan first found
+  // something in it; absent until then. On its parent's device now, it is a drive that is
+  // not mounted.
+  std::optional<uint64_t> Device;
 
   // "{ID: 3, Path: /p, LastScan: 2026-01-02T03:04:05Z}" ("never" when absent), for logs.
   std::string String() const;

@@ -115,7 +115,9 @@ TEST_F(ConfirmUploadTest, AMediumTrashedWhileItsConfirmationIsOnTheWireStaysOneR
     const auto uploaded = UploadWhileTheConfirmationIsOnTheWire(id, [&] {
       const int64_t ids[] = {id};
       EXPECT_TRUE(f_.repo().SetMediaStateBulk({}, ids, db::kUploadStateTrashed));
-      if (c.emptied) EXPECT_TRUE(f_.repo().EmptyTrash({}));
+      if (c.emptied) {
+        EXPECT_TRUE(f_.repo().EmptyTrash({}));
+      }
       pulled = Pull();
     });
     ASSERT_TRUE(uploaded) << c.name << ": " << uploaded.error().Message();

@@ -220,6 +220,8 @@ TEST_F(ImportTest, AVideoWithoutAPictureFailsAndKeepsItsRow) {
 }
 
 TEST_F(ImportTest, AFileGoneSinceTheScanRemovesItsRow) {
+  // The watched folder keeps a file: emptied, it would be a drive that is not mounted.
+  Photo("kept.jpg");
   const std::string path = Photo("gone.jpg");
   const int64_t id = f_.AddWaiting(path, 0);
   auto source = f_.service().PrepareUploadSource(id, path);
@@ -242,7 +244,7 @@ TEST_F(ImportTest, AFileOutOfReachSinceTheScanKeepsItsRow) {
   auto imported = f_.service().ImportNotImportedMediaItem(kCtx, f_.Row(id), "all", *source);
   fs::rename(f_.media_dir() + ".unmounted", f_.media_dir());
   ASSERT_FALSE(imported);
-  EXPECT_THAT(imported.error().Message(), HasSubstr("cannot be read"));
+  EXPECT_THAT(imported.error().Message(), HasSubstr("is not available"));
   EXPECT_EQ(f_.Row(id).state, db::kUploadStatePending);
 }
 

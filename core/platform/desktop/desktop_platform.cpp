@@ -1,8 +1,11 @@
 #include "core/platform/desktop/desktop_platform.h"
 
+#include <charconv>
+
 #include "core/base/stop.h"
 #include "core/crypto/hash.h"
 #include "core/platform/desktop/host_facts.h"
+#include "core/platform/desktop/watched_root.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/original_reader.h"
 #include "core/platform/resize/image_size.h"
@@ -140,6 +143,32 @@ void DesktopPlatform::MoveLastScan(const SyncDirectory& directory, base::Time at
   for (SyncDirectory& d : directories_) {
     if (d.ID == directory.ID && d.Path == directory.Path) d.LastScan = at;
   }
+}
+
+base::Result<> DesktopPlatform::RecordDevice(const base::Context& ctx,
+                                             const SyncDirectory& directory) {
+  if (directory.Device) return base::Ok();
+  const std::optional<uint64_t> device = MountedDeviceOf(directory.Path);
+  if (!device) return base::Ok();
+  if (SetDirectoryDevice) BX_TRY(SetDirectoryDevice(ctx, directory.ID, *device));
+  std::lock_guard lock(directories_mu_);
+  for (SyncDirectory& d : directories_) {
+    if (d.ID == directory.ID && d.Path == directory.Path) d.Device = device;
+  }
+  return base::Ok();
+}
+
+std::string DirectoryDeviceSetting(int64_t directory_id) {
+  return "syncFolderDevice_" + std::to_string(directory_id);
+}
+
+std::optional<uint64_t> ParseDirectoryDevice(std::string_view text) {
+  uint64_t device = 0;
+  const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), device);
+  if (text.empty() || failed != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return device;
 }
 
 base::Result<> DesktopPlatform::ReportCrash(const std::string& message, const std::string& trace) {

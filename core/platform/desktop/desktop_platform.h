@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/context.h"
@@ -44,6 +46,8 @@ class DesktopPlatform final : public Platform,
   using CrashReporter = std::function<void(const std::string& message, const std::string& trace)>;
   using LastScanRecorder =
       std::function<base::Result<>(const base::Context&, int64_t directory_id, base::Time)>;
+  using DeviceRecorder =
+      std::function<base::Result<>(const base::Context&, int64_t directory_id, uint64_t device)>;
   // Receives each item a scan finds; it may see an item again in a later scan.
   using ScanCallback =
       std::function<base::Result<>(const base::Context&, platform::LocalMediaItem)>;
@@ -108,8 +112,11 @@ class DesktopPlatform final : public Platform,
   // its last scan, so that nothing in it is missed once it lists again; a file that
   // cannot be read (a dangling link) does not, as it will not read later either. A
   // directory that cannot be walked at all keeps its last scan too, the later ones are
-  // still scanned, and the scan ends with its error. An ended context, a failing
-  // callback or recorder end the scan at once. One scan at a time per platform.
+  // still scanned, and the scan ends with its error. So does one that lists nothing or
+  // was a mount point and is now on its parent's device (a drive not mounted); a mount
+  // point without a device gets the one it is on once it lists something, recorded first
+  // through SetDirectoryDevice. An ended context, a failing callback or recorder end the
+  // scan at once. One scan at a time per platform.
   base::Result<ScanReport> ScanForNewItems(const base::Context& ctx, base::Time since,
                                            const ScanCallback& callback);
 
@@ -154,6 +161,9 @@ class DesktopPlatform final : public Platform,
   CrashReporter CrashHandler;
   // Stores a sync folder's last scan time; used by the folder scans.
   LastScanRecorder SetDirectoryLastScan;
+  // Stores the device of a sync folder that is a mount point and had none, when a scan
+  // first finds something in it (see DirectoryDeviceSetting).
+  DeviceRecorder SetDirectoryDevice;
 
  private:
   template <class Digest>
@@ -162,6 +172,9 @@ class DesktopPlatform final : public Platform,
   base::Result<SyncDirectory> FindSyncDirectory(const std::string& folder) const;
   // Moves the last scan of the directory, when the list still holds it.
   void MoveLastScan(const SyncDirectory& directory, base::Time at);
+  // Records the device of a directory that has none yet, lists something and is a mount
+  // point.
+  base::Result<> RecordDevice(const base::Context& ctx, const SyncDirectory& directory);
 
   const std::string data_directory_;
   const std::string cache_directory_;
@@ -176,6 +189,11 @@ class DesktopPlatform final : public Platform,
   DesktopTools tools_;
   DesktopResizer resizer_{logger_, *this};
 };
+
+// The setting under which the owner keeps a sync directory's device, in decimal, and
+// that text read back (none when it is no device number).
+std::string DirectoryDeviceSetting(int64_t directory_id);
+std::optional<uint64_t> ParseDirectoryDevice(std::string_view text);
 
 // Creates the data directory and its "cache" folder (with missing parents, mode 0700)
 // and reads the locale, the zone and the processor count. `cli` names the host "cli",

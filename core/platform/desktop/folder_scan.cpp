@@ -6,6 +6,7 @@
 #include "core/base/unicode.h"
 #include "core/platform/desktop/desktop_platform.h"
 #include "core/platform/desktop/folder_walk.h"
+#include "core/platform/desktop/watched_root.h"
 #include "platform.pb.h"
 
 namespace brendolax::platform {
@@ -36,6 +37,7 @@ base::Result<ScanReport> DesktopPlatform::ScanForNewItems(const base::Context& c
     const base::Time since = directory.LastScan.value_or(kEpoch);
     // Taken before the walk: a file that changes while it runs is listed again next time.
     const base::Time start = base::Time::Now().UTC();
+    const base::Result<> stands = WatchedFolderStands(directory);
     base::Result<FolderWalk> walk =
         ScanSupportedFilesWithPaginationAndSort(logger_, directory.Path, since);
     if (!walk) {
@@ -59,6 +61,16 @@ base::Result<ScanReport> DesktopPlatform::ScanForNewItems(const base::Context& c
       logger_.Warn("keeping the last scan of a directory with unlisted folders", "directory",
                    directory.Path, "unlisted", walk->unlisted_folders);
       continue;
+    }
+    // The mount point of a drive that is not mounted: its files, older than this scan,
+    // must still be found once the drive is back.
+    if (!stands) {
+      logger_.Warn("keeping the last scan of a watched folder that is not available", "directory",
+                   directory.Path, "err", stands.error());
+      continue;
+    }
+    if (base::Result<> recorded = RecordDevice(ctx, directory); !recorded) {
+      return base::Errorf("set directory device for %s: %w", directory.Path, recorded.error());
     }
     if (SetDirectoryLastScan) {
       if (base::Result<> recorded = SetDirectoryLastScan(ctx, directory.ID, start); !recorded) {

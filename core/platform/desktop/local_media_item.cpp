@@ -7,6 +7,7 @@
 #include "core/base/format.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/desktop/watched_root.h"
 #include "core/platform/list_text.h"
 #include "core/platform/local_media_gone.h"
 #include "core/platform/media_type.h"
@@ -19,26 +20,43 @@ namespace brendolax::platform {
 
 namespace {
 
-// The folder that must stand, and list, for a missing file to count as deleted: the
-// watched folder that holds it, else the file's own folder (the archive's, for a member
-// of one). A watched folder on a drive that is not mounted is missing itself, and what
-// it holds is only out of reach.
-std::string FolderThatMustStand(const std::string& cleaned,
-                                const std::vector<SyncDirectory>& directories) {
+// The watched folder that holds the file, if one does.
+std::optional<SyncDirectory> WatchedFolderOf(const std::string& cleaned,
+                                             const std::vector<SyncDirectory>& directories) {
   for (const SyncDirectory& directory : directories) {
-    const std::string root = utils::CleanPath(directory.Path);
-    if (PathIsInsideDirectory(cleaned, root)) return root;
+    if (PathIsInsideDirectory(cleaned, utils::CleanPath(directory.Path))) return directory;
   }
-  if (const size_t archive = cleaned.find(".zip/"); archive != std::string::npos) {
-    return DirectoryOf(cleaned.substr(0, archive + 4));
-  }
-  return DirectoryOf(cleaned);
+  return std::nullopt;
 }
 
 base::Result<> FolderLists(const std::string& folder) {
   DIR* opened = ::opendir(folder.c_str());
   if (opened == nullptr) return utils::PathError("open", folder, errno);
   ::closedir(opened);
+  return base::Ok();
+}
+
+// Why a missing file is not known to be gone, when it is not: the watched folder that holds
+// it is not there as it was, or, outside every watched folder, the file's own folder (the
+// archive's, for a member of one) cannot be read.
+base::Result<> MissingFileIsGone(const base::Error& missing, const std::string& cleaned,
+                                 const std::vector<SyncDirectory>& directories) {
+  if (const std::optional<SyncDirectory> watched = WatchedFolderOf(cleaned, directories)) {
+    const base::Result<> stands = WatchedFolderStands(*watched);
+    if (stands) return base::Ok();
+    return base::Error::WrapWithDetail(
+        base::Sprintf("%s, and its watched folder %s is not available: %s", missing.Message(),
+                      watched->Path, stands.error().Message()),
+        stands.error(), WatchedFolderUnavailable{watched->Path, stands.error().Message()});
+  }
+  std::string folder = DirectoryOf(cleaned);
+  if (const size_t archive = cleaned.find(".zip/"); archive != std::string::npos) {
+    folder = DirectoryOf(cleaned.substr(0, archive + 4));
+  }
+  if (base::Result<> lists = FolderLists(folder); !lists) {
+    return base::Errorf("%s, and its folder %s cannot be read: %w", missing.Message(), folder,
+                        lists.error());
+  }
   return base::Ok();
 }
 
@@ -58,11 +76,7 @@ base::Result<platform::LocalMediaItem> DesktopPlatform::LocalMediaItem(
     const int err = errno;
     base::Error failure = utils::PathError("stat", reference, err);
     if (err != ENOENT && err != ENOTDIR) return failure;
-    const std::string folder = FolderThatMustStand(utils::CleanPath(reference), Directories());
-    if (base::Result<> lists = FolderLists(folder); !lists) {
-      return base::Errorf("%s, and its folder %s cannot be read: %w", failure.Message(), folder,
-                          lists.error());
-    }
+    BX_TRY(MissingFileIsGone(failure, utils::CleanPath(reference), Directories()));
     return base::Error::Wrap(failure.Message(), ErrLocalMediaGone());
   }
   // A pipe named like a photo would block whoever reads it.

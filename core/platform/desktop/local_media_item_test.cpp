@@ -9,7 +9,9 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/desktop/collection.h"
 #include "core/platform/desktop/desktop_platform.h"
+#include "core/platform/desktop/watched_root.h"
 #include "core/platform/local_media_gone.h"
+#include "core/platform/testing/drive_mount.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/utils/file_times.h"
@@ -135,6 +137,8 @@ TEST_F(LocalMediaItemTest, AMissingFileIsGoneOnlyWhileItsWatchedFolderCanBeRead)
   const Case cases[] = {
       {"watched folder stands", watched + "/2019/a.jpg", [] {}, true},
       {"watched folder unmounted", watched + "/2019/a.jpg", unmount, false},
+      {"watched folder emptied", watched + "/2019/a.jpg", [&] { fs::remove(watched + "/2019"); },
+       false},
       {"watched folder a dangling link", watched + "/a.jpg",
        [&] {
          unmount();
@@ -163,11 +167,82 @@ TEST_F(LocalMediaItemTest, AMissingFileIsGoneOnlyWhileItsWatchedFolderCanBeRead)
     fs::remove_all(folder_.Join("drive.away"));
     fs::create_directories(watched + "/2019");
   }
-  // The error says which folder is out of reach.
+  // The error says which folder is out of reach, and why.
   unmount();
-  EXPECT_EQ(platform_->LocalMediaItem(watched + "/a.jpg").error().Message(),
-            "stat " + watched + "/a.jpg: no such file or directory, and its folder " + watched +
-                " cannot be read: open " + watched + ": no such file or directory");
+  const base::Error unavailable = platform_->LocalMediaItem(watched + "/a.jpg").error();
+  EXPECT_EQ(unavailable.Message(),
+            "stat " + watched + "/a.jpg: no such file or directory, and its watched folder " +
+                watched + " is not available: open " + watched + ": no such file or directory");
+  ASSERT_TRUE(unavailable.As<WatchedFolderUnavailable>());
+  EXPECT_EQ(unavailable.As<WatchedFolderUnavailable>()->folder, watched);
+}
+
+// A drive mounted at the watched folder: unmounted, the folder is an empty mount point, or
+// holds what was written into it meanwhile, on the drive of its parent. The scans record
+// the drive's device and keep their last scan while it is away, and a missing file is out
+// of reach instead of gone.
+TEST_F(LocalMediaItemTest, AMissingFileOfAnUnmountedDriveIsOutOfReachNotGone) {
+  namespace fs = std::filesystem;
+  const std::string watched = folder_.Join("Photos");
+  fs::create_directories(watched);
+  auto drive = testing::DriveMount::Enter(folder_.Join("drive"));
+  if (!drive) GTEST_SKIP() << "needs mounts: " << drive.error().Message();
+  std::vector<uint64_t> recorded;
+  platform_->SetDirectoryDevice = [&](const base::Context&, int64_t id, uint64_t device) {
+    EXPECT_EQ(id, 1);
+    recorded.push_back(device);
+    return base::Ok();
+  };
+  platform_->SetDirectories({{1, watched, std::nullopt}});
+  const auto scan = [&] {
+    return platform_->ScanForNewItems(
+        base::Context::Background(), base::Time(),
+        [](const base::Context&, platform::LocalMediaItem) { return base::Ok(); });
+  };
+  // A plain folder gets no device: it can only be missing or emptied.
+  folder_.Write("Photos/plain.jpg", "x");
+  ASSERT_TRUE(scan());
+  EXPECT_TRUE(recorded.empty());
+  fs::remove(watched + "/plain.jpg");
+
+  ASSERT_TRUE(drive->MountAt(watched));
+  const std::string photo = folder_.Write("Photos/2019/a.jpg", "x");
+  ASSERT_TRUE(scan());
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0], DeviceOf(watched));
+  const std::optional<base::Time> mounted_scan = platform_->Directories()[0].LastScan;
+  ASSERT_TRUE(mounted_scan);
+
+  struct Case {
+    std::string name;
+    std::string left_behind;  // a file in the mount point itself, or none
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"an empty mount point", "", "it lists nothing"},
+      {"a mount point written into", "stray.txt",
+       "it is no longer the mount point of the drive its files were found on"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(drive->Unmount());
+    if (!c.left_behind.empty()) folder_.Write("Photos/" + c.left_behind, "x");
+    const auto found = platform_->LocalMediaItem(photo);
+    ASSERT_FALSE(found) << c.name;
+    EXPECT_FALSE(found.error().Is(ErrLocalMediaGone())) << c.name;
+    ASSERT_TRUE(found.error().As<WatchedFolderUnavailable>()) << c.name;
+    EXPECT_EQ(found.error().As<WatchedFolderUnavailable>()->reason, c.reason) << c.name;
+    ASSERT_TRUE(scan()) << c.name;
+    EXPECT_EQ(platform_->Directories()[0].LastScan, mounted_scan) << c.name;
+    ASSERT_TRUE(drive->MountAt(watched)) << c.name;
+  }
+
+  // Back: the file is found, and once deleted from the drive it is gone. A drive back
+  // under another device number (plugged in another order) stands as well.
+  EXPECT_TRUE(platform_->LocalMediaItem(photo));
+  EXPECT_TRUE(WatchedFolderStands({1, watched, std::nullopt, recorded[0] + 1}));
+  fs::remove(photo);
+  EXPECT_TRUE(platform_->LocalMediaItem(photo).error().Is(ErrLocalMediaGone()));
+  EXPECT_EQ(recorded.size(), 1u);
 }
 
 TEST_F(LocalMediaItemTest, AZipMemberIsDescribedFromItsPathAlone) {
