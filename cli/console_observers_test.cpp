@@ -1,6 +1,8 @@
 #include "cli/console_observers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <string>
@@ -63,7 +65,9 @@ TEST(Console, ErrorLinesCarryTheMarkAndFormatsStayLiteral) {
   EXPECT_EQ(out.Written(), "❌ cannot open %s%n\n");
 }
 
-TEST(ConsoleTakeoutImporter, OverwritesOneLineAtEveryTenthCountAndAtTheTotalOnly) {
+// Progress in a pipe or a file is whole lines: a carriage return there only garbles what a script
+// or a reader of the file sees.
+TEST(ConsoleTakeoutImporter, WritesAWholeLinePerReportWhereTheOutputIsNoTerminal) {
   CapturedConsole out;
   takeout::testing::FakeIntake library;
   ConsoleTakeoutImporter console(library, library, out.console());
@@ -72,9 +76,37 @@ TEST(ConsoleTakeoutImporter, OverwritesOneLineAtEveryTenthCountAndAtTheTotalOnly
   importer.SetTakeoutProgress(7, 7, "Matching");
   importer.FailedImport("IMG_1.JPG");
   importer.TotalImportTakeout(3);
+  console.EndProgress();
   EXPECT_EQ(out.Written(),
-            "\rImporting %s [0/25]\rImporting %s [10/25]\rImporting %s [20/25]"
-            "\rImporting %s [25/25]\rMatching [7/7]");
+            "Importing %s [0/25]\nImporting %s [10/25]\nImporting %s [20/25]\n"
+            "Importing %s [25/25]\nMatching [7/7]\n");
+}
+
+// On a terminal one line is redrawn, and ended before anything else is written.
+TEST(ConsoleTakeoutImporter, RedrawsOneLineOnATerminalAndEndsIt) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ASSERT_EQ(::tcgetattr(terminal, &raw), 0);
+  ::cfmakeraw(&raw);  // the bytes as written, without the line discipline's translations
+  ASSERT_EQ(::tcsetattr(terminal, TCSANOW, &raw), 0);
+  {
+    takeout::testing::FakeIntake library;
+    ConsoleTakeoutImporter console(library, library, Console{terminal, terminal});
+    console.importer().SetTakeoutProgress(0, 2, "Scanning");
+    console.importer().SetTakeoutProgress(2, 2, "Scan");
+    console.EndProgress();
+  }
+  ::close(terminal);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(master, buf, sizeof buf)) > 0;) text.append(buf, n);
+  ::close(master);
+  EXPECT_EQ(text, "\rScanning [0/2]\x1b[K\rScan [2/2]\x1b[K\n");
 }
 
 }  // namespace

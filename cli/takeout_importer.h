@@ -1,8 +1,11 @@
 // The application object's part in a Takeout import: each medium through the facade's import
-// intake, the albums as collections, and progress as one line on standard output that each report
-// overwrites (shown whatever the flag quiet says).
+// intake, the albums as collections, and progress on standard output (shown whatever the flag
+// quiet says): one line that each report redraws on a terminal, a line per report elsewhere.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -53,13 +56,18 @@ class ConsoleTakeoutImporter {
   // The media and the collections must outlive the importer.
   ConsoleTakeoutImporter(takeout::TakeoutMediaIntake& media,
                          takeout::TakeoutCollections& collections, const Console& console)
-      : text_(console.out), out_(&text_), importer_(media, collections, out_) {}
+      : text_(console.out),
+        out_(&text_),
+        importer_(media, collections, out_, ::isatty(console.out) == 1) {}
   ConsoleTakeoutImporter(const ConsoleTakeoutImporter&) = delete;
   ConsoleTakeoutImporter& operator=(const ConsoleTakeoutImporter&) = delete;
 
   takeout::GoogleTakeoutImporter& importer() { return importer_; }
+  void EndProgress() { importer_.EndProgress(); }
   // The entries and groups the import could not take in full.
   const std::vector<std::string>& failures() const { return importer_.failures(); }
+  int64_t imported() const { return importer_.imported(); }
+  int64_t albums() const { return importer_.albums(); }
 
  private:
   FlushedText text_;

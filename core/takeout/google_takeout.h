@@ -30,6 +30,11 @@
 
 namespace brendolax::takeout {
 
+// The archives an import of `path` (a folder, or one archive) reads, in walk order: the regular
+// files named as Takeout names its exports ("takeout-20240102T030405Z.zip"). Fails when the path
+// itself cannot be examined or listed.
+base::Result<std::vector<std::string>> FindTakeoutArchives(const std::string& path);
+
 class GoogleTakeout {
  public:
   // The context is polled before each archive, entry, pairing and medium.

@@ -128,6 +128,11 @@ TEST_F(GoogleTakeoutTest, HandsOverAlbumsThenMatchedThenUnmatchedMedia) {
   // Hidden, unsupported and album entries count as base names, folders do not.
   EXPECT_THAT(log, HasSubstr("msg=\"Processing matches...\" \"distinct base filenames\"=6"));
   EXPECT_THAT(log, HasSubstr("Skipping hidden file"));
+  // The matching's last report says that it visited every group.
+  ASSERT_FALSE(importer_.progress.empty());
+  EXPECT_EQ(importer_.progress.back().text, "Matching files: 6/6");
+  EXPECT_EQ(importer_.progress.back().done, 6);
+  EXPECT_EQ(importer_.progress.back().total, 6);
 }
 
 TEST_F(GoogleTakeoutTest, PairsAcrossBaseNamesThroughTheSortedSidecars) {

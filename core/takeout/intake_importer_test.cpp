@@ -16,7 +16,7 @@ class IntakeImporterTest : public ::testing::Test {
  protected:
   testing::FakeIntake intake_;
   std::ostringstream out_;
-  IntakeImporter importer_{intake_, intake_, out_};
+  IntakeImporter importer_{intake_, intake_, out_, /*terminal=*/true};
 };
 
 TEST_F(IntakeImporterTest, FilesEachMediumUnderAFreshContext) {
@@ -56,16 +56,36 @@ TEST_F(IntakeImporterTest, CreatesTheAlbumsAsCollections) {
   EXPECT_FALSE(importer_.ImportCollectionsFromTakeout({}));
 }
 
-TEST_F(IntakeImporterTest, KeepsOneProgressLineOnTheTerminal) {
+TEST_F(IntakeImporterTest, KeepsOneProgressLineOnTheTerminalAndEndsIt) {
   for (int done = 0; done <= 25; ++done) importer_.SetTakeoutProgress(done, 25, "Matching");
   EXPECT_EQ(out_.str(),
-            "\rMatching [0/25]\rMatching [10/25]\rMatching "
-            "[20/25]\rMatching [25/25]");
+            "\rMatching [0/25]\x1b[K\rMatching [10/25]\x1b[K\rMatching "
+            "[20/25]\x1b[K\rMatching [25/25]\x1b[K");
   out_.str("");
   importer_.SetTakeoutProgress(7, 7, "Scanning");
   importer_.FailedImport("IMG_1");
   importer_.TotalImportTakeout(3);
-  EXPECT_EQ(out_.str(), "\rScanning [7/7]");
+  importer_.EndProgress();
+  importer_.EndProgress();
+  EXPECT_EQ(out_.str(), "\rScanning [7/7]\x1b[K\n");
+}
+
+TEST_F(IntakeImporterTest, WritesAWholeLinePerReportWhereTheOutputIsNoTerminal) {
+  IntakeImporter piped(intake_, intake_, out_, /*terminal=*/false);
+  for (int done = 0; done <= 12; ++done) piped.SetTakeoutProgress(done, 12, "Matching");
+  piped.EndProgress();
+  EXPECT_EQ(out_.str(), "Matching [0/12]\nMatching [10/12]\nMatching [12/12]\n");
+}
+
+TEST_F(IntakeImporterTest, CountsWhatTheLibraryTook) {
+  platform::LocalMediaItem item;
+  item.LocalReference = "/t/a.jpg";
+  ASSERT_TRUE(importer_.ImportTakeout(std::nullopt, item, {}, 1));
+  intake_.fail_media = base::Error("disk full");
+  ASSERT_FALSE(importer_.ImportTakeout(std::nullopt, item, {}, 2));
+  ASSERT_TRUE(importer_.ImportCollectionsFromTakeout({{"Trip", {}}, {"Beach", {}}}));
+  EXPECT_EQ(importer_.imported(), 1);
+  EXPECT_EQ(importer_.albums(), 2);
 }
 
 }  // namespace

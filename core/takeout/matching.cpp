@@ -114,6 +114,9 @@ base::Result<> GoogleTakeout::GetMatches(ArchiveSet& archives) {
       }
     }
   }
+  // The last report says that every group was visited.
+  importer_.SetTakeoutProgress(groups, groups,
+                               base::Sprintf("Matching files: %d/%d", groups, groups));
   if (!media_files_.empty()) MatchNeighbours();
   return base::Ok();
 }

@@ -19,10 +19,16 @@ namespace brendolax::takeout {
 
 namespace {
 
-// The archives under `path` in walk order: each folder's entries in byte order
-// of their names. Only regular files count: a folder named like an archive is
-// walked into.
-base::Result<std::vector<std::string>> FindArchives(const std::string& path) {
+// Album files are read through the archive that is already open.
+base::Result<AlbumInfo> ReadAlbum(TakeoutArchive& archive, uint64_t index) {
+  return DecodeAlbumInfo(BX_TRY(archive.ReadMember(index, kMaxMetadataBytes)));
+}
+
+}  // namespace
+
+// Each folder's entries in byte order of their names. Only regular files count: a folder named
+// like an archive is walked into.
+base::Result<std::vector<std::string>> FindTakeoutArchives(const std::string& path) {
   std::vector<std::string> archives;
   std::optional<base::Error> failure;
   const platform::WalkVisitor visitor{
@@ -42,20 +48,13 @@ base::Result<std::vector<std::string>> FindArchives(const std::string& path) {
   return archives;
 }
 
-// Album files are read through the archive that is already open.
-base::Result<AlbumInfo> ReadAlbum(TakeoutArchive& archive, uint64_t index) {
-  return DecodeAlbumInfo(BX_TRY(archive.ReadMember(index, kMaxMetadataBytes)));
-}
-
-}  // namespace
-
 base::Result<> GoogleTakeout::CheckContext() const {
   if (std::optional<base::Error> ended = ctx_.Err()) return *ended;
   return base::Ok();
 }
 
 base::Result<> GoogleTakeout::ProcessZips(ArchiveSet& archives, const std::string& path) {
-  const std::vector<std::string> zips = BX_TRY(FindArchives(path));
+  const std::vector<std::string> zips = BX_TRY(FindTakeoutArchives(path));
   const auto count = static_cast<int64_t>(zips.size());
   logger_.Info(base::Sprintf("Found %d ZIP files to process", count));
   std::vector<std::string> unsupported;
