@@ -235,6 +235,9 @@ class BrendolaxCore {
   // Cancels the sync and upload runs and refreshes the sync line; waits for nothing.
   void StopSync();
   void WaitForSync();
+  // The first failure of a step of a remote sync of this facade (a cancellation is none); a
+  // failed upload is not one.
+  std::optional<base::Error> FirstSyncFailure();
   void StartUploads();
   void StartFastUploads();
   void StopUploads();

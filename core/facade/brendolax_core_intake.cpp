@@ -111,6 +111,9 @@ void BrendolaxCore::StopSync() { areas_->intake().sync().StopSync(); }
 void BrendolaxCore::WaitForSync() {
   Guarded([&] { areas_->intake().sync().WaitForSync(); });
 }
+std::optional<base::Error> BrendolaxCore::FirstSyncFailure() {
+  return areas_->intake().remote_sync().FirstFailure();
+}
 void BrendolaxCore::StartUploads() {
   Guarded([&] { areas_->intake().uploads().StartUploads(); });
 }

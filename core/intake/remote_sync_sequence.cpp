@@ -13,8 +13,17 @@ void RemoteSyncSequence::OnSyncError(const base::Error& err) {
   if (const auto sync = screens_.sync()) sync->SetLastError(err);
 }
 
+std::optional<base::Error> RemoteSyncSequence::FirstFailure() const {
+  std::lock_guard lock(mu_);
+  return first_failure_;
+}
+
 void RemoteSyncSequence::Failed(const base::Error& err, base::Level level, std::string_view line) {
-  if (!err.Is(base::ErrCanceled())) logger_.Log(level, line, "err", err.Message());
+  if (!err.Is(base::ErrCanceled())) {
+    logger_.Log(level, line, "err", err.Message());
+    std::lock_guard lock(mu_);
+    if (!first_failure_) first_failure_ = err;
+  }
   OnSyncError(err);
 }
 

@@ -6,6 +6,10 @@
 // uploads.
 #pragma once
 
+#include <mutex>
+#include <optional>
+
+#include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/intake/sync_screens.h"
 #include "core/intake/sync_steps.h"
@@ -24,6 +28,10 @@ class RemoteSyncSequence {
   // The error's text at ERROR, then the sync line's last error (which ignores
   // cancellations).
   void OnSyncError(const base::Error& err);
+  // The first failure of a step of any run since the sequence was made, a cancellation not
+  // counted: whether a sync of this process failed, for a caller that must say so at its end.
+  // The failures of single uploads that reach OnSyncError are not steps of a run.
+  std::optional<base::Error> FirstFailure() const;
 
  private:
   // Reports a failed step with its own line (none for a cancellation).
@@ -32,6 +40,8 @@ class RemoteSyncSequence {
   SyncSteps& steps_;
   const SyncScreens& screens_;
   base::Logger logger_;
+  mutable std::mutex mu_;  // guards first_failure_: runs fail on their own threads
+  std::optional<base::Error> first_failure_;
 };
 
 }  // namespace brendolax::intake

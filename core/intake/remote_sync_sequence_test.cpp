@@ -97,6 +97,28 @@ TEST_F(RemoteSyncSequenceTest, ACancelledPullEndsTheRunWithoutShowingTheCancella
   EXPECT_TRUE(log_.WithMessage("context canceled").empty());
 }
 
+// A caller that must say at its end whether its syncs failed reads the first failure of any run;
+// a cancelled step and the failure of a single upload are none.
+TEST_F(RemoteSyncSequenceTest, KeepsTheFirstFailedStepOfAnyRun) {
+  sequence_.Run(base::Context::Background(), nullptr, false);
+  sequence_.OnSyncError(base::Error("upload of one medium failed"));
+  EXPECT_EQ(sequence_.FirstFailure(), std::nullopt);
+
+  base::CancellableContext run = base::WithCancel(base::Context::Background());
+  steps_.run = &run;
+  steps_.cancels = "push";
+  sequence_.Run(run.ctx, nullptr, false);
+  EXPECT_EQ(sequence_.FirstFailure(), std::nullopt);
+
+  steps_.cancels.clear();
+  steps_.failing = {"pull"};
+  sequence_.Run(base::Context::Background(), nullptr, false);
+  steps_.failing = {"settings"};
+  sequence_.Run(base::Context::Background(), nullptr, false);
+  ASSERT_TRUE(sequence_.FirstFailure());
+  EXPECT_EQ(sequence_.FirstFailure()->Message(), "pull failed");
+}
+
 TEST_F(RemoteSyncSequenceTest, TheFirstSyncPushesNothingAndWalksTheOnboardingStages) {
   screens::OnboardingViewModel onboarding([](std::string_view key) { return std::string(key); },
                                           false);
