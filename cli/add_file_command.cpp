@@ -1,11 +1,16 @@
-// add-file: single files into the library, then a sync on this thread and the uploads, awaited.
+// add-file: single files into the library and queued whatever the backup mode, then a sync on this
+// thread and the uploads, awaited. Every named file that did not go up is named with why.
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/app.h"
 #include "cli/commands.h"
+#include "cli/upload_tally.h"
+#include "core/db/repo/repo_types.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
 #include "core/utils/file_times.h"
@@ -13,10 +18,29 @@
 
 namespace brendolax::cli {
 
+namespace {
+
+// Why the file at `path` is not on the service after the run, or nothing when it is, or when its
+// failure reached the tally (which names it).
+std::optional<std::string> NotUploaded(App& app, const UploadTally& tally,
+                                       const std::string& path) {
+  const std::optional<db::Medium> medium =
+      app.Core().Sources().repo.FindMediaByLocalReference(app.Context(), path);
+  if (!medium) return "it was not taken into the library";
+  if (tally.WentUp(medium->id) || tally.Failed(medium->id)) return std::nullopt;
+  if (medium->state == db::kUploadStateUploaded) return std::nullopt;  // up before this run
+  return base::Sprintf("it was not uploaded in this run (upload state %d)", medium->state);
+}
+
+}  // namespace
+
 void RunAddFile(const Invocation& run) {
-  auto app = App::New(run);
+  // Asked, not told it is online: a background run started by that would take the queue before
+  // these files are in it, and this command runs its own.
+  auto app = App::New(run, ServiceUse::kReported);
   app->RequireLoggedIn();
   facade::BrendolaxCore& core = app->Core();
+  std::vector<std::string> added;
   for (const std::string& arg : run.args) {
     // The reference outlives this working folder: a later sync started elsewhere must
     // still find the file.
@@ -35,16 +59,45 @@ void RunAddFile(const Invocation& run) {
     if (type == platform::kMediaTypeNone) {
       app->FatalError(base::Errorf("unsupported file type: %s", path));
     }
+    // Queued even while the backup mode is "manual": the user named this file to go up now.
     base::CancellableContext one = base::WithCancel(app->Context());
-    auto added = core.AddLocalMediaItem(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
+    auto queued =
+        core.AddLocalMediaItemToBackup(one.ctx, path, oldest->UTC().FormatRFC3339(0), type, "");
     one.cancel();
-    if (!added) app->FatalError(added.error());
+    if (!queued) app->FatalError(queued.error());
     app->Info("file added successfully: " + path);
+    added.push_back(path);
   }
+
+  if (!app->ServiceAnswered()) {
+    app->Error(app->Unreachable().Message());
+    for (const std::string& path : added) {
+      app->ErrorF("failed to upload %s: it waits for the next sync", path);
+    }
+    app->End(kExitFailed);
+  }
+  const auto tally = std::make_shared<UploadTally>();
+  (void)core.RegisterDesktopSyncObserver(tally);
+  // A file that failed before is tried again, as a sync tries it.
+  if (auto reset = core.ResetUploadErrors(); !reset) app->Error(reset.error().Message());
   // Outside the sync task's guard: it runs also while another run is going.
   core.StartSyncBlocking(app->Context());
   core.StartUploads();
   core.WaitForUploads();
+
+  int64_t untried = 0;
+  for (const std::string& path : added) {
+    if (const std::optional<std::string> why = NotUploaded(*app, *tally, path)) {
+      app->ErrorF("failed to upload %s: %s", path, *why);
+      ++untried;
+    }
+  }
+  int status = ReportUploadFailures(*app, *tally, "add-file", untried);
+  if (const std::optional<base::Error> failed = core.FirstSyncFailure()) {
+    app->Error("sync with the service failed: " + failed->Message());
+    status = kExitFailed;
+  }
+  if (status != kExitDone) app->End(status);
 }
 
 }  // namespace brendolax::cli

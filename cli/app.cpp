@@ -10,6 +10,12 @@
 
 namespace brendolax::cli {
 
+namespace {
+
+constexpr std::string_view kOfflinePrefix = "offline (";
+
+}  // namespace
+
 std::unique_ptr<App> App::New(const Invocation& run, ServiceUse use) {
   auto leveler = logging::NewDefaultLeveler(LogLevelFromFlag(run.flags.loglevel));
   const base::Logger logger(
@@ -78,14 +84,8 @@ base::Result<> App::Open(const std::shared_ptr<logging::DefaultLeveler>& leveler
     platform_->SetDirectories(std::move(directories));
   }
 
-  if (use == ServiceUse::kNeeded) {
-    // Bounded as the health report bounds its own probe: the service client alone would wait
-    // 20 s for a service that takes the connection and never answers.
-    base::CancellableContext probe = base::WithTimeout(ctx_, kConnectivityTimeout);
-    server_ = core_->ServerInfo(probe.ctx);
-    probe.cancel();
-    if (server_.online) core_->SetConnectionType("wifi");
-  }
+  if (use != ServiceUse::kNotNeeded) AskService();
+  if (use == ServiceUse::kNeeded && server_.online) core_->SetConnectionType("wifi");
 
   return core_->RegisterGridObserver(
       std::make_shared<AppMediaObserver>(*core_, run_.console, run_.flags.quiet));
@@ -106,11 +106,41 @@ void App::Info(std::string_view text) const {
 void App::FatalError(const base::Error& err) {
   (void)Close();
   Error(err.Message());
-  throw CommandExit{1};
+  throw CommandExit{kExitFailed};
 }
 
 void App::RequireLoggedIn() {
   if (!core_->IsLoggedIn()) FatalError(base::Error(std::string(kLoginRequired)));
+}
+
+void App::RequireService() {
+  if (!server_.online) FatalError(Unreachable());
+}
+
+base::Error App::Unreachable() const {
+  // The core writes a failed answer as "offline (<why>)".
+  std::string_view why = server_.version;
+  if (why.starts_with(kOfflinePrefix) && why.ends_with(')')) {
+    why = why.substr(kOfflinePrefix.size(), why.size() - kOfflinePrefix.size() - 1);
+  }
+  return base::Errorf("cannot reach the service at %s: %s", server_.url, why);
+}
+
+void App::AskService() {
+  // Bounded as the health report bounds its own probe: the service client alone would wait
+  // 20 s for a service that takes the connection and never answers.
+  base::CancellableContext probe = base::WithTimeout(ctx_, kConnectivityTimeout);
+  server_ = core_->ServerInfo(probe.ctx);
+  probe.cancel();
+}
+
+std::string App::Translated(const base::Error& err) {
+  return core_->Sources().translations.GetTranslation(err.Message());
+}
+
+void App::End(int status) {
+  (void)Close();
+  throw CommandExit{status};
 }
 
 }  // namespace brendolax::cli

@@ -18,12 +18,19 @@
 namespace brendolax::cli {
 
 inline constexpr std::string_view kLoginRequired =
-    "you must be logged in, please use brendolax login";
+    "you must be logged in, please run brendolax-cli login";
 
-// Whether a command works with the service. Only one that does asks the service at start whether
-// it answers, for at most kConnectivityTimeout: a command that needs no service is never held by
-// a service that is slow or silent.
-enum class ServiceUse { kNeeded, kNotNeeded };
+// What a command does with the service. Only one that works with it or reports it asks at start
+// whether it answers, for at most kConnectivityTimeout: a command that needs no service is never
+// held by a service that is slow or silent.
+enum class ServiceUse {
+  // Asked; when it answers the core goes online, which starts the background sync and uploads of
+  // media waiting.
+  kNeeded,
+  // Asked for the report alone: nothing starts in the background.
+  kReported,
+  kNotNeeded,
+};
 
 class App {
  public:
@@ -51,6 +58,19 @@ class App {
   bool IsQuiet() const { return run_.flags.quiet; }
   // A fatal error pointing to login while nobody is logged in.
   void RequireLoggedIn();
+  // A fatal error naming the service's address while the service did not answer at start: a
+  // command that cannot work without it ends after that one time-out.
+  void RequireService();
+  bool ServiceAnswered() const { return server_.online; }
+  // "cannot reach the service at <address>: <why>", from the last answer of Server.
+  base::Error Unreachable() const;
+  // Asks the service afresh, for at most kConnectivityTimeout; Server gives the answer.
+  void AskService();
+  // The text of a message key the core failed with, in the user's language; any other error's
+  // text as it is.
+  std::string Translated(const base::Error& err);
+  // Closes the facade and ends the run with `status`.
+  [[noreturn]] void End(int status);
   // The command's token: nothing cancels it.
   const base::Context& Context() const { return ctx_; }
 

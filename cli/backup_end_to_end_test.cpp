@@ -97,7 +97,7 @@ TEST_F(EndToEndBackup, ALibraryTheStartUpCheckRefusesIsLeftAsItIsAndTheCommandSa
 
 // A 409 says that the service holds the photo already, not which of its media it is: the photo
 // stays in the library and the run says so, while the video goes up. A run in part failed prints
-// what failed and ends well.
+// what failed, with the count, and ends with its own status.
 TEST_F(EndToEndBackup, PhotosTheServiceSaysItHoldsStayAndArePrintedAsFailed) {
   ASSERT_EQ(Login().status, 0);
   const std::string library = Dir() + "/library";
@@ -105,13 +105,14 @@ TEST_F(EndToEndBackup, PhotosTheServiceSaysItHoldsStayAndArePrintedAsFailed) {
   ASSERT_EQ(fake_.Ask("reply POST /api/v1/media 409"), "ok");
 
   const CliResult synced = Cli({"sync"});
-  EXPECT_EQ(synced.status, 0) << synced.err;
+  EXPECT_EQ(synced.status, 3) << synced.err;
   for (const std::string photo : {"wide.jpg", "narrow.jpg"}) {
     EXPECT_THAT(synced.err, HasSubstr("❌ failed to upload " + library + "/" + photo +
                                       ": failed to create media for "));
   }
   EXPECT_THAT(synced.err, HasSubstr(": the service already holds this medium\n"));
-  EXPECT_THAT(synced.err, Not(HasSubstr("sync failed")));
+  EXPECT_THAT(synced.err,
+              EndsWith("\n❌ sync incomplete: 2 of the 3 media to upload did not go up\n"));
   EXPECT_THAT(LibraryRows(Dir(), "SELECT local_reference FROM media WHERE state = -5"),
               UnorderedElementsAre(library + "/wide.jpg", library + "/narrow.jpg"));
   EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 1");
@@ -149,9 +150,10 @@ TEST_F(EndToEndBackup, ATakeoutWithADamagedAlbumAndALongMemberNameImportsAndUplo
                 {"Takeout/Beach/" + long_name, ReadFile(photos + "/narrow.jpg")}});
 
   const CliResult imported = Cli({"takeout", archive});
-  EXPECT_EQ(imported.status, 0) << imported.err;
-  EXPECT_THAT(imported.err,
-              HasSubstr("❌ not imported in full: " + archive + "/Takeout/Trip/metadata.json\n"));
+  EXPECT_EQ(imported.status, 3) << imported.err;
+  EXPECT_EQ(imported.err, "❌ not imported in full: " + archive +
+                              "/Takeout/Trip/metadata.json\n"
+                              "❌ takeout incomplete: 1 entry not imported in full\n");
   EXPECT_EQ(LibraryRows(Dir(), "SELECT name FROM collection"), std::vector<std::string>{"Beach"});
   EXPECT_THAT(References(), UnorderedElementsAre(archive + "/Takeout/Trip/IMG_1.JPG",
                                                  archive + "/Takeout/Beach/" + long_name));

@@ -58,14 +58,23 @@ const std::vector<CommandEntry>& CommandTable() {
 
 std::string_view NameOf(std::string_view usage) { return usage.substr(0, usage.find(' ')); }
 
+constexpr std::string_view kExitStatusHelp =
+    "Exit statuses:\n"
+    "  0  the command did its work\n"
+    "  1  it did not: the command line was refused, nobody is logged in, the service did not\n"
+    "     answer, or the work failed (standard error says why)\n"
+    "  3  it did part of its work: some files went up or in while others failed (standard error\n"
+    "     names each and gives the count)";
+
 class CommandTree {
  public:
   explicit CommandTree(Invocation& run)
       : run_(run),
         root_("brendolax-cli gives you command line access to your brendolax account",
               "brendolax-cli") {
-    root_.footer("an end-to-end encrypted photo and video backup and sharing solution");
-    root_.set_help_flag("--help", "help for brendolax-cli");
+    root_.footer("an end-to-end encrypted photo and video backup and sharing solution\n\n" +
+                 std::string(kExitStatusHelp));
+    root_.set_help_flag("-h,--help", "help for brendolax-cli");
     root_.failure_message(CLI::FailureMessage::help);
     root_.fallthrough();
     root_.add_option("--loglevel", run_.flags.loglevel, "log level")->capture_default_str();
@@ -150,8 +159,12 @@ class CommandTree {
     CLI::App* command = parent->add_subcommand(name, std::string(entry.short_help));
     command->fallthrough();
     std::string footer;  // the root's would be inherited otherwise
-    if (entry.usage.size() > name.size())
-      footer = "Usage: brendolax-cli " + std::string(entry.usage);
+    if (entry.usage.size() > name.size()) {
+      // What can be typed: a sub-command is named after the command it hangs under.
+      footer = "Usage: brendolax-cli " +
+               (entry.parent.empty() ? "" : std::string(entry.parent) + " ") +
+               std::string(entry.usage);
+    }
     if (!entry.long_help.empty())
       footer += (footer.empty() ? "" : "\n") + std::string(entry.long_help);
     command->footer(footer);

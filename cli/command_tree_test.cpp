@@ -84,35 +84,45 @@ TEST(CommandTree, ParseErrorsEndWithTheirTextAndOpenNothing) {
   }
 }
 
-TEST(CommandTree, CommandsThatNeedAnArgumentHintWithoutOpeningTheLibrary) {
+// A command given too few words is a usage error: the hint on standard error, status 1, and no
+// library opened (so it needs no login either).
+TEST(CommandTree, CommandsThatNeedAnArgumentHintAndFailWithoutOpeningTheLibrary) {
   base::testing::TempFolder folder;
   const std::string dir = folder.Join("data");
   const struct {
     std::vector<std::string> args;
     std::string hint;
   } cases[] = {
-      {{"set-flags"}, "Please provide feature flags\n"},
-      {{"get-flag"}, "Please provide feature flags\n"},
+      {{"set-flags"}, "Please provide feature flags"},
+      {{"get-flag"}, "Please provide feature flags"},
+      {{"sync", "add-directory"}, "Please provide a directory path"},
+      {{"sync", "remove-directory"}, "Please provide a directory path"},
+      {{"takeout"}, "Please provide a path to the takeout archive"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> full = c.args;
     full.insert(full.end(), {"--directory", dir});
     const Outcome o = ExecuteArgs(full);
-    EXPECT_EQ(o.status, 0) << c.args.back();
-    EXPECT_THAT(o.out, HasSubstr(c.hint));
+    EXPECT_EQ(o.status, 1) << c.args.back();
+    EXPECT_EQ(o.out, "") << c.args.back();
+    EXPECT_EQ(o.err, "❌ " + c.hint + "\n") << c.args.back();
     EXPECT_FALSE(std::filesystem::exists(dir));
   }
 }
 
-TEST(CommandTree, WatchedFolderCommandsWithoutAPathHintWithoutOpeningTheLibrary) {
-  base::testing::TempFolder folder;
-  const std::string dir = folder.Join("data");
-  for (const std::string command : {"add-directory", "remove-directory"}) {
-    const Outcome o = ExecuteArgs({"sync", command, "--directory", dir});
-    EXPECT_EQ(o.status, 0) << command;
-    EXPECT_EQ(o.out, "Please provide a directory path\n") << command;
-    EXPECT_FALSE(std::filesystem::exists(dir)) << command;
-  }
+// The parser's own short help flag, the exit statuses a script reads, and a usage line that can be
+// typed as it stands.
+TEST(CommandTree, HelpNamesTheExitStatusesAndUsageLinesThatCanBeTyped) {
+  const Outcome root = ExecuteArgs({"-h"});
+  EXPECT_EQ(root.status, 0) << root.err;
+  EXPECT_THAT(root.out, HasSubstr("Exit statuses:\n  0  the command did its work\n  1  "));
+  EXPECT_THAT(root.out, HasSubstr("\n  3  it did part of its work"));
+
+  const Outcome sub = ExecuteArgs({"sync", "add-directory", "-h"});
+  EXPECT_EQ(sub.status, 0) << sub.err;
+  EXPECT_THAT(sub.out, HasSubstr("Usage: brendolax-cli sync add-directory <path>"));
+  EXPECT_THAT(ExecuteArgs({"get-flag", "--help"}).out,
+              HasSubstr("Usage: brendolax-cli get-flag <flag_name>"));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ struct Console {
   static void WholeLine(int fd, std::string_view text);
   // The text as it is, in one write: for output that ends its own lines, or none.
   void Write(std::string_view text) const { WholeText(out, text); }
-  void WriteError(std::string_view text) const { WholeText(err, text); }
   static void WholeText(int fd, std::string_view text);
 };
 

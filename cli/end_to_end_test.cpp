@@ -56,8 +56,8 @@ TEST_F(EndToEnd, LoginFailuresAndCancel) {
   ASSERT_EQ(fake_.Ask("second-factor 123456"), "ok");
   const CliResult missing_code = Login();
   EXPECT_EQ(missing_code.status, 1);
-  // The facade's key for the refusal follows the wrapper's text.
-  EXPECT_THAT(missing_code.out, HasSubstr("❌ invalid e-mail or password: login."));
+  // The refusal in words, not the core's key for it.
+  EXPECT_THAT(missing_code.out, HasSubstr("❌ login failed: Invalid username or password\r\n"));
 
   const CliResult cancelled = Login("", "--cancel");
   EXPECT_EQ(cancelled.status, 0);
@@ -78,6 +78,7 @@ TEST_F(EndToEnd, TheProgramsFilesAreOnlyTheUsers) {
 }
 
 TEST_F(EndToEnd, EveryCommandThatNeedsALoginSaysSoAndLeavesOnlyAMigratedLibrary) {
+  const std::string archive = folder_.Write("takeout-20240102T030405Z.zip", "");
   const std::vector<std::vector<std::string>> commands = {{"sync"},
                                                           {"index"},
                                                           {"cluster"},
@@ -85,7 +86,7 @@ TEST_F(EndToEnd, EveryCommandThatNeedsALoginSaysSoAndLeavesOnlyAMigratedLibrary)
                                                           {"trash-all"},
                                                           {"trash-empty"},
                                                           {"get-flags"},
-                                                          {"takeout", "x"},
+                                                          {"takeout", archive},
                                                           {"add"},
                                                           {"rm"},
                                                           {"add-file"},
@@ -98,7 +99,7 @@ TEST_F(EndToEnd, EveryCommandThatNeedsALoginSaysSoAndLeavesOnlyAMigratedLibrary)
     SCOPED_TRACE(command.front());
     const CliResult result = Cli(command);
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("❌ you must be logged in, please use brendolax login\n"));
+    EXPECT_THAT(result.err, HasSubstr("❌ you must be logged in, please run brendolax-cli login\n"));
     EXPECT_THAT(result.out, Not(HasSubstr("Starting")));
     std::vector<std::string> entries;
     for (const auto& entry : fs::directory_iterator(Dir())) {

@@ -1,5 +1,6 @@
 // set-flags, get-flags and get-flag: the feature flags of the local library. Their lines
-// go straight to the terminal, whatever quiet says.
+// go straight to the terminal, whatever quiet says; each refusal is a line on standard error,
+// and a run with one ends with kExitFailed once every argument was tried.
 #include <string>
 #include <vector>
 
@@ -23,11 +24,9 @@ base::Result<bool> ParseFlagValue(std::string_view text) {
   return base::Errorf("invalid boolean %q", text);
 }
 
-// Without a name nothing is opened: the hint alone, and true.
-bool HintWithoutNames(const Invocation& run) {
-  if (!run.args.empty()) return false;
-  run.console.Line(kNoFlags);
-  return true;
+// Without a name nothing is opened: the hint alone ends the run.
+void RequireNames(const Invocation& run) {
+  if (run.args.empty()) UsageError(run, kNoFlags);
 }
 
 // "name=true" or "name=false" for each name, in order; names outside the list are off.
@@ -43,27 +42,31 @@ void PrintFlags(const Invocation& run, const std::vector<std::string>& names) {
 }  // namespace
 
 void RunSetFlags(const Invocation& run) {
-  if (HintWithoutNames(run)) return;
+  RequireNames(run);
   auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   facade::FeatureFlagsObject& flags = app->Core().FeatureFlags();
-  const Console& out = app->Out();
-  // Each report is written as it stands, without a line break after it.
+  bool refused = false;
   for (const std::string& arg : run.args) {
     const size_t eq = arg.find('=');
     if (eq == std::string::npos) {
       // A bare name is refused rather than read as a request to switch the flag off.
-      out.WriteError(
-          base::Sprintf("Invalid feature flag argument %s: want <flag_name>=<flag_value>", arg));
+      app->ErrorF("Invalid feature flag argument %s: want <flag_name>=<flag_value>", arg);
+      refused = true;
       continue;
     }
     const std::string name = arg.substr(0, eq);
     auto value = ParseFlagValue(std::string_view(arg).substr(eq + 1));
-    if (!value) out.WriteError(base::Sprintf("Invalid feature flag value %s", value.error()));
+    if (!value) {
+      app->ErrorF("Invalid feature flag value %s", value.error());
+      refused = true;
+    }
     if (auto set = flags.SetFeatureEnabled(name, value.value_or(false)); !set) {
-      out.WriteError(base::Sprintf("Failed to set feature flag %s: %s", name, set.error()));
+      app->ErrorF("Failed to set feature flag %s: %s", name, set.error());
+      refused = true;
     }
   }
+  if (refused) app->End(kExitFailed);
 }
 
 void RunGetFlags(const Invocation& run) {
@@ -72,7 +75,7 @@ void RunGetFlags(const Invocation& run) {
 }
 
 void RunGetFlag(const Invocation& run) {
-  if (HintWithoutNames(run)) return;
+  RequireNames(run);
   PrintFlags(run, run.args);
 }
 

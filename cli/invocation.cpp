@@ -18,6 +18,11 @@ base::Level LogLevelFromFlag(std::string_view text) {
   return base::kLevelError;
 }
 
+void UsageError(const Invocation& run, std::string_view hint) {
+  run.console.ErrorLine(hint);
+  throw CommandExit{kExitFailed};
+}
+
 std::string DefaultDataDirectory(std::string_view home) {
   if (home.empty()) return "brendolax";
   std::string dir(home);

@@ -38,11 +38,24 @@ struct Invocation {
   Console console;
 };
 
-// Thrown by an action that ends the run with a status of its own (a fatal error); the entry turns
-// it into the exit status once every owner below has cleaned up.
+// The exit statuses of a run, which --help and README list for scripts.
+inline constexpr int kExitDone = 0;
+// The command did not do its work: the command line was refused, nobody is logged in, the service
+// did not answer, or the work itself failed.
+inline constexpr int kExitFailed = 1;
+// The command did part of its work: some files went up or in while others failed, each named on
+// standard error with the count.
+inline constexpr int kExitIncomplete = 3;
+
+// Thrown by an action that ends the run with a status of its own; the entry turns it into the exit
+// status once every owner below has cleaned up.
 struct CommandExit {
   int status;
 };
+
+// "❌ " and the hint on standard error, then the end of the run with kExitFailed: for a command
+// given too few words, before anything is opened.
+[[noreturn]] void UsageError(const Invocation& run, std::string_view hint);
 
 // "debug", "info" and "warn" (any case) select their levels; anything else ERROR.
 base::Level LogLevelFromFlag(std::string_view text);

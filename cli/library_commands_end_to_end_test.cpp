@@ -93,21 +93,22 @@ TEST_F(EndToEndLibrary, WatchedFoldersAreAddedAndRemovedByTheirExactPaths) {
         "❌ failed to read contents of directory: EOF\n"},
        // The missing path ends the command before the folder after it.
        {{"sync", "add-directory", full + "/", missing, never},
-        0,
-        "Directory " + full + " added successfully to scan\nfailed to access directory " + missing +
-            ": stat " + missing + ": no such file or directory\n\n",
-        ""},
-       {{"sync", "add-directory", file}, 0, "Path " + file + " is not a directory\n\n", ""},
-       {{"sync", "add-directory", full}, 0, "Failed to add directory " + full + ": ", ""},
+        1,
+        "Directory " + full + " added successfully to scan\n",
+        "❌ failed to access directory " + missing + ": stat " + missing +
+            ": no such file or directory\n"},
+       {{"sync", "add-directory", file}, 1, "", "❌ Path " + file + " is not a directory\n"},
+       {{"sync", "add-directory", full}, 1, "", "❌ Failed to add directory " + full + ": "},
        {{"sync", "remove-directory", empty + "/./"},
         0,
         "Directory " + empty + " removed successfully from scan\n",
+        ""},
+       // A path never registered: said, and nothing changes.
+       {{"sync", "remove-directory", never},
+        0,
+        "no directory registered as: " + never + "\n",
         ""}});
   EXPECT_THAT(Folders(), ElementsAre(library, full));
-  // A path never registered: nothing is printed.
-  const CliResult unregistered = Cli({"sync", "remove-directory", never});
-  EXPECT_EQ(unregistered.status, 0);
-  EXPECT_THAT(unregistered.out, Not(HasSubstr("removed")));
 }
 
 TEST_F(EndToEndLibrary, AddFileUploadsAPhotoAndRefusesAFileOfNoKindBeforeAddingIt) {
@@ -147,6 +148,38 @@ TEST_F(EndToEndLibrary, AddFileUploadsAPhotoAndRefusesAFileOfNoKindBeforeAddingI
   // Without files the sync and the uploads still run, and take what waits.
   const CliResult nothing = Cli({"add-file"});
   EXPECT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 2");
+}
+
+// The user named the files to go up now: the stored backup mode does not hold them back, and each
+// file that did not go up is named with why, in a run that fails or is incomplete.
+TEST_F(EndToEndLibrary, AddFileUploadsWhateverTheBackupModeAndNamesEachFileThatDidNotGoUp) {
+  ASSERT_EQ(Login().status, 0);
+  // A new library backs up nothing by itself.
+  ASSERT_NE(Setting("backupMode"), "all");
+  const std::string media = folder_.Join("media");
+  fs::create_directories(media);
+  ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(media));
+
+  const CliResult added = Cli({"add-file", media + "/wide.jpg"});
+  EXPECT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(added.err, "");
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 1");
+  EXPECT_NE(Setting("backupMode"), "all");
+
+  ASSERT_EQ(fake_.Ask("reply POST /api/v1/media 500"), "ok");
+  const CliResult failed = Cli({"add-file", media + "/narrow.jpg"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.err, ::testing::StartsWith("❌ failed to upload " + media + "/narrow.jpg: "));
+  EXPECT_THAT(failed.err,
+              ::testing::EndsWith("\n❌ add-file failed: none of the 1 media to upload went up\n"));
+
+  // The photo that failed before is tried again beside the video, which goes up.
+  const CliResult part = Cli({"add-file", media + "/narrow.jpg", media + "/clip.mp4"});
+  EXPECT_EQ(part.status, 3) << part.out << part.err;
+  EXPECT_THAT(part.err, ::testing::StartsWith("❌ failed to upload " + media + "/narrow.jpg: "));
+  EXPECT_THAT(part.err, ::testing::EndsWith(
+                            "\n❌ add-file incomplete: 1 of the 2 media to upload did not go up\n"));
   EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 2");
 }
 
@@ -190,8 +223,8 @@ TEST_F(EndToEndLibrary, TasksAreListedInOrderAndRunOnlyByTheirExactNamesWithoutA
   for (const std::string& name : kTaskNames) lines += name + "\n";
   EXPECT_THAT(listed.out, HasSubstr(lines));
   EXPECT_THAT(Cli({"tasks", "--quiet"}).out, Not(HasSubstr("Reset Local Cursor")));
-  ExpectRuns({{{"tasks", "--task", "count 100"}, 0, "", "❌ invalid task name\n"},
-              {{"tasks", "--task", "Count  100"}, 0, "", "❌ invalid task name\n"},
+  ExpectRuns({{{"tasks", "--task", "count 100"}, 1, "", "❌ invalid task name\n"},
+              {{"tasks", "--task", "Count  100"}, 1, "", "❌ invalid task name\n"},
               {{"tasks", "--task", ""}, 0, "Reset Local Cursor\n", ""}});
 }
 
@@ -201,9 +234,11 @@ TEST_F(EndToEndLibrary, EachTaskRunsByItsName) {
   // the desktop: that task runs and reports its failure.
   std::vector<Expected> runs;
   for (const std::string& name : kTaskNames) {
-    const std::string err =
-        name == "Reindex Classification Labels" ? "❌ indexer 3 not found\n" : "";
-    if (name != "Count 100") runs.push_back({{"tasks", "--task", name}, 0, "", err});
+    const bool fails = name == "Reindex Classification Labels";
+    if (name != "Count 100") {
+      runs.push_back(
+          {{"tasks", "--task", name}, fails ? 1 : 0, "", fails ? "❌ indexer 3 not found\n" : ""});
+    }
   }
   ExpectRuns(runs);
 
@@ -219,8 +254,8 @@ TEST_F(EndToEndLibrary, EachTaskRunsByItsName) {
 
 TEST_F(EndToEndLibrary, FetchThumbnailsNeedsARepresentationTheFacadeAccepts) {
   ASSERT_EQ(Login().status, 0);
-  ExpectRuns({{{"fetch-thumbnails"}, 0, "Please provide a representation\n", ""},
-              {{"fetch-thumbnails", "large"}, 0, "", "❌ "},
+  ExpectRuns({{{"fetch-thumbnails"}, 1, "", "❌ Please provide a representation\n"},
+              {{"fetch-thumbnails", "large"}, 1, "", "❌ "},
               {{"fetch-thumbnails", "150sq"}, 0, "", ""}});
 }
 
@@ -251,6 +286,11 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
   EXPECT_THAT(imported.out, HasSubstr("Starting import from takeout\n"));
   EXPECT_THAT(imported.out, HasSubstr("[1/1]"));
   EXPECT_THAT(imported.out, Not(HasSubstr("Error processing takeout")));
+  // The progress lines are whole lines where the output is no terminal.
+  EXPECT_THAT(imported.out, Not(HasSubstr("\r")));
+  EXPECT_THAT(imported.out, HasSubstr("\nMatching files: 2/2 [2/2]\nImported "));
+  EXPECT_THAT(imported.out, HasSubstr("\nImported 1 medium and 1 album: they wait for "
+                                      "brendolax-cli sync to upload them\n"));
   EXPECT_THAT(imported.out, HasSubstr("Finished sync with brendolax-server ^°^\n"));
   EXPECT_EQ(Setting("backupMode"), "manual");
   EXPECT_THAT(Rows(Dir(), "SELECT name FROM collection"), ElementsAre("Trip"));
@@ -269,13 +309,19 @@ TEST_F(EndToEndLibrary, TakeoutImportsAnArchiveWithItsAlbumAndAUsageErrorChanges
   EXPECT_EQ(Cli({"takeout", archive}).status, 0);
   EXPECT_THAT(Rows(Dir(), "SELECT name FROM collection"), ElementsAre("Trip"));
 
-  // An import that failed as a whole still syncs, then says so and fails.
-  const CliResult broken = Cli({"takeout", folder_.Join("none")});
-  EXPECT_EQ(broken.status, 1);
-  EXPECT_THAT(broken.out, HasSubstr("Error processing takeout: lstat " + folder_.Join("none")));
-  EXPECT_THAT(broken.out, HasSubstr("Finished sync with brendolax-server ^°^\n"));
-  EXPECT_THAT(broken.err, ::testing::EndsWith("❌ takeout failed: lstat " + folder_.Join("none") +
-                                              ": no such file or directory\n"));
+  // A path that holds no archive is refused before anything is opened, switched or synchronised.
+  ASSERT_EQ(Cli({"sync"}).status, 0);
+  const std::string notes = folder_.Write("notes.zip", "not a takeout");
+  for (const std::string& wrong : {folder_.Join("none"), notes, photos}) {
+    SCOPED_TRACE(wrong);
+    const CliResult refused = Cli({"takeout", wrong});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, ::testing::StartsWith(wrong == notes || wrong == photos
+                                                       ? "❌ no takeout archive at " + wrong
+                                                       : "❌ cannot read the takeout " + wrong));
+    EXPECT_EQ(Setting("backupMode"), "all");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/login_form.h"
+#include "core/facade/login_outcome.h"
 #include "core/utils/build_info.h"
 
 namespace brendolax::cli {
@@ -30,6 +31,17 @@ base::Result<> RegisterLibraryFolder(App& app, const std::string& library) {
   return {};
 }
 
+// The core fails a login with a message key. The keys of a failure without an answer cover a
+// service that went silent after the start's probe too: asked again, it tells which it was.
+[[noreturn]] void ReportLoginFailure(App& app, const base::Error& err) {
+  const std::string& key = err.Message();
+  if (key == facade::kLoginOffline || key == facade::kLoginServerError) {
+    app.AskService();
+    app.RequireService();
+  }
+  app.FatalError(base::Errorf("login failed: %s", app.Translated(err)));
+}
+
 }  // namespace
 
 void RunLogin(const Invocation& run) {
@@ -41,6 +53,8 @@ void RunLogin(const Invocation& run) {
     return;
   }
 
+  // Said before the password is typed: a login could not reach it either.
+  app->RequireService();
   auto typed =
       RunLoginForm(run.local.username, "brendolax-cli " + utils::CurrentBuildInfo().String());
   if (!typed) app->FatalError(typed.error());
@@ -48,7 +62,7 @@ void RunLogin(const Invocation& run) {
 
   const LoginFields& fields = **typed;
   if (auto login = core.LoginTOTP(fields.email, fields.password, fields.code); !login) {
-    app->FatalError(base::Errorf("invalid e-mail or password: %w", login.error()));
+    ReportLoginFailure(*app, login.error());
   }
   app->Out().Line("Login successful");
 

@@ -1,5 +1,5 @@
 // fetch-thumbnails, tasks, trash-all and trash-empty: one long facade operation each, whose
-// failure is reported and ends nothing (status 0).
+// failure is reported and ends the run with kExitFailed.
 #include <string>
 
 #include "cli/app.h"
@@ -12,10 +12,7 @@ namespace {
 
 // Either the count in `format` or the failure.
 void ReportTrashCount(App& app, const base::Result<int64_t>& counted, LiteralFormat format) {
-  if (!counted) {
-    app.Error(counted.error().Message());
-    return;
-  }
+  if (!counted) app.FatalError(counted.error());
   app.Info(base::Sprintf(format.text, *counted));
 }
 
@@ -24,20 +21,19 @@ void ReportTrashCount(App& app, const base::Result<int64_t>& counted, LiteralFor
 void RunFetchThumbnails(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
-  if (run.args.empty()) {
-    app->Out().Line("Please provide a representation");
-    return;
-  }
+  if (run.args.empty()) app->FatalError(base::Error("Please provide a representation"));
+  app->RequireService();
   base::CancellableContext ctx = base::WithCancel(app->Context());
   facade::NilTaskObserver observer;
   if (auto cached = app->Core().CacheAllReps(ctx.ctx, run.args.front(), observer); !cached) {
-    app->Error(cached.error().Message());
+    app->FatalError(cached.error());
   }
 }
 
 void RunTasks(const Invocation& run) {
-  // Listing the tasks asks the service nothing.
-  auto app = App::New(run, run.local.task.empty() ? ServiceUse::kNotNeeded : ServiceUse::kNeeded);
+  // A task that needs the service asks it itself: a maintenance run starts no background sync
+  // or upload.
+  auto app = App::New(run, ServiceUse::kNotNeeded);
   // Declared after the application object, so that it is cancelled before the facade closes.
   base::CancellableContext ctx = base::WithCancel(app->Context());
   const base::ScopeExit cancel_at_end([&ctx] { ctx.cancel(); });
@@ -45,7 +41,8 @@ void RunTasks(const Invocation& run) {
   if (!run.local.task.empty()) {
     facade::NilTaskObserver observer;
     if (auto ran = app->Core().RunTaskCtx(ctx.ctx, run.local.task, observer); !ran) {
-      app->Error(ran.error().Message());
+      ctx.cancel();
+      app->FatalError(ran.error());
     }
     return;
   }
@@ -61,12 +58,14 @@ void RunTasks(const Invocation& run) {
 void RunTrashAll(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
+  app->RequireService();
   ReportTrashCount(*app, app->Core().TrashAll(app->Context()), "put %d items in trash");
 }
 
 void RunTrashEmpty(const Invocation& run) {
   auto app = App::New(run);
   app->RequireLoggedIn();
+  app->RequireService();
   ReportTrashCount(*app, app->Core().EmptyTrashSync(app->Context()),
                    "removed %d items permanently");
 }

@@ -290,21 +290,21 @@ TEST_F(EndToEndReports, FeatureFlagsAreSetAndRead) {
   ASSERT_EQ(Login().status, 0);
   const struct {
     std::vector<std::string> args;
-    std::string err;  // the reports end without a line break
+    std::string err;  // a line per refusal
   } cases[] = {
       {{"no_ai=1", "face_debug=false", "face_sync=True"}, ""},
-      {{"face_sync=yes"}, "Invalid feature flag value invalid boolean \"yes\""},
-      {{"colour=true"}, "Failed to set feature flag colour: invalid feature: colour"},
+      {{"face_sync=yes"}, "❌ Invalid feature flag value invalid boolean \"yes\"\n"},
+      {{"colour=true"}, "❌ Failed to set feature flag colour: invalid feature: colour\n"},
       {{"a=b=c"},
-       "Invalid feature flag value invalid boolean \"b=c\""
-       "Failed to set feature flag a: invalid feature: a"},
-      {{"no_ai"}, "Invalid feature flag argument no_ai: want <flag_name>=<flag_value>"},
+       "❌ Invalid feature flag value invalid boolean \"b=c\"\n"
+       "❌ Failed to set feature flag a: invalid feature: a\n"},
+      {{"no_ai"}, "❌ Invalid feature flag argument no_ai: want <flag_name>=<flag_value>\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {"set-flags"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CliResult set = Cli(args);
-    EXPECT_EQ(set.status, 0) << c.args.front();
+    EXPECT_EQ(set.status, c.err.empty() ? 0 : 1) << c.args.front();
     EXPECT_EQ(set.out, "") << c.args.front();
     EXPECT_EQ(set.err, c.err) << c.args.front();
   }
@@ -329,11 +329,12 @@ TEST_F(EndToEndReports, ExportWritesTheSyncedMediaDecrypted) {
   ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(library));
   const CliResult synced = Cli({"sync"});
   ASSERT_EQ(fake_.Ask("confirmed"), "confirmed 3") << synced.out << synced.err;
-  // Before the service hands the files out the export fails; the command still ends normally.
+  // Before the service hands the files out no medium can be written: the export says so and
+  // fails, without claiming to have finished.
   const CliResult failed = Cli({"export", "--target", folder_.Join("failed")});
-  EXPECT_EQ(failed.status, 0);
-  EXPECT_THAT(failed.err, StartsWith("❌ "));
-  EXPECT_THAT(failed.out, EndsWith("finished export\n"));
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.err, StartsWith("❌ export failed: "));
+  EXPECT_THAT(failed.out, Not(HasSubstr("finished export")));
 
   ASSERT_EQ(fake_.Ask("serve-uploads"), "serving 3");
 

@@ -63,7 +63,8 @@ void RunStatus(const Invocation& run) {
       std::async(std::launch::async, [&tools] { return ToolLine(tools, "ffmpeg"); });
   std::future<std::string> ffprobe =
       std::async(std::launch::async, [&tools] { return ToolLine(tools, "ffprobe"); });
-  auto app = App::New(run);
+  // A report: the service is asked, and nothing starts in the background.
+  auto app = App::New(run, ServiceUse::kReported);
   base::CancellableContext ctx = base::WithCancel(app->Context());
 
   const facade::ServerInfo& server = app->Server();

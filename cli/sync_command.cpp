@@ -66,6 +66,8 @@ void RunSync(const Invocation& run) {
     }
   }
 
+  // What the scan found stays queued for the next run.
+  app->RequireService();
   // A run the connection change started is under way already and counts as this one.
   core.StartSync();
   core.WaitForSync();
@@ -75,11 +77,13 @@ void RunSync(const Invocation& run) {
   core.StartUploads();
   core.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
-  const bool failed = ReportUploadFailures(*app, *tally, "sync");
-  if (!scanned || failed) {
-    (void)app->Close();
-    throw CommandExit{1};
+  int status = ReportUploadFailures(*app, *tally, "sync");
+  if (const std::optional<base::Error> failed = core.FirstSyncFailure()) {
+    app->Error("sync with the service failed: " + failed->Message());
+    status = kExitFailed;
   }
+  if (!scanned) status = kExitFailed;
+  if (status != kExitDone) app->End(status);
 }
 
 }  // namespace brendolax::cli

@@ -1,13 +1,15 @@
 // add, rm and the sub-commands add-directory and remove-directory of sync: the watched folders.
-// Only their rows change; media taken from a folder stay when it goes.
+// Only their rows change; media taken from a folder stay when it goes. A path that cannot be
+// taken is said on standard error and ends the run with kExitFailed; the paths before it stay
+// taken.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,11 @@ base::Result<std::string> AbsoluteFolderPath(const std::string& path) {
   return utils::CleanPath(std::string(cwd.get()) + "/" + path);
 }
 
-// The argument made absolute; reported and none when that fails.
-std::optional<std::string> AbsoluteArgument(const App& app, const std::string& arg) {
+// The argument made absolute, or the end of the run.
+std::string AbsoluteArgument(App& app, const std::string& arg) {
   auto path = AbsoluteFolderPath(arg);
   if (!path) {
-    app.ErrorF("failed to get absolute path for %s: %v\n", arg, path.error());
-    return std::nullopt;
+    app.FatalError(base::Errorf("failed to get absolute path for %s: %v", arg, path.error()));
   }
   return *path;
 }
@@ -91,65 +92,54 @@ void RunRemoveDirectoryFlag(const Invocation& run) {
 }
 
 void RunAddDirectories(const Invocation& run) {
-  if (run.args.empty()) {
-    run.console.Line(kFolderPathHint);
-    return;
-  }
+  if (run.args.empty()) UsageError(run, kFolderPathHint);
   auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   std::vector<OpenedWatchedFolder> opened;  // closed when the command ends
   for (const std::string& arg : run.args) {
-    const auto path = AbsoluteArgument(*app, arg);
-    if (!path) return;
+    const std::string path = AbsoluteArgument(*app, arg);
     struct stat st {};
-    if (auto examined = StatOfFolderPath(*path, st); !examined) {
-      app->InfoF("failed to access directory %s: %v\n", *path, examined.error());
-      return;
+    if (auto examined = StatOfFolderPath(path, st); !examined) {
+      app->FatalError(base::Errorf("failed to access directory %s: %v", path, examined.error()));
     }
     if (!S_ISDIR(st.st_mode)) {
-      app->InfoF("Path %s is not a directory\n", *path);
-      return;
+      app->FatalError(base::Errorf("Path %s is not a directory", path));
     }
-    DIR* folder = ::opendir(path->c_str());
+    DIR* folder = ::opendir(path.c_str());
     if (!folder) {
-      app->ErrorF("directory %s is not readable: %v", *path,
-                  utils::PathError("open", *path, errno));
+      app->ErrorF("directory %s is not readable: %v", path, utils::PathError("open", path, errno));
     } else {
       opened.emplace_back(folder, &::closedir);
     }
     // A folder that cannot be listed is still added: the scan reports it later.
-    if (auto first = FirstEntryName(folder, *path); !first) {
+    if (auto first = FirstEntryName(folder, path); !first) {
       app->ErrorF("failed to read contents of directory: %v", first.error());
     }
-    if (auto added = app->Core().AddSyncDirectory(app->Context(), *path); !added) {
-      app->Out().Line(base::Sprintf("Failed to add directory %s: %v", *path, added.error()));
-      return;
+    if (auto added = app->Core().AddSyncDirectory(app->Context(), path); !added) {
+      app->FatalError(base::Errorf("Failed to add directory %s: %v", path, added.error()));
     }
-    app->Out().Line(base::Sprintf("Directory %s added successfully to scan", *path));
+    app->Out().Line(base::Sprintf("Directory %s added successfully to scan", path));
   }
 }
 
 void RunRemoveDirectories(const Invocation& run) {
-  if (run.args.empty()) {
-    run.console.Line(kFolderPathHint);
-    return;
-  }
+  if (run.args.empty()) UsageError(run, kFolderPathHint);
   auto app = App::New(run, ServiceUse::kNotNeeded);
   app->RequireLoggedIn();
   for (const std::string& arg : run.args) {
-    const auto path = AbsoluteArgument(*app, arg);
-    if (!path) return;
+    const std::string path = AbsoluteArgument(*app, arg);
     auto folders = app->Core().GetSyncDirectories(app->Context());
     if (!folders) {
-      app->ErrorF("failed to get sync directories: %v\n", folders.error());
-      return;
+      app->FatalError(base::Errorf("failed to get sync directories: %v", folders.error()));
     }
-    for (const db::SyncFolder& folder : *folders) {
-      if (folder.directory != *path) continue;
-      app->Core().DeleteSyncDirectory(app->Context(), folder.id);
-      app->Out().Line(base::Sprintf("Directory %s removed successfully from scan", *path));
-      break;
+    const auto found = std::find_if(folders->begin(), folders->end(),
+                                    [&](const db::SyncFolder& f) { return f.directory == path; });
+    if (found == folders->end()) {
+      app->Info("no directory registered as: " + path);
+      continue;
     }
+    app->Core().DeleteSyncDirectory(app->Context(), found->id);
+    app->Out().Line(base::Sprintf("Directory %s removed successfully from scan", path));
   }
 }
 

@@ -20,6 +20,16 @@ int64_t UploadTally::Uploaded() const {
   return static_cast<int64_t>(done_.size());
 }
 
+bool UploadTally::WentUp(int64_t id) const {
+  std::lock_guard lock(mu_);
+  return done_.contains(id);
+}
+
+bool UploadTally::Failed(int64_t id) const {
+  std::lock_guard lock(mu_);
+  return failed_.contains(id);
+}
+
 std::vector<UploadTally::Failure> UploadTally::Failures() const {
   std::lock_guard lock(mu_);
   std::vector<Failure> failures;
@@ -27,17 +37,24 @@ std::vector<UploadTally::Failure> UploadTally::Failures() const {
   return failures;
 }
 
-bool ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command) {
+int ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command,
+                         int64_t also_failed) {
   const std::vector<UploadTally::Failure> failures = tally.Failures();
   for (const UploadTally::Failure& failure : failures) {
     std::string file = app.Core().GetMediaUrl(failure.id, "large");
     if (file.empty()) file = base::Sprintf("medium %d", failure.id);
     app.ErrorF("failed to upload %s: %s", file, failure.message);
   }
-  if (failures.empty() || tally.Uploaded() > 0) return false;
-  app.ErrorF("%s failed: none of the %d media to upload went up", command,
-             static_cast<int64_t>(failures.size()));
-  return true;
+  const int64_t failed = static_cast<int64_t>(failures.size()) + also_failed;
+  if (failed == 0) return kExitDone;
+  const int64_t uploaded = tally.Uploaded();
+  if (uploaded == 0) {
+    app.ErrorF("%s failed: none of the %d media to upload went up", command, failed);
+    return kExitFailed;
+  }
+  app.ErrorF("%s incomplete: %d of the %d media to upload did not go up", command, failed,
+             failed + uploaded);
+  return kExitIncomplete;
 }
 
 }  // namespace brendolax::cli

@@ -32,6 +32,8 @@ class UploadTally final : public facade::DesktopSyncObserver {
   void MediaUploading(const facade::SharedMediaItem&) override {}
 
   int64_t Uploaded() const;
+  bool WentUp(int64_t id) const;
+  bool Failed(int64_t id) const;
   // In the order of their identifiers.
   std::vector<Failure> Failures() const;
 
@@ -41,9 +43,11 @@ class UploadTally final : public facade::DesktopSyncObserver {
   std::map<int64_t, std::string> failed_;
 };
 
-// Each failed upload on standard error, by its medium's file, then, when media failed and none
-// went up, the one-line summary of a run that failed as a whole (`command` names the command).
-// True for such a run.
-bool ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command);
+// Each failed upload on standard error, by its medium's file, then, when any failed, one line with
+// the count (`command` names the command); `also_failed` more files that did not go up were
+// reported by the caller. The status of the run's uploads: kExitFailed when none went up,
+// kExitIncomplete when others did.
+int ReportUploadFailures(App& app, const UploadTally& tally, std::string_view command,
+                         int64_t also_failed = 0);
 
 }  // namespace brendolax::cli
