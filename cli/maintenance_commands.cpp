@@ -31,9 +31,11 @@ void RunFetchThumbnails(const Invocation& run) {
 }
 
 void RunTasks(const Invocation& run) {
-  // A task that needs the service asks it itself: a maintenance run starts no background sync
-  // or upload.
-  auto app = App::New(run, ServiceUse::kNotNeeded);
+  // A maintenance run starts no background sync or upload. Listing the tasks asks the service
+  // nothing; a run asks it first, which also loads the service client before the task's threads
+  // need it: several threads loading it and the crypto library at once can deadlock in the
+  // dynamic loader.
+  auto app = App::New(run, run.local.task.empty() ? ServiceUse::kNotNeeded : ServiceUse::kReported);
   // Declared after the application object, so that it is cancelled before the facade closes.
   base::CancellableContext ctx = base::WithCancel(app->Context());
   const base::ScopeExit cancel_at_end([&ctx] { ctx.cancel(); });

@@ -1,25 +1,20 @@
 // status, doctor, the flag commands and export, run as processes against the fake of the
 // service at the LOCAL address.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "cli/doctor_collectors.h"
 #include "cli/testing/end_to_end.h"
+#include "cli/testing/silent_service.h"
 #include "core/api/testing/test_account.h"
 
 namespace brendolax::cli {
@@ -175,51 +170,12 @@ TEST_F(EndToEndReports, ListingTasksAgainLeavesTheLibraryFileUntouched) {
   EXPECT_TRUE(bytes() == before) << "the library file changed";
 }
 
-// Takes every connection and never answers, as a service that has hung.
-class SilentService {
- public:
-  SilentService() : listener_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length), 0);
-    EXPECT_EQ(::listen(listener_, 64), 0);
-    EXPECT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    base_url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    taker_ = std::thread([this] {
-      for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) {
-        std::lock_guard lock(mu_);
-        taken_.push_back(fd);
-      }
-    });
-  }
-  ~SilentService() {
-    ::shutdown(listener_, SHUT_RDWR);  // ends the accept
-    taker_.join();
-    ::close(listener_);
-    for (int fd : taken_) ::close(fd);
-  }
-  const std::string& base_url() const { return base_url_; }
-  size_t Connections() {
-    std::lock_guard lock(mu_);
-    return taken_.size();
-  }
-
- private:
-  int listener_;
-  std::string base_url_;
-  std::mutex mu_;
-  std::vector<int> taken_;
-  std::thread taker_;
-};
-
 // A service that takes the connection and never answers holds no command that does not
 // need it, and a command that reports it or ends the session there no longer than the
 // health report's bound.
 TEST_F(EndToEndReports, ASilentServiceHoldsOnlyTheCommandsThatNeedIt) {
   ASSERT_EQ(Login().status, 0);
-  SilentService silent;
+  testing::SilentService silent;
   ScopedEnvironmentVariable local("BX_LOCAL_BASE_URL", silent.base_url());
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"get-flags"}, {"get-flag", "no_ai"}, {"tasks"}}) {

@@ -17,10 +17,17 @@ namespace fs = std::filesystem;
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const std::string& value)
     : name_(name) {
+  if (const char* before = std::getenv(name)) before_ = before;
   ::setenv(name, value.c_str(), 1);
 }
 
-ScopedEnvironmentVariable::~ScopedEnvironmentVariable() { ::unsetenv(name_); }
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (before_) {
+    ::setenv(name_, before_->c_str(), 1);
+  } else {
+    ::unsetenv(name_);
+  }
+}
 
 std::string CliBinary() { return BX_CLI_BINARY; }
 

@@ -69,7 +69,8 @@ CliResult LoginThroughForm(const std::string& email, const std::string& password
 // nothing; links are listed, not followed.
 std::map<std::string, std::string> TreeOf(const std::string& root);
 
-// An environment variable of this process, and so of the programs it runs, for one scope.
+// An environment variable of this process, and so of the programs it runs, for one scope; the
+// value before it comes back at the scope's end.
 class ScopedEnvironmentVariable {
  public:
   ScopedEnvironmentVariable(const char* name, const std::string& value);
@@ -79,6 +80,7 @@ class ScopedEnvironmentVariable {
 
  private:
   const char* name_;
+  std::optional<std::string> before_;
 };
 
 // The runner of the fake at a free port; the programs this process runs meanwhile find it

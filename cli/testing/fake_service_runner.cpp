@@ -1,7 +1,9 @@
-// The stateful fake of the service as a program of its own at a free port of
-// 127.0.0.1, for tests that run brendolax-cli as a process. It prints
-// "listening <port>" once it accepts connections and ends when its standard
-// input ends. Lines on its input:
+// The stateful fake of the service as a program of its own on 127.0.0.1, at the
+// port given as its one argument or else a free one, for tests that run
+// brendolax-cli as a process and for trying the program by hand. It prints
+// "listening <port>" once it accepts connections, the test account's e-mail
+// address and password on standard error, keeps everything in memory, and ends
+// when its standard input ends. Lines on its input:
 //   second-factor <code>   a login must carry this code from now on
 //   stored                 answers "stored <n>": the uploads whose bodies it holds
 //   confirmed              answers "confirmed <n>": the media whose uploads were confirmed
@@ -22,6 +24,8 @@
 //   wait-request <text>    waits (at most a minute) until a request line holding the
 //                          text has arrived since the mark; answers "seen <line>" or
 //                          "timeout"
+//   requests               answers "requests" and, after a blank each, the request
+//                          lines since the mark joined by " | "
 //   hold-next <method> <path> applied|dropped   the next request of the route waits at
 //                          the fake until release, having taken effect first (its answer
 //                          is what waits) or never taking effect; answers "ok"
@@ -37,7 +41,10 @@
 //                          of that file name as the media stream holds it, or "missing"
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -53,6 +60,7 @@
 #include <vector>
 
 #include "core/api/testing/stateful_fake.h"
+#include "core/api/testing/test_account.h"
 #include "core/base/format.h"
 #include "core/crypto/seal.h"
 
@@ -192,9 +200,16 @@ std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t m
 
 }  // namespace
 
-int main() {
-  brendolax::api::testing::StatefulFake fake;
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && !std::all_of(argv[1], argv[1] + std::strlen(argv[1]), ::isdigit))) {
+    std::cerr << "usage: bx-fake-service [port]" << std::endl;
+    return 2;
+  }
+  brendolax::api::testing::StatefulFake fake(argc == 2 ? std::atoi(argv[1]) : 0);
   std::cout << "listening " << fake.service().port() << std::endl;
+  const auto& account = brendolax::api::testing::TestAccount::Primary();
+  std::cerr << "log in as " << account.email << " with the password \"" << account.password
+            << "\"; end the service by ending its input (Ctrl-D)" << std::endl;
   std::string line;
   size_t mark = 0;
   while (std::getline(std::cin, line)) {
@@ -237,6 +252,13 @@ int main() {
     } else if (line == "mark-requests") {
       mark = fake.service().RequestCount();
       std::cout << "ok" << std::endl;
+    } else if (line == "requests") {
+      const std::vector<std::string> lines = fake.service().RequestLines();
+      std::string answer = "requests";
+      for (size_t i = mark; i < lines.size(); ++i) {
+        answer += (i == mark ? " " : " | ") + lines[i];
+      }
+      std::cout << answer << std::endl;
     } else if (line.starts_with("wait-request ")) {
       std::cout << WaitForRequest(fake, mark, line.substr(13)) << std::endl;
     } else if (line.starts_with("hold-next ")) {
