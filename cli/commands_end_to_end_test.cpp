@@ -123,6 +123,12 @@ std::vector<Row> Join(std::vector<Row> rows, const std::vector<Row>& more) {
   return rows;
 }
 
+// The service answers, but fails the media feed that the command reads.
+Row ServiceFails(std::vector<std::string> args, std::string err) {
+  return Row{"service_fails", std::move(args), 1, "", std::move(err)}.FakeSays(
+      "reply GET /api/v1/sync/media 500");
+}
+
 Row ParseError(std::vector<std::string> args) {
   return {"wrong_use", std::move(args), 1, "", "ERROR: "};
 }
@@ -183,13 +189,18 @@ const std::vector<Command>& Commands() {
       {"export",
        Join({Row{"normal", {"export", "--target", "%target%"}, 0, "[0/0] ⬇️ downloading: ", ""},
              Row{"wrong_use", {"export"}, 1, "", "❌ target directory is required"}},
-            NeedsLoginAndService({"export", "--target", "%target%"}))},
-      {"trash-all", Join({Row{"normal", {"trash-all"}, 0, "put 0 items in trash", ""},
-                          ParseError({"trash-all", "--frob"})},
-                         NeedsLoginAndService({"trash-all"}))},
-      {"trash-empty", Join({Row{"normal", {"trash-empty"}, 0, "removed 0 items permanently", ""},
-                            ParseError({"trash-empty", "--frob"})},
-                           NeedsLoginAndService({"trash-empty"}))},
+            Join(NeedsLoginAndService({"export", "--target", "%target%"}),
+                 {ServiceFails({"export", "--target", "%target%"}, "❌ export failed: ")}))},
+      {"trash-all",
+       Join({Row{"normal", {"trash-all"}, 0, "put 0 items in trash", ""},
+             ParseError({"trash-all", "--frob"})},
+            Join(NeedsLoginAndService({"trash-all"}),
+                 {ServiceFails({"trash-all"}, "❌ unexpected status code from GET ")}))},
+      {"trash-empty",
+       Join({Row{"normal", {"trash-empty"}, 0, "removed 0 items permanently", ""},
+             ParseError({"trash-empty", "--frob"})},
+            Join(NeedsLoginAndService({"trash-empty"}),
+                 {ServiceFails({"trash-empty"}, "❌ unexpected status code from GET ")}))},
       {"status",
        {QueueAFailingPhoto(),
         Row{"normal", {"status"}, 0, "brendolax-server\t\t✅\t {\"version\":\"fake\"} - ", ""}
