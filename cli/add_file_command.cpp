@@ -93,10 +93,7 @@ void RunAddFile(const Invocation& run) {
     }
   }
   int status = ReportUploadFailures(*app, *tally, "add-file", untried);
-  if (const std::optional<base::Error> failed = core.FirstSyncFailure()) {
-    app->Error("sync with the service failed: " + failed->Message());
-    status = kExitFailed;
-  }
+  if (app->ReportSyncFailure()) status = kExitFailed;
   if (status != kExitDone) app->End(status);
 }
 

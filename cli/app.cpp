@@ -1,5 +1,7 @@
 #include "cli/app.h"
 
+#include <optional>
+
 #include "cli/console_observers.h"
 #include "cli/doctor_collectors.h"
 #include "core/base/stop.h"
@@ -136,6 +138,14 @@ void App::AskService() {
 
 std::string App::Translated(const base::Error& err) {
   return core_->Sources().translations.GetTranslation(err.Message());
+}
+
+bool App::ReportSyncFailure() {
+  std::optional<base::Error> failed = core_->SyncRunError();
+  if (!failed) failed = core_->UploadRunError();
+  if (!failed) failed = core_->FirstSyncFailure();
+  if (failed) Error("sync with the service failed: " + failed->Message());
+  return failed.has_value();
 }
 
 void App::End(int status) {

@@ -69,6 +69,10 @@ class App {
   // The text of a message key the core failed with, in the user's language; any other error's
   // text as it is.
   std::string Translated(const base::Error& err);
+  // When the latest sync or upload run of this process ended on an error (the service stopped
+  // answering, a step of the sync failed), "sync with the service failed: <error>" on standard
+  // error; whether it did.
+  bool ReportSyncFailure();
   // Closes the facade and ends the run with `status`.
   [[noreturn]] void End(int status);
   // The command's token: nothing cancels it.

@@ -165,5 +165,19 @@ TEST_F(EndToEndBackup, ATakeoutWithADamagedAlbumAndALongMemberNameImportsAndUplo
   EXPECT_EQ(fake_.Ask("originals " + photos), "opened 2 of 3");
 }
 
+// A service that takes the uploads' requests and never answers them ends the sync after a few
+// time-outs, not one per medium, and the command says so.
+TEST_F(EndToEndBackup, ASyncThatTheServiceStoppedAnsweringSaysSoAndFails) {
+  ASSERT_EQ(Login().status, 0);
+  ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(Dir() + "/library"));
+  ASSERT_EQ(fake_.Ask("hold-next POST /api/v1/media dropped 9"), "ok");
+  ASSERT_EQ(fake_.Ask("hold-next POST /api/v1/media/video dropped 9"), "ok");
+
+  const CliResult synced = Cli({"sync"});
+  EXPECT_EQ(synced.status, 1);
+  EXPECT_THAT(synced.err, HasSubstr("❌ sync with the service failed: service not answering"));
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 0");
+}
+
 }  // namespace
 }  // namespace brendolax::cli

@@ -78,10 +78,7 @@ void RunSync(const Invocation& run) {
   core.WaitForUploads();
   app->Out().Line("Finished sync with brendolax-server ^°^");
   int status = ReportUploadFailures(*app, *tally, "sync");
-  if (const std::optional<base::Error> failed = core.FirstSyncFailure()) {
-    app->Error("sync with the service failed: " + failed->Message());
-    status = kExitFailed;
-  }
+  if (app->ReportSyncFailure()) status = kExitFailed;
   if (!scanned) status = kExitFailed;
   if (status != kExitDone) app->End(status);
 }

@@ -75,10 +75,7 @@ void RunTakeout(const Invocation& run) {
                " not imported in full");
     status = kExitIncomplete;
   }
-  if (const std::optional<base::Error> failed = core.FirstSyncFailure()) {
-    app->Error("sync with the service failed: " + failed->Message());
-    status = kExitFailed;
-  }
+  if (app->ReportSyncFailure()) status = kExitFailed;
   if (!processed) {
     app->Error("takeout failed: " + processed.error().Message());
     status = kExitFailed;

@@ -26,9 +26,10 @@
 //                          "timeout"
 //   requests               answers "requests" and, after a blank each, the request
 //                          lines since the mark joined by " | "
-//   hold-next <method> <path> applied|dropped   the next request of the route waits at
-//                          the fake until release, having taken effect first (its answer
-//                          is what waits) or never taking effect; answers "ok"
+//   hold-next <method> <path> applied|dropped [<n>]   the next request of the route (the
+//                          next n) waits at the fake until release, having taken effect
+//                          first (its answer is what waits) or never taking effect;
+//                          answers "ok"
 //   wait-held              waits (at most a minute) until a request is held; answers
 //                          "held" or "timeout"
 //   release                lets the held requests go on and drops every hold that has not
@@ -143,19 +144,24 @@ int ServeUploads(FakeState& s) {
   return static_cast<int>(media.size());
 }
 
-// Holds the next request of the route that `words` name ("PUT /api/v1/media/push applied").
+// Holds the next requests of the route that `words` name ("PUT /api/v1/media/push applied",
+// with a count after it for more than one).
 std::string HoldNext(brendolax::api::testing::StatefulFake& fake, const std::string& words) {
   std::istringstream in(words);
   std::string method, path, effect;
   in >> method >> path >> effect;
   if (effect != "applied" && effect != "dropped") return "unknown " + effect;
+  int count = 1;
+  if (!in.eof() && !(in >> count)) return "unknown count";
   int nth = 1;
   for (const auto& request : fake.service().Requests()) {
     nth += request.method == method && request.path == path;
   }
   const brendolax::api::testing::Fault fault{
       .drop_connection = effect == "dropped", .applied = effect == "applied", .hold = true};
-  fake.With([&](FakeState& s) { s.faults.Add(method, path, nth, fault); });
+  fake.With([&](FakeState& s) {
+    for (int i = 0; i < count; ++i) s.faults.Add(method, path, nth + i, fault);
+  });
   return "ok";
 }
 
