@@ -10,6 +10,7 @@
 #include "cli/app.h"
 #include "cli/commands.h"
 #include "cli/upload_tally.h"
+#include "core/crypto/hash.h"
 #include "core/db/repo/repo_types.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
@@ -20,12 +21,25 @@ namespace brendolax::cli {
 
 namespace {
 
+// The medium that holds the file at `path` after the run: the one of its path, or, for a copy of
+// another medium's file, that medium (the run merges a copy into it).
+std::optional<db::Medium> MediumOf(App& app, const std::string& path) {
+  db::Repo& repo = app.Core().Sources().repo;
+  if (std::optional<db::Medium> medium = repo.FindMediaByLocalReference(app.Context(), path)) {
+    return medium;
+  }
+  const base::Result<crypto::Bytes> sha1 = crypto::Sha1HashFile(path);
+  if (!sha1) return std::nullopt;
+  std::vector<db::Medium> same = repo.FindMediaBySha1(app.Context(), *sha1);
+  if (same.empty()) return std::nullopt;
+  return std::move(same.front());
+}
+
 // Why the file at `path` is not on the service after the run, or nothing when it is, or when its
 // failure reached the tally (which names it).
 std::optional<std::string> NotUploaded(App& app, const UploadTally& tally,
                                        const std::string& path) {
-  const std::optional<db::Medium> medium =
-      app.Core().Sources().repo.FindMediaByLocalReference(app.Context(), path);
+  const std::optional<db::Medium> medium = MediumOf(app, path);
   if (!medium) return "it was not taken into the library";
   if (tally.WentUp(medium->id) || tally.Failed(medium->id)) return std::nullopt;
   if (medium->state == db::kUploadStateUploaded) return std::nullopt;  // up before this run
@@ -78,9 +92,8 @@ void RunAddFile(const Invocation& run) {
   }
   const auto tally = std::make_shared<UploadTally>();
   (void)core.RegisterDesktopSyncObserver(tally);
-  // A file that failed before is tried again, as a sync tries it.
-  if (auto reset = core.ResetUploadErrors(); !reset) app->Error(reset.error().Message());
-  // Outside the sync task's guard: it runs also while another run is going.
+  // Outside the sync task's guard: it runs also while another run is going. It ends by resetting
+  // failed uploads, so that a file that failed before is tried again.
   core.StartSyncBlocking(app->Context());
   core.StartUploads();
   core.WaitForUploads();

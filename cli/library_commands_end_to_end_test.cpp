@@ -183,6 +183,28 @@ TEST_F(EndToEndLibrary, AddFileUploadsWhateverTheBackupModeAndNamesEachFileThatD
   EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 2");
 }
 
+// A named file is judged by its content: a copy of another goes up as that medium, and a file the
+// library did not take (video backup switched off) is named.
+TEST_F(EndToEndLibrary, AddFileCountsACopyAsUpAndNamesAFileTheLibraryDidNotTake) {
+  ASSERT_EQ(Login().status, 0);
+  const std::string media = folder_.Join("media");
+  fs::create_directories(media);
+  ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(media));
+  fs::copy_file(media + "/wide.jpg", media + "/copy.jpg");
+
+  const CliResult copies = Cli({"add-file", media + "/wide.jpg", media + "/copy.jpg"});
+  EXPECT_EQ(copies.status, 0) << copies.err;
+  EXPECT_EQ(copies.err, "");
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 1");
+
+  Rows(Dir(), "INSERT OR REPLACE INTO settings (key, value) VALUES ('backupVideos', 'false')");
+  const CliResult skipped = Cli({"add-file", media + "/clip.mp4", media + "/narrow.jpg"});
+  EXPECT_EQ(skipped.status, 3);
+  EXPECT_THAT(skipped.err, ::testing::StartsWith("❌ failed to upload " + media +
+                                                 "/clip.mp4: it was not taken into the library\n"));
+  EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 2");
+}
+
 TEST_F(EndToEndLibrary, TrashAllAndTrashEmptyCountWhatTheServiceHolds) {
   ASSERT_EQ(Login().status, 0);
   ASSERT_NO_FATAL_FAILURE(testing::MakeMedia(Dir() + "/library"));
