@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,18 @@ TEST_F(EndToEnd, LoginFailuresAndCancel) {
   const CliResult with_code = Login("123456");
   EXPECT_EQ(with_code.status, 0) << with_code.out;
   EXPECT_THAT(with_code.out, HasSubstr("Login successful"));
+}
+
+// A service that went away while the form was filled in is said to be out of reach, not to have
+// refused the login.
+TEST_F(EndToEnd, ALoginWhoseServiceWentAwaySaysItCannotReachIt) {
+  ASSERT_EQ(fake_.Ask("hold-next POST /api/v1/account/login dropped"), "ok");
+  std::future<CliResult> login = std::async(std::launch::async, [this] { return Login(); });
+  ASSERT_EQ(fake_.Ask("wait-held"), "held");
+  fake_.End();
+  const CliResult failed = login.get();
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_THAT(failed.out, HasSubstr("❌ cannot reach the service at " + fake_.base_url() + ": "));
 }
 
 TEST_F(EndToEnd, TheProgramsFilesAreOnlyTheUsers) {

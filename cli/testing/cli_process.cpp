@@ -142,7 +142,11 @@ LocalFakeService::LocalFakeService() : cmd_(BX_FAKE_SERVICE, {BX_FAKE_SERVICE}) 
   local_address_.emplace(api::kLocalBaseUrlVariable, base_url_);
 }
 
-LocalFakeService::~LocalFakeService() {
+LocalFakeService::~LocalFakeService() { End(); }
+
+void LocalFakeService::End() {
+  if (ended_) return;
+  ended_ = true;
   in_->Close();
   (void)cmd_.Wait();
 }

@@ -91,6 +91,9 @@ class LocalFakeService {
   ~LocalFakeService();
   // Sends one line and gives the runner's answer.
   std::string Ask(const std::string& line);
+  // Ends the runner now, as ending its input does, and waits for it; its requests under way
+  // lose their connections. Nothing can be asked after.
+  void End();
   // "http://127.0.0.1:<port>", the LOCAL environment's address while this object lives.
   const std::string& base_url() const { return base_url_; }
 
@@ -101,6 +104,7 @@ class LocalFakeService {
   std::shared_ptr<exec::Pipe> in_;
   std::shared_ptr<exec::Pipe> out_;
   std::string buffered_;
+  bool ended_ = false;
   std::string base_url_;
   std::optional<ScopedEnvironmentVariable> local_address_;
 };
