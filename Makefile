@@ -1,18 +1,25 @@
 # make test            set up, check the format, build, run every test
 # make format          format every source with .clang-format
-# make run ARGS="…"    set up, build, run brendolax-cli with ARGS
+# make run ARGS="…"    set up, build brendolax-cli alone, run it with ARGS
+# make fake-service    set up, build the fake of the service alone, run it at port 8383
 # make sanitize        every test under AddressSanitizer + UBSan, built in build-asan/
 # make tsan            the tests of the threaded packages under ThreadSanitizer, build-tsan/
 # make fuzz            the fuzz targets under afl++, FUZZ_SECONDS each, built in build-fuzz/
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: test run setup format format-check build bench sanitize tsan fuzz
+.PHONY: test run fake-service setup configure format format-check build bench sanitize tsan fuzz
 test: format-check build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target brendolax-cli
 	@./$(BUILD)/cli/brendolax-cli $(ARGS)
+
+# The LOCAL environment's address is port 8383 of this machine.
+fake-service: configure
+	@cmake --build $(BUILD) -j$(JOBS) --target bx-fake-service
+	@./$(BUILD)/cli/bx-fake-service 8383
 
 setup:
 	@bash scripts/setup
@@ -24,8 +31,10 @@ format: setup
 format-check: setup
 	@bash scripts/format --check
 
-build: setup
+configure: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j$(JOBS)
 
 bench: build
