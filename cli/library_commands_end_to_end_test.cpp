@@ -86,11 +86,11 @@ TEST_F(EndToEndLibrary, WatchedFoldersAreAddedAndRemovedByTheirExactPaths) {
        // Not made absolute, and no row has that text.
        {{"rm", "--dir", "relative/photos"}, 0, "no directory registered as: relative/photos\n", ""},
        {{"rm", "--dir", file}, 0, "directory removed: " + file + "\n", ""},
-       // An empty folder cannot give a first entry and is still added.
+       // An empty folder is a folder to watch like any other.
        {{"sync", "add-directory", empty},
         0,
         "Directory " + empty + " added successfully to scan\n",
-        "❌ failed to read contents of directory: EOF\n"},
+        ""},
        // The missing path ends the command before the folder after it.
        {{"sync", "add-directory", full + "/", missing, never},
         1,

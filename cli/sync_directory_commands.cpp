@@ -48,17 +48,17 @@ base::Result<> StatOfFolderPath(const std::string& path, struct stat& st) {
 
 using OpenedWatchedFolder = std::unique_ptr<DIR, int (*)(DIR*)>;
 
-// The first entry name of an opened folder as a read of one name reports it: "EOF" for an empty
-// folder, "invalid argument" for one that could not be opened.
-base::Result<std::string> FirstEntryName(DIR* folder, const std::string& path) {
+// Whether an opened folder can be listed; an empty one can ("EOF" of the first read is no
+// failure: the folder is simply empty so far).
+base::Result<> ListsEntries(DIR* folder, const std::string& path) {
   if (!folder) return base::Error("invalid argument");
   errno = 0;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") return std::string(name);
+    if (name != "." && name != "..") return base::Ok();
   }
   if (errno != 0) return utils::PathError("readdirent", path, errno);
-  return base::Error("EOF");
+  return base::Ok();
 }
 
 }  // namespace
@@ -112,8 +112,8 @@ void RunAddDirectories(const Invocation& run) {
       opened.emplace_back(folder, &::closedir);
     }
     // A folder that cannot be listed is still added: the scan reports it later.
-    if (auto first = FirstEntryName(folder, path); !first) {
-      app->ErrorF("failed to read contents of directory: %v", first.error());
+    if (auto listed = ListsEntries(folder, path); !listed) {
+      app->ErrorF("failed to read contents of directory: %v", listed.error());
     }
     if (auto added = app->Core().AddSyncDirectory(app->Context(), path); !added) {
       app->FatalError(base::Errorf("Failed to add directory %s: %v", path, added.error()));
