@@ -1,15 +1,23 @@
-// A sync killed with SIGKILL at each stage of a medium's way and run again until done:
-// every file is then on the service exactly once and opens to its original, nothing is
-// left queued or ignored, no edit made before the kill is lost, nothing the killed run
-// left lies about, and the library opens and lists. brendolax-cli runs as a process
-// against the fake at the LOCAL address.
+// A sync killed with SIGKILL and run again until done: every file is then on the service
+// exactly once and opens to its original, nothing is left queued or ignored, no edit made
+// before the kill is lost, every medium holds here the labels and faces its record holds on
+// the service, nothing the killed run left lies about, and the library opens and lists.
+// brendolax-cli runs as a process against the fake at the LOCAL address.
 //
-// The kill lands where the run is held: a request at the fake (the transfers, the
-// confirmation, the pull, the pushes), or a run of ffprobe or ffmpeg (the scan's pairing
-// of a live photo, the probe of a video's import, its transcode), which the program takes
-// from its own folder (ToolHold). A randomised version
-// kills at random moments instead; it runs only when BX_KILL_RANDOM_ROUNDS names how many rounds to
-// run.
+// The kill lands at a stage of a medium's way, where the run is held: a request at the fake
+// (the transfers, the confirmation, the pull, the pushes), or a run of ffprobe or ffmpeg (the
+// scan's pairing of a live photo, the probe of a video's import, its transcode), which the
+// program takes from its own folder (ToolHold). Or it lands between any two local writes
+// of one step: stop_at_commits.cpp, loaded into the program, holds it just before each
+// commit reaches the library and just after (EndToEndCommitKill). A randomised version kills
+// at random moments instead; it runs only when BX_KILL_RANDOM_ROUNDS names how many rounds
+// to run.
+//
+// The hazards under which a medium's file must still not be dropped never arise here; unit
+// tests cover them: an unmounted volume (UploadRunTest in core/intake), a file that cannot
+// be read (ImportTest in core/upload), a second process on the data folder
+// (DataDirectoryClaimTest in core/app), a 409 from the service (PhotoUploadRefusalTest and
+// VideoUploadTest in core/upload).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,14 +33,18 @@
 #include <thread>
 #include <vector>
 
+#include "cli/testing/commit_stops.h"
 #include "cli/testing/end_to_end.h"
 #include "cli/testing/tool_hold.h"
+#include "core/api/environment.h"
 #include "core/db/queries/open.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/secret_store.h"
+#include "core/exec/cmd.h"
 #include "core/photo/testing/photo_files.h"
 #include "core/platform/testing/live_photo_fixtures.h"
 #include "core/platform/testing/media_fixtures.h"
+#include "core/sqlite_vec/extension.h"
 
 namespace brendolax::cli {
 namespace {
@@ -69,6 +81,9 @@ std::string LiveStill() {
 
 // The rows of a query on the library, each its columns joined by blanks.
 std::vector<std::string> Query(const std::string& database, const std::string& sql) {
+  // Faces live in a table of the vector extension.
+  static const bool vectors = sqlite_vec::RegisterAutoExtension().has_value();
+  if (!vectors) return {"cannot register the vector extension"};
   std::vector<std::string> rows;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -111,6 +126,39 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   return left;
 }
 
+// The labels and faces of the medium of that file name in the library, written as the
+// fake's "relations" answers them: labels by their service ids (time labels and the empty
+// keyword live only here), faces by their ids with their persons' service ids.
+std::string RelationsHere(const std::string& library, const std::string& name) {
+  const std::string medium = "(SELECT id FROM media WHERE file_name = '" + name + "')";
+  std::string relations = "labels";
+  for (const std::string& label :
+       Query(library,
+             "SELECT IFNULL(l.remote_id, 'unsent') FROM search_label_media r JOIN search_label l"
+             " ON l.id = r.label_id WHERE r.media_id = " +
+                 medium +
+                 " AND r.state = 0 AND l.label_type != 0 AND NOT (l.label_type = 6 AND l.text = '')"
+                 " ORDER BY CAST(l.remote_id AS INTEGER)")) {
+    relations += " " + label;
+  }
+  relations += " faces";
+  for (const std::string& face :
+       Query(library,
+             "SELECT f.id || '=' || IFNULL(c.remote_id, 0) FROM face_embeddings f LEFT JOIN"
+             " clusters c ON c.id = f.cluster_id WHERE f.media_id = " +
+                 medium + " ORDER BY f.id")) {
+    relations += " " + face;
+  }
+  return relations;
+}
+
+// Where runs are checked: a data folder, and the prefix of the lines for the fake it syncs
+// with ("clone " for the clone of the service).
+struct Where {
+  std::string data_dir;
+  std::string fake;
+};
+
 // What a kill point holds a run with: the fake's requests and the program's tools.
 struct Holds {
   testing::LocalFakeService& fake;
@@ -135,10 +183,13 @@ class KillPointTest : public testing::EndToEndTest {
   std::string Camera() const { return folder_.Join("camera"); }
 
   // Two photos synced to the end, then an edit on either side: one liked here, the other
-  // hidden by another device. Then a video and a live photo in a second watched folder:
-  // the medium's way of the killed run.
-  void Prepare() {
+  // hidden by another device, which also adds three photos with labels and a face each.
+  // Then a live photo in a second watched folder and a photo in a folder of it, which makes
+  // an album, and a video unless `video` is false: the media's way of the killed run.
+  void Prepare(bool video = true) {
+    video_ = video;
     ASSERT_EQ(Login().status, 0);
+    ASSERT_EQ(Cli({"set-flags", "face_sync=true"}).status, 0);
     WriteBytes(Library() + "/a.jpg", CameraPhoto("EOS 5D", "2023:05:01 10:00:00"));
     WriteBytes(Library() + "/b.jpg", CameraPhoto("EOS R6", "2024:07:14 18:30:00"));
     const CliResult first = Cli({"sync"});
@@ -146,9 +197,13 @@ class KillPointTest : public testing::EndToEndTest {
     ASSERT_EQ(fake_.Ask("confirmed"), "confirmed 2");
     ASSERT_NO_FATAL_FAILURE(LikeHere("a.jpg"));
     ASSERT_EQ(fake_.Ask("other-device-hide b.jpg"), "ok");
+    ASSERT_EQ(fake_.Ask("other-device-add 3"), "ok");
 
-    ASSERT_TRUE(platform::testing::MakeClip(Library() + "/clip.mp4", true));
+    if (video) {
+      ASSERT_TRUE(platform::testing::MakeClip(Library() + "/clip.mp4", true));
+    }
     WriteBytes(Camera() + "/IMG_0001.JPG", LiveStill());
+    WriteBytes(Camera() + "/Trip/IMG_0002.JPG", CameraPhoto("EOS R8", "2025:03:09 08:15:00"));
     ASSERT_TRUE(platform::testing::MakeClip(
         Camera() + "/IMG_0001.MOV", true,
         {std::string("com.apple.quicktime.content.identifier=") + kLiveIdentifier}));
@@ -159,39 +214,101 @@ class KillPointTest : public testing::EndToEndTest {
   // The like a user gives a medium in a shell, written as the library writes it.
   void LikeHere(const std::string& name);
 
-  // Runs sync until a run finds nothing left to do; each run must succeed.
-  void SyncUntilDone() {
+  // Runs sync on `at` until a run finds nothing left to do; each run must succeed.
+  void SyncUntilDone(const Where& at) const {
     for (int run = 0; run < 2; ++run) {
-      const CliResult result = Cli({"sync"});
+      const CliResult result = CliAt(at, {"sync"});
       ASSERT_EQ(result.status, 0) << result.out << result.err;
     }
   }
 
-  void ExpectEverythingThereOnce() {
-    EXPECT_EQ(fake_.Ask("confirmed"), "confirmed 4") << "each medium once on the service";
-    EXPECT_EQ(fake_.Ask("originals " + Library()), "opened 3 of 3");
-    EXPECT_EQ(fake_.Ask("originals " + Camera()), "opened 2 of 2");
-    EXPECT_EQ(fake_.Ask("media-flags a.jpg"), "liked=1 hidden=0");
-    EXPECT_EQ(fake_.Ask("media-flags b.jpg"), "liked=0 hidden=1");
-    const std::string library = Dir() + "/data.sqlite";
+  void ExpectEverythingThereOnce(const Where& at) {
+    const auto ask = [&](const std::string& line) { return Ask(at, line); };
+    EXPECT_EQ(ask("confirmed"), video_ ? "confirmed 5" : "confirmed 4")
+        << "each medium once on the service";
+    EXPECT_EQ(ask("originals " + Library()), video_ ? "opened 3 of 3" : "opened 2 of 2");
+    EXPECT_EQ(ask("originals " + Camera()), "opened 2 of 2");
+    EXPECT_EQ(ask("originals " + Camera() + "/Trip"), "opened 1 of 1");
+    EXPECT_EQ(ask("media-flags a.jpg"), "liked=1 hidden=0");
+    EXPECT_EQ(ask("media-flags b.jpg"), "liked=0 hidden=1");
+    const std::string library = at.data_dir + "/data.sqlite";
     // Name, type, state (1: uploaded), remote id, liked, hidden, changed here.
+    std::vector<std::string> media = {"IMG_0001.JPG 2 1 1 0 0 0", "IMG_0002.JPG 0 1 1 0 0 0",
+                                      "a.jpg 0 1 1 1 0 0", "b.jpg 0 1 1 0 1 0"};
+    if (video_) media.push_back("clip.mp4 1 1 1 0 0 0");
+    for (const char* remote : {"remote-0.jpg", "remote-1.jpg", "remote-2.jpg"}) {
+      media.push_back(std::string(remote) + " 0 1 1 0 0 0");
+    }
     EXPECT_THAT(Query(library,
                       "SELECT file_name, type, state, remote_id IS NOT NULL, liked, hidden, dirty"
                       " FROM media ORDER BY file_name, id"),
-                ElementsAre("IMG_0001.JPG 2 1 1 0 0 0", "a.jpg 0 1 1 1 0 0", "b.jpg 0 1 1 0 1 0",
-                            "clip.mp4 1 1 1 0 0 0"));
-    // Every label the library made is on the service, once.
-    EXPECT_EQ(fake_.Ask("label-ids"), Joined(Query(library,
-                                                   "SELECT remote_id FROM search_label"
-                                                   " WHERE remote_id IS NOT NULL ORDER BY 1")));
-    EXPECT_THAT(Leftovers(Dir()), ::testing::IsEmpty());
-    const CliResult status = Cli({"status"});
+                ::testing::ElementsAreArray(media));
+    // Every label and person the library made is on the service, once, and every one the
+    // service holds is here.
+    EXPECT_EQ(
+        ask("label-ids"),
+        Joined(Query(library,
+                     "SELECT remote_id FROM search_label WHERE remote_id IS NOT NULL UNION"
+                     " SELECT remote_id FROM clusters WHERE remote_id IS NOT NULL ORDER BY 1")));
+    for (const std::string& name : Query(library, "SELECT file_name FROM media ORDER BY 1")) {
+      EXPECT_EQ(RelationsHere(library, name), ask("relations " + name)) << name;
+    }
+    // The photo in a folder of its own is filed into the album of that name, once, here and
+    // on the service.
+    EXPECT_EQ(ask("albums"), "Trip=IMG_0002.JPG");
+    EXPECT_EQ(Joined(Query(library,
+                           "SELECT c.name || '=' || group_concat(m.file_name, ',')"
+                           " FROM collection c JOIN collection_media cm ON cm.collection_id = c.id"
+                           " AND cm.state = 0 JOIN media m ON m.id = cm.media_id"
+                           " WHERE c.state = 0 AND c.remote_id IS NOT NULL AND cm.dirty = 0"
+                           " GROUP BY c.id ORDER BY c.name")),
+              "Trip=IMG_0002.JPG");
+    EXPECT_THAT(Leftovers(at.data_dir), ::testing::IsEmpty());
+  }
+
+  // The library opens and lists what it holds.
+  void ExpectStatusLists(const Where& at) const {
+    const CliResult status = CliAt(at, {"status"});
     EXPECT_EQ(status.status, 0) << status.err;
-    EXPECT_THAT(status.out, HasSubstr("2 photos, 1 videos, 1 live-photos"));
+    EXPECT_THAT(status.out, HasSubstr(video_ ? "6 photos, 1 videos, 1 live-photos"
+                                             : "6 photos, 0 videos, 1 live-photos"));
+  }
+
+  // A run held at every commit, its library killed at each distinct stop whose count falls
+  // to `shard`: sync run on a copy of it, with the service as the run left it there, ends
+  // with everything there once.
+  void KillAtEveryCommit(bool video, int shard);
+
+  // This test's library and service.
+  Where Here() const { return {Dir(), ""}; }
+  // A copy of this test's library as it is now, with a clone of the service as it is now.
+  Where Copied() {
+    const std::string copy = folder_.Join("copy 100%s%n");
+    fs::remove_all(copy);
+    exec::Cmd cp("cp", {"cp", "-a", Dir(), copy});
+    EXPECT_TRUE(cp.Run()) << "cannot copy the library";
+    const std::string listening = fake_.Ask("clone");
+    EXPECT_TRUE(listening.starts_with("listening ")) << listening;
+    clone_url_ = "http://127.0.0.1:" + listening.substr(std::min<size_t>(10, listening.size()));
+    return {copy, "clone "};
   }
 
   testing::ToolHold tools_{folder_.Join("bin")};
   Holds holds_{fake_, tools_};
+
+ private:
+  std::string Ask(const Where& at, const std::string& line) { return fake_.Ask(at.fake + line); }
+
+  // The program run on the library and the service of `at`.
+  CliResult CliAt(const Where& at, std::vector<std::string> args) const {
+    args.insert(args.end(), {"--directory", at.data_dir, "--environment", "LOCAL"});
+    if (at.fake.empty()) return testing::RunCli(program_, args);
+    const testing::ScopedEnvironmentVariable clone(api::kLocalBaseUrlVariable, clone_url_);
+    return testing::RunCli(program_, args);
+  }
+
+  bool video_ = true;
+  std::string clone_url_;
 };
 
 void KillPointTest::LikeHere(const std::string& name) {
@@ -268,8 +385,9 @@ TEST_P(EndToEndKillPoint, ARunKilledThereAndRunAgainLosesAndRepeatsNothing) {
   killed->Kill();
   point.let_go(holds_);
   ASSERT_TRUE(held) << "the run never reached " << point.name << ": " << killed->Wait().err;
-  ASSERT_NO_FATAL_FAILURE(SyncUntilDone());
-  ExpectEverythingThereOnce();
+  ASSERT_NO_FATAL_FAILURE(SyncUntilDone(Here()));
+  ExpectEverythingThereOnce(Here());
+  ExpectStatusLists(Here());
 }
 
 // Named EndToEnd… first, so that each stage is a test of its own that runs beside others.
@@ -278,6 +396,77 @@ INSTANTIATE_TEST_SUITE_P(EndToEndStages, EndToEndKillPoint,
                          [](const ::testing::TestParamInfo<int>& info) {
                            return KillPoints("", "")[static_cast<size_t>(info.param)].name;
                          });
+
+// Kills between any two local writes. At each stop of a run held at every commit, the
+// library is copied as a kill there would leave it and the service cloned as the run has
+// left it, and sync is run on the copy until done. Stops alike for a kill (no commit, no
+// request that may change the service and no other file of the data folder between them)
+// are taken once. The stops are shared out over the shards, which run side by side; the
+// held run then goes on, and ends as one never held. For time, CI leaves the plain video to
+// the stages above; BX_COMMIT_KILL_ROUNDS runs that many rounds by hand, each with it.
+constexpr int kCommitShards = 2;
+
+// What sets a stop apart from the one before it for a kill: the commits that stand, the
+// requests that may have changed the service, the data folder's other files.
+std::string KillState(const testing::CommitStop& stop, const std::string& changes,
+                      const std::string& data_dir) {
+  std::string state = std::to_string(stop.Committed()) + " " + changes;
+  for (const auto& [path, entry] : testing::TreeOf(data_dir)) {
+    if (!fs::path(path).filename().string().starts_with("data.sqlite")) {
+      state += "\n" + path + " " + entry;
+    }
+  }
+  return state;
+}
+
+void KillPointTest::KillAtEveryCommit(bool video, int shard) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(video));
+  testing::CommitStops stops(folder_.Join("stops"));
+  auto run = stops.Start(program_, {"sync", "--directory", Dir(), "--environment", "LOCAL"});
+  std::string last;
+  int distinct = 0;
+  int taken = 0;
+  while (const std::optional<testing::CommitStop> stop = stops.Next(*run)) {
+    std::string state = KillState(*stop, fake_.Ask("changes"), Dir());
+    const bool again = state == last;
+    last = std::move(state);
+    if (again || distinct++ % kCommitShards != shard) {
+      stops.Continue();
+      continue;
+    }
+    SCOPED_TRACE("killed " + stop->Name());
+    const Where killed = Copied();
+    ASSERT_NO_FATAL_FAILURE(SyncUntilDone(killed));
+    ExpectEverythingThereOnce(killed);
+    if (::testing::Test::HasFailure()) return;
+    ++taken;
+    stops.Continue();
+  }
+  ASSERT_TRUE(run->Ended()) << "the run stood still at a commit";
+  const CliResult result = run->Wait();
+  ASSERT_EQ(result.status, 0) << result.out << result.err;
+  ExpectEverythingThereOnce(Here());
+  ExpectStatusLists(Here());
+  std::printf("killed at %d of %d distinct stops\n", taken, distinct);
+}
+
+class EndToEndCommitKill : public KillPointTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndToEndCommitKill, ARunKilledBetweenAnyTwoWritesAndRunAgainLosesAndRepeatsNothing) {
+  const char* rounds = std::getenv("BX_COMMIT_KILL_ROUNDS");
+  if (!rounds) {
+    KillAtEveryCommit(/*video=*/false, GetParam());
+    return;
+  }
+  for (int round = 0; round < std::atoi(rounds) && !HasFailure(); ++round) {
+    struct Round : KillPointTest {
+      void TestBody() override {}
+    } r;
+    r.KillAtEveryCommit(/*video=*/true, GetParam());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEndCommits, EndToEndCommitKill, ::testing::Range(0, kCommitShards));
 
 // A run that starts with media still queued (its start uploads them at once) scans while
 // that pass goes: what the scan found goes in this run's own pass, not only with the next
@@ -344,8 +533,9 @@ TEST(EndToEndKillsAtRandom, ByHand) {
       run->Kill();
       ++kills;
     }
-    ASSERT_NO_FATAL_FAILURE(r.SyncUntilDone());
-    r.ExpectEverythingThereOnce();
+    ASSERT_NO_FATAL_FAILURE(r.SyncUntilDone(r.Here()));
+    r.ExpectEverythingThereOnce(r.Here());
+    r.ExpectStatusLists(r.Here());
     if (::testing::Test::HasFailure()) break;
   }
   std::printf("%d rounds, %d kills\n", rounds, kills);

@@ -40,6 +40,21 @@
 //                          medium of that file name; answers "ok" or "missing"
 //   media-flags <name>     answers "liked=<0|1> hidden=<0|1>" of the confirmed medium
 //                          of that file name as the media stream holds it, or "missing"
+//   other-device-add <n>   another device of the account adds n photos
+//                          ("remote-<i>.jpg"), each with two labels (one of them shared)
+//                          and a face of the person "Ada"; answers "ok"
+//   relations <name>       answers "labels <ids> faces <face>=<person> ..." of the medium
+//                          of that file name as its record on the service holds them
+//                          (ids ascending, 0 for a face in no person), or "missing"
+//   albums                 answers "<name>=<file>,<file>;..." for the account's albums
+//                          that are not deleted (the default collection aside), each
+//                          with the file names of its media, both in order
+//   changes                answers the number of requests other than GET that have
+//                          arrived: those that may have changed what the service holds
+//   clone                  starts a second fake, at a free port of its own, holding a copy
+//                          of every record, knob and upload of this one; answers
+//                          "listening <port>" (a clone made before ends)
+//   clone <line>           the line, answered by the clone
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -60,6 +75,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/api/testing/other_device.h"
 #include "core/api/testing/stateful_fake.h"
 #include "core/api/testing/test_account.h"
 #include "core/base/format.h"
@@ -69,6 +85,7 @@ namespace {
 
 using brendolax::api::testing::FakeState;
 using brendolax::api::testing::HeldPuts;
+using brendolax::api::testing::LabelMessage;
 namespace crypto = brendolax::crypto;
 
 // A stored object opened with the medium key.
@@ -190,6 +207,97 @@ std::optional<int64_t> ConfirmedNamed(FakeState& s, const std::string& name) {
   return std::nullopt;
 }
 
+// Photos of another device of the account, in the default collection, whose records carry
+// labels and a face of a person: what a pull must store with each page.
+void AddOtherDeviceMedia(FakeState& s, int count) {
+  const brendolax::api::testing::OtherDevice device;
+  const auto label = [&](int type, const std::string& value) {
+    return s.labels.Put(device.Label(LabelMessage(type, value), s.NewId()), s.now)
+        .default_fields.id;
+  };
+  const brendolax::api::ID person = label(10, "Ada");
+  const brendolax::api::ID shared = label(6, "holiday");
+  for (int i = 0; i < count; ++i) {
+    brendolax::api::MediaMetaData meta;
+    meta.name = brendolax::base::Sprintf("remote-%d.jpg", i);
+    meta.file_size = 1000;
+    meta.width = 4;
+    meta.height = 3;
+    meta.timestamp = brendolax::base::Time::FromUnix(1700000000 + i * 86400);
+    meta.sha1_hash = crypto::Bytes(20, static_cast<uint8_t>(i + 1));
+    meta.search_labels = {shared, label(1, meta.name + " place")};
+    meta.face_embeddings.push_back({.embedding = std::vector<float>(128, 0.01f * (i + 1)),
+                                    .model = 1,
+                                    .top_left_x = 0.25f,
+                                    .top_left_y = 0.25f,
+                                    .width = 0.5f,
+                                    .height = 0.5f,
+                                    .cluster_id = person,
+                                    .id = 9000 + i});
+    const brendolax::api::ID id = s.NewId();
+    s.media.Put(device.Medium(meta, id), s.now);
+    s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
+  }
+}
+
+// The labels and faces of the medium whose record names the file `name`.
+std::string RecordRelations(FakeState& s, const std::string& name) {
+  const brendolax::api::testing::OtherDevice device;
+  for (const brendolax::api::MediaWithKey& record : s.media.All()) {
+    if (record.media.default_fields.status == brendolax::api::MediaStatus::kDeleted) continue;
+    const auto meta = device.MetaData(record.media, device.MediumKey(record));
+    if (meta.name != name) continue;
+    std::set<int64_t> labels;
+    for (const brendolax::api::ID& label : meta.search_labels) labels.insert(label.Value());
+    std::string answer = "labels";
+    for (int64_t label : labels) answer += " " + std::to_string(label);
+    std::map<int64_t, int64_t> faces;
+    for (const auto& face : meta.face_embeddings) {
+      faces[face.id] = face.cluster_id ? face.cluster_id->Value() : 0;
+    }
+    answer += " faces";
+    for (const auto& [face, person] : faces)
+      answer += brendolax::base::Sprintf(" %d=%d", face, person);
+    return answer;
+  }
+  return "missing";
+}
+
+// The albums of the account and their media, by name.
+std::string Albums(FakeState& s) {
+  const brendolax::api::testing::OtherDevice device;
+  std::map<int64_t, std::string> names;  // of the media, by id
+  for (const brendolax::api::MediaWithKey& record : s.media.All()) {
+    names[record.media.default_fields.id.Value()] =
+        device.MetaData(record.media, device.MediumKey(record)).name;
+  }
+  std::multimap<std::string, std::set<std::string>> albums;
+  for (const brendolax::api::Collection& album : s.collections.All()) {
+    const brendolax::api::ID id = album.default_fields.id;
+    if (id == s.account.default_collection_id ||
+        album.default_fields.status == brendolax::api::CollectionStatus::kDeleted) {
+      continue;
+    }
+    auto key = crypto::Decrypt(album.cry_key.value_or(crypto::Bytes{}), s.account.index_key);
+    auto name = key ? crypto::Decrypt(album.cry_name.value_or(crypto::Bytes{}), *key) : key;
+    std::set<std::string> media;
+    for (const brendolax::api::CollectionMedia& m : s.memberships.All()) {
+      if (m.collection_id == id && m.status == brendolax::api::CollectionMediaKeyStatus::kMember) {
+        media.insert(names[m.media_id.Value()]);
+      }
+    }
+    albums.emplace(name ? std::string(name->begin(), name->end()) : "?", std::move(media));
+  }
+  std::string answer;
+  for (const auto& [name, media] : albums) {
+    answer += (answer.empty() ? "" : ";") + name + "=";
+    for (const std::string& medium : media) {
+      answer += (answer.ends_with('=') ? "" : ",") + medium;
+    }
+  }
+  return answer;
+}
+
 // The first request line from `mark` on that holds `text`, once it has arrived.
 std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t mark,
                            const std::string& text) {
@@ -204,6 +312,132 @@ std::string WaitForRequest(brendolax::api::testing::StatefulFake& fake, size_t m
   return "timeout";
 }
 
+// One fake and the test's mark in its requests.
+struct Runner {
+  explicit Runner(int port = 0) : fake(port) {}
+  brendolax::api::testing::StatefulFake fake;
+  size_t mark = 0;
+};
+
+// The answer to one line of the test about `r`.
+std::string Answer(Runner& r, const std::string& line) {
+  if (line.starts_with("second-factor ")) {
+    const std::string code = line.substr(14);
+    r.fake.With([&](FakeState& s) { s.login.second_factor = code; });
+    return "ok";
+  }
+  if (line == "stored") {
+    const auto n = r.fake.With([](FakeState& s) {
+      return std::ranges::count_if(s.storage.objects,
+                                   [](const auto& entry) { return entry.second.body.has_value(); });
+    });
+    return "stored " + std::to_string(n);
+  }
+  if (line == "confirmed") {
+    const auto n = r.fake.With([](FakeState& s) {
+      return std::ranges::count_if(
+          s.creations.media, [](const auto& entry) { return entry.second.confirmed.has_value(); });
+    });
+    return "confirmed " + std::to_string(n);
+  }
+  if (line == "serve-uploads") {
+    return "serving " + std::to_string(r.fake.With(ServeUploads));
+  }
+  if (line.starts_with("reply ")) {
+    std::istringstream words(line.substr(6));
+    std::string method, path;
+    int status = 0;
+    words >> method >> path >> status;
+    r.fake.service().SetReply(method, path, {.status = status, .content_type = "text/plain"});
+    return "ok";
+  }
+  if (line == "hold-puts" || line.starts_with("hold-puts ")) {
+    const std::string only = line.size() > 10 ? line.substr(10) : "";
+    r.fake.With([&](FakeState& s) {
+      s.storage.hold = std::make_shared<HeldPuts>(std::chrono::minutes(2), only);
+    });
+    return "ok";
+  }
+  if (line == "release-puts") {
+    const auto hold = r.fake.With([](FakeState& s) { return std::exchange(s.storage.hold, {}); });
+    if (hold) hold->Release();
+    return "ok";
+  }
+  if (line == "mark-requests") {
+    r.mark = r.fake.service().RequestCount();
+    return "ok";
+  }
+  if (line == "requests") {
+    const std::vector<std::string> lines = r.fake.service().RequestLines();
+    std::string answer = "requests";
+    for (size_t i = r.mark; i < lines.size(); ++i) {
+      answer += (i == r.mark ? " " : " | ") + lines[i];
+    }
+    return answer;
+  }
+  if (line.starts_with("wait-request ")) {
+    return WaitForRequest(r.fake, r.mark, line.substr(13));
+  }
+  if (line.starts_with("hold-next ")) {
+    return HoldNext(r.fake, line.substr(10));
+  }
+  if (line == "wait-held") {
+    return WaitUntilHeld(r.fake) ? "held" : "timeout";
+  }
+  if (line == "release") {
+    r.fake.With([](FakeState& s) { s.faults.Clear(); });
+    r.fake.ReleaseHold();
+    return "ok";
+  }
+  if (line == "label-ids") {
+    return r.fake.With([](FakeState& s) {
+      std::set<std::string> ids;
+      for (const auto& label : s.labels.All()) {
+        if (label.default_fields.status == brendolax::api::SearchLabelStatus::kDeleted) continue;
+        ids.insert(label.default_fields.id.String());
+      }
+      std::string joined;
+      for (const std::string& id : ids) joined += (joined.empty() ? "" : " ") + id;
+      return joined;
+    });
+  }
+  if (line.starts_with("other-device-hide ")) {
+    return r.fake.With([&](FakeState& s) {
+      const auto id = ConfirmedNamed(s, line.substr(18));
+      const bool changed =
+          id && s.media.Change({*id, 0}, s.now, [](auto& record) { record.media.hidden = true; });
+      return changed ? "ok" : "missing";
+    });
+  }
+  if (line.starts_with("media-flags ")) {
+    return r.fake.With([&](FakeState& s) -> std::string {
+      const auto id = ConfirmedNamed(s, line.substr(12));
+      const auto record = id ? s.media.Get({*id, 0}) : std::nullopt;
+      if (!record) return "missing";
+      return brendolax::base::Sprintf("liked=%d hidden=%d", record->media.liked ? 1 : 0,
+                                      record->media.hidden ? 1 : 0);
+    });
+  }
+  if (line.starts_with("other-device-add ")) {
+    const int count = std::stoi(line.substr(17));
+    r.fake.With([&](FakeState& s) { AddOtherDeviceMedia(s, count); });
+    return "ok";
+  }
+  if (line.starts_with("relations ")) {
+    return r.fake.With([&](FakeState& s) { return RecordRelations(s, line.substr(10)); });
+  }
+  if (line == "albums") return r.fake.With(Albums);
+  if (line == "changes") {
+    return std::to_string(std::ranges::count_if(
+        r.fake.service().Requests(), [](const auto& request) { return request.method != "GET"; }));
+  }
+  if (line.starts_with("originals ")) {
+    const std::string folder = line.substr(10);
+    return r.fake.With([&](FakeState& s) { return CountOriginals(s, folder); });
+  }
+  return "unknown " + line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,101 +445,29 @@ int main(int argc, char** argv) {
     std::cerr << "usage: bx-fake-service [port]" << std::endl;
     return 2;
   }
-  brendolax::api::testing::StatefulFake fake(argc == 2 ? std::atoi(argv[1]) : 0);
-  std::cout << "listening " << fake.service().port() << std::endl;
+  Runner runner(argc == 2 ? std::atoi(argv[1]) : 0);
+  std::unique_ptr<Runner> clone;
+  std::cout << "listening " << runner.fake.service().port() << std::endl;
   const auto& account = brendolax::api::testing::TestAccount::Primary();
   std::cerr << "log in as " << account.email << " with the password \"" << account.password
             << "\"; end the service by ending its input (Ctrl-D)" << std::endl;
   std::string line;
-  size_t mark = 0;
   while (std::getline(std::cin, line)) {
-    if (line.starts_with("second-factor ")) {
-      const std::string code = line.substr(14);
-      fake.With([&](FakeState& s) { s.login.second_factor = code; });
-      std::cout << "ok" << std::endl;
-    } else if (line == "stored") {
-      const auto n = fake.With([](FakeState& s) {
-        return std::ranges::count_if(
-            s.storage.objects, [](const auto& entry) { return entry.second.body.has_value(); });
+    if (line == "clone") {
+      clone.reset();
+      clone = std::make_unique<Runner>();
+      const FakeState state = runner.fake.With([](FakeState& s) { return s; });
+      clone->fake.With([&](FakeState& s) {
+        // The clone's uploads go to the clone.
+        const std::string storage = s.storage.base_url;
+        s = state;
+        s.storage.base_url = storage;
       });
-      std::cout << "stored " << n << std::endl;
-    } else if (line == "confirmed") {
-      const auto n = fake.With([](FakeState& s) {
-        return std::ranges::count_if(s.creations.media, [](const auto& entry) {
-          return entry.second.confirmed.has_value();
-        });
-      });
-      std::cout << "confirmed " << n << std::endl;
-    } else if (line == "serve-uploads") {
-      std::cout << "serving " << fake.With(ServeUploads) << std::endl;
-    } else if (line.starts_with("reply ")) {
-      std::istringstream words(line.substr(6));
-      std::string method, path;
-      int status = 0;
-      words >> method >> path >> status;
-      fake.service().SetReply(method, path, {.status = status, .content_type = "text/plain"});
-      std::cout << "ok" << std::endl;
-    } else if (line == "hold-puts" || line.starts_with("hold-puts ")) {
-      const std::string only = line.size() > 10 ? line.substr(10) : "";
-      fake.With([&](FakeState& s) {
-        s.storage.hold = std::make_shared<HeldPuts>(std::chrono::minutes(2), only);
-      });
-      std::cout << "ok" << std::endl;
-    } else if (line == "release-puts") {
-      const auto hold = fake.With([](FakeState& s) { return std::exchange(s.storage.hold, {}); });
-      if (hold) hold->Release();
-      std::cout << "ok" << std::endl;
-    } else if (line == "mark-requests") {
-      mark = fake.service().RequestCount();
-      std::cout << "ok" << std::endl;
-    } else if (line == "requests") {
-      const std::vector<std::string> lines = fake.service().RequestLines();
-      std::string answer = "requests";
-      for (size_t i = mark; i < lines.size(); ++i) {
-        answer += (i == mark ? " " : " | ") + lines[i];
-      }
-      std::cout << answer << std::endl;
-    } else if (line.starts_with("wait-request ")) {
-      std::cout << WaitForRequest(fake, mark, line.substr(13)) << std::endl;
-    } else if (line.starts_with("hold-next ")) {
-      std::cout << HoldNext(fake, line.substr(10)) << std::endl;
-    } else if (line == "wait-held") {
-      std::cout << (WaitUntilHeld(fake) ? "held" : "timeout") << std::endl;
-    } else if (line == "release") {
-      fake.With([](FakeState& s) { s.faults.Clear(); });
-      fake.ReleaseHold();
-      std::cout << "ok" << std::endl;
-    } else if (line == "label-ids") {
-      std::cout << fake.With([](FakeState& s) {
-        std::set<std::string> ids;
-        for (const auto& label : s.labels.All()) {
-          if (label.default_fields.status == brendolax::api::SearchLabelStatus::kDeleted) continue;
-          ids.insert(label.default_fields.id.String());
-        }
-        std::string joined;
-        for (const std::string& id : ids) joined += (joined.empty() ? "" : " ") + id;
-        return joined;
-      }) << std::endl;
-    } else if (line.starts_with("other-device-hide ")) {
-      std::cout << fake.With([&](FakeState& s) {
-        const auto id = ConfirmedNamed(s, line.substr(18));
-        const bool changed =
-            id && s.media.Change({*id, 0}, s.now, [](auto& record) { record.media.hidden = true; });
-        return changed ? "ok" : "missing";
-      }) << std::endl;
-    } else if (line.starts_with("media-flags ")) {
-      std::cout << fake.With([&](FakeState& s) -> std::string {
-        const auto id = ConfirmedNamed(s, line.substr(12));
-        const auto record = id ? s.media.Get({*id, 0}) : std::nullopt;
-        if (!record) return "missing";
-        return brendolax::base::Sprintf("liked=%d hidden=%d", record->media.liked ? 1 : 0,
-                                        record->media.hidden ? 1 : 0);
-      }) << std::endl;
-    } else if (line.starts_with("originals ")) {
-      const std::string folder = line.substr(10);
-      std::cout << fake.With([&](FakeState& s) { return CountOriginals(s, folder); }) << std::endl;
+      std::cout << "listening " << clone->fake.service().port() << std::endl;
+    } else if (line.starts_with("clone ")) {
+      std::cout << (clone ? Answer(*clone, line.substr(6)) : "no clone") << std::endl;
     } else {
-      std::cout << "unknown " << line << std::endl;
+      std::cout << Answer(runner, line) << std::endl;
     }
   }
   return 0;
