@@ -74,10 +74,6 @@ base::Result<> UploadService::UploadMediaItem(const base::Context& ctx, db::Medi
 
   logger_.Debug("uploading took ", "id", medium.id, "localRef", source.LocalReference(), "duration",
                 Milliseconds(clock_, started));
-  if (auto marked = repo_->MarkCollectionsDirtyByCoverMedia(ctx, medium.id); !marked) {
-    logger_.Warn("failed to mark collections dirty by cover media", "id", medium.id, "err",
-                 marked.error());
-  }
   return base::Ok();
 }
 

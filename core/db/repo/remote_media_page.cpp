@@ -40,6 +40,16 @@ SetUploadedMediaInformationParams UploadedParams(const UploadedMedium& m, int64_
   return {m.remote_id, m.file_name, m.key, m.version, m.format, m.state, m.updated_at, id};
 }
 
+// Row `id` holds the service's answer to its upload, and the albums it is the cover of
+// go with the next push: a push that ran before the medium had its service id sent them
+// without their cover. One transaction, so that a kill cannot leave the one without the
+// other.
+base::Result<> RecordUploadTx(const base::Context& ctx, const Db& tx, const UploadedMedium& m,
+                              int64_t id) {
+  BX_TRY(OneRowRecorded(BX_TRY(tx.SetUploadedMediaInformation(ctx, UploadedParams(m, id)))));
+  return tx.MarkCollectionsDirtyByCoverMedia(ctx, id);
+}
+
 // The local media a pulled one may be, by XXH3 where both sides have one and by SHA-1
 // otherwise; each is taken at most once.
 class LocalOnlyMedia {
@@ -84,7 +94,7 @@ class LocalOnlyMedia {
 base::Result<> RepoRemoteMedia::RecordUploadedMedium(const base::Context& ctx,
                                                      const UploadedMedium& medium, int64_t id) {
   auto lock = WriteLock();
-  return OneRowRecorded(BX_TRY(q_.SetUploadedMediaInformation(ctx, UploadedParams(medium, id))));
+  return Tx(q_, [&](const Db& tx) { return RecordUploadTx(ctx, tx, medium, id); });
 }
 
 base::Result<std::vector<PageInsert>> RepoRemoteMedia::WriteRemoteMediaPage(
@@ -109,9 +119,7 @@ base::Result<std::vector<PageInsert>> RepoRemoteMedia::WriteRemoteMediaPage(
         const UploadedMedium uploaded{medium.remote_id, medium.file_name, medium.key,
                                       medium.version,   medium.format,    medium.state,
                                       medium.updated_at};
-        const int64_t changed =
-            BX_TRY(tx.SetUploadedMediaInformation(ctx, UploadedParams(uploaded, *id)));
-        BX_TRY(OneRowRecorded(changed));
+        BX_TRY(RecordUploadTx(ctx, tx, uploaded, *id));
         inserted.push_back({BX_TRY(tx.FindMediaById(ctx, *id)), true});
         continue;
       }

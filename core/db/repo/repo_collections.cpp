@@ -218,12 +218,6 @@ base::Result<> RepoCollections::UpdateCoverIdRemote(const base::Context& ctx,
   return q_.UpdateCollectionCoverRemote(ctx, {cover_media_id, id});
 }
 
-base::Result<> RepoCollections::MarkCollectionsDirtyByCoverMedia(const base::Context& ctx,
-                                                                 int64_t media_id) {
-  auto lock = WriteLock();
-  return q_.MarkCollectionsDirtyByCoverMedia(ctx, media_id);
-}
-
 base::Result<> RepoCollections::DeleteCollection(const base::Context& ctx,
                                                  const Collection& collection) {
   auto lock = WriteLock();

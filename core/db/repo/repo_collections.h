@@ -101,7 +101,6 @@ class RepoCollections : public virtual RepoCore {
                                int64_t id);
   base::Result<> UpdateCoverIdRemote(const base::Context& ctx,
                                      std::optional<int64_t> cover_media_id, int64_t id);
-  base::Result<> MarkCollectionsDirtyByCoverMedia(const base::Context& ctx, int64_t media_id);
   // Marks the collection deleted, for the push to delete it on the service or, when it
   // never reached it, to remove the row: a creation whose answer was lost may have made
   // it there all the same.

@@ -122,7 +122,8 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // or edit made while
   // the medium uploaded stays, and goes with the next push. A row that a pull matched to
   // the same medium meanwhile takes them again; "expected 1 row got 0 ..." when the row
-  // is gone or holds another service id.
+  // is gone or holds another service id. The albums the medium is the cover of turn
+  // dirty in the same transaction, for a push that sends their cover.
   base::Result<> RecordUploadedMedium(const base::Context& ctx, const UploadedMedium& medium,
                                       int64_t id);
   // One page of a pull in one transaction, so that a page costs one commit rather than
@@ -131,9 +132,10 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   // pulled medium that is a local medium not on the service yet (no service id, in
   // any state, the same XXH3 hash, or else SHA-1) is that medium, whose upload the
   // service confirmed before the upload could record it: it takes the service's own
-  // values instead of coming in a second time. A service id stored already gives its
-  // insert the duplicate-key error and the others go on; any other failure (a refusing
-  // trigger included) rolls the whole page back. One PageInsert per insert, in order.
+  // values instead of coming in a second time, as RecordUploadedMedium writes them. A
+  // service id stored already gives its insert the duplicate-key error and the others go
+  // on; any other failure (a refusing trigger included) rolls the whole page back. One
+  // PageInsert per insert, in order.
   base::Result<std::vector<PageInsert>> WriteRemoteMediaPage(const base::Context& ctx,
                                                              const RemoteMediaPage& page);
 

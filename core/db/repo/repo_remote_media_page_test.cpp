@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 
+#include "core/base/format.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/sql_error.h"
@@ -148,6 +150,39 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadMatchCase{"TrashedHere", 42, {}, 2, 42, {}, true},
                       UploadMatchCase{"TrashEmptiedHere", 42, {}, 3, 42, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// An album pushed while its cover had no service id went without it: once the cover
+// has one, by its upload's record or by a pull that meets the upload, the album is
+// pushed again, in the same write. Other albums stay as they are.
+TEST(RemoteMediaPage, AMediumThatGetsItsServiceIdSendsTheAlbumsItCoversAgain) {
+  const std::function<base::Result<>(Repo&, int64_t)> ways[] = {
+      [](Repo& repo, int64_t id) {
+        return repo.RecordUploadedMedium(kCtx, {.remote_id = "7", .key = Bytes(32, 1)}, id);
+      },
+      [](Repo& repo, int64_t) -> base::Result<> {
+        RemoteMedium pulled = Pulled("7", "a.jpg");
+        pulled.xxh3 = 42;
+        BX_TRY(repo.WriteRemoteMediaPage(kCtx, {.inserts = {pulled}}));
+        return base::Ok();
+      },
+  };
+  for (const auto& way : ways) {
+    testing::RepoFixture f;
+    const int64_t cover = f.library().Insert(
+        Medium{.local_reference = "/photos/a.jpg", .state = -5, .file_name = "a.jpg", .xxh3 = 42});
+    const int64_t other = f.library().Insert(Medium{.remote_id = "8", .state = 1});
+    for (const auto& [name, medium] : {std::pair("Trip", cover), std::pair("Home", other)}) {
+      f.Exec(base::Sprintf(
+          "INSERT INTO collection (name, remote_id, updated_at, key, cover_media_id, dirty)"
+          " VALUES ('%s', '%s', '2024-01-01T00:00:00Z', x'00', %d, 0)",
+          name, name, medium));
+    }
+    ASSERT_TRUE(way(f.repo(), cover));
+    EXPECT_EQ(Row(f, 7)->id, cover);
+    EXPECT_EQ(f.Count("SELECT COUNT(*) FROM collection WHERE dirty = 1 AND name = 'Trip'"), 1);
+    EXPECT_EQ(f.Count("SELECT COUNT(*) FROM collection WHERE dirty = 1"), 1);
+  }
+}
 
 }  // namespace
 }  // namespace brendolax::db::remote_media_page_test
