@@ -1,7 +1,8 @@
 // A sync killed with SIGKILL and run again until done: every file is then on the service
 // exactly once and opens to its original, nothing is left queued or ignored, no edit made
 // before the kill is lost, every medium holds here the labels and faces its record holds on
-// the service, nothing the killed run left lies about, and the library opens and lists.
+// the service, every album its media and its cover on both sides, nothing the killed run
+// left lies about, and the library opens and lists.
 // brendolax-cli runs as a process against the fake at the LOCAL address.
 //
 // The kill lands at a stage of a medium's way, where the run is held: a request at the fake
@@ -183,7 +184,8 @@ class KillPointTest : public testing::EndToEndTest {
   std::string Camera() const { return folder_.Join("camera"); }
 
   // Two photos synced to the end, then an edit on either side: one liked here, the other
-  // hidden by another device, which also adds three photos with labels and a face each.
+  // hidden by another device, which also adds three photos with labels and a face each and
+  // files one into an album.
   // Then a live photo in a second watched folder and a photo in a folder of it, which makes
   // an album, and a video unless `video` is false: the media's way of the killed run.
   void Prepare(bool video = true) {
@@ -254,15 +256,17 @@ class KillPointTest : public testing::EndToEndTest {
       EXPECT_EQ(RelationsHere(library, name), ask("relations " + name)) << name;
     }
     // The photo in a folder of its own is filed into the album of that name, once, here and
-    // on the service.
-    EXPECT_EQ(ask("albums"), "Trip=IMG_0002.JPG");
+    // on the service, as its cover; the other device's album is here with its cover.
+    EXPECT_EQ(ask("albums"), "Beach(remote-0.jpg)=remote-0.jpg;Trip(IMG_0002.JPG)=IMG_0002.JPG");
     EXPECT_EQ(Joined(Query(library,
-                           "SELECT c.name || '=' || group_concat(m.file_name, ',')"
-                           " FROM collection c JOIN collection_media cm ON cm.collection_id = c.id"
-                           " AND cm.state = 0 JOIN media m ON m.id = cm.media_id"
-                           " WHERE c.state = 0 AND c.remote_id IS NOT NULL AND cm.dirty = 0"
-                           " GROUP BY c.id ORDER BY c.name")),
-              "Trip=IMG_0002.JPG");
+                           "SELECT c.name || '(' || IFNULL(cover.file_name, '') || ')='"
+                           " || group_concat(m.file_name, ',') FROM collection c"
+                           " LEFT JOIN media cover ON cover.id = c.cover_media_id"
+                           " JOIN collection_media cm ON cm.collection_id = c.id AND cm.state = 0"
+                           " JOIN media m ON m.id = cm.media_id"
+                           " WHERE c.state = 0 AND c.remote_id IS NOT NULL AND c.dirty = 0"
+                           " AND cm.dirty = 0 GROUP BY c.id ORDER BY c.name")),
+              "Beach(remote-0.jpg)=remote-0.jpg Trip(IMG_0002.JPG)=IMG_0002.JPG");
     EXPECT_THAT(Leftovers(at.data_dir), ::testing::IsEmpty());
   }
 

@@ -42,13 +42,14 @@
 //                          of that file name as the media stream holds it, or "missing"
 //   other-device-add <n>   another device of the account adds n photos
 //                          ("remote-<i>.jpg"), each with two labels (one of them shared)
-//                          and a face of the person "Ada"; answers "ok"
+//                          and a face of the person "Ada", and files the first into
+//                          its album "Beach"; answers "ok"
 //   relations <name>       answers "labels <ids> faces <face>=<person> ..." of the medium
 //                          of that file name as its record on the service holds them
 //                          (ids ascending, 0 for a face in no person), or "missing"
-//   albums                 answers "<name>=<file>,<file>;..." for the account's albums
-//                          that are not deleted (the default collection aside), each
-//                          with the file names of its media, both in order
+//   albums                 answers "<name>(<cover>)=<file>,<file>;..." for the account's
+//                          albums that are not deleted (the default collection aside),
+//                          each with the file names of its cover and its media, in order
 //   changes                answers the number of requests other than GET that have
 //                          arrived: those that may have changed what the service holds
 //   clone                  starts a second fake, at a free port of its own, holding a copy
@@ -217,6 +218,8 @@ void AddOtherDeviceMedia(FakeState& s, int count) {
   };
   const brendolax::api::ID person = label(10, "Ada");
   const brendolax::api::ID shared = label(6, "holiday");
+  brendolax::api::Collection album =
+      device.SealCollection("Beach", s.NewId(), brendolax::api::testing::NewCollectionKey());
   for (int i = 0; i < count; ++i) {
     brendolax::api::MediaMetaData meta;
     meta.name = brendolax::base::Sprintf("remote-%d.jpg", i);
@@ -237,6 +240,10 @@ void AddOtherDeviceMedia(FakeState& s, int count) {
     const brendolax::api::ID id = s.NewId();
     s.media.Put(device.Medium(meta, id), s.now);
     s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
+    if (i > 0) continue;
+    album.cover_media_id = id;
+    s.collections.Put(album, s.now);
+    s.memberships.Put({.media_id = id, .collection_id = album.default_fields.id}, s.now);
   }
 }
 
@@ -286,7 +293,9 @@ std::string Albums(FakeState& s) {
         media.insert(names[m.media_id.Value()]);
       }
     }
-    albums.emplace(name ? std::string(name->begin(), name->end()) : "?", std::move(media));
+    std::string shown = name ? std::string(name->begin(), name->end()) : "?";
+    shown += "(" + (album.cover_media_id ? names[album.cover_media_id->Value()] : "") + ")";
+    albums.emplace(std::move(shown), std::move(media));
   }
   std::string answer;
   for (const auto& [name, media] : albums) {
