@@ -4,16 +4,12 @@
 // has the dynamic loader map and relocate libcrypto, a few thousand symbols.
 //
 // Only the functions the program calls are here; a new call that has none fails to link.
-// They are hidden: a library loaded later that links libcrypto itself (libssl under libcurl)
-// binds to libcrypto, not to these.
-#pragma GCC visibility push(hidden)
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
-#pragma GCC visibility pop
 
 #include "core/base/system_library.h"
 
@@ -43,6 +39,14 @@ BX_SYSTEM_LIBRARY_TABLE(OpenSsl, "libcrypto.so.3", BX_OPENSSL_FUNCTIONS)
 
 using brendolax::crypto::Lib;
 
+// The definitions are hidden, even though the program exports its symbols: libcrypto and the
+// libraries over it (libssl, libssh2, cpp-httplib) then bind their calls to libcrypto's own
+// functions. Were these seen, libcrypto's calls to itself would come here, and a library
+// whose constructor initialises OpenSSL (cpp-httplib under the media module) would wait,
+// inside the dynamic loader's lock, for the table that another thread is loading libcrypto
+// for, which waits for that lock. Set on the definitions: a batch of sources may have
+// declared them before, without it.
+#pragma GCC visibility push(hidden)
 extern "C" {
 
 unsigned long ERR_get_error() { return Lib().ERR_get_error(); }
@@ -130,3 +134,4 @@ unsigned char* SHA512(const unsigned char* data, size_t count, unsigned char* md
 }
 
 }  // extern "C"
+#pragma GCC visibility pop
