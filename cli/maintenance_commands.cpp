@@ -32,9 +32,7 @@ void RunFetchThumbnails(const Invocation& run) {
 
 void RunTasks(const Invocation& run) {
   // A maintenance run starts no background sync or upload. Listing the tasks asks the service
-  // nothing; a run asks it first, which also loads the service client before the task's threads
-  // need it: several threads loading it and the crypto library at once can deadlock in the
-  // dynamic loader.
+  // nothing; a run asks it first, for the report alone.
   auto app = App::New(run, run.local.task.empty() ? ServiceUse::kNotNeeded : ServiceUse::kReported);
   // Declared after the application object, so that it is cancelled before the facade closes.
   base::CancellableContext ctx = base::WithCancel(app->Context());
