@@ -5,6 +5,7 @@
 // entry; the rules on names answer for any pair of texts.
 #include <nlohmann/json.hpp>
 
+#include "core/sync/radu_item.h"
 #include "core/takeout/album_info.h"
 #include "core/takeout/entry_names.h"
 #include "core/takeout/matchers.h"
@@ -12,7 +13,6 @@
 #include "core/takeout/sidecar.h"
 #include "core/takeout/sidecar_document.h"
 #include "core/utils/clean_path.h"
-#include "core/utils/radu_item.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 2: {
       const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-      utils::RaduMediaItem item;
+      sync::RaduMediaItem item;
       try {
         json.get_to(item);
       } catch (const nlohmann::json::type_error&) {

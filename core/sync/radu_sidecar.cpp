@@ -4,8 +4,8 @@
 
 #include "core/base/log.h"
 #include "core/base/unicode.h"
+#include "core/sync/radu_item.h"
 #include "core/utils/json_file.h"
-#include "core/utils/radu_item.h"
 
 namespace brendolax::sync {
 
@@ -54,7 +54,7 @@ void ApplyRaduSidecar(std::string_view local_reference, std::string_view name,
   const std::string path = RaduSidecarPath(local_reference);
   if (!IsDirectory(path.substr(0, path.rfind('/')))) return;
   if (!Exists(path) || IsDirectory(path)) return;
-  utils::RaduMediaItem sidecar;
+  RaduMediaItem sidecar;
   const bool whole = utils::ParseJsonFromFile(path, sidecar).has_value();
 
   const base::Logger logger = base::DefaultLogger();
@@ -63,7 +63,7 @@ void ApplyRaduSidecar(std::string_view local_reference, std::string_view name,
     logger.Debug("Using radu timestamp for " + std::string(name));
     meta.timestamp = taken;
   }
-  const utils::RaduGeoData& geo = sidecar.geo_data;
+  const RaduGeoData& geo = sidecar.geo_data;
   if (!meta.gps_coords && geo.latitude != 0 && geo.longitude != 0) {
     logger.Debug("Using radu gps coordinates for " + std::string(name));
     meta.gps_coords = api::GpsCoordinates{geo.latitude, geo.longitude};

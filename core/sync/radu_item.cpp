@@ -1,8 +1,8 @@
-#include "core/utils/radu_item.h"
+#include "core/sync/radu_item.h"
 
 #include "core/utils/json_keys.h"
 
-namespace brendolax::utils {
+namespace brendolax::sync {
 
 namespace {
 
@@ -26,12 +26,13 @@ class FirstError {
 
 void ReadString(FirstError &errors, const nlohmann::json &json, std::string_view key,
                 std::string &target) {
-  if (auto value = errors.Take(StringKey(json, key)); value && *value) target = **std::move(value);
+  if (auto value = errors.Take(utils::StringKey(json, key)); value && *value)
+    target = **std::move(value);
 }
 
 void ReadTimestamp(FirstError &errors, const nlohmann::json &json, std::string_view key,
                    RaduTimestampDisplay &target) {
-  if (auto object = errors.Take(ObjectKey(json, key)); object && *object) {
+  if (auto object = errors.Take(utils::ObjectKey(json, key)); object && *object) {
     ReadString(errors, **object, "timestamp", target.timestamp);
     ReadString(errors, **object, "formatted", target.formatted);
   }
@@ -39,13 +40,13 @@ void ReadTimestamp(FirstError &errors, const nlohmann::json &json, std::string_v
 
 void ReadNumber(FirstError &errors, const nlohmann::json &json, std::string_view key,
                 double &target) {
-  if (auto value = errors.Take(NumberKey(json, key)); value && *value) target = **value;
+  if (auto value = errors.Take(utils::NumberKey(json, key)); value && *value) target = **value;
 }
 
 }  // namespace
 
 base::Time RaduTimestampDisplay::ToTime() const {
-  const std::optional<int64_t> seconds = ParseDecimal(timestamp);
+  const std::optional<int64_t> seconds = utils::ParseDecimal(timestamp);
   if (!seconds || *seconds <= 0) return {};
   return base::Time::FromUnix(*seconds).Local();
 }
@@ -56,11 +57,12 @@ base::Result<> DecodeRaduMediaItem(const nlohmann::json &json, RaduMediaItem &it
   ReadString(errors, json, "title", item.title);
   ReadTimestamp(errors, json, "creationTime", item.creation_time);
   ReadTimestamp(errors, json, "modificationTime", item.modification_time);
-  if (auto geo = errors.Take(ObjectKey(json, "geoData")); geo && *geo) {
+  if (auto geo = errors.Take(utils::ObjectKey(json, "geoData")); geo && *geo) {
     ReadNumber(errors, **geo, "latitude", item.geo_data.latitude);
     ReadNumber(errors, **geo, "longitude", item.geo_data.longitude);
   }
-  if (auto description = errors.Take(StringKey(json, "description")); description && *description) {
+  if (auto description = errors.Take(utils::StringKey(json, "description"));
+      description && *description) {
     item.description = **std::move(description);
   }
   return errors.Result();
@@ -72,4 +74,4 @@ void from_json(const nlohmann::json &json, RaduMediaItem &item) {
   }
 }
 
-}  // namespace brendolax::utils
+}  // namespace brendolax::sync

@@ -1,11 +1,11 @@
-#include "core/utils/radu_item.h"
+#include "core/sync/radu_item.h"
 
 #include <gtest/gtest.h>
 
 #include "core/base/testing/temp_folder.h"
 #include "core/utils/json_file.h"
 
-namespace brendolax::utils {
+namespace brendolax::sync {
 namespace {
 
 constexpr int64_t kSeptember2020 = 1600000000;
@@ -17,7 +17,7 @@ TEST(RaduMediaItemTest, DecodesAFileAndGivesPositiveTimesOnly) {
       "modificationTime":{"timestamp":"-5"},"geoData":{"latitude":47.5,"longitude":8.25},
       "description":null})");
   RaduMediaItem item;
-  ASSERT_TRUE(ParseJsonFromFile(path, item));
+  ASSERT_TRUE(utils::ParseJsonFromFile(path, item));
   EXPECT_EQ(item.title, "a.jpg");
   EXPECT_EQ(item.creation_time.ToTime(), base::Time::FromUnix(kSeptember2020));
   EXPECT_EQ(item.creation_time.ToTime().OffsetSeconds(), base::LocalOffsetAt(kSeptember2020));
@@ -34,7 +34,7 @@ TEST(RaduMediaItemTest, AFieldOfTheWrongKindLeavesTheOthersDecoded) {
       "title":7,"creationTime":{"timestamp":1600000000,"formatted":"Sep 13"},
       "geoData":{"latitude":"north","longitude":8.25},"description":"the lake"})");
   RaduMediaItem item;
-  EXPECT_FALSE(ParseJsonFromFile(path, item));
+  EXPECT_FALSE(utils::ParseJsonFromFile(path, item));
   EXPECT_EQ(item.title, "");
   EXPECT_EQ(item.creation_time.timestamp, "");
   EXPECT_EQ(item.creation_time.formatted, "Sep 13");
@@ -47,4 +47,4 @@ TEST(RaduMediaItemTest, AFieldOfTheWrongKindLeavesTheOthersDecoded) {
 }
 
 }  // namespace
-}  // namespace brendolax::utils
+}  // namespace brendolax::sync

@@ -10,7 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/time.h"
 
-namespace brendolax::utils {
+namespace brendolax::sync {
 
 struct RaduTimestampDisplay {
   std::string timestamp;  // decimal Unix seconds
@@ -43,4 +43,4 @@ base::Result<> DecodeRaduMediaItem(const nlohmann::json &json, RaduMediaItem &it
 // nlohmann::json::type_error, with every field that decoded in `item`.
 void from_json(const nlohmann::json &json, RaduMediaItem &item);
 
-}  // namespace brendolax::utils
+}  // namespace brendolax::sync
