@@ -14,8 +14,8 @@
 #include "core/db/repo/repo_types.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
-#include "core/utils/file_times.h"
 #include "core/utils/path_error.h"
+#include "core/utils/time/file_times.h"
 
 namespace brendolax::cli {
 

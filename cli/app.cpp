@@ -8,7 +8,7 @@
 #include "core/base/text_handler.h"
 #include "core/logging/clean_text_handler.h"
 #include "core/ml/ocr/desktop_ocr_runner.h"
-#include "core/utils/directory_lock.h"
+#include "core/utils/process/directory_lock.h"
 
 namespace brendolax::cli {
 

@@ -10,7 +10,7 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/system_info.h"
 
 namespace brendolax::cli {
 

@@ -11,10 +11,10 @@
 #include "core/platform/tools/codecs.h"
 #include "core/platform/tools/output_text.h"
 #include "core/sharing/update_check.h"
-#include "core/utils/async_task.h"
-#include "core/utils/build_info.h"
 #include "core/utils/path_error.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/build_info.h"
+#include "core/utils/process/system_info.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::cli {
 

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/doctor_collectors.h"
 #include "core/sharing/update_check.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/doctor_report.h"
 
 #include "core/base/format.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::cli {
 

@@ -7,7 +7,7 @@
 #include "cli/commands.h"
 #include "cli/login_form.h"
 #include "core/facade/login_outcome.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::cli {
 

@@ -2,7 +2,7 @@
 #include <clocale>
 
 #include "cli/commands.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 int main(int argc, char** argv) {
   // The terminal's character set, for the login form's input; numbers, times and messages

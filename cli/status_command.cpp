@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 #include "core/ml/model_files.h"
 #include "core/platform/tools/desktop_tools.h"
-#include "core/utils/async_task.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::cli {
 

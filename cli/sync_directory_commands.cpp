@@ -15,8 +15,8 @@
 
 #include "cli/app.h"
 #include "cli/commands.h"
-#include "core/utils/clean_path.h"
 #include "core/utils/path_error.h"
+#include "core/utils/text/clean_path.h"
 
 namespace brendolax::cli {
 

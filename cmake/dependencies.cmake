@@ -4,8 +4,8 @@ find_package(fmt REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(OpenSSL 3 REQUIRED)
-# libcurl is loaded on first use (core/utils/curl_on_demand.cpp); only its headers are built
-# against.
+# libcurl is loaded on first use (core/utils/process/curl_on_demand.cpp); only its headers
+# are built against.
 find_package(CURL REQUIRED)
 find_package(nlohmann_json REQUIRED)
 find_package(Protobuf REQUIRED)

@@ -16,7 +16,7 @@ endfunction()
 #
 # Code over the media libraries (libvips, libheif, libwebp, exiv2, tesseract) is compiled on
 # its own, outside the batches: a program reaches it only through the media module (see
-# core/utils/media_module.h), and a batch would put it in one object with code the program
+# core/utils/process/media_module.h), and a batch would put it in one object with code the program
 # calls directly, which would then pull it and its libraries into the program.
 function(bx_media_sources)
   set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}

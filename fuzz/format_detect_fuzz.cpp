@@ -2,7 +2,7 @@
 // field): every head gives a name, read through the stream or from memory alike.
 #include <sstream>
 
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;

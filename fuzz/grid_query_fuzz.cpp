@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/db/repo/grid_source.h"
-#include "core/utils/id_list.h"
+#include "core/utils/number/id_list.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;

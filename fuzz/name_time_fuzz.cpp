@@ -1,5 +1,5 @@
 // Capture times read from file names: a time found is a real calendar time.
-#include "core/utils/name_time.h"
+#include "core/utils/time/name_time.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;

@@ -12,7 +12,7 @@
 #include "core/takeout/names.h"
 #include "core/takeout/sidecar.h"
 #include "core/takeout/sidecar_document.h"
-#include "core/utils/clean_path.h"
+#include "core/utils/text/clean_path.h"
 #include "fuzz/harness.h"
 
 using namespace brendolax;

@@ -18,7 +18,7 @@
 #include "core/db/queries/open.h"
 #include "core/db/repo/repo.h"
 #include "core/db/repo/secret_store.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/db/queries/open.h"
 #include "core/db/repo/migration_repo.h"
 #include "core/db/schema/media_data_steps.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::db {

@@ -16,7 +16,7 @@
 #include "core/db/queries/open.h"
 #include "core/facade/brendolax_core.h"
 #include "core/platform/desktop/desktop_platform.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::facade {
 namespace {

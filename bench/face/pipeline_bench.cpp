@@ -15,8 +15,8 @@
 #include "core/search/face/rotated_crop.h"
 #include "core/search/face/testing/test_images.h"
 #include "core/search/face/yolov5_face_recognizer.h"
-#include "core/utils/face_crop.h"
-#include "core/utils/model_input.h"
+#include "core/utils/image/face_crop.h"
+#include "core/utils/image/model_input.h"
 
 namespace brendolax::face {
 namespace {

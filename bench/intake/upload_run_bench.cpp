@@ -15,7 +15,7 @@
 #include "core/crypto/seal.h"
 #include "core/intake/testing/upload_run_fixture.h"
 #include "core/upload/borrowed_original.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/system_info.h"
 
 namespace brendolax::intake {
 namespace {

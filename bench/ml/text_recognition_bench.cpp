@@ -9,7 +9,7 @@
 #include "core/ml/ocr/desktop_ocr_runner.h"
 #include "core/ml/ocr/text_engine.h"
 #include "core/ml/testing/text_page.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/system_info.h"
 
 namespace brendolax::ml {
 namespace {

@@ -13,8 +13,8 @@
 #include "core/exec/cmd.h"
 #include "core/platform/readers/original_reader.h"
 #include "core/platform/resize/desktop_resizer.h"
-#include "core/utils/image_size.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/image_size.h"
+#include "core/utils/image/vips_init.h"
 #include "quiet_logger.h"
 
 namespace brendolax::platform {

@@ -29,7 +29,7 @@
 #include "core/sync/label_pull.h"
 #include "core/sync/media_pull.h"
 #include "core/sync/testing/sync_fixture.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::sync {
 namespace {

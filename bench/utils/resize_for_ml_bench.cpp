@@ -1,8 +1,8 @@
 // Scaling a 12-megapixel photo to the face detector's 640 × 640 input.
 #include <benchmark/benchmark.h>
 
-#include "core/utils/model_input.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/model_input.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::utils {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/base/unicode.h"
 #include "core/protobuf/wire.h"
-#include "core/utils/file_name.h"
+#include "core/utils/text/file_name.h"
 
 namespace brendolax::api {
 

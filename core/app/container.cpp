@@ -22,8 +22,8 @@
 #include "core/search/date_indexer.h"
 #include "core/search/keyword_indexer.h"
 #include "core/search/location_indexer.h"
-#include "core/utils/build_info.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/build_info.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::app {
 namespace {

@@ -25,8 +25,8 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/cache/worker.h"
-#include "core/utils/reentrant_guard.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/reentrant_guard.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::app {
 

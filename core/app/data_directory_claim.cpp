@@ -10,7 +10,7 @@
 #include "core/base/format.h"
 #include "core/db/queries/open.h"
 #include "core/upload/leftover_work.h"
-#include "core/utils/partial_file.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::app {
 

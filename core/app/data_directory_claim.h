@@ -10,7 +10,7 @@
 #include "core/base/error.h"
 #include "core/base/log.h"
 #include "core/db/repo/repo.h"
-#include "core/utils/directory_lock.h"
+#include "core/utils/process/directory_lock.h"
 
 namespace brendolax::app {
 

@@ -13,7 +13,7 @@
 #include "core/search/ocr_indexer.h"
 #include "core/search/text_recognition.h"
 #include "core/search/thumbnail_paths.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::app {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/base/format.h"
 #include "core/base/log.h"
 #include "core/db/repo/setting_keys.h"
-#include "core/utils/id_list.h"
+#include "core/utils/number/id_list.h"
 
 namespace brendolax::app {
 

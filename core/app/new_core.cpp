@@ -12,7 +12,7 @@
 #include "core/base/stop.h"
 #include "core/crypto/base64.h"
 #include "core/logging/log_file.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::app {
 namespace {

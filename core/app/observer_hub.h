@@ -26,7 +26,7 @@
 #include "core/search/face/clustering_types.h"
 #include "core/search/indexer.h"
 #include "core/upload/upload_observer.h"
-#include "core/utils/sync_value.h"
+#include "core/utils/run/sync_value.h"
 
 namespace brendolax::app {
 

@@ -11,7 +11,7 @@
 #include "core/base/log.h"
 #include "core/base/scope_exit.h"
 #include "core/crash/crash_handler.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::app {
 

@@ -10,8 +10,8 @@
 
 #include "core/base/format.h"
 #include "core/search/face/image_files.h"
-#include "core/utils/timing.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::app {
 namespace {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/base/context.h"
-#include "core/utils/reentrant_guard.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/reentrant_guard.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::app {
 

@@ -18,7 +18,7 @@
 #include "core/base/log.h"
 #include "core/crash/crash_handler.h"
 #include "core/db/repo/repo.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::app {
 

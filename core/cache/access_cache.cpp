@@ -7,8 +7,8 @@
 
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
-#include "core/utils/clean_path.h"
 #include "core/utils/path_error.h"
+#include "core/utils/text/clean_path.h"
 
 namespace brendolax::cache {
 

@@ -13,8 +13,8 @@
 
 #include "core/base/format.h"
 #include "core/cache/cache.h"
-#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::cache::files {
 

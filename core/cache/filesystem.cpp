@@ -12,9 +12,9 @@
 #include "core/base/format.h"
 #include "core/cache/cache_files.h"
 #include "core/cache/key.h"
-#include "core/utils/clean_path.h"
-#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
+#include "core/utils/process/partial_file.h"
+#include "core/utils/text/clean_path.h"
 
 namespace brendolax::cache {
 

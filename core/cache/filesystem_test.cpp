@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/cache/testing/cache_fixture.h"
-#include "core/utils/partial_file.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::cache {
 namespace {

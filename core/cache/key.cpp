@@ -4,7 +4,7 @@
 
 #include "core/base/format.h"
 #include "core/base/stop.h"
-#include "core/utils/file_name.h"
+#include "core/utils/text/file_name.h"
 
 namespace brendolax::cache {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 
 namespace brendolax::cache {
 

@@ -9,7 +9,7 @@
 #include "core/crash/event_files.h"
 #include "core/crash/uuid.h"
 #include "core/logging/redact.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::crash {
 

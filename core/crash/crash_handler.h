@@ -29,7 +29,7 @@
 #include "core/base/format.h"
 #include "core/base/log.h"
 #include "core/crash/crash_event.h"
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 #include "core/worker/task_failure.h"
 
 namespace brendolax::crash {

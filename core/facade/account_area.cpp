@@ -6,9 +6,9 @@
 #include "core/base/format.h"
 #include "core/base/scope_exit.h"
 #include "core/db/repo/setting_keys.h"
-#include "core/utils/build_info.h"
-#include "core/utils/byte_size.h"
-#include "core/utils/timing.h"
+#include "core/utils/number/byte_size.h"
+#include "core/utils/process/build_info.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::facade {
 namespace {

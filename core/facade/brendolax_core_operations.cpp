@@ -2,7 +2,7 @@
 // which logs, guards and times as the operation requires.
 #include "core/app/qr_code.h"
 #include "core/facade/brendolax_core.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::facade {
 

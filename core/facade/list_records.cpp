@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/format.h"
-#include "core/utils/coordinates.h"
+#include "core/utils/number/coordinates.h"
 
 namespace brendolax::facade {
 

@@ -4,7 +4,7 @@
 
 #include "core/db/repo/setting_keys.h"
 #include "core/facade/login_outcome.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::facade {
 namespace {

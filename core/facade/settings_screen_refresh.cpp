@@ -2,7 +2,7 @@
 
 #include "core/app/settings.h"
 #include "core/db/repo/setting_keys.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::facade {
 

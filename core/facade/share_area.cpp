@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/app/qr_code.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::facade {
 

@@ -10,7 +10,7 @@
 
 #include "core/facade/brendolax_core.h"
 #include "core/facade/view_model_set.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 #include "core/viewmodels/screens/app_delegate.h"
 
 namespace brendolax::host {

@@ -1,7 +1,7 @@
 #include "core/host/core_view_models.h"
 
 #include "core/host/build_view_models.h"
-#include "core/utils/build_info.h"
+#include "core/utils/process/build_info.h"
 
 namespace brendolax::host {
 

@@ -13,7 +13,7 @@
 #include "core/base/error.h"
 #include "core/facade/brendolax_core.h"
 #include "core/host/view_models.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::host {
 

@@ -1,7 +1,7 @@
 #include "core/host/grid_delegate.h"
 
 #include "core/cache/key.h"
-#include "core/utils/coordinates.h"
+#include "core/utils/number/coordinates.h"
 
 namespace brendolax::host {
 namespace {

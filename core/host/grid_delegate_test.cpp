@@ -9,7 +9,7 @@
 #include "core/cache/testing/cache_fixture.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/host/testing/fake_delegate_core.h"
-#include "core/utils/coordinates.h"
+#include "core/utils/number/coordinates.h"
 
 namespace brendolax::host {
 namespace {

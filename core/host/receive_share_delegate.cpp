@@ -1,6 +1,6 @@
 #include "core/host/receive_share_delegate.h"
 
-#include "core/utils/foreign_text.h"
+#include "core/utils/text/foreign_text.h"
 
 namespace brendolax::host {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "core/facade/brendolax_core.h"
 #include "core/facade/view_model_set.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 #include "core/viewmodels/screens/receive_share_delegate.h"
 
 namespace brendolax::host {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 
 namespace brendolax::host {
 

@@ -31,7 +31,7 @@
 #include "core/facade/view_model_set.h"
 #include "core/host/binding.h"
 #include "core/host/callback_handler.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::host {
 

@@ -7,7 +7,7 @@
 #include "core/base/format.h"
 #include "core/base/stop.h"
 #include "core/i18n/translations.h"
-#include "core/utils/byte_size.h"
+#include "core/utils/number/byte_size.h"
 
 namespace brendolax::i18n {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/base/format.h"
-#include "core/utils/id_list.h"
+#include "core/utils/number/id_list.h"
 
 namespace brendolax::intake {
 

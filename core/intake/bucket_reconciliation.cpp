@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/intake/joined_list.h"
-#include "core/utils/id_list.h"
+#include "core/utils/number/id_list.h"
 #include "platform.pb.h"
 
 namespace brendolax::intake {

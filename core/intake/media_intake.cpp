@@ -5,7 +5,7 @@
 #include "core/db/sql/sql_error.h"
 #include "core/intake/collection_links.h"
 #include "core/upload/file_state.h"
-#include "core/utils/id_list.h"
+#include "core/utils/number/id_list.h"
 #include "platform.pb.h"
 
 namespace brendolax::intake {

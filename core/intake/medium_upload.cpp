@@ -4,7 +4,7 @@
 #include "core/intake/upload_queue_observer.h"
 #include "core/platform/local_media_gone.h"
 #include "core/upload/upload_errors.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::intake {
 

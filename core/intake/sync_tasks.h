@@ -22,7 +22,7 @@
 #include "core/intake/sync_state_report.h"
 #include "core/intake/upload_policy.h"
 #include "core/intake/upload_tasks.h"
-#include "core/utils/reentrant_guard.h"
+#include "core/utils/run/reentrant_guard.h"
 
 namespace brendolax::intake {
 

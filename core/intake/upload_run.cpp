@@ -8,8 +8,8 @@
 #include "core/app/feature_flags.h"
 #include "core/base/scope_exit.h"
 #include "core/upload/upload_errors.h"
-#include "core/utils/system_info.h"
-#include "core/utils/timing.h"
+#include "core/utils/process/system_info.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::intake {
 

@@ -12,7 +12,7 @@
 #include "core/intake/testing/gated_uploader.h"
 #include "core/intake/testing/upload_run_fixture.h"
 #include "core/upload/upload_errors.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/system_info.h"
 
 namespace brendolax::intake {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::intake {
 

@@ -16,8 +16,8 @@
 #include "core/base/log.h"
 #include "core/db/repo/repo.h"
 #include "core/intake/upload_run.h"
-#include "core/utils/reentrant_guard.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/reentrant_guard.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::intake {
 

@@ -5,7 +5,7 @@
 #include "core/base/format.h"
 #include "core/base/scope_exit.h"
 #include "core/library/task_index_observer.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

@@ -18,7 +18,7 @@
 #include "core/library/search_sample_caches.h"
 #include "core/search/face/cluster_service.h"
 #include "core/search/index_service.h"
-#include "core/utils/reentrant_guard.h"
+#include "core/utils/run/reentrant_guard.h"
 
 namespace brendolax::library {
 

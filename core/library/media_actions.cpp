@@ -7,7 +7,7 @@
 #include "core/base/format.h"
 #include "core/db/repo/repo_types.h"
 #include "core/library/decimal_id.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

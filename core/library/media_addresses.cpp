@@ -9,7 +9,7 @@
 #include "core/library/representation_names.h"
 #include "core/media_cache/remote_id.h"
 #include "core/platform/local_media_gone.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

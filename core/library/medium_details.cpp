@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "core/base/format.h"
-#include "core/utils/byte_size.h"
-#include "core/utils/timing.h"
+#include "core/utils/number/byte_size.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

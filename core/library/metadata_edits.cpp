@@ -2,7 +2,7 @@
 
 #include "core/base/time.h"
 #include "core/base/unicode_text.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/library/testing/library_fixture.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::library {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/app/operation_guard.h"
 #include "core/base/format.h"
 #include "core/library/decimal_id.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

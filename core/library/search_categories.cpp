@@ -4,7 +4,7 @@
 #include "core/base/format.h"
 #include "core/library/title_case.h"
 #include "core/search/indexer.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "core/library/suggestion_text.h"
 #include "core/search/indexer.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::library {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/cache/key.h"
 #include "core/media_cache/face_crop_jpeg.h"
 #include "core/media_cache/thumbnail_provider.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::media_cache {
 

@@ -18,7 +18,7 @@
 #include "core/platform/resize/testing/image_fixtures.h"
 #include "core/platform/testing/fake_host.h"
 #include "core/platform/testing/media_fixtures.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::media_cache {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/media_cache/chunk_urls.h"
 #include "core/media_cache/remote_id.h"
 #include "core/media_cache/thumbnail_provider.h"
-#include "core/utils/partial_file.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::media_cache {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/format.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::photo {
 

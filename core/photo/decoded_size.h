@@ -5,7 +5,7 @@
 #include <istream>
 
 #include "core/base/error.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::photo {
 

@@ -11,7 +11,7 @@
 
 #include "core/base/error.h"
 #include "core/photo/tags.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::photo {
 

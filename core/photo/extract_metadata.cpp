@@ -9,7 +9,7 @@
 #include "core/photo/photo_timestamp.h"
 #include "core/photo/read_metadata.h"
 #include "core/photo/trim.h"
-#include "core/utils/capture_time.h"
+#include "core/utils/time/capture_time.h"
 
 namespace brendolax::photo {
 

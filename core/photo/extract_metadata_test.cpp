@@ -10,7 +10,7 @@
 #include "core/base/format.h"
 #include "core/base/testing/log_capture.h"
 #include "core/photo/testing/photo_files.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::photo {
 namespace {

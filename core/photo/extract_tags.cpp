@@ -4,7 +4,7 @@
 #include "core/base/unicode.h"
 #include "core/photo/read_metadata.h"
 #include "core/photo/trim.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::photo {
 

@@ -7,7 +7,7 @@
 #include "core/base/format.h"
 #include "core/photo/decoded_size.h"
 #include "core/photo/heif_blocks.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::photo {
 

@@ -10,7 +10,7 @@
 #include "core/base/log.h"
 #include "core/photo/exiv2_tags.h"
 #include "core/photo/tags.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::photo {
 

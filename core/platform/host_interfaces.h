@@ -15,7 +15,7 @@
 #include "core/media/read_closer_with_size.h"
 #include "core/platform/float_rows.h"
 #include "core/platform/resize_setting.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 

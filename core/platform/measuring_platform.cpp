@@ -1,6 +1,6 @@
 #include "core/platform/measuring_platform.h"
 
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::platform {
 

@@ -7,7 +7,7 @@
 
 #include "core/base/fake_clock.h"
 #include "core/base/testing/log_capture.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/base/error.h"
-#include "core/utils/clean_path.h"
+#include "core/utils/text/clean_path.h"
 
 namespace brendolax::platform {
 

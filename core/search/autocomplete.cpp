@@ -1,7 +1,7 @@
 // The searches and suggestions of the index service, over the stored labels.
 #include "core/base/format.h"
 #include "core/search/index_service.h"
-#include "core/utils/date_query.h"
+#include "core/utils/time/date_query.h"
 
 namespace brendolax::search {
 

@@ -19,7 +19,7 @@
 #include "core/search/face/thumbnail_provider.h"
 #include "core/search/indexer.h"
 #include "core/search/original_reader.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::search {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::search {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/error.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::search {
 

@@ -7,7 +7,7 @@
 
 #include "core/base/format.h"
 #include "core/cache/key.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/db/repo/setting_keys.h"
 #include "core/db/sql/sql_error.h"
 #include "core/sharing/collection_mapping.h"
-#include "core/utils/id_list.h"
-#include "core/utils/timing.h"
+#include "core/utils/number/id_list.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 

@@ -8,7 +8,7 @@
 #include "core/sharing/export_files.h"
 #include "core/sharing/export_names.h"
 #include "core/utils/path_error.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 

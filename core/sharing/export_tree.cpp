@@ -5,7 +5,7 @@
 #include "core/sharing/export.h"
 #include "core/sharing/export_files.h"
 #include "core/sharing/export_names.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/utils/id_list.h"
-#include "core/utils/timing.h"
+#include "core/utils/number/id_list.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 

@@ -8,8 +8,8 @@
 #include "core/crypto/seal.h"
 #include "core/sharing/share_link.h"
 #include "core/sharing/shares.h"
-#include "core/utils/foreign_text.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
+#include "core/utils/text/foreign_text.h"
 
 namespace brendolax::sharing {
 

@@ -13,8 +13,8 @@
 #include "core/db/repo/setting_keys.h"
 #include "core/sharing/share_link.h"
 #include "core/sharing/shares.h"
-#include "core/utils/id_list.h"
-#include "core/utils/timing.h"
+#include "core/utils/number/id_list.h"
+#include "core/utils/run/timing.h"
 
 namespace brendolax::sharing {
 

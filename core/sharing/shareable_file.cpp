@@ -13,8 +13,8 @@
 #include "core/base/format.h"
 #include "core/base/scope_exit.h"
 #include "core/library/media_addresses.h"
-#include "core/utils/file_name.h"
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
+#include "core/utils/text/file_name.h"
 
 namespace brendolax::sharing {
 namespace fs = std::filesystem;

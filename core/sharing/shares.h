@@ -24,7 +24,7 @@
 #include "core/crypto/bytes.h"
 #include "core/db/repo/repo.h"
 #include "core/sharing/share_records.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::sharing {
 

@@ -1,6 +1,6 @@
 #include "core/sync/radu_item.h"
 
-#include "core/utils/json_keys.h"
+#include "core/utils/text/json_keys.h"
 
 namespace brendolax::sync {
 

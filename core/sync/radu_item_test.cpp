@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/testing/temp_folder.h"
-#include "core/utils/json_file.h"
+#include "core/utils/text/json_file.h"
 
 namespace brendolax::sync {
 namespace {

@@ -5,7 +5,7 @@
 #include "core/base/log.h"
 #include "core/base/unicode.h"
 #include "core/sync/radu_item.h"
-#include "core/utils/json_file.h"
+#include "core/utils/text/json_file.h"
 
 namespace brendolax::sync {
 

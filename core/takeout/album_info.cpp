@@ -1,7 +1,7 @@
 #include "core/takeout/album_info.h"
 
 #include "core/takeout/names.h"
-#include "core/utils/json_keys.h"
+#include "core/utils/text/json_keys.h"
 
 namespace brendolax::takeout {
 

@@ -2,8 +2,8 @@
 
 #include "core/base/unicode.h"
 #include "core/platform/paths.h"
-#include "core/utils/clean_path.h"
-#include "core/utils/json_keys.h"
+#include "core/utils/text/clean_path.h"
+#include "core/utils/text/json_keys.h"
 
 namespace brendolax::takeout {
 

@@ -13,7 +13,7 @@
 #include "core/takeout/log_text.h"
 #include "core/takeout/names.h"
 #include "core/takeout/records.h"
-#include "core/utils/clean_path.h"
+#include "core/utils/text/clean_path.h"
 
 namespace brendolax::takeout {
 

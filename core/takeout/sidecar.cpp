@@ -6,7 +6,7 @@
 #include "core/base/unicode.h"
 #include "core/takeout/names.h"
 #include "core/takeout/sidecar_document.h"
-#include "core/utils/json_keys.h"
+#include "core/utils/text/json_keys.h"
 
 namespace brendolax::takeout {
 

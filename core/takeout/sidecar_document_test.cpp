@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "core/utils/json_keys.h"
+#include "core/utils/text/json_keys.h"
 
 namespace brendolax::takeout {
 namespace {

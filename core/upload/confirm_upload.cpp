@@ -6,7 +6,7 @@
 #include "core/upload/file_state.h"
 #include "core/upload/upload_errors.h"
 #include "core/upload/upload_service.h"
-#include "core/utils/retry.h"
+#include "core/utils/run/retry.h"
 
 namespace brendolax::upload {
 

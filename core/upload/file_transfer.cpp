@@ -12,8 +12,8 @@
 
 #include "core/base/format.h"
 #include "core/upload/sealed_source.h"
-#include "core/utils/byte_size.h"
-#include "core/utils/retry.h"
+#include "core/utils/number/byte_size.h"
+#include "core/utils/run/retry.h"
 
 namespace brendolax::upload {
 

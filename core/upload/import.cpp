@@ -12,8 +12,8 @@
 #include "core/upload/platform_device.h"
 #include "core/upload/upload_errors.h"
 #include "core/upload/upload_service.h"
-#include "core/utils/capture_time.h"
-#include "core/utils/name_time.h"
+#include "core/utils/time/capture_time.h"
+#include "core/utils/time/name_time.h"
 
 namespace brendolax::upload {
 

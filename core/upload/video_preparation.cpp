@@ -14,9 +14,9 @@
 #include "core/platform/mp4_split.h"
 #include "core/platform/provider/provider.h"
 #include "core/upload/sealed_source.h"
-#include "core/utils/async_task.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
 #include "core/utils/path_error.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::upload {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/base/context.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::viewmodels {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 #include "core/webservice/loopback_peer.h"
 
 namespace brendolax::webservice {

@@ -2,7 +2,7 @@
 #include "core/api/download.h"
 #include "core/base/format.h"
 #include "core/cache/key.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 #include "core/webservice/media_interceptor.h"
 #include "core/webservice/plain_error.h"
 #include "core/webservice/request_values.h"

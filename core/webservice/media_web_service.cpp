@@ -5,7 +5,7 @@
 
 #include "core/base/format.h"
 #include "core/crypto/text_secret.h"
-#include "core/utils/listen_backlog.h"
+#include "core/utils/process/listen_backlog.h"
 #include "core/webservice/loopback_server.h"
 #include "core/webservice/media_interceptor.h"
 #include "core/webservice/plain_error.h"

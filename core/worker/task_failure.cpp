@@ -5,7 +5,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 
 namespace brendolax::worker {
 

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "core/base/stop.h"
-#include "core/utils/listen_backlog.h"
+#include "core/utils/process/listen_backlog.h"
 
 namespace brendolax::api::testing {
 

@@ -14,7 +14,7 @@
 #include "core/db/repo/face_records.h"
 #include "core/db/sql/arg.h"
 #include "core/db/sql/rows.h"
-#include "core/utils/float_blob.h"
+#include "core/utils/number/float_blob.h"
 
 namespace brendolax::db {
 

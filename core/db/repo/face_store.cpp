@@ -10,7 +10,7 @@
 #include "core/db/repo/id_list.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/sqlite_vec/serialize.h"
-#include "core/utils/face_crop.h"
+#include "core/utils/image/face_crop.h"
 
 namespace brendolax::db {
 

@@ -8,7 +8,7 @@
 #include "core/api/metadata_codec.h"
 #include "core/base/testing/log_capture.h"
 #include "core/db/queries/testing/face_library.h"
-#include "core/utils/face_crop.h"
+#include "core/utils/image/face_crop.h"
 
 namespace brendolax::db {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/base/format.h"
 #include "core/db/sql/like_pattern.h"
-#include "core/utils/date_query.h"
+#include "core/utils/time/date_query.h"
 
 namespace brendolax::db {
 

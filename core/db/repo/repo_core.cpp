@@ -6,7 +6,7 @@
 #include "core/db/repo/repo_tx_effects.h"
 #include "core/db/repo/secret_store.h"
 #include "core/db/sql/query_descriptor.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

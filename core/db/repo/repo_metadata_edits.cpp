@@ -15,7 +15,7 @@
 #include "core/api/id.h"
 #include "core/base/format.h"
 #include "core/db/sql/query_descriptor.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

@@ -10,7 +10,7 @@
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/sqlite_vec/serialize.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/db/repo/metadata_merge.h"
 #include "core/db/repo/recorded_size.h"
 #include "core/db/sql/query_descriptor.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

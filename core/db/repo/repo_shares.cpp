@@ -5,7 +5,7 @@
 #include "core/base/format.h"
 #include "core/db/repo/recorded_size.h"
 #include "core/db/repo/repo_collections.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

@@ -6,7 +6,7 @@
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
 #include "core/db/sql/sql_error.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::db {

@@ -3,7 +3,7 @@
 
 #include "core/db/repo/repo.h"
 #include "core/db/repo/testing/repo_fixture.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

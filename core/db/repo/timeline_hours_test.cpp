@@ -21,7 +21,7 @@
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/testing/pinned_zone.h"
 #include "core/db/sql/timeline_hour.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

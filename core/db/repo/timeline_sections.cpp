@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/db/sql/zone_offset_cache.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

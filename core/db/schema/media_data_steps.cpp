@@ -6,7 +6,7 @@
 
 #include "core/base/format.h"
 #include "core/protobuf/wire.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::db {

@@ -9,7 +9,7 @@
 
 #include "core/db/queries/testing/media_library.h"
 #include "core/db/sql/sql_error.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::db {

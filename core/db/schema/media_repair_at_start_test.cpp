@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/db/queries/testing/media_library.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "sync/metadata.pb.h"
 
 namespace brendolax::db {

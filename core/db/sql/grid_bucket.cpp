@@ -13,7 +13,7 @@
 #include "core/db/sql/sql_error.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/zone_offset_cache.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 

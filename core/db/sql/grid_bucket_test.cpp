@@ -10,7 +10,7 @@
 #include "core/db/queries/testing/temp_library.h"
 #include "core/db/sql/sqlite_time.h"
 #include "core/db/sql/testing/pinned_zone.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/base/time.h"
 #include "core/db/sql/sqlite_time.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::db {
 namespace {

@@ -30,7 +30,7 @@
 #include "core/library/library_services.h"
 #include "core/search/index_service.h"
 #include "core/search/search_service.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::library::testing {
 

@@ -2,9 +2,9 @@
 
 #include "core/ml/ocr/recognize_text.h"
 #include "core/ml/ocr/text_engine.h"
-#include "core/utils/async_task.h"
-#include "core/utils/media_module.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/media_module.h"
+#include "core/utils/process/system_info.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::ml {
 

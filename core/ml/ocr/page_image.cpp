@@ -6,7 +6,7 @@
 #include "core/base/io.h"
 #include "core/platform/resize/decode.h"
 #include "core/platform/resize/raster.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::ml {
 

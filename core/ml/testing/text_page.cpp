@@ -5,7 +5,7 @@
 #include <vips/vips8>
 
 #include "core/base/format.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::ml::testing {
 

@@ -9,7 +9,7 @@
 #include <vips/vips8>
 
 #include "core/photo/exiv2_tags.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::photo::testing {
 

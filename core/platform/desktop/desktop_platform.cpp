@@ -11,9 +11,9 @@
 #include "core/platform/resize/image_size.h"
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
-#include "core/utils/build_info.h"
-#include "core/utils/media_module.h"
-#include "core/utils/system_info.h"
+#include "core/utils/process/build_info.h"
+#include "core/utils/process/media_module.h"
+#include "core/utils/process/system_info.h"
 
 namespace brendolax::platform {
 

@@ -15,7 +15,7 @@
 #include "core/platform/directory_walk.h"
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
-#include "core/utils/file_times.h"
+#include "core/utils/time/file_times.h"
 
 namespace brendolax::platform {
 

@@ -13,7 +13,7 @@
 #include "core/platform/testing/deep_tree.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/live_photo_fixtures.h"
-#include "core/utils/file_times.h"
+#include "core/utils/time/file_times.h"
 
 namespace brendolax::platform {
 namespace {

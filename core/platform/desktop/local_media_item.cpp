@@ -13,8 +13,8 @@
 #include "core/platform/media_type.h"
 #include "core/platform/paths.h"
 #include "core/platform/readers/zip_path.h"
-#include "core/utils/file_times.h"
 #include "core/utils/path_error.h"
+#include "core/utils/time/file_times.h"
 
 namespace brendolax::platform {
 

@@ -14,7 +14,7 @@
 #include "core/platform/testing/drive_mount.h"
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/zip_fixture.h"
-#include "core/utils/file_times.h"
+#include "core/utils/time/file_times.h"
 
 namespace brendolax::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/base/format.h"
 #include "core/platform/motion_photo/xmp_source.h"
 #include "core/platform/mp4ffseg/codecs.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::platform {
 

@@ -8,7 +8,7 @@
 
 #include "core/base/error.h"
 #include "core/platform/mp4ffseg/read_seeker.h"
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::platform {
 

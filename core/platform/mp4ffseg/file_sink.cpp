@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/base/format.h"
-#include "core/utils/partial_file.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::mp4ffseg {
 

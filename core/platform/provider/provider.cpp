@@ -11,8 +11,8 @@
 #include "core/cache/cache_files.h"
 #include "core/cache/key.h"
 #include "core/platform/readers/file_reader.h"
-#include "core/utils/async_task.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 

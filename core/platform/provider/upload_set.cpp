@@ -11,7 +11,7 @@
 #include "core/platform/live_photo/live_photo.h"
 #include "core/platform/provider/provider.h"
 #include "core/platform/readers/file_reader.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
 #include "core/utils/path_error.h"
 
 namespace brendolax::platform {

@@ -4,7 +4,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/provider/provider.h"
-#include "core/utils/capture_time.h"
+#include "core/utils/time/capture_time.h"
 
 namespace brendolax::platform {
 

@@ -8,7 +8,7 @@
 #include "core/platform/resize/head.h"
 #include "core/platform/resize/thumbnail.h"
 #include "core/platform/tools/vips.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::platform {
 

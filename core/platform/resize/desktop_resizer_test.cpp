@@ -14,7 +14,7 @@
 #include "core/platform/testing/fake_tools.h"
 #include "core/platform/testing/zip_fixture.h"
 #include "core/platform/tools/vips.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
 
 namespace brendolax::platform {
 namespace {

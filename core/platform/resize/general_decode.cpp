@@ -6,8 +6,8 @@
 #include "core/platform/resize/orientation.h"
 #include "core/platform/resize/raster.h"
 #include "core/platform/resize/reader_source.h"
-#include "core/utils/srgb8.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/srgb8.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/utils/format_detect.h"
+#include "core/utils/image/format_detect.h"
 
 namespace brendolax::platform {
 

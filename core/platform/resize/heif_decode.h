@@ -12,7 +12,7 @@
 #include <vips/vips8>
 
 #include "core/base/error.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
 
 namespace brendolax::platform {
 

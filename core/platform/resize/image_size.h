@@ -5,7 +5,7 @@
 
 #include "core/base/error.h"
 #include "core/base/io.h"
-#include "core/utils/image_size.h"
+#include "core/utils/image/image_size.h"
 
 namespace brendolax::platform {
 

@@ -2,7 +2,7 @@
 
 #include "core/platform/resize/exif_orientation.h"
 #include "core/platform/resize/raster.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform {
 

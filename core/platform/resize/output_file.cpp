@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::platform {
 

@@ -8,7 +8,7 @@
 #include "core/base/format.h"
 #include "core/platform/paths.h"
 #include "core/platform/resize/output_file.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform {
 

@@ -4,7 +4,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/resize/raster.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform {
 

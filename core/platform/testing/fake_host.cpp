@@ -6,7 +6,7 @@
 
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/readers/original_reader.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform::testing {
 

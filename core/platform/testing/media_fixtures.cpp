@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/exec/cmd.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform::testing {
 

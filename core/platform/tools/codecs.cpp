@@ -7,7 +7,7 @@
 
 #include "core/base/format.h"
 #include "core/platform/tools/output_text.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 

@@ -11,7 +11,7 @@
 #include "core/platform/tools/preview.h"
 #include "core/platform/tools/transcode.h"
 #include "core/platform/tools/vips.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform {
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "core/utils/partial_file.h"
 #include "core/utils/path_error.h"
+#include "core/utils/process/partial_file.h"
 
 namespace brendolax::platform {
 

@@ -10,7 +10,7 @@
 #include "core/base/context.h"
 #include "core/base/error.h"
 #include "core/platform/tools/tool_outputs.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 

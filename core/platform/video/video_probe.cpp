@@ -3,7 +3,7 @@
 #include "core/base/format.h"
 #include "core/platform/paths.h"
 #include "core/platform/video/video_conversion.h"
-#include "core/utils/async_task.h"
+#include "core/utils/run/async_task.h"
 
 namespace brendolax::platform {
 

@@ -7,7 +7,7 @@
 #include "core/search/face/cluster_service.h"
 #include "core/search/face/core_points.h"
 #include "core/search/face/debug_files.h"
-#include "core/utils/media_module.h"
+#include "core/utils/process/media_module.h"
 
 namespace brendolax::face {
 

@@ -35,7 +35,7 @@
 #include "core/search/face/clustering_types.h"
 #include "core/search/face/media_observer.h"
 #include "core/search/face/thumbnail_provider.h"
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::face {
 

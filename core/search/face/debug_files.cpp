@@ -6,7 +6,7 @@
 #include "core/search/face/detection_image.h"
 #include "core/search/face/image_files.h"
 #include "core/search/face/private_files.h"
-#include "core/utils/face_crop.h"
+#include "core/utils/image/face_crop.h"
 
 namespace brendolax::face {
 

@@ -7,7 +7,7 @@
 #include "core/ml/file_bytes.h"
 #include "core/search/face/image_files.h"
 #include "core/search/face/private_files.h"
-#include "core/utils/truncate.h"
+#include "core/utils/image/truncate.h"
 
 namespace brendolax::face {
 

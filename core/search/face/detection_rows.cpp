@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/search/face/laplace_variance.h"
-#include "core/utils/face_crop.h"
+#include "core/utils/image/face_crop.h"
 
 namespace brendolax::face {
 

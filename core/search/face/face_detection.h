@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/utils/relative_rect.h"
+#include "core/utils/image/relative_rect.h"
 
 namespace brendolax::face {
 

@@ -9,7 +9,7 @@
 #include "core/search/face/model_run.h"
 #include "core/search/face/private_files.h"
 #include "core/search/face/rotated_crop.h"
-#include "core/utils/model_input.h"
+#include "core/utils/image/model_input.h"
 
 namespace brendolax::face {
 

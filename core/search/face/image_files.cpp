@@ -7,7 +7,7 @@
 #include "core/base/format.h"
 #include "core/base/io.h"
 #include "core/platform/resize/decode.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::face {
 

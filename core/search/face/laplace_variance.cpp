@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/utils/model_input.h"
+#include "core/utils/image/model_input.h"
 
 namespace brendolax::face {
 

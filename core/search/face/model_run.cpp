@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/utils/model_input.h"
+#include "core/utils/image/model_input.h"
 
 namespace brendolax::face {
 

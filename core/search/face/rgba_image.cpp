@@ -8,7 +8,7 @@
 #include "core/base/format.h"
 #include "core/base/unicode.h"
 #include "core/search/face/bitmap_font.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::face {
 

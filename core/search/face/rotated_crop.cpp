@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "core/base/format.h"
-#include "core/utils/truncate.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/truncate.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::face {
 

@@ -7,7 +7,7 @@
 #include "core/ml/model_files.h"
 #include "core/search/face/detection_rows.h"
 #include "core/search/face/model_run.h"
-#include "core/utils/model_input.h"
+#include "core/utils/image/model_input.h"
 
 namespace brendolax::face {
 

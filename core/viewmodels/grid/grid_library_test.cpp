@@ -6,7 +6,7 @@
 #include <time.h>
 
 #include "core/db/repo/testing/repo_fixture.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "core/viewmodels/grid/grid_reader.h"
 #include "core/viewmodels/grid/grid_view_model.h"
 #include "core/viewmodels/grid/repo_grid_repository.h"

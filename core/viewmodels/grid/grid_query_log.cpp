@@ -1,6 +1,6 @@
 #include "core/viewmodels/grid/grid_query_log.h"
 
-#include "core/utils/timing.h"
+#include "core/utils/run/timing.h"
 #include "core/viewmodels/grid/grid_filters.h"
 
 namespace brendolax::viewmodels {

@@ -5,7 +5,7 @@
 #include <charconv>
 
 #include "core/base/format.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::viewmodels {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 #include "core/viewmodels/testing/test_zone.h"
 
 namespace brendolax::viewmodels {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/utils/byte_size.h"
+#include "core/utils/number/byte_size.h"
 
 namespace brendolax::screens {
 namespace {

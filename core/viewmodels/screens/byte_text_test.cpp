@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/utils/byte_size.h"
+#include "core/utils/number/byte_size.h"
 
 namespace brendolax::screens {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/utils/recover.h"
+#include "core/utils/run/recover.h"
 
 namespace brendolax::screens {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/utils/task_group.h"
+#include "core/utils/run/task_group.h"
 
 namespace brendolax::screens {
 

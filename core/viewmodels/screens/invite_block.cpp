@@ -1,7 +1,7 @@
 #include "core/viewmodels/screens/invite_block.h"
 
 #include "core/base/unicode.h"
-#include "core/utils/byte_size.h"
+#include "core/utils/number/byte_size.h"
 #include "core/viewmodels/screens/fill_template.h"
 
 namespace brendolax::screens {

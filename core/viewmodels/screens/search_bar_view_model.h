@@ -20,7 +20,7 @@
 #include "core/base/clock.h"
 #include "core/base/context.h"
 #include "core/base/log.h"
-#include "core/utils/debouncer.h"
+#include "core/utils/run/debouncer.h"
 #include "core/viewmodels/screens/search_bar_delegate.h"
 #include "core/viewmodels/view_model.h"
 #include "viewmodels.pb.h"

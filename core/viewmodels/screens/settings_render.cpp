@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "core/base/unicode.h"
-#include "core/utils/byte_size.h"
-#include "core/utils/truncate.h"
+#include "core/utils/image/truncate.h"
+#include "core/utils/number/byte_size.h"
 
 namespace brendolax::screens {
 namespace {

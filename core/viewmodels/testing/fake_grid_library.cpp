@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/format.h"
-#include "core/utils/sort_order.h"
+#include "core/utils/number/sort_order.h"
 
 namespace brendolax::viewmodels::testing {
 

@@ -11,7 +11,7 @@
 
 #include "core/base/format.h"
 #include "core/exec/cmd.h"
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::platform::testing {
 

@@ -1,6 +1,6 @@
 #include "core/search/face/testing/test_images.h"
 
-#include "core/utils/vips_init.h"
+#include "core/utils/image/vips_init.h"
 
 namespace brendolax::face::testing {
 
