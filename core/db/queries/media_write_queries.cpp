@@ -45,7 +45,7 @@ constexpr query::Exec<SetMediaStateParams> kSetMediaState{
     "-- name: SetMediaState :exec\n"
     "UPDATE media SET state = ? WHERE id = ?\n"};
 // One statement: an upload that finishes between a read and this write keeps its state.
-constexpr query::ExecRows<SetLocalMediaStateParams> kSetLocalMediaState{
+constexpr query::ExecRows<SetMediaStateParams> kSetLocalMediaState{
     "-- name: SetLocalMediaState :execrows\n"
     "UPDATE media SET state = ? WHERE id = ? AND state < 1\n"};
 constexpr query::Exec<UploadIncrementErrorParams> kUploadIncrementError{
@@ -166,8 +166,8 @@ base::Result<> MediaWriteQueries::SetMediaState(const Ctx& ctx,
                                                 const SetMediaStateParams& arg) const {
   return kSetMediaState(Runner(), ctx, arg);
 }
-base::Result<int64_t> MediaWriteQueries::SetLocalMediaState(
-    const Ctx& ctx, const SetLocalMediaStateParams& arg) const {
+base::Result<int64_t> MediaWriteQueries::SetLocalMediaState(const Ctx& ctx,
+                                                            const SetMediaStateParams& arg) const {
   return kSetLocalMediaState(Runner(), ctx, arg);
 }
 base::Result<> MediaWriteQueries::UploadIncrementError(

@@ -188,8 +188,8 @@ struct UpdateMetaDataParams {
   auto Fields() const { return std::tie(meta_data, updated_at, id); }
 };
 
-// Moves the medium to `state` only while it is not on the service (a state below 1).
-struct SetLocalMediaStateParams {
+// The medium and its new state, of SetMediaState and of SetLocalMediaState.
+struct SetMediaStateParams {
   int64_t state = 0;
   int64_t id = 0;
 
@@ -211,13 +211,6 @@ struct SwapNotUploadedBackupStateParams {
   int64_t state_2 = 0;
 
   auto Fields() const { return std::tie(state, state_2); }
-};
-
-struct SetMediaStateParams {
-  int64_t state = 0;
-  int64_t id = 0;
-
-  auto Fields() const { return std::tie(state, id); }
 };
 
 struct SetSortOrderParams {
@@ -285,9 +278,10 @@ class MediaWriteQueries : protected virtual QueryArea {
   base::Result<> SwapNotUploadedBackupState(const base::Context& ctx,
                                             const SwapNotUploadedBackupStateParams& arg) const;
   base::Result<> SetMediaState(const base::Context& ctx, const SetMediaStateParams& arg) const;
-  // The number of rows changed: 0 once the medium is uploaded (or trashed, or deleted).
+  // Moves the medium to `state` only while it is not on the service (a state below 1). The
+  // number of rows changed: 0 once the medium is uploaded (or trashed, or deleted).
   base::Result<int64_t> SetLocalMediaState(const base::Context& ctx,
-                                           const SetLocalMediaStateParams& arg) const;
+                                           const SetMediaStateParams& arg) const;
   // One more failed attempt, with its text.
   base::Result<> UploadIncrementError(const base::Context& ctx,
                                       const UploadIncrementErrorParams& arg) const;

@@ -120,8 +120,8 @@ base::Result<> RepoUploads::SetImportedState(const base::Context& ctx, int64_t i
 }
 
 base::Result<bool> RepoUploads::IgnoreUpload(const base::Context& ctx, int64_t id) {
-  const int64_t changed = BX_TRY(
-      Write<&Db::SetLocalMediaState>(ctx, SetLocalMediaStateParams{kUploadStateIgnored, id}));
+  const int64_t changed =
+      BX_TRY(Write<&Db::SetLocalMediaState>(ctx, SetMediaStateParams{kUploadStateIgnored, id}));
   return changed == 1;
 }
 
