@@ -10,6 +10,7 @@
 #include "cli/testing/end_to_end.h"
 #include "core/base/testing/temp_folder.h"
 #include "core/platform/testing/zip_fixture.h"
+#include "core/sharing/testing/task_names.h"
 
 namespace brendolax::cli {
 namespace {
@@ -216,33 +217,11 @@ TEST_F(EndToEndLibrary, TrashAllAndTrashEmptyCountWhatTheServiceHolds) {
               {{"trash-empty"}, 0, "removed 0 items permanently\n", ""}});
 }
 
-const std::vector<std::string> kTaskNames = {"Reset Local Cursor",
-                                             "Run Search Indexer",
-                                             "Clear Search Index",
-                                             "Clear Tombstones",
-                                             "Reset Remote Cursor",
-                                             "Clear media cache",
-                                             "Reset face clusters",
-                                             "Cluster unclustered faces",
-                                             "Delete duplicate media",
-                                             "Boom!",
-                                             "Send Crash Report",
-                                             "Cache square thumbnails",
-                                             "Cache 1920le thumbnails",
-                                             "Purge cache",
-                                             "Clean OCR Labels",
-                                             "Reindex OCR Labels",
-                                             "Clean Classification Labels",
-                                             "Reindex Classification Labels",
-                                             "Remove all Face Data",
-                                             "Repair Time Machine",
-                                             "Count 100"};
-
 TEST_F(EndToEndLibrary, TasksAreListedInOrderAndRunOnlyByTheirExactNamesWithoutALogin) {
   const CliResult listed = Cli({"tasks"});
   EXPECT_EQ(listed.status, 0) << listed.err;
   std::string lines;
-  for (const std::string& name : kTaskNames) lines += name + "\n";
+  for (const std::string& name : sharing::testing::kTaskNames) lines += name + "\n";
   EXPECT_THAT(listed.out, HasSubstr(lines));
   EXPECT_THAT(Cli({"tasks", "--quiet"}).out, Not(HasSubstr("Reset Local Cursor")));
   ExpectRuns({{{"tasks", "--task", "count 100"}, 1, "", "❌ invalid task name\n"},
@@ -255,7 +234,7 @@ TEST_F(EndToEndLibrary, EachTaskRunsByItsName) {
   // Every task but the one that counts for a hundred seconds. No indexer of things is built for
   // the desktop: that task runs and reports its failure.
   std::vector<Expected> runs;
-  for (const std::string& name : kTaskNames) {
+  for (const std::string& name : sharing::testing::kTaskNames) {
     const bool fails = name == "Reindex Classification Labels";
     if (name != "Count 100") {
       runs.push_back(

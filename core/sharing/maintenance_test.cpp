@@ -9,6 +9,7 @@
 #include "core/base/testing/temp_folder.h"
 #include "core/cache/key.h"
 #include "core/library/testing/media_fixture.h"
+#include "core/sharing/testing/task_names.h"
 #include "core/sharing/testing/task_progress.h"
 
 namespace brendolax::sharing {
@@ -57,33 +58,12 @@ class MaintenanceTest : public ::testing::Test {
 };
 
 TEST_F(MaintenanceTest, NamesInOrderAndOnlyExactNamesRun) {
-  const std::vector<std::string> want = {"Reset Local Cursor",
-                                         "Run Search Indexer",
-                                         "Clear Search Index",
-                                         "Clear Tombstones",
-                                         "Reset Remote Cursor",
-                                         "Clear media cache",
-                                         "Reset face clusters",
-                                         "Cluster unclustered faces",
-                                         "Delete duplicate media",
-                                         "Boom!",
-                                         "Send Crash Report",
-                                         "Cache square thumbnails",
-                                         "Cache 1920le thumbnails",
-                                         "Purge cache",
-                                         "Clean OCR Labels",
-                                         "Reindex OCR Labels",
-                                         "Clean Classification Labels",
-                                         "Reindex Classification Labels",
-                                         "Remove all Face Data",
-                                         "Repair Time Machine",
-                                         "Count 100"};
   std::vector<std::string> got;
   std::string names = Tasks().TaskNames();
   for (size_t at; (at = names.find(',')) != std::string::npos; names.erase(0, at + 1))
     got.push_back(names.substr(0, at));
   got.push_back(names);
-  EXPECT_THAT(got, ElementsAreArray(want));
+  EXPECT_THAT(got, ElementsAreArray(testing::kTaskNames));
 
   for (std::string_view name : {"count 100", "", "Count  100", " Count 100"}) {
     auto ran = Run(name);
