@@ -49,6 +49,9 @@ auto WithOptionArgument(long option, va_list args, Set set) {
 using brendolax::utils::Lib;
 using brendolax::utils::WithOptionArgument;
 
+// Hidden, as the OpenSSL ones are: libcurl's calls to its own functions then stay inside
+// libcurl rather than coming back through this table.
+#pragma GCC visibility push(hidden)
 extern "C" {
 
 CURLcode curl_global_init(long flags) { return Lib().curl_global_init(flags); }
@@ -132,3 +135,4 @@ void curl_url_cleanup(CURLU* url) { Lib().curl_url_cleanup(url); }
 const char* curl_url_strerror(CURLUcode code) { return Lib().curl_url_strerror(code); }
 
 }  // extern "C"
+#pragma GCC visibility pop
