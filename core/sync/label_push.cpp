@@ -7,6 +7,7 @@
 
 #include "core/api/batched_request.h"
 #include "core/base/format.h"
+#include "core/db/repo/repo_remote_media.h"
 #include "core/db/repo/setting_keys.h"
 #include "core/sync/remote_sync_service.h"
 #include "core/sync/search_label_record.h"
@@ -326,18 +327,10 @@ base::Result<> LabelPush::AddFacesToMedia(const base::Context &ctx) {
     return it == service_ids.end() ? api::ID(0) : it->second;
   };
 
-  for (const auto &medium : *media) {
-    if (medium.meta_data.empty()) {
-      s_.logger.Debug("addFaceEmbeddingsToMedia no media metadata found for media", "media id",
-                      medium.id);
-      continue;
-    }
-    auto rows = repo.GetPendingFaceEmbeddingsForMedia(ctx, medium.id);
+  // The pending faces of a medium as its record carries them; none when it has none.
+  const auto pending = [&](int64_t medium) -> base::Result<std::vector<api::FaceEmbedding>> {
+    auto rows = repo.GetPendingFaceEmbeddingsForMedia(ctx, medium);
     if (!rows) return base::Errorf("could not get media face embeddings: %w", rows.error());
-    if (rows->empty()) {
-      s_.logger.Debug("no face embeddings to add to media", "media id", medium.id);
-      continue;
-    }
     std::vector<api::FaceEmbedding> faces;
     for (const db::FaceEmbedding &row : *rows) {
       api::FaceEmbedding face{.embedding = row.embedding,
@@ -358,8 +351,28 @@ base::Result<> LabelPush::AddFacesToMedia(const base::Context &ctx) {
       for (int64_t cluster : *excluded) face.excluded_cluster_ids.push_back(service_id(cluster));
       faces.push_back(std::move(face));
     }
-    if (auto r = repo.SetFaceEmbeddingMetadata(ctx, medium.id, faces); !r) {
-      return base::Errorf("could not update media metadata: %w", r.error());
+    return faces;
+  };
+
+  for (const auto &medium : *media) {
+    if (medium.meta_data.empty()) {
+      s_.logger.Debug("addFaceEmbeddingsToMedia no media metadata found for media", "media id",
+                      medium.id);
+      continue;
+    }
+    // A face moved while its medium's faces were read makes the write refuse them all:
+    // they are read and written again.
+    for (int attempt = 1;; ++attempt) {
+      const std::vector<api::FaceEmbedding> faces = BX_TRY(pending(medium.id));
+      if (faces.empty()) {
+        s_.logger.Debug("no face embeddings to add to media", "media id", medium.id);
+        break;
+      }
+      auto written = repo.SetFaceEmbeddingMetadata(ctx, medium.id, faces);
+      if (written) break;
+      if (!written.error().Is(db::ErrChangedSinceRead()) || attempt == kFaceWriteAttempts) {
+        return base::Errorf("could not update media metadata: %w", written.error());
+      }
     }
   }
   return base::Ok();

@@ -25,6 +25,9 @@ namespace brendolax::sync {
 
 // Label and person records sent per request.
 inline constexpr size_t kLabelPushBatchSize = 1000;
+// Times a medium's pending faces are read and written again when one of them changed
+// between; then the push fails, and the next one writes them.
+inline constexpr int kFaceWriteAttempts = 3;
 
 class LabelPush {
  public:

@@ -11,6 +11,7 @@
 #include "core/crypto/base64.h"
 #include "core/crypto/seal.h"
 #include "core/db/repo/setting_keys.h"
+#include "core/db/repo/testing/gate_at.h"
 #include "core/sync/search_label_record.h"
 #include "core/sync/testing/sync_fixture.h"
 
@@ -319,6 +320,38 @@ TEST_F(LabelPushTest, LabelIdsAndFacesGoIntoTheMediasMetadata) {
                                          "no media metadata found for media"));
   EXPECT_THAT(f_.log().Text(),
               HasSubstr("addFaceEmbeddingsToMedia no media metadata found for media"));
+}
+
+// A face moved between the push's read of the pending faces and its write into the
+// record: the record carries the move, not the face as read, and nothing stays pending
+// that the record lacks (the pull would put such a face back once the medium is sent).
+TEST_F(LabelPushTest, AFaceMovedWhileItsMediumsFacesAreWrittenGoesIntoTheRecordAsMoved) {
+  FaceSync();
+  const api::ID served = f_.Serve(f_.Meta("a.jpg", base::Time::FromUnix(1'700'000'000)));
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  const int64_t medium = f_.Row(served)->id;
+  const db::Cluster ann = f_.repo().InsertCluster(f_.ctx(), "Ann").value();
+  const db::Cluster ben = f_.repo().InsertCluster(f_.ctx(), "Ben").value();
+  ASSERT_TRUE(Push());
+  const std::vector<db::FaceEmbedding> faces = {{.id = 11,
+                                                 .media_id = medium,
+                                                 .embedding = std::vector<float>(128, 0.5f),
+                                                 .model = 1,
+                                                 .representation = "orig",
+                                                 .cluster_id = ann.id}};
+  ASSERT_TRUE(f_.repo().InsertFaceEmbeddingsBulk(f_.ctx(), faces, true));
+  db::testing::GateAt gate(f_.repo(), "SetFaceEmbeddingMetadata", [&] {
+    ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 11, ben.id));
+  });
+
+  ASSERT_TRUE(f_.sync().AddFaceEmbeddingsToMedia(f_.ctx()));
+  EXPECT_TRUE(gate.passed());
+  const db::Medium written = *f_.repo().FindMediaById(f_.ctx(), medium);
+  const api::MediaMetaData meta = api::Codec().Decode(*written.meta_data).value();
+  ASSERT_EQ(meta.face_embeddings.size(), 1u);
+  EXPECT_EQ(meta.face_embeddings[0].cluster_id,
+            api::ID::FromString(*PersonRow(ben.id).remote_id).value());
+  EXPECT_EQ(Count("face_embeddings WHERE dirty = 1"), 0);
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ base::Result<> MediaPull::ApplyPage(const base::Context& ctx, std::vector<PageIt
   for (const PageItem& p : page) Count(p);
   // The page is committed: every observer hears of it before anything else can fail.
   for (const PageItem& p : page) Report(p);
+  if (!initial_) BX_TRY(ReadOwnRecords(ctx, page));
   if (!initial_) BX_TRY(ReadStoredRelations(ctx, page));
   for (PageItem& p : page) BX_TRY(Reconcile(ctx, p));
   return base::Ok();
@@ -139,6 +140,28 @@ base::Result<> MediaPull::ReadRows(const base::Context& ctx, std::vector<PageIte
   return base::Ok();
 }
 
+base::Result<> MediaPull::ReadOwnRecords(const base::Context& ctx, std::vector<PageItem>& page) {
+  pending_faces_.clear();
+  for (PageItem& p : page) {
+    p.own.reset();
+    if (!p.local_wins || !p.row || !faces_) continue;
+    // As written: a kept edit took the faces the service's record found.
+    std::optional<db::Medium> row =
+        BX_TRY(s_.repo->FindMediaByRemoteId(ctx, p.media.default_fields.id));
+    if (!row) continue;
+    p.row = *std::move(row);
+    static const api::Codec codec;
+    auto own = p.row->meta_data ? codec.Decode(*p.row->meta_data)
+                                : base::Result<api::MediaMetaData>(base::Error("no record"));
+    // A record that does not open leaves the faces as they are.
+    p.own = own ? *std::move(own) : api::MediaMetaData{};
+    auto pending = s_.repo->GetPendingFaceEmbeddingsForMedia(ctx, p.row->id);
+    if (!pending) return base::Errorf("could not get media face embeddings: %w", pending.error());
+    for (const db::FaceEmbedding& face : *pending) pending_faces_.insert(face.id);
+  }
+  return base::Ok();
+}
+
 base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
                                               const std::vector<PageItem>& page) {
   std::vector<int64_t> rows, faces;
@@ -146,7 +169,7 @@ base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
     if (p.step == PageItem::Step::kDelete || !p.row || !HoldsLabels(*p.row)) continue;
     rows.push_back(p.row->id);
     if (!faces_) continue;
-    for (const api::FaceEmbedding& face : p.meta.face_embeddings) faces.push_back(face.id);
+    for (const api::FaceEmbedding& face : p.faces()) faces.push_back(face.id);
   }
   auto labels = s_.repo->GetAllSearchLabelsForMediaIds(ctx, rows);
   if (!labels) return base::Errorf("could not get existing labels for medium: %w", labels.error());
@@ -210,7 +233,7 @@ void MediaPull::Plan(PageItem& p) {
   const bool deleted = f.status == api::MediaStatus::kDeleted;
   p.step = PageItem::Step::kNone;
   p.row.reset();
-  p.local_wins = p.faces_stand = p.added = p.matched_upload = false;
+  p.local_wins = p.added = p.matched_upload = false;
   if (!p.local) {
     // A deleted medium not stored here ends here.
     if (!deleted) p.step = PageItem::Step::kInsert;
@@ -224,15 +247,11 @@ void MediaPull::Plan(PageItem& p) {
   if (f.version == static_cast<int16_t>(p.local->version)) {
     // The service has nothing newer than the version this edit started from.
     p.local_wins = p.local->dirty == 1;
-    // A row that took this very record in a conflict holds its faces' persons only in the
-    // record's copy it took (it stays dirty for labels of its own): they follow the record.
-    p.faces_stand = p.local_wins && p.local->updated_at != f.updated_at;
     return;
   }
   // An edit here that has not reached the service (its push failed) and is the later
   // change stays, and goes with the next push on the service's version.
   p.local_wins = p.local->dirty == 1 && f.updated_at <= p.local->updated_at.value_or(base::Time());
-  p.faces_stand = p.local_wins;
   p.step = p.local_wins ? PageItem::Step::kKeepLocal : PageItem::Step::kUpdate;
   // The row as the page leaves it: a medium the service restored holds labels again.
   if (p.step == PageItem::Step::kUpdate) p.row->state = static_cast<int64_t>(f.status);
@@ -333,7 +352,7 @@ base::Result<> MediaPull::Reconcile(const base::Context& ctx, const PageItem& p)
   if (p.step == PageItem::Step::kDelete || !p.row) return base::Ok();
   const db::Medium& row = *p.row;
   BX_TRY(GatherLabels(ctx, p, row));
-  if (faces_ && !p.meta.face_embeddings.empty()) BX_TRY(GatherFaces(ctx, p, row));
+  if (faces_ && !p.faces().empty()) BX_TRY(GatherFaces(ctx, p, row));
   // A capture time edited here and not sent yet keeps its labels.
   if (p.local_wins) return base::Ok();
   return RefreshTimeLabels(ctx, s_, row, p.meta.timestamp);

@@ -26,6 +26,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,9 +84,16 @@ class MediaPull {
     // The row holds an edit later than the record (kept, or not pushed yet at the same
     // version): the record's labels and faces only join the row's.
     bool local_wins = false;
-    bool faces_stand = false;     // the faces here keep their persons
+    // Then the row's own record as the page left it, which its faces follow but for
+    // those moved here since it was written.
+    std::optional<api::MediaMetaData> own;
     bool added = false;           // inserted by this pull
     bool matched_upload = false;  // a local upload's row, given its service id
+
+    // The faces that the medium's faces follow.
+    const std::vector<api::FaceEmbedding>& faces() const {
+      return own ? own->face_embeddings : meta.face_embeddings;
+    }
   };
 
   // A page of the stream fetched and its media opened, ahead of its store.
@@ -122,6 +130,9 @@ class MediaPull {
   // waits on the service between their reading, their writing and that of their labels
   // and faces.
   base::Result<> LookUpNames(const base::Context& ctx, const std::vector<PageItem>& page);
+  // The own records of the written page's rows that win, and their faces moved here
+  // since (into pending_faces_).
+  base::Result<> ReadOwnRecords(const base::Context& ctx, std::vector<PageItem>& page);
   // Reads the labels and faces stored for the written page's media, for a later pull's
   // gathering to compare the records with.
   base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
@@ -157,6 +168,7 @@ class MediaPull {
   // What ReadStoredRelations found for the page: labels by medium, faces by id.
   std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
   std::map<int64_t, db::FaceEmbedding> stored_faces_;
+  std::set<int64_t> pending_faces_;
   // A person's service id to its local id, for this pull only: a person merged or removed
   // by a later label pull is gone.
   std::map<int64_t, int64_t> cluster_ids_;

@@ -68,7 +68,7 @@ base::Result<> MediaPull::GatherLabels(const base::Context& ctx, const PageItem&
 base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& p,
                                       const db::Medium& row) {
   if (!HoldsLabels(row)) return base::Ok();
-  for (const api::FaceEmbedding& face : p.meta.face_embeddings) {
+  for (const api::FaceEmbedding& face : p.faces()) {
     std::optional<int64_t> cluster;
     // A person this device does not hold (merged or removed since the record was
     // written) leaves the face where it is here.
@@ -107,8 +107,8 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& 
     if (!initial_) {
       if (auto found = stored_faces_.find(face.id); found != stored_faces_.end()) {
         const db::FaceEmbedding& local = found->second;
-        // The row's own record stands: its faces keep their persons.
-        if (p.faces_stand) continue;
+        // A face moved here since the row's own record was written stays where it is.
+        if (p.own && pending_faces_.contains(face.id)) continue;
         if (unknown_person) stored.cluster_id = local.cluster_id;
         // A core point here that the service's record lacks, in the same person: the
         // flag stays and goes back with the next push.

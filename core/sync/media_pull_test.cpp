@@ -437,6 +437,37 @@ TEST_F(MediaPullTest, AFaceMovedHereWhileThePullFetchesThePersonsItNamesStays) {
   EXPECT_EQ(f_.Row(id)->dirty, 1);
 }
 
+// A pull stopped after the page's rows and before their faces comes again with the same
+// page; an edit here in between wins over the record the row already took, and the faces
+// follow the row's record all the same, not the persons they had before it.
+TEST_F(MediaPullTest, FacesAKillLeftBehindFollowTheRowsRecordWhenAnEditHereWins) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 31}};
+  const api::ID id = f_.Serve(meta);
+  PullOk();
+  meta.face_embeddings[0].cluster_id = api::ID(7002);
+  ChangeMeta(id, meta);
+  struct Killed {};
+  {
+    db::testing::GateAt kill(f_.repo(), "UpdateFaceEmbeddings", [] { throw Killed{}; });
+    EXPECT_THROW((void)Pull(), Killed);
+  }
+  f_.library().clock().Advance(base::hours(1));
+  ASSERT_TRUE(f_.repo().SetDescription(f_.ctx(), f_.Row(id)->id, "Oma's 80th"));
+
+  PullOk();
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value()->cluster_id, ben);
+  EXPECT_EQ(f_.Row(id)->dirty, 1);
+}
+
 // An edit made here between the pull's read of the page's rows and its write of them,
 // later than the other device's change.
 TEST_F(MediaPullTest, AnEditLandingBetweenThePullsReadAndItsWriteStaysAndGoesWithThePush) {

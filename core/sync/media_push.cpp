@@ -31,10 +31,21 @@ base::Result<> MediaPush::Run(const base::Context& ctx) {
   if (!modified) return base::Errorf("couldn't find local media changes: %w", modified.error());
   if (modified->empty()) return base::Ok();
   s_.logger.Info("updating local media changes", "count", modified->size());
+  // Read after the rows: a medium whose face was moved since its record took its faces
+  // would go without the move, a state neither device wrote; it stays dirty and goes with
+  // the next push, which writes the move into it first.
+  auto moved = s_.repo->GetPendingFaceEmbeddingMedia(ctx);
+  if (!moved) return base::Errorf("couldn't find media with moved faces: %w", moved.error());
+  std::set<int64_t> waiting;
+  for (const auto& medium : *moved) waiting.insert(medium.id);
 
   std::vector<db::Medium> rows;
   std::vector<api::PushMediaRequestItem> items;
   for (db::Medium& row : *modified) {
+    if (waiting.contains(row.id)) {
+      s_.logger.Debug("a medium with faces moved since its record was written waits", "id", row.id);
+      continue;
+    }
     auto id = api::ID::FromString(row.remote_id.value_or(""));
     if (!id) {
       s_.logger.Error("couldn't read the remote id of media", "id", row.id, "err", id.error());

@@ -240,6 +240,75 @@ TEST_F(MediaPushTest, AConflictTheServiceWinsPutsTheRecordsLabelsAndPersonsHere)
   EXPECT_THAT(labels, ::testing::Contains("snow"));
 }
 
+// At equal times the edit here wins whole: the pull that brings the service's record at
+// the version the conflict gave the row leaves the faces in the persons of the row's own.
+TEST_F(MediaPushTest, AnEditThatWinsAConflictAtTheSameTimeKeepsItsFacesThroughThePull) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 41}};
+  const api::ID remote = f_.Serve(meta);
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  const int64_t id = f_.Row(remote)->id;
+  // Edited after the pull's cursor, so that the next pull brings the conflicting record.
+  f_.library().clock().Advance(base::hours(1));
+  Like(id);
+  meta.face_embeddings[0].cluster_id = api::ID(7002);
+  ChangedElsewhere(id, *Stored(id).updated_at, [&](api::MediaWithKey& m) {
+    m.media.cry_meta = f_.device().SealMetaData(meta, f_.device().MediumKey(m));
+  });
+  ASSERT_TRUE(Push());
+  ASSERT_EQ(Stored(id).dirty, 1);
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  EXPECT_EQ(Stored(id).liked, 1);
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 41).value()->cluster_id, anna);
+}
+
+// A face moved after the push wrote the faces into the record and before it sent the
+// medium: the record lacks the move, so the medium waits, dirty, for the next push, and
+// the pull keeps the face where it was moved.
+TEST_F(MediaPushTest, AMediumWithAFaceMovedSinceItsRecordWasWrittenWaitsForTheNextPush) {
+  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
+  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
+  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                           .model = 1,
+                           .cluster_id = api::ID(7001),
+                           .id = 41}};
+  const api::ID remote = f_.Serve(meta);
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  const int64_t id = f_.Row(remote)->id;
+  ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 41, ben));
+  ASSERT_TRUE(f_.sync().AddFaceEmbeddingsToMedia(f_.ctx()));
+  ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 41, anna));
+  f_.ClearRequests();
+  ASSERT_TRUE(Push());
+  EXPECT_THAT(PushBodies(), IsEmpty());
+  EXPECT_EQ(Stored(id).dirty, 1);
+
+  ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
+  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 41).value()->cluster_id, anna);
+  ASSERT_TRUE(f_.sync().AddFaceEmbeddingsToMedia(f_.ctx()));
+  ASSERT_TRUE(Push());
+  EXPECT_EQ(Stored(id).dirty, 0);
+  const api::MediaWithKey served = Served(id);
+  EXPECT_EQ(f_.device()
+                .MetaData(served.media, f_.device().MediumKey(served))
+                .face_embeddings.at(0)
+                .cluster_id,
+            api::ID(7001));
+}
+
 TEST_F(MediaPushTest, AConflictWithoutAStoredUpdateTimeTakesTheServicesValues) {
   const std::vector<int64_t> ids = Synced(1);
   Like(ids[0]);

@@ -1,7 +1,9 @@
-// Random schedules over this library and another device of the account: edits on either
-// side, pushes, pulls, faults of the service, requests held on the wire while edits
-// land, restarts. After a clean run every record on both sides must hold what the
-// later change of it wrote (testing/two_device_run.h).
+// Random schedules over this library and another device of the account, each device with
+// a clock of its own: edits on either side, some racing at equal times, pushes, pulls,
+// faults of the service, requests held on the wire and writes of a run met by a gate while
+// edits land, kills at a write, restarts. After every run each side holds what a write
+// after its own last one gave it; after a clean run every record on both sides must hold
+// what the later change of it wrote (testing/two_device_run.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,8 +35,9 @@ uint64_t FromEnvironment(const char* name, uint64_t otherwise) {
 
 // The report of a schedule that did not hold: what failed and the steps; empty when it held.
 std::string RunSchedule(uint64_t seed, testing::Kinds kinds, int steps,
-                        api::testing::StatefulFake& fake) {
-  testing::TwoDeviceRun run(seed, kinds, fake);
+                        api::testing::StatefulFake& fake,
+                        testing::Hazards hazards = testing::Hazards::kAll) {
+  testing::TwoDeviceRun run(seed, kinds, fake, hazards);
   const std::vector<std::string> faults = run.Run(steps);
   if (faults.empty()) return "";
   std::string text = "seed " + std::to_string(seed) + ":\n";
@@ -42,13 +45,14 @@ std::string RunSchedule(uint64_t seed, testing::Kinds kinds, int steps,
   return text + "steps:\n" + run.Journal();
 }
 
-// Schedules that once ended with a lost edit, each with the fault it found and the steps
-// it ran.
+// Schedules that once ended with a lost edit, each with the fault it found, the steps it
+// ran and what it met beyond edits and runs.
 struct Found {
   uint64_t seed;
   testing::Kinds kinds;
   const char* fault;
   int steps = 16;
+  testing::Hazards hazards = testing::Hazards::kClassic;
 };
 constexpr testing::Kinds kMedia = testing::Kinds::kMedia;
 constexpr const char* kRaisedVersion =
@@ -118,6 +122,15 @@ constexpr const char* kMergeWriteTakenForAChange =
 constexpr const char* kCoverOfALostCreation =
     "an album whose creation's answer was lost was found by the push before the pull brought "
     "the medium the other device had made its cover, and never took the cover";
+constexpr testing::Hazards kHazards = testing::Hazards::kAll;
+constexpr const char* kFaceMovedWhileWritten =
+    "the push wrote a face into its medium's record as it had read it before a move made "
+    "meanwhile, and sent a medium whose face was moved after its record took its faces "
+    "without the move and turned it clean, so that the pull put the face back";
+constexpr const char* kFacesOfAKeptEdit =
+    "a page whose medium's edit here wins left its faces in the persons of the service's "
+    "record (a tie of the push's conflict taken for a record the row took) or in those from "
+    "before (a kill between the page's rows and its faces)";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -215,12 +228,20 @@ constexpr Found kFound[] = {
     {32467, kEverything, kMergeWriteTakenForAChange, 12},
     {66266, kEverything, kMergeWriteTakenForAChange, 12},
     {10519, kEverything, kCoverOfALostCreation, 12},
+    {556, kEverything, kFaceMovedWhileWritten, 12, kHazards},
+    {2330, kEverything, kFaceMovedWhileWritten, 12, kHazards},
+    {3252, kEverything, kFaceMovedWhileWritten, 12, kHazards},
+    {11279, kEverything, kFaceMovedWhileWritten, 12, kHazards},
+    {712, kEverything, kFacesOfAKeptEdit, 12, kHazards},
+    {1346, kEverything, kFacesOfAKeptEdit, 12, kHazards},
+    {1425, kEverything, kFacesOfAKeptEdit, 12, kHazards},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {
   api::testing::StatefulFake fake;
   for (const Found& found : kFound) {
-    EXPECT_EQ(RunSchedule(found.seed, found.kinds, found.steps, fake), "") << found.fault;
+    EXPECT_EQ(RunSchedule(found.seed, found.kinds, found.steps, fake, found.hazards), "")
+        << found.fault;
   }
 }
 

@@ -70,7 +70,7 @@ FakeReply StatefulFake::Answer(std::string_view method, std::string_view path,
   if (takes_effect && (!fault->hold || fault->applied)) reply = take_effect();
   if (fault->hold) {
     lock.unlock();
-    Hold();
+    Hold(std::string(method) + " " + std::string(path));
     lock.lock();
     if (takes_effect && !fault->applied) reply = take_effect();
     LeaveHold();
@@ -78,9 +78,10 @@ FakeReply StatefulFake::Answer(std::string_view method, std::string_view path,
   return FaultKnobs::Apply(*fault, std::move(reply));
 }
 
-void StatefulFake::Hold() {
+void StatefulFake::Hold(std::string line) {
   std::unique_lock lock(hold_mu_);
   ++held_;
+  held_line_ = std::move(line);
   hold_cv_.notify_all();
   hold_cv_.wait(lock, [&] { return released_; });
 }
@@ -100,6 +101,11 @@ bool StatefulFake::WaitUntilHeld(const std::function<bool()>& stop) {
 void StatefulFake::WakeHoldWaiters() {
   std::lock_guard lock(hold_mu_);
   hold_cv_.notify_all();
+}
+
+std::string StatefulFake::HeldRequest() {
+  std::lock_guard lock(hold_mu_);
+  return held_line_;
 }
 
 void StatefulFake::ReleaseHold() {

@@ -76,13 +76,15 @@ class StatefulFake {
   bool WaitUntilHeld(const std::function<bool()>& stop);
   void WakeHoldWaiters();
   void ReleaseHold();
+  // The method and path of the request held last ("GET /api/v1/sync/media").
+  std::string HeldRequest();
 
  private:
   FakeReply Answer(std::string_view method, std::string_view path, const Handler& handler,
                    const RecordedRequest& request);
   // Holds the calling request until ReleaseHold (or the fake's end); LeaveHold once it
   // has taken effect.
-  void Hold();
+  void Hold(std::string line);
   void LeaveHold();
 
   std::mutex mu_;
@@ -91,6 +93,7 @@ class StatefulFake {
   std::mutex hold_mu_;
   std::condition_variable hold_cv_;
   int held_ = 0;
+  std::string held_line_;
   bool released_ = false;
   bool closing_ = false;
   // Declared last, so that it goes first: its end waits for every request still being

@@ -14,6 +14,7 @@
 
 #include "core/api/id.h"
 #include "core/base/format.h"
+#include "core/db/repo/repo_remote_media.h"
 #include "core/db/sql/query_descriptor.h"
 #include "core/utils/number/sort_order.h"
 
@@ -210,14 +211,10 @@ base::Result<> RepoMetadataEdits::SetFaceEmbeddingMetadata(
       *same = face;
     }
     BX_TRY(WriteMetaData(ctx, tx, id, record));
-    // Only the faces written, and of those only the ones the push read as they still
-    // are: a face changed since stays pending for the next push.
+    // Checked inside the transaction, which a face changed since rolls back.
     for (const api::FaceEmbedding& face : faces) {
-      auto done = [&]() -> base::Result<> {
-        if (!BX_TRY(StillAsSent(ctx, tx, id, face))) return base::Ok();
-        return kSetFaceEmbeddingClean(tx, ctx, face.id, id);
-      }();
-      if (!done) {
+      if (!BX_TRY(StillAsSent(ctx, tx, id, face))) return ErrChangedSinceRead();
+      if (auto done = kSetFaceEmbeddingClean(tx, ctx, face.id, id); !done) {
         return base::Errorf("error setting face embeddings clean for media %d: %w", id,
                             done.error());
       }

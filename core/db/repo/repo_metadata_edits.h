@@ -43,8 +43,10 @@ class RepoMetadataEdits : public virtual RepoCore {
  public:
   // Writes the medium's pending label relations into its metadata record.
   base::Result<> SetSearchLabelsMetadata(const base::Context& ctx, int64_t id);
-  // Writes the faces into the medium's metadata record and marks clean each of them whose
-  // row still holds what its record carries (person, exclusions, core flag).
+  // Writes the faces into the medium's metadata record and marks them clean, only while
+  // every row still holds what the push read of it (person, exclusions, core flag);
+  // otherwise writes nothing and fails with ErrChangedSinceRead(), so that the record
+  // never carries a face as it was before a move made since.
   base::Result<> SetFaceEmbeddingMetadata(const base::Context& ctx, int64_t id,
                                           std::span<const api::FaceEmbedding> faces);
   base::Result<Medium> SetImportInfo(const base::Context& ctx, int64_t id,

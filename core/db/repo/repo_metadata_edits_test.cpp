@@ -158,9 +158,10 @@ TEST_F(RepoMetadataEditsTest, FacesReplaceByIdOrVectorAndOnlyTheWrittenOnesTurnC
   EXPECT_THAT(log, Not(ContainsRegex("(^|[^0-9])0\\.25")));
 }
 
-// The push reads a face, then an edit lands before its record is written: only a face
-// still as the record carries it may turn clean, else the edit would never be sent.
-TEST_F(RepoMetadataEditsTest, AFaceEditedDuringThePushStaysPending) {
+// The push reads a face, then an edit lands before its record is written: the record
+// must not carry the face as it was, nor may the face turn clean, else the edit would
+// never be sent. Nothing is written; the push reads the faces again.
+TEST_F(RepoMetadataEditsTest, AFaceEditedDuringThePushLeavesTheRecordAndStaysPending) {
   const int64_t known = repo().InsertCluster(ctx_, "Ann")->id;
   const int64_t other = repo().InsertCluster(ctx_, "Bob")->id;
   const int64_t unsent = repo().InsertCluster(ctx_, "Cid")->id;
@@ -204,12 +205,21 @@ TEST_F(RepoMetadataEditsTest, AFaceEditedDuringThePushStaysPending) {
                                                   .cluster_id = c.sent,
                                                   .id = face}};
     c.edit(face);
-    ASSERT_TRUE(repo().SetFaceEmbeddingMetadata(ctx_, medium, pushed)) << c.name;
+    const base::Result<> written = repo().SetFaceEmbeddingMetadata(ctx_, medium, pushed);
     int64_t dirty = -1;
     ASSERT_TRUE(f_.db()
                     .QueryRowContext(ctx_, "SELECT dirty FROM face_embeddings WHERE id = ?", face)
                     .Scan(dirty));
     EXPECT_EQ(dirty, c.dirty) << c.name;
+    const Medium row = *repo().FindMediaById(ctx_, medium);
+    const size_t carried = api::Codec().Decode(*row.meta_data)->face_embeddings.size();
+    if (c.dirty == 0) {
+      EXPECT_TRUE(written) << c.name;
+      EXPECT_EQ(carried, 1u) << c.name;
+    } else {
+      EXPECT_TRUE(!written && written.error().Is(ErrChangedSinceRead())) << c.name;
+      EXPECT_EQ(carried, 0u) << c.name;
+    }
   }
 }
 

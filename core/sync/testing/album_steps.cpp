@@ -108,6 +108,7 @@ void TwoDeviceWorld::EditAlbumHere() {
     const int64_t album = next_album_++;
     album_ids_[album] = Album{.local = made->id};
     albums_.Wrote(album, Side::kHere, AlbumContent{.name = name});
+    WroteHere(Record::kAlbum, album);
     return Note(base::Sprintf("here %s %d -> name=%s", EditName(AlbumEdit::kCreate), album, name));
   }
   const int64_t local = Pick(rows);
@@ -118,13 +119,7 @@ void TwoDeviceWorld::EditAlbumHere() {
   if (album == 0)
     return Fail(base::Sprintf("this device holds album row %d, which nobody made", local));
   const std::optional<AlbumContent> before = AlbumHere(local);
-  // A cover whose medium is deleted stays on the row until the row of the medium goes:
-  // once the pull brings the other device's delete or the push sends one made here.
-  const auto same = [&](const AlbumContent& held, AlbumContent written) {
-    if (held == written) return true;
-    if (written.cover && !media_.Expected(*written.cover)) written.cover.reset();
-    return held == written;
-  };
+  const auto same = [&](const AlbumContent& a, const AlbumContent& b) { return SameAlbum(a, b); };
   if (!before || !albums_.MayHold(album, Side::kHere, *before, same)) {
     return Fail(
         base::Sprintf("before an edit this device holds of album %d\n    %s\n  which no "
@@ -185,6 +180,7 @@ void TwoDeviceWorld::EditAlbumHere() {
   }
   const bool deletes = edit == AlbumEdit::kDelete;
   albums_.Wrote(album, Side::kHere, after, deletes);
+  WroteHere(Record::kAlbum, album);
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), album, deletes ? "gone" : after.String()));
 }
 
@@ -218,7 +214,7 @@ void TwoDeviceWorld::EditAlbumThere() {
   // The service ids that pushes gave to albums made here.
   for (const int64_t album : albums_.Ids()) Locate(album);
   fake_.With([&](FakeState& s) {
-    s.now = clock_.Now();
+    s.now = service_clock_.Now();
     std::vector<int64_t> media;
     for (const api::MediaWithKey& m : s.media.All()) {
       if (m.media.default_fields.status != api::MediaStatus::kDeleted) {
@@ -252,6 +248,7 @@ void TwoDeviceWorld::EditAlbumThere() {
     if (album == 0) {
       return Fail(base::Sprintf("the service holds album %d, which nobody made", remote));
     }
+    s.now = ThereNow(Record::kAlbum, album);
     const std::optional<AlbumContent> before = AlbumThere(s, remote);
     if (!before || !albums_.MayHold(album, Side::kThere, *before)) {
       return Fail(

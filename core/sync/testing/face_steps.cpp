@@ -94,7 +94,7 @@ void TwoDeviceWorld::MoveFaceHere() {
   if (!row) return Fail(base::Sprintf("the medium of face %d went away", face));
   const int64_t id = std::stoll(*row->remote_id);
   const std::optional<MediumContent> before =
-      HeldBefore(id, Side::kHere, ContentHere(*row), "a face move");
+      HeldBefore(id, Side::kHere, RecordHere(*row), "a face move");
   if (!before) return;
   const std::vector<int64_t> current = SelectHere(
       base::Sprintf("SELECT IFNULL(cluster_id, 0) FROM face_embeddings WHERE id = %d", face));
@@ -110,6 +110,7 @@ void TwoDeviceWorld::MoveFaceHere() {
   if (auto moved = repo.MoveFaceToActiveCluster(ctx_, face, target); !moved) {
     return Fail(base::Sprintf("moving face %d: %s", face, moved.error().Message()));
   }
+  WroteHere(Record::kMedium, id);
   Note(base::Sprintf("here move face %d of %d -> %s", face, id, expected.String()));
   media_.Wrote(id, Side::kHere, expected);
 }
@@ -140,7 +141,7 @@ void TwoDeviceWorld::MoveFaceThere() {
     MediumContent expected = before;
     expected.faces[face] = Pick(targets);
     Seal(record, expected);
-    s.now = clock_.Now();
+    s.now = ThereNow(Record::kMedium, id);
     s.media.Put(std::move(record), s.now);
     Note(base::Sprintf("there move face %d of %d -> %s", face, id, expected.String()));
     media_.Wrote(id, Side::kThere, expected);

@@ -3,13 +3,14 @@
 // records of the media it labels, and the comparison of every label and of the labels of
 // every medium at the end.
 //
-// A label follows the rule of every record, its later change wins; a label is deleted
-// only when no medium carries it, so only the labels made without a medium ("loose") are
-// deleted, and a label once on a medium stays on it whichever record of the medium wins:
-// the labels of a medium are every label either side gave it. The service takes a
-// label's record without a version, so a change of the other device that lands while a
-// push of labels is on the wire is overwritten: no run holds a request while the other
-// device changes labels.
+// A label follows the rule of every record, its later change wins; this device deletes
+// only the labels made without a medium ("loose"), and a label once on a medium stays on
+// it whichever record of the medium wins: the labels of a medium are every label either
+// side gave it. A label the other device deletes while media carry it stays here while a
+// medium here carries it. The service takes a label's record without a version, so a
+// change of the other device that lands while a push of labels is on the wire is
+// overwritten: no run holds such a request while the other device changes a label with a
+// change here not sent yet.
 #include <array>
 
 #include "core/base/format.h"
@@ -101,6 +102,14 @@ std::optional<db::SearchLabel> TwoDeviceWorld::LabelRowHere(int64_t label) {
   return here_.repo().FindSearchLabelExactMatch(ctx_, 0, name.type, name.text);
 }
 
+std::optional<base::Time> TwoDeviceWorld::LabelTimeHere(int64_t row) {
+  auto rows = here_.db().QueryContext(
+      ctx_, base::Sprintf("SELECT updated_at FROM search_label WHERE id = %d", row));
+  std::optional<base::Time> at;
+  if (rows && rows->Next().value_or(false)) (void)rows->Scan(at);
+  return at;
+}
+
 std::optional<LabelContent> TwoDeviceWorld::LabelHere(int64_t label) {
   const std::optional<db::SearchLabel> row = LabelRowHere(label);
   if (!row || row->state != 0) return std::nullopt;
@@ -127,7 +136,10 @@ std::optional<std::pair<int64_t, LabelContent>> TwoDeviceWorld::LabelThere(FakeS
 std::vector<int64_t> TwoDeviceWorld::LabelsHere(bool loose) {
   std::vector<int64_t> labels;
   for (const auto& [id, name] : label_names_) {
-    if (name.loose == loose && LabelHere(id)) labels.push_back(id);
+    // One the other device deleted is only kept for the media that carry it.
+    if (name.loose == loose && !deleted_while_carried_.contains(id) && LabelHere(id)) {
+      labels.push_back(id);
+    }
   }
   return labels;
 }
@@ -159,6 +171,7 @@ void TwoDeviceWorld::EditLabelHere() {
       return Fail("making a label: " + made.error().Message());
     }
     const int64_t label = NewLabel(Side::kHere, content, /*loose=*/true);
+    WroteHere(Record::kLabel, label);
     return Note(base::Sprintf("here %s %d -> %s", EditName(edit), label, content.String()));
   }
   // An existing label, as this device holds it.
@@ -186,6 +199,7 @@ void TwoDeviceWorld::EditLabelHere() {
       return Fail("labelling a medium: " + made.error().Message());
     }
     const int64_t id = fresh ? NewLabel(Side::kHere, content, /*loose=*/false) : label;
+    if (fresh) WroteHere(Record::kLabel, id);
     const int64_t remote = std::stoll(*repo.FindMediaById(ctx_, medium)->remote_id);
     labels_of_media_[remote].insert(id);
     return Note(
@@ -203,19 +217,34 @@ void TwoDeviceWorld::EditLabelHere() {
     made = repo.UpdateSearchLabel(ctx_, *row);
   }
   if (!made) return Fail(base::Sprintf("%s %d: %s", EditName(edit), label, made.error().Message()));
+  WroteHere(Record::kLabel, label);
   const bool deletes = edit == LabelEdit::kDelete;
   labels_.Wrote(label, Side::kHere, after, deletes);
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), label, deletes ? "gone" : after.String()));
 }
 
-void TwoDeviceWorld::EditLabelThere() {
+void TwoDeviceWorld::EditLabelThere(bool settled_only) {
+  // The labels with nothing unsent here, by the model's id.
+  std::set<int64_t> settled;
+  if (settled_only) {
+    for (const auto& [id, name] : label_names_) {
+      const std::optional<db::SearchLabel> row = LabelRowHere(id);
+      if (!row || (row->dirty == 0 && row->remote_id)) settled.insert(id);
+    }
+  }
   fake_.With([&](FakeState& s) {
-    s.now = clock_.Now();
+    s.now = service_clock_.Now();
     LabelEdit edit = DrawFrom(Uniform(1, 100));
     std::vector<int64_t> candidates = LabelsThere(s, edit == LabelEdit::kDelete);
-    if (edit == LabelEdit::kVisibility || edit == LabelEdit::kOrder) {
-      for (const int64_t loose : LabelsThere(s, true)) candidates.push_back(loose);
+    if (edit == LabelEdit::kVisibility || edit == LabelEdit::kOrder ||
+        (Hazardous() && edit == LabelEdit::kDelete)) {
+      // Labels media carry are deleted only by the other device, and then stay here while
+      // a medium here carries them.
+      for (const int64_t other : LabelsThere(s, edit != LabelEdit::kDelete)) {
+        candidates.push_back(other);
+      }
     }
+    if (settled_only) std::erase_if(candidates, [&](int64_t l) { return !settled.contains(l); });
     if (edit != LabelEdit::kAdd && edit != LabelEdit::kLoose && candidates.empty()) {
       edit = LabelEdit::kAdd;
       candidates = LabelsThere(s, false);
@@ -237,6 +266,7 @@ void TwoDeviceWorld::EditLabelThere() {
     }
     const bool fresh = edit == LabelEdit::kAdd && (candidates.empty() || Chance(50));
     const int64_t label = fresh ? 0 : Pick(candidates);
+    if (!fresh) s.now = std::max(s.now, ThereNow(Record::kLabel, label));
     std::optional<std::pair<int64_t, LabelContent>> before;
     if (!fresh) {
       before = LabelThere(s, label);
@@ -256,6 +286,7 @@ void TwoDeviceWorld::EditLabelThere() {
       }
       if (media.empty()) return Note("there: no medium to label");
       const int64_t medium = Pick(media);
+      s.now = std::max(s.now, ThereNow(Record::kMedium, medium));
       api::MediaWithKey record = *s.media.Get({medium, 0});
       const std::optional<MediumContent> content =
           HeldBefore(medium, Side::kThere, ContentOfRecord(record, there_), "labelling it");
@@ -286,10 +317,107 @@ void TwoDeviceWorld::EditLabelThere() {
     record.default_fields = s.labels.Get({before->first, 0})->default_fields;
     if (deletes) record.default_fields.status = api::SearchLabelStatus::kDeleted;
     s.labels.Put(std::move(record), s.now);
+    if (deletes && !label_names_.at(label).loose) deleted_while_carried_.insert(label);
     labels_.Wrote(label, Side::kThere, after, deletes);
     Note(base::Sprintf("there %s %d -> %s", EditName(edit), label,
                        deletes ? "gone" : after.String()));
   });
+}
+
+void TwoDeviceWorld::IndexLabelsHere() {
+  db::Repo& repo = here_.repo();
+  const std::vector<int64_t> labels = LabelsHere(/*loose=*/false);
+  const std::vector<int64_t> media =
+      SelectHere("SELECT id FROM media WHERE remote_id IS NOT NULL AND state = 1 ORDER BY id");
+  if (labels.empty() || media.empty()) return Note("here: nothing to index");
+  const int64_t label = Pick(labels);
+  const int64_t medium = Pick(media);
+  // Found again as the label stands here, so that only the medium changes.
+  const db::SearchLabel row = *LabelRowHere(label);
+  const db::MediumLabel found{0, row.label_type, row.text, row.autocomplete_order, row.visible};
+  if (auto made = repo.InsertSearchLabelsForMedium(ctx_, medium, std::span(&found, 1)); !made) {
+    return Fail("indexing a medium: " + made.error().Message());
+  }
+  const int64_t remote = std::stoll(*repo.FindMediaById(ctx_, medium)->remote_id);
+  labels_of_media_[remote].insert(label);
+  Note(base::Sprintf("here index label %d on %d", label, remote));
+  if (Chance(50)) {
+    if (auto written = here_.sync().AddLocallyChangedSearchLabelsToMedia(ctx_); !written) {
+      return Fail("writing the labels into their media: " + written.error().Message());
+    }
+    Note("here labels written into their media");
+  }
+}
+
+void TwoDeviceWorld::RaceOnLabel() {
+  db::Repo& repo = here_.repo();
+  // A label that stands the same on both sides, or one new to both.
+  std::vector<int64_t> settled;
+  std::vector<int64_t> labels = LabelsHere(/*loose=*/true);
+  std::ranges::copy(LabelsHere(/*loose=*/false), std::back_inserter(labels));
+  const std::vector<int64_t> there_now = fake_.With([&](FakeState& s) {
+    std::vector<int64_t> active = LabelsThere(s, /*loose=*/true);
+    std::ranges::copy(LabelsThere(s, /*loose=*/false), std::back_inserter(active));
+    return active;
+  });
+  for (const int64_t label : labels) {
+    const std::optional<db::SearchLabel> row = LabelRowHere(label);
+    if (row->dirty == 0 && row->remote_id && std::ranges::count(there_now, label)) {
+      settled.push_back(label);
+    }
+  }
+  const bool fresh = settled.empty() || Chance(50);
+  Note("race:");
+  int64_t label = 0;
+  LabelContent there;
+  if (fresh) {
+    const LabelContent here = DrawLabel();
+    if (auto made = repo.InsertSearchLabel(ctx_, 0, here.type, here.text, here.order, here.visible);
+        !made) {
+      return Fail("making a label: " + made.error().Message());
+    }
+    label = NewLabel(Side::kHere, here, /*loose=*/true);
+    Note(base::Sprintf("here new label %d -> %s", label, here.String()));
+    there = Changed(here, Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder, Uniform(0, 9));
+  } else {
+    label = Pick(settled);
+    db::SearchLabel row = *LabelRowHere(label);
+    const LabelContent before = *LabelHere(label);
+    const LabelEdit edit = Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder;
+    const LabelContent here = Changed(before, edit, Uniform(0, 9));
+    row.visible = here.visible;
+    row.autocomplete_order = here.order;
+    if (auto made = repo.UpdateSearchLabel(ctx_, row); !made) {
+      return Fail(base::Sprintf("%s %d: %s", EditName(edit), label, made.error().Message()));
+    }
+    labels_.Wrote(label, Side::kHere, here);
+    Note(base::Sprintf("here %s %d -> %s", EditName(edit), label, here.String()));
+    there = Changed(before, Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder, Uniform(0, 9));
+  }
+  WroteHere(Record::kLabel, label);
+  const std::optional<db::SearchLabel> row = LabelRowHere(label);
+  const std::optional<base::Time> here_at = row ? LabelTimeHere(row->id) : std::nullopt;
+  if (!here_at) return Fail(base::Sprintf("label %d has no time here", label));
+  // The other device's change at the same time as this one, or a moment before or after.
+  static constexpr std::array<int64_t, 6> kApartMs = {0, 0, -1, 1, -1000, 1000};
+  const base::Time there_at = fake_.With([&](FakeState& s) {
+    s.now = here_at->Add(base::milliseconds(kApartMs[Uniform(0, 5)]));
+    const std::optional<std::pair<int64_t, LabelContent>> before =
+        fresh ? std::nullopt : LabelThere(s, label);
+    const api::ID id = before ? api::ID(before->first) : s.NewId();
+    api::SearchLabel record =
+        there_.Label(api::testing::LabelMessage(static_cast<int>(there.type), there.text, 0,
+                                                static_cast<int>(there.order), there.visible),
+                     id);
+    if (before) record.default_fields = s.labels.Get({before->first, 0})->default_fields;
+    return s.labels.Put(std::move(record), s.now).default_fields.updated_at;
+  });
+  labels_.Wrote(label, Side::kThere, there);
+  Note(base::Sprintf("there %s %d -> %s", fresh ? "new label" : "change label", label,
+                     there.String()));
+  PassStamp(there_at);
+  // Of two changes at the same time, the one made here wins.
+  if (there_at <= *here_at) labels_.Raced(label);
 }
 
 bool TwoDeviceWorld::HoldsChangesOfLabels() {
@@ -334,7 +462,10 @@ void TwoDeviceWorld::CompareLabels() {
     });
     const bool dirty = row && row->dirty == 1;
     const bool leftover = row && !here;
-    if (here == expected && there == expected && !dirty && !leftover) continue;
+    // A label the other device deleted stays here while a medium carries it.
+    const bool kept = deleted_while_carried_.contains(label) && !there && !dirty &&
+                      (!here || labels_.MayHold(label, Side::kHere, *here));
+    if (kept || (here == expected && there == expected && !dirty && !leftover)) continue;
     Fail(base::Sprintf("label %d should be\n    %s\n  here: %s%s\n  service: %s\n  writes:\n%s",
                        label, text(expected), text(here),
                        leftover ? " (still marked deleted)"

@@ -92,32 +92,47 @@ Edit TwoDeviceWorld::DrawEdit(const MediumContent& c) {
   return Pick(edits);
 }
 
-void TwoDeviceWorld::EditMediumHere() {
-  const std::vector<int64_t> ids = SelectHere(
-      "SELECT id FROM media WHERE remote_id IS NOT NULL AND state IN (1, 2) ORDER BY id");
-  if (ids.empty()) return Note("here: nothing to edit");
-  const int64_t local = Pick(ids);
+std::optional<int64_t> TwoDeviceWorld::EditMediumHere(std::optional<int64_t> only) {
+  int64_t local = 0;
+  if (only) {
+    local = *only;
+  } else {
+    const std::vector<int64_t> ids = SelectHere(
+        "SELECT id FROM media WHERE remote_id IS NOT NULL AND state IN (1, 2) ORDER BY id");
+    if (ids.empty()) {
+      Note("here: nothing to edit");
+      return std::nullopt;
+    }
+    local = Pick(ids);
+  }
   std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
-  if (!row) return Fail(base::Sprintf("medium %d went away", local));
+  if (!row) {
+    Fail(base::Sprintf("medium %d went away", local));
+    return std::nullopt;
+  }
   const int64_t id = std::stoll(*row->remote_id);
   const std::optional<MediumContent> before =
-      HeldBefore(id, Side::kHere, ContentHere(*row), "an edit");
-  if (!before) return;
+      HeldBefore(id, Side::kHere, RecordHere(*row), "an edit");
+  if (!before) return std::nullopt;
   const Edit edit = DrawEdit(*before);
   const EditValues values = DrawValues();
   const MediumContent expected = Edited(*before, edit, values);
   if (auto made = EditRow(*row, edit, values); !made) {
-    return Fail(base::Sprintf("%s of medium %d: %s", EditName(edit), id, made.error().Message()));
+    Fail(base::Sprintf("%s of medium %d: %s", EditName(edit), id, made.error().Message()));
+    return std::nullopt;
   }
+  WroteHere(Record::kMedium, id);
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, expected.String()));
   media_.Wrote(id, Side::kHere, expected, edit == Edit::kDelete);
   if (edit == Edit::kRestore) restored_here_.insert(local);
   std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);
-  auto content = after ? ContentHere(*after) : base::Result<MediumContent>(base::Error("gone"));
+  auto content = after ? RecordHere(*after) : base::Result<MediumContent>(base::Error("gone"));
   if (!content || !SameMedium(*content, expected)) {
     Fail(base::Sprintf("the %s of medium %d left\n    %s\n  instead of\n    %s", EditName(edit), id,
                        content ? content->String() : content.error().Message(), expected.String()));
+    return std::nullopt;
   }
+  return id;
 }
 
 // The edit as the library's media actions and metadata edits make it.
@@ -137,7 +152,7 @@ base::Result<> TwoDeviceWorld::EditRow(const db::Medium& row, Edit edit, const E
       db::Medium tombstone = row;
       tombstone.state = db::kUploadStateTombstone;
       tombstone.dirty = 1;
-      tombstone.updated_at = clock_.Now().UTC();
+      tombstone.updated_at = here_clock_.Now().UTC();
       return repo.UpdateMediaItem(ctx_, tombstone);
     }
     case Edit::kDescription:
@@ -150,29 +165,58 @@ base::Result<> TwoDeviceWorld::EditRow(const db::Medium& row, Edit edit, const E
   return base::Ok();
 }
 
-void TwoDeviceWorld::EditMediumThere() {
-  fake_.With([&](FakeState& s) {
+std::optional<base::Time> TwoDeviceWorld::EditMediumThere(std::optional<int64_t> only,
+                                                          std::optional<base::Time> at) {
+  return fake_.With([&](FakeState& s) -> std::optional<base::Time> {
     std::vector<int64_t> ids;
     for (const api::MediaWithKey& m : s.media.All()) {
       if (m.media.default_fields.status != api::MediaStatus::kDeleted) {
         ids.push_back(m.media.default_fields.id.Value());
       }
     }
-    if (ids.empty()) return Note("there: nothing to edit");
+    if (only) ids = std::ranges::count(ids, *only) ? std::vector{*only} : std::vector<int64_t>();
+    if (ids.empty()) {
+      Note("there: nothing to edit");
+      return std::nullopt;
+    }
     const int64_t id = Pick(ids);
     api::MediaWithKey record = *s.media.Get({id, 0});
     const std::optional<MediumContent> before =
         HeldBefore(id, Side::kThere, ContentOfRecord(record, there_), "an edit");
-    if (!before) return;
+    if (!before) return std::nullopt;
     // The other device deletes for good: its trash emptied.
     const Edit edit = DrawEdit(*before);
     const MediumContent expected = Edited(*before, edit, DrawValues());
     Seal(record, expected);
-    s.now = clock_.Now();
-    s.media.Put(std::move(record), s.now);
+    s.now = at.value_or(ThereNow(Record::kMedium, id));
+    const base::Time stamped =
+        s.media.Put(std::move(record), s.now).media.default_fields.updated_at;
     Note(base::Sprintf("there %s %d -> %s", EditName(edit), id, expected.String()));
     media_.Wrote(id, Side::kThere, expected, edit == Edit::kDelete);
+    return stamped;
   });
+}
+
+void TwoDeviceWorld::RaceOnMedium() {
+  // A medium with nothing unsent here, whose next edit here meets the other device's.
+  const std::vector<int64_t> rows = SelectHere(
+      "SELECT id FROM media WHERE remote_id IS NOT NULL AND state IN (1, 2) AND dirty = 0"
+      " ORDER BY id");
+  if (rows.empty()) return Note("race: no medium settled here");
+  Note("race:");
+  const int64_t local = Pick(rows);
+  const std::optional<int64_t> id = EditMediumHere(local);
+  const std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
+  if (!id || !row || !row->updated_at) return;
+  // The other device's change at the same time as this one, or a moment before or after.
+  static constexpr std::array<int64_t, 6> kApartMs = {0, 0, -1, 1, -1000, 1000};
+  const base::Time here_at = *row->updated_at;
+  const std::optional<base::Time> there_at =
+      EditMediumThere(*id, here_at.Add(base::milliseconds(kApartMs[Uniform(0, 5)])));
+  if (!there_at) return;
+  PassStamp(*there_at);
+  // Of two changes at the same time, the one made here wins.
+  if (*there_at <= here_at) media_.Raced(*id);
 }
 
 void TwoDeviceWorld::UploadThere() {
@@ -186,7 +230,7 @@ void TwoDeviceWorld::UploadThere() {
   fake_.With([&](FakeState& s) {
     MediumContent content{.meta = meta};
     if (Edits(Kinds::kEverything)) DrawFaces(s, meta, content);
-    s.now = clock_.Now();
+    s.now = service_clock_.Now();
     const api::ID id = s.NewId();
     s.media.Put(there_.Medium(meta, id), s.now);
     s.memberships.Put({.media_id = id, .collection_id = s.account.default_collection_id}, s.now);
@@ -285,22 +329,28 @@ std::optional<MediumContent> TwoDeviceWorld::HeldBefore(int64_t id, Side side,
   return std::nullopt;
 }
 
-base::Result<MediumContent> TwoDeviceWorld::ContentHere(const db::Medium& row) {
+base::Result<MediumContent> TwoDeviceWorld::RecordHere(const db::Medium& row) {
   MediumContent content = BX_TRY(ContentOfRow(row));
-  const bool shown = content.status == api::MediaStatus::kUploaded;
-  if (shown && !restored_here_.contains(row.id)) {
-    content.faces = BX_TRY(FacesHere(row.id));
+  // A record later than this device's last change of the medium, which a pull took, ends
+  // the moves made before it: the pull is about to put their faces where it says.
+  const auto mine = here_stamps_.find({Record::kMedium, std::stoll(*row.remote_id)});
+  if (mine == here_stamps_.end() || (row.updated_at && *row.updated_at > mine->second)) {
     return content;
   }
-  // The library keeps the faces of shown media only: those of a medium not shown, or
-  // restored here and not pulled since, are its record's with the moves made here that
-  // the next push writes into it.
   for (const auto& [face, person] : BX_TRY(FacesHere(row.id, /*pending=*/true))) {
     content.faces[face] = person;
   }
-  if (!shown) return content;
+  return content;
+}
+
+base::Result<MediumContent> TwoDeviceWorld::ContentHere(const db::Medium& row) {
+  MediumContent content = BX_TRY(RecordHere(row));
+  // The library keeps the faces of shown media only: those of a medium not shown, or
+  // restored here and not pulled since, are its record's.
+  if (content.status != api::MediaStatus::kUploaded) return content;
   MediumContent library = content;
   library.faces = BX_TRY(FacesHere(row.id));
+  if (!restored_here_.contains(row.id)) return library;
   if (SameMedium(library, content)) restored_here_.erase(row.id);
   return content;
 }

@@ -33,8 +33,21 @@ class PersonModel {
   }
 
   bool Knows(int64_t id) const { return writes_.Knows(id); }
+  // As RecordModel::MayHold, but a merge is no change of what the side holds: a merge
+  // undone brings back what the person held before it.
   bool MayHold(int64_t id, Side side, const PersonContent& held) const {
-    return writes_.MayHold(id, side, held);
+    std::vector<const Write*> writes;
+    for (const Write& w : order_) {
+      if (w.id == id) writes.push_back(&w);
+    }
+    size_t from = 0;
+    for (size_t i = 0; i < writes.size(); ++i) {
+      if (writes[i]->side == side && !writes[i]->merged_into) from = i;
+    }
+    for (size_t i = from; i < writes.size(); ++i) {
+      if (writes[i]->content == held) return true;
+    }
+    return false;
   }
   std::vector<int64_t> Ids() const { return writes_.Ids(); }
   std::string History(int64_t id) const { return writes_.History(id); }

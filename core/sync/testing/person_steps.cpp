@@ -5,7 +5,8 @@
 //
 // The service takes a person's record without a version, so a change of the other device
 // that lands between this device's pull of the labels and its push of them is
-// overwritten: no run holds a request while persons change.
+// overwritten: while a run holds a request of the labels, only persons with nothing
+// unsent here change.
 #include <array>
 
 #include "core/base/format.h"
@@ -81,7 +82,7 @@ std::optional<PersonContent> TwoDeviceWorld::PersonThere(FakeState& s, int64_t r
 }
 
 void TwoDeviceWorld::MakePersonThere(FakeState& s) {
-  s.now = clock_.Now();
+  s.now = service_clock_.Now();
   const std::string name = DrawPersonName();
   const api::ID id = s.NewId();
   s.labels.Put(there_.Label(api::testing::PersonMessage(name), id), s.now);
@@ -140,17 +141,24 @@ void TwoDeviceWorld::EditPersonHere() {
     }
   }
   if (!made) return Fail(base::Sprintf("%s %d: %s", EditName(edit), id, made.error().Message()));
+  WroteHere(Record::kPerson, id);
   persons_.Wrote(id, Side::kHere, after, merged_into);
   Note(base::Sprintf("here %s %d -> %s", EditName(edit), id,
                      merged_into ? base::Sprintf("into %d", *merged_into) : after.String()));
 }
 
-void TwoDeviceWorld::EditPersonThere() {
+void TwoDeviceWorld::EditPersonThere(bool settled_only) {
+  // The persons with nothing unsent here.
+  const std::vector<int64_t> unsent = SelectHere(
+      "SELECT CAST(remote_id AS INTEGER) FROM clusters WHERE dirty = 1 AND remote_id IS NOT NULL");
   fake_.With([&](FakeState& s) {
-    s.now = clock_.Now();
     const std::vector<int64_t> ids = PersonsThere(s);
-    if (ids.empty() || Chance(10)) return MakePersonThere(s);
-    const int64_t id = Pick(ids);
+    std::vector<int64_t> candidates = ids;
+    if (settled_only)
+      std::erase_if(candidates, [&](int64_t p) { return std::ranges::count(unsent, p); });
+    if (candidates.empty() || Chance(10)) return MakePersonThere(s);
+    const int64_t id = Pick(candidates);
+    s.now = ThereNow(Record::kPerson, id);
     const std::optional<PersonContent> before = PersonThere(s, id);
     if (!before || !persons_.MayHold(id, Side::kThere, *before)) {
       return Fail(

@@ -37,6 +37,13 @@ class RecordModel {
 
   bool Knows(int64_t id) const { return records_.contains(id); }
 
+  // The record's last two writes raced, neither side having heard of the other's, and the
+  // earlier of them is the later change by its time: they trade places.
+  void Raced(int64_t id) {
+    std::vector<Write>& writes = records_.at(id);
+    std::swap(writes[writes.size() - 2], writes.back());
+  }
+
   // Whether `side` may hold `held` of the record now: the content of a write at or after
   // that side's own latest write (a side never goes back before its own edit), or of any
   // write when it has made none.

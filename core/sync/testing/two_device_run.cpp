@@ -4,8 +4,9 @@
 
 namespace brendolax::sync::testing {
 
-TwoDeviceRun::TwoDeviceRun(uint64_t seed, Kinds kinds, api::testing::StatefulFake& fake)
-    : world_(std::make_unique<TwoDeviceWorld>(seed, kinds, fake)) {}
+TwoDeviceRun::TwoDeviceRun(uint64_t seed, Kinds kinds, api::testing::StatefulFake& fake,
+                           Hazards hazards)
+    : world_(std::make_unique<TwoDeviceWorld>(seed, kinds, hazards, fake)) {}
 
 TwoDeviceRun::~TwoDeviceRun() = default;
 

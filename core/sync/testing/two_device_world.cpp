@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/base/format.h"
+#include "core/db/repo/write_gate.h"
 
 namespace brendolax::sync::testing {
 
@@ -20,6 +21,8 @@ constexpr int kMediaAtStart = 3;
 constexpr int kPersonsAtStart = 2;
 // A run sends fewer requests than this; a fault meant for a later one strikes nothing.
 constexpr int kRequestsOfARun = 12;
+// A run passes about as many writes; a gate meant for a later one meets nothing.
+constexpr int kWritesOfARun = 30;
 
 // A memory file system where the machine has one: a run syncs its library often, and
 // the test is about what it writes, not about the disk's flushes.
@@ -46,14 +49,46 @@ std::string Outcome(const base::Result<>& r) { return r ? "ok" : "failed: " + r.
 // What happens while a request is held on the wire.
 enum class WhileHeld { kEditsHere, kEditsThere, kTimeOut };
 
+// Thrown where the program is killed: nothing the run held in memory survives it.
+struct Killed {};
+
+// Meets the n-th write of the run on the run's thread.
+class RunGate : public db::WriteGate {
+ public:
+  RunGate(int nth, std::function<void(std::string_view)> at) : nth_(nth), at_(std::move(at)) {}
+  void Pass(std::string_view operation) override {
+    if (++passed_ == nth_) at_(operation);
+  }
+
+ private:
+  const int nth_;
+  std::function<void(std::string_view)> at_;
+  int passed_ = 0;
+};
+
+// "RepoRemoteMedia::WriteRemoteMediaPage" of an operation's signature.
+std::string OperationName(std::string_view signature) {
+  std::string_view name = signature.substr(0, signature.find('('));
+  if (const size_t space = name.rfind(' '); space != std::string_view::npos) {
+    name.remove_prefix(space + 1);
+  }
+  if (const size_t ns = name.rfind("::", name.rfind("::") - 1); ns != std::string_view::npos) {
+    name.remove_prefix(ns + 2);
+  }
+  return std::string(name);
+}
+
 }  // namespace
 
-TwoDeviceWorld::TwoDeviceWorld(uint64_t seed, Kinds kinds, api::testing::StatefulFake& fake)
+TwoDeviceWorld::TwoDeviceWorld(uint64_t seed, Kinds kinds, Hazards hazards,
+                               api::testing::StatefulFake& fake)
     : kinds_(kinds),
+      hazards_(hazards),
       rng_(seed),
       folder_(FolderParent()),
+      here_clock_(time_, DrawSkew()),
       fake_((fake.Reset(), fake)),
-      here_(folder_.path(), fake_.BaseUrl(), clock_, log_.logger()) {}
+      here_(folder_.path(), fake_.BaseUrl(), here_clock_, log_.logger()) {}
 
 // ---- Drawing and the journal ----
 
@@ -69,6 +104,14 @@ EditValues TwoDeviceWorld::DrawValues() {
                                 .longitude = Uniform(-720, 720) / 4.0};
   }
   return v;
+}
+
+// This device's clock runs ahead of the service's, from not at all to an hour.
+base::Duration TwoDeviceWorld::DrawSkew() {
+  if (!Hazardous()) return {};
+  static constexpr std::array<base::Duration, 4> kSkews = {base::Duration(), base::seconds(1),
+                                                           base::minutes(2), base::hours(1)};
+  return kSkews[static_cast<size_t>(Uniform(0, kSkews.size() - 1))];
 }
 
 std::string TwoDeviceWorld::DrawName() {
@@ -106,6 +149,27 @@ std::vector<int64_t> TwoDeviceWorld::SelectHere(std::string_view query) {
   return values;
 }
 
+// ---- Stamps ----
+
+base::Time TwoDeviceWorld::ThereNow(Record kind, int64_t id) {
+  base::Time now = service_clock_.Now();
+  const auto here = here_stamps_.find({kind, id});
+  if (here == here_stamps_.end() || now > here->second) return now;
+  time_.Jump(here->second.Sub(now) + base::milliseconds(1));
+  return service_clock_.Now();
+}
+
+void TwoDeviceWorld::WroteHere(Record kind, int64_t id) {
+  here_stamps_[{kind, id}] = here_clock_.Now();
+}
+
+void TwoDeviceWorld::PassStamp(const base::Time& at) {
+  // The service's clock is the one behind.
+  if (const base::Time now = service_clock_.Now(); now <= at) {
+    time_.Jump(at.Sub(now) + base::milliseconds(1));
+  }
+}
+
 // ---- Runs ----
 
 base::Result<> TwoDeviceWorld::RunPhase(const base::Context& run_ctx, Phase phase) {
@@ -120,9 +184,18 @@ base::Result<> TwoDeviceWorld::RunPhase(const base::Context& run_ctx, Phase phas
   return base::Ok();
 }
 
+std::set<int64_t> TwoDeviceWorld::DirtyMediaHere() {
+  const std::vector<int64_t> rows =
+      SelectHere("SELECT id FROM media WHERE dirty = 1 AND remote_id IS NOT NULL");
+  return std::set<int64_t>(rows.begin(), rows.end());
+}
+
 void TwoDeviceWorld::PlainRun() {
   const Phase phase = DrawPhase();
-  Note(base::Sprintf("%s: %s", PhaseName(phase), Outcome(RunPhase(ctx_, phase))));
+  const std::set<int64_t> sent = DirtyMediaHere();
+  const base::Result<> ran = RunPhase(ctx_, phase);
+  Note(base::Sprintf("%s: %s", PhaseName(phase), Outcome(ran)));
+  CheckAfterRun(phase, ran, /*quiet=*/true, sent);
 }
 
 // A run with a fault at its n-th request: a status or a cut connection, the request
@@ -142,9 +215,11 @@ void TwoDeviceWorld::FaultedRun() {
   fault.applied = Chance(40);
   if (fault.applied) what += " after taking effect";
   fake_.With([&](FakeState& s) { s.faults.AddAny(s.faults.Count() + nth, fault); });
+  const std::set<int64_t> sent = DirtyMediaHere();
   const base::Result<> ran = RunPhase(ctx_, phase);
   fake_.With([](FakeState& s) { s.faults.Clear(); });
   Note(base::Sprintf("%s with %s at request %d: %s", PhaseName(phase), what, nth, Outcome(ran)));
+  CheckAfterRun(phase, ran, /*quiet=*/true, sent);
 }
 
 // A run whose n-th request waits on the wire (before or after it takes effect) while
@@ -160,6 +235,7 @@ void TwoDeviceWorld::HeldRun() {
   fake_.With([&](FakeState& s) {
     s.faults.AddAny(s.faults.Count() + nth, Fault{.applied = applied, .hold = true});
   });
+  const std::set<int64_t> sent = DirtyMediaHere();
   base::CancellableContext run_ctx = base::WithCancel(ctx_);
   std::atomic<bool> done = false;
   base::Result<> ran;
@@ -169,15 +245,16 @@ void TwoDeviceWorld::HeldRun() {
     fake_.WakeHoldWaiters();
   });
   const bool held = fake_.WaitUntilHeld([&] { return done.load(); });
-  Note(base::Sprintf("%s with request %d held%s%s", PhaseName(phase), nth,
+  const std::string line = held ? fake_.HeldRequest() : "";
+  Note(base::Sprintf("%s with request %d (%s) held%s%s", PhaseName(phase), nth, line,
                      applied ? " after taking effect" : "", held ? "" : ": never sent"));
   if (held) {
     switch (action) {
       case WhileHeld::kEditsHere:
-        EditsWhileHeld(/*here=*/true);
+        EditsWhileHeld(/*here=*/true, line);
         break;
       case WhileHeld::kEditsThere:
-        EditsWhileHeld(/*here=*/false);
+        EditsWhileHeld(/*here=*/false, line);
         break;
       case WhileHeld::kTimeOut:
         Note("the run gives up on it");
@@ -191,25 +268,99 @@ void TwoDeviceWorld::HeldRun() {
   fake_.With([](FakeState& s) { s.faults.Clear(); });
   run_ctx.cancel();
   Note(base::Sprintf("released: %s", Outcome(ran)));
+  CheckAfterRun(phase, ran, /*quiet=*/!held || action == WhileHeld::kTimeOut, sent);
 }
 
-void TwoDeviceWorld::EditsWhileHeld(bool here) {
+void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
+  // A label or person the other device changes while this device's pull of the labels
+  // has read the stream and its push of them has not gone yet is overwritten by the push
+  // (the service takes their records without a version): then only those with nothing
+  // unsent here change.
+  const bool settled_only = held.find("search-label") != std::string_view::npos;
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
-    // Persons never change while a request is held, nor labels on the other device: see
-    // person_steps.cpp and label_steps.cpp.
     if (Edits(Kinds::kEverything) && Chance(30)) {
       if (!here) {
-        MoveFaceThere();
+        if (Hazardous() && Chance(50)) {
+          Chance(50) ? EditLabelThere(settled_only) : EditPersonThere(settled_only);
+        } else {
+          MoveFaceThere();
+        }
+      } else if (Hazardous() && Chance(30)) {
+        IndexLabelsHere();
       } else {
         Chance(50) ? EditLabelHere() : MoveFaceHere();
       }
       continue;
     }
+    if (Hazardous() && !here && Edits(Kinds::kMediaAlbumsAndPersons) && Chance(15)) {
+      EditPersonThere(settled_only);
+      continue;
+    }
     const bool album = Edits(Kinds::kMediaAndAlbums) && Chance(35);
     if (here) {
-      album ? EditAlbumHere() : EditMediumHere();
+      album ? EditAlbumHere() : (void)EditMediumHere();
     } else {
-      album ? EditAlbumThere() : EditMediumThere();
+      album ? EditAlbumThere() : (void)EditMediumThere();
+    }
+  }
+}
+
+void TwoDeviceWorld::GatedRun() {
+  const Phase phase = DrawPhase();
+  const int nth = Uniform(1, kWritesOfARun);
+  const bool kill = Chance(40);
+  bool met = false;
+  RunGate gate(nth, [&](std::string_view operation) {
+    met = true;
+    const std::string name = OperationName(operation);
+    if (kill) {
+      Note(base::Sprintf("%s killed before %s", PhaseName(phase), name));
+      throw Killed{};
+    }
+    Note(base::Sprintf("%s edited before %s:", PhaseName(phase), name));
+    EditsAtGate(operation);
+  });
+  const std::set<int64_t> sent = DirtyMediaHere();
+  here_.repo().SetWriteGate(&gate);
+  base::Result<> ran;
+  bool killed = false;
+  try {
+    ran = RunPhase(ctx_, phase);
+  } catch (const Killed&) {
+    killed = true;
+  }
+  here_.repo().SetWriteGate(nullptr);
+  if (killed) {
+    // Whatever the run kept in memory is lost; the library is what it wrote so far.
+    faces_lag_ = true;
+    here_.Close();
+    if (auto opened = here_.Open(); !opened) return Fail("reopening: " + opened.error().Message());
+    Note("restart");
+    ran = base::Error("killed");
+  } else {
+    Note(base::Sprintf("%s with a gate at write %d%s: %s", PhaseName(phase), nth,
+                       met ? "" : " never met", Outcome(ran)));
+  }
+  CheckAfterRun(phase, ran, /*quiet=*/!met, sent);
+}
+
+// Edits of the kind of record the gated operation writes, or of media.
+void TwoDeviceWorld::EditsAtGate(std::string_view operation) {
+  const auto names = [&](std::string_view word) {
+    return operation.find(word) != std::string_view::npos;
+  };
+  for (int i = Uniform(1, 2); i > 0; --i) {
+    const bool matching = Chance(60);
+    if (matching && Edits(Kinds::kEverything) && names("Face")) {
+      MoveFaceHere();
+    } else if (matching && Edits(Kinds::kEverything) && names("Label")) {
+      Chance(70) ? EditLabelHere() : IndexLabelsHere();
+    } else if (matching && Edits(Kinds::kMediaAlbumsAndPersons) && names("Cluster")) {
+      EditPersonHere();
+    } else if (matching && Edits(Kinds::kMediaAndAlbums) && names("Collection")) {
+      EditAlbumHere();
+    } else {
+      EditMediumHere();
     }
   }
 }
@@ -223,7 +374,7 @@ void TwoDeviceWorld::Restart() {
 // ---- The schedule ----
 
 void TwoDeviceWorld::Start() {
-  fake_.With([&](FakeState& s) { s.clock = &clock_; });
+  fake_.With([&](FakeState& s) { s.clock = &service_clock_; });
   const auto make_persons = [&] {
     fake_.With([&](FakeState& s) {
       for (int i = 0; i < kPersonsAtStart; ++i) MakePersonThere(s);
@@ -235,6 +386,11 @@ void TwoDeviceWorld::Start() {
   for (int i = 0; i < kMediaAtStart; ++i) UploadThere();
   if (Edits(Kinds::kMediaAlbumsAndPersons) && !faces) make_persons();
   if (auto opened = here_.Open(); !opened) return Fail("opening: " + opened.error().Message());
+  // Labels this device made before it first met the service, some of them made by the
+  // other device too: its first pull of the labels settles each by the later change.
+  if (Hazardous() && faces) {
+    for (int i = Uniform(0, 2); i > 0; --i) RaceOnLabel();
+  }
   if (auto ran = here_.Sync(ctx_); !ran) {
     return Fail("the first run failed: " + ran.error().Message());
   }
@@ -243,6 +399,11 @@ void TwoDeviceWorld::Start() {
 
 void TwoDeviceWorld::Step() {
   ++step_;
+  if (Hazardous()) {
+    const int roll = Uniform(1, 100);
+    if (roll <= 12) return GatedRun();
+    if (roll <= 17) return Edits(Kinds::kEverything) && Chance(40) ? RaceOnLabel() : RaceOnMedium();
+  }
   if (Edits(Kinds::kEverything) && Chance(20)) {
     switch (Uniform(1, 4)) {
       case 1:
@@ -262,8 +423,8 @@ void TwoDeviceWorld::Step() {
     return Chance(50) ? EditPersonHere() : EditPersonThere();
   }
   const int roll = Uniform(1, 100);
-  if (roll <= 28) return EditMediumHere();
-  if (roll <= 50) return EditMediumThere();
+  if (roll <= 28) return (void)EditMediumHere();
+  if (roll <= 50) return (void)EditMediumThere();
   if (roll <= 54) return UploadThere();
   if (roll <= 70) return PlainRun();
   if (roll <= 84) return FaultedRun();
