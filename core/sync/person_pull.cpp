@@ -48,10 +48,11 @@ base::Result<std::optional<db::Cluster>> LabelPull::ApplyPerson(const base::Cont
     }
     return std::nullopt;
   }
-  // A merge here is a change of the person of its own.
+  // A merge here is a change of the person of its own. Of two changes at the same time,
+  // the one made here stands.
   const std::optional<base::Time>& changed =
       local.state == db::kClusterMergedHere && local.merged_at ? local.merged_at : local.updated_at;
-  if (changed && updated_at < *changed) {
+  if (changed && updated_at <= *changed) {
     s_.logger.Debug("remote change on person older than last local change, skipping", "remote id",
                     remote_id, "name", person.name, "updated at", updated_at.FormatRFC3339(),
                     "local updated at", changed->FormatRFC3339());

@@ -108,6 +108,25 @@ TEST_F(PersonPullTest, AChangeOlderThanTheLastChangeHereIsIgnored) {
               HasSubstr("remote change on person older than last local change, skipping"));
 }
 
+// A rename here against the service's change a moment before, at the same time, or a
+// moment after: of two changes at the same time the one made here stands.
+TEST_F(PersonPullTest, TheLaterOfARenameHereAndTheServicesChangeWinsAndATieStaysHere) {
+  const struct {
+    int64_t apart_ms;
+    const char* name;
+  } cases[] = {{-1, "Anna here"}, {0, "Anna here"}, {1, "Anna there"}};
+  int64_t remote = 400;
+  for (const auto& c : cases) {
+    const int64_t id = Local(++remote, "Anna");
+    ASSERT_TRUE(f_.repo().RenameCluster(f_.ctx(), "Anna here", id, /*dirty=*/true));
+    const base::Time renamed = *Person(remote)->updated_at;
+    Remote(remote, PersonMessage("Anna there"), api::SearchLabelStatus::kActive,
+           renamed.Add(base::milliseconds(c.apart_ms)));
+    Pull();
+    EXPECT_EQ(Person(remote)->name, c.name) << c.apart_ms;
+  }
+}
+
 // The local clock may run ahead of the service's: a person pulled at one change and
 // pulled again at a later one takes the later one.
 TEST_F(PersonPullTest, APulledPersonTakesTheServicesNextChange) {

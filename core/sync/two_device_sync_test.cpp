@@ -131,6 +131,9 @@ constexpr const char* kFacesOfAKeptEdit =
     "a page whose medium's edit here wins left its faces in the persons of the service's "
     "record (a tie of the push's conflict taken for a record the row took) or in those from "
     "before (a kill between the page's rows and its faces)";
+constexpr const char* kPersonTie =
+    "of a rename of a person here and a change of the other device at the same time, the "
+    "pull took the other device's";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -235,6 +238,9 @@ constexpr Found kFound[] = {
     {712, kEverything, kFacesOfAKeptEdit, 12, kHazards},
     {1346, kEverything, kFacesOfAKeptEdit, 12, kHazards},
     {1425, kEverything, kFacesOfAKeptEdit, 12, kHazards},
+    {16, kEverything, kPersonTie, 12, kHazards},
+    {30, kEverything, kPersonTie, 12, kHazards},
+    {52, kEverything, kPersonTie, 12, kHazards},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

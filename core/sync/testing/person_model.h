@@ -33,6 +33,11 @@ class PersonModel {
   }
 
   bool Knows(int64_t id) const { return writes_.Knows(id); }
+  // As RecordModel::Raced: the person's last two writes trade places.
+  void Raced(int64_t id) {
+    writes_.Raced(id);
+    std::swap(order_[order_.size() - 2], order_.back());
+  }
   // As RecordModel::MayHold, but a merge is no change of what the side holds: a merge
   // undone brings back what the person held before it.
   bool MayHold(int64_t id, Side side, const PersonContent& held) const {

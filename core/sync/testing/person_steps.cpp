@@ -200,6 +200,55 @@ void TwoDeviceWorld::EditPersonThere(bool settled_only) {
   });
 }
 
+void TwoDeviceWorld::RaceOnPerson() {
+  // A person with nothing unsent here and active on the service.
+  const std::vector<int64_t> there = fake_.With([&](FakeState& s) { return PersonsThere(s); });
+  std::vector<int64_t> settled;
+  for (const int64_t local :
+       SelectHere("SELECT id FROM clusters WHERE state = 0 AND dirty = 0 AND remote_id IS NOT "
+                  "NULL ORDER BY id")) {
+    auto row = here_.repo().FindClusterById(ctx_, local);
+    if (row && *row && std::ranges::count(there, std::stoll(*(*row)->remote_id))) {
+      settled.push_back(local);
+    }
+  }
+  if (settled.empty()) return Note("race: no person settled here");
+  Note("race:");
+  const int64_t local = Pick(settled);
+  const db::Cluster row = **here_.repo().FindClusterById(ctx_, local);
+  const int64_t id = std::stoll(*row.remote_id);
+  const PersonContent before{.name = row.name, .hidden = row.hidden};
+  const PersonContent here{.name = DrawPersonName(), .hidden = before.hidden};
+  if (auto made = here_.repo().RenameCluster(ctx_, here.name, local, /*dirty=*/true); !made) {
+    return Fail(base::Sprintf("rename person %d: %s", id, made.error().Message()));
+  }
+  WroteHere(Record::kPerson, id);
+  persons_.Wrote(id, Side::kHere, here);
+  Note(base::Sprintf("here rename person %d -> %s", id, here.String()));
+  std::optional<base::Time> here_at;
+  if (auto rows = here_.db().QueryContext(
+          ctx_, base::Sprintf("SELECT updated_at FROM clusters WHERE id = %d", local));
+      rows && rows->Next().value_or(false)) {
+    (void)rows->Scan(here_at);
+  }
+  if (!here_at) return Fail(base::Sprintf("person %d has no time here", id));
+  // The other device's change at the same time as this one, or a moment before or after.
+  static constexpr std::array<int64_t, 6> kApartMs = {0, 0, -1, 1, -1000, 1000};
+  const PersonContent changed{.name = before.name, .hidden = !before.hidden};
+  const base::Time there_at = fake_.With([&](FakeState& s) {
+    s.now = here_at->Add(base::milliseconds(kApartMs[Uniform(0, 5)]));
+    api::SearchLabel record =
+        there_.Label(api::testing::PersonMessage(changed.name, changed.hidden), api::ID(id));
+    record.default_fields = s.labels.Get({id, 0})->default_fields;
+    return s.labels.Put(std::move(record), s.now).default_fields.updated_at;
+  });
+  persons_.Wrote(id, Side::kThere, changed);
+  Note(base::Sprintf("there hide person %d -> %s", id, changed.String()));
+  PassStamp(there_at);
+  // Of two changes at the same time, the one made here wins.
+  if (there_at <= *here_at) persons_.Raced(id);
+}
+
 bool TwoDeviceWorld::HoldsChangesOfPersons() {
   auto dirty = here_.repo().GetLocallyUpdatedClusters(ctx_);
   return !dirty || !dirty->empty();

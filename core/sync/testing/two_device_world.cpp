@@ -403,6 +403,7 @@ void TwoDeviceWorld::Step() {
     const int roll = Uniform(1, 100);
     if (roll <= 12) return GatedRun();
     if (roll <= 17) return Edits(Kinds::kEverything) && Chance(40) ? RaceOnLabel() : RaceOnMedium();
+    if (roll <= 19 && Edits(Kinds::kMediaAlbumsAndPersons)) return RaceOnPerson();
   }
   if (Edits(Kinds::kEverything) && Chance(20)) {
     switch (Uniform(1, 4)) {

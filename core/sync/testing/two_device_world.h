@@ -175,6 +175,8 @@ class TwoDeviceWorld {
   void EditPersonHere();
   // With `settled_only`, of persons whose rows here hold nothing unsent.
   void EditPersonThere(bool settled_only = false);
+  // A change of a person here and one of the other device, racing as RaceOnMedium's.
+  void RaceOnPerson();
   std::optional<PersonContent> PersonHere(int64_t remote);
   std::optional<PersonContent> PersonThere(api::testing::FakeState& s, int64_t remote);
   bool HoldsChangesOfPersons();
