@@ -141,7 +141,6 @@ base::Result<> MediaPull::ReadRows(const base::Context& ctx, std::vector<PageIte
 }
 
 base::Result<> MediaPull::ReadOwnRecords(const base::Context& ctx, std::vector<PageItem>& page) {
-  pending_faces_.clear();
   for (PageItem& p : page) {
     p.own.reset();
     if (!p.local_wins || !p.row || !faces_) continue;
@@ -155,9 +154,6 @@ base::Result<> MediaPull::ReadOwnRecords(const base::Context& ctx, std::vector<P
                                 : base::Result<api::MediaMetaData>(base::Error("no record"));
     // A record that does not open leaves the faces as they are.
     p.own = own ? *std::move(own) : api::MediaMetaData{};
-    auto pending = s_.repo->GetPendingFaceEmbeddingsForMedia(ctx, p.row->id);
-    if (!pending) return base::Errorf("could not get media face embeddings: %w", pending.error());
-    for (const db::FaceEmbedding& face : *pending) pending_faces_.insert(face.id);
   }
   return base::Ok();
 }
@@ -177,6 +173,9 @@ base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
   auto stored = s_.repo->GetFaceEmbeddingsByIds(ctx, faces);
   if (!stored) return base::Errorf("could not query embedding by id: %w", stored.error());
   stored_faces_ = *std::move(stored);
+  auto pending = s_.repo->GetPendingFaceIds(ctx, faces);
+  if (!pending) return base::Errorf("could not query pending faces: %w", pending.error());
+  pending_faces_ = *std::move(pending);
   return base::Ok();
 }
 

@@ -130,11 +130,11 @@ class MediaPull {
   // waits on the service between their reading, their writing and that of their labels
   // and faces.
   base::Result<> LookUpNames(const base::Context& ctx, const std::vector<PageItem>& page);
-  // The own records of the written page's rows that win, and their faces moved here
-  // since (into pending_faces_).
+  // The own records of the written page's rows that win.
   base::Result<> ReadOwnRecords(const base::Context& ctx, std::vector<PageItem>& page);
-  // Reads the labels and faces stored for the written page's media, for a later pull's
-  // gathering to compare the records with.
+  // Reads the labels and faces stored for the written page's media, and which of the
+  // faces hold a change not sent yet, for a later pull's gathering to compare the records
+  // with.
   base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
   // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
@@ -165,7 +165,8 @@ class MediaPull {
   RemoteSyncStats stats_;
   SearchLabelMediaRelations relations_;
   std::map<int64_t, int64_t> label_ids_;
-  // What ReadStoredRelations found for the page: labels by medium, faces by id.
+  // What ReadStoredRelations found for the page: labels by medium, faces by id, and the
+  // faces holding a change not sent yet.
   std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
   std::map<int64_t, db::FaceEmbedding> stored_faces_;
   std::set<int64_t> pending_faces_;

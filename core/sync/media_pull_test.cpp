@@ -528,30 +528,39 @@ TEST_F(MediaPullTest, AnEditLandingBetweenThePullsReadAndItsWriteStaysAndGoesWit
   }
 }
 
+// Moved into Ben, or into Ben and back into Anna, where the pull read it: either way a
+// later change than the record's Cleo.
 TEST_F(MediaPullTest, AFaceMovedHereBetweenThePullsReadOfItAndItsWriteStays) {
   ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
   const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
                                  {.name = "Ben", .remote_id = "7002"},
                                  {.name = "Cleo", .remote_id = "7003"}};
   ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
+  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
   const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
-  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 31}};
-  const api::ID id = f_.Serve(meta);
-  PullOk();
-  meta.face_embeddings[0].cluster_id = api::ID(7003);
-  ChangeMeta(id, meta);
-  db::testing::GateAt gate(f_.repo(), "UpdateFaceEmbeddings", [&] {
-    f_.library().clock().Advance(base::hours(1));
-    ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), 31, ben));
-  });
-  PullOk();
-  ASSERT_TRUE(gate.passed());
-  EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), 31).value()->cluster_id, ben);
-  EXPECT_EQ(f_.Row(id)->dirty, 1);
+  const std::vector<int64_t> cases[] = {{ben}, {ben, anna}};
+  int64_t face = 30;
+  for (const std::vector<int64_t>& moves : cases) {
+    api::MediaMetaData meta = f_.Meta("m" + std::to_string(++face) + ".jpg", kTaken);
+    meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
+                             .model = 1,
+                             .cluster_id = api::ID(7001),
+                             .id = face}};
+    const api::ID id = f_.Serve(meta);
+    PullOk();
+    meta.face_embeddings[0].cluster_id = api::ID(7003);
+    ChangeMeta(id, meta);
+    db::testing::GateAt gate(f_.repo(), "UpdateFaceEmbeddings", [&] {
+      f_.library().clock().Advance(base::hours(1));
+      for (const int64_t person : moves) {
+        ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), face, person));
+      }
+    });
+    PullOk();
+    ASSERT_TRUE(gate.passed());
+    EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), face).value()->cluster_id, moves.back());
+    EXPECT_EQ(f_.Row(id)->dirty, 1);
+  }
 }
 
 TEST_F(MediaPullTest, AMediumThatDoesNotOpenIsLoggedCountedAndPassedOver) {

@@ -134,6 +134,9 @@ constexpr const char* kFacesOfAKeptEdit =
 constexpr const char* kPersonTie =
     "of a rename of a person here and a change of the other device at the same time, the "
     "pull took the other device's";
+constexpr const char* kFaceMovedAwayAndBack =
+    "a face moved here between the pull's read of it and its write, away and back into the "
+    "person read, was taken for unchanged and put into the record's person";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -241,6 +244,7 @@ constexpr Found kFound[] = {
     {16, kEverything, kPersonTie, 12, kHazards},
     {30, kEverything, kPersonTie, 12, kHazards},
     {52, kEverything, kPersonTie, 12, kHazards},
+    {1935, kEverything, kFaceMovedAwayAndBack, 12, kHazards},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

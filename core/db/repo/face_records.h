@@ -16,6 +16,7 @@ namespace brendolax::db {
 struct PulledFace {
   FaceEmbedding face;
   FaceEmbedding read;
+  bool pending = false;  // whether the face held a change not sent yet when read
 };
 
 // A face of a medium with its person; both optional fields are absent when the face's

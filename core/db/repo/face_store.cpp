@@ -64,12 +64,13 @@ constexpr query::Exec<int64_t, int64_t, Bytes, int64_t, double, double, double, 
         " height, representation, cluster_id, state, dirty, core)"
         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)\n"};
 constexpr query::Exec<Bytes, int64_t, double, double, double, double, std::string, int64_t, int64_t,
-                      bool, int64_t, int64_t, int64_t, bool>
+                      bool, int64_t, int64_t, int64_t, bool, bool>
     kUpdateFaceEmbedding{
         "-- name: UpdateFaceEmbedding :exec\n"
         "UPDATE face_embeddings SET embedding = ?, model = ?, topleft_x = ?, topleft_y = ?,"
         " width = ?, height = ?, representation = ?, cluster_id = ?, state = ?, core = ?"
-        " WHERE id = ? AND IFNULL(cluster_id, 0) = ? AND state = ? AND core = ?;\n"};
+        " WHERE id = ? AND IFNULL(cluster_id, 0) = ? AND state = ? AND core = ?"
+        " AND (dirty = 0 OR ?);\n"};
 // Only a face still as the push sent it turns clean: a cluster given during the push
 // stays pending for the next one.
 constexpr query::Exec<int64_t, int64_t, int64_t, bool> kMarkFaceEmbeddingClean{
@@ -254,11 +255,11 @@ base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,
   return Tx(db_, [&](const Db& tx) -> base::Result<> {
     auto update = tx.PrepareContext(ctx, kUpdateFaceEmbedding.text());
     if (!update) return base::Errorf("failed to prepare statement: %w", update.error());
-    for (const auto& [face, read] : faces) {
+    for (const auto& [face, read, pending] : faces) {
       auto done = update->ExecContext(
           ctx, Serialize(face.embedding), face.model, face.min_x, face.min_y, face.width,
           face.height, face.representation, face.cluster_id.value_or(0), face.state, face.is_core,
-          face.id, read.cluster_id.value_or(0), read.state, read.is_core);
+          face.id, read.cluster_id.value_or(0), read.state, read.is_core, pending);
       if (!done) return base::Errorf("failed to update face embedding: %w", done.error());
     }
     return base::Ok();

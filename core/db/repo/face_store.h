@@ -69,7 +69,8 @@ class FaceStore {
   base::Result<> InsertFaceEmbeddingsTx(const base::Context& ctx,
                                         std::span<const FaceEmbedding> faces, bool dirty) const;
   // Overwrites the faces by id, keeping each row's medium and dirty mark; a face whose row
-  // no longer holds what was read of it is left as it is.
+  // no longer holds what was read of it, or holds a change made since (it turned pending:
+  // moved away and back, say), is left as it is.
   base::Result<> UpdateFaceEmbeddings(const base::Context& ctx,
                                       std::span<const PulledFace> faces) const;
   // Clears the mark of each face still holding the cluster, state and core flag pushed.

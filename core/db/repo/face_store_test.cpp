@@ -199,8 +199,8 @@ TEST_F(FaceStoreTest, AWrongVectorFailsTheWholeBulkWrite) {
 
   const FaceEmbedding read{.id = 1, .model = 1};
   const std::vector<PulledFace> updates{
-      {{.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4}, read},
-      {{.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}, read}};
+      {{.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4}, read, true},
+      {{.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}, read, true}};
   auto updated = store().UpdateFaceEmbeddings(ctx_, updates);
   ASSERT_FALSE(updated);
   EXPECT_THAT(updated.error().Message(), HasSubstr("failed to update face embedding: "));
@@ -221,10 +221,15 @@ TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRe
     face.id = id;
     return face;
   };
-  // Face 2 was moved into person 5 after the pull read it in person 9.
+  // Face 2 was moved into person 5 after the pull read it in person 9; face 3, clean when
+  // read, was moved away and back.
+  lib_.Put({.id = 3, .media_id = 4, .model = 1, .cluster_id = 9}, 3, /*dirty=*/false);
   ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 2, 5, false));
-  const std::vector<PulledFace> updates{{with_id(1), {.id = 1, .cluster_id = 9}},
-                                        {with_id(2), {.id = 2, .cluster_id = 9}}};
+  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 3, 5, false));
+  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 3, 9, false));
+  const std::vector<PulledFace> updates{{with_id(1), {.id = 1, .cluster_id = 9}, true},
+                                        {with_id(2), {.id = 2, .cluster_id = 9}, true},
+                                        {with_id(3), {.id = 3, .cluster_id = 9}, false}};
   ASSERT_TRUE(store().UpdateFaceEmbeddings(ctx_, updates));
   auto face = **store().GetFaceEmbeddingById(ctx_, 1);
   EXPECT_EQ(face.media_id, 4);
@@ -235,6 +240,7 @@ TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRe
   auto moved = **store().GetFaceEmbeddingById(ctx_, 2);
   EXPECT_EQ(std::tie(moved.cluster_id, moved.model, moved.is_core),
             std::tuple(std::optional<int64_t>(5), 1, false));
+  EXPECT_EQ((**store().GetFaceEmbeddingById(ctx_, 3)).model, 1);
   EXPECT_TRUE(store().UpdateFaceEmbeddings(ctx_, {}));
   EXPECT_TRUE(store().InsertFaceEmbeddingsBulk(ctx_, {}, true));
   EXPECT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, {}));

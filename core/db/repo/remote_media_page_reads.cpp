@@ -47,6 +47,11 @@ constexpr query::Many<StoredFace, std::string> kGetFaceEmbeddingsByIds{
     " CROSS JOIN face_embeddings AS f ON f.id = wanted.value"
     " LEFT JOIN face_embeddings_auxiliary AS box ON box.rowid = f.id\n"};
 
+constexpr query::Many<int64_t, std::string> kGetPendingFaceIds{
+    "-- name: GetPendingFaceIds :many\n"
+    "SELECT f.id FROM json_each(?) AS wanted CROSS JOIN face_embeddings AS f"
+    " ON f.id = wanted.value WHERE f.dirty = 1\n"};
+
 // The service ids as JSON strings, the form the table stores them in.
 std::string JsonArray(std::span<const api::ID> ids) {
   std::string json = "[";
@@ -80,6 +85,14 @@ RepoRemoteMedia::GetAllSearchLabelsForMediaIds(const base::Context& ctx,
     labels[row.media_id].push_back(std::move(row.label));
   }
   return labels;
+}
+
+base::Result<std::set<int64_t>> RepoRemoteMedia::GetPendingFaceIds(const base::Context& ctx,
+                                                                   std::span<const int64_t> ids) {
+  if (ids.empty()) return std::set<int64_t>();
+  auto lock = ReadLock();
+  const std::vector<int64_t> pending = BX_TRY(kGetPendingFaceIds(q_, ctx, IdList(ids)));
+  return std::set<int64_t>(pending.begin(), pending.end());
 }
 
 base::Result<std::map<int64_t, FaceEmbedding>> RepoRemoteMedia::GetFaceEmbeddingsByIds(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -149,6 +150,9 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   base::Result<std::map<int64_t, std::vector<SearchLabel>>> GetAllSearchLabelsForMediaIds(
       const base::Context& ctx, std::span<const int64_t> media_ids);
   // The faces of these ids, by id (none for an id no face has):
+  // Of the faces `ids`, those holding a change not sent yet.
+  base::Result<std::set<int64_t>> GetPendingFaceIds(const base::Context& ctx,
+                                                    std::span<const int64_t> ids);
   base::Result<std::map<int64_t, FaceEmbedding>> GetFaceEmbeddingsByIds(
       const base::Context& ctx, std::span<const int64_t> ids);
 

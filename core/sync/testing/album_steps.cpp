@@ -95,12 +95,13 @@ std::optional<AlbumContent> TwoDeviceWorld::AlbumThere(FakeState& s, int64_t rem
   return content;
 }
 
-void TwoDeviceWorld::EditAlbumHere() {
+void TwoDeviceWorld::EditAlbumHere(bool sent) {
   db::Repo& repo = here_.repo();
   const std::vector<int64_t> rows = SelectHere(
-      "SELECT id FROM collection WHERE state = 0 AND NOT received_share AND NOT is_adhoc"
-      " ORDER BY id");
-  if (rows.empty() || Chance(15)) {
+      base::Sprintf("SELECT id FROM collection WHERE state = 0 AND NOT received_share AND NOT"
+                    " is_adhoc%s ORDER BY id",
+                    sent ? " AND dirty = 1" : ""));
+  if (rows.empty() || (!sent && Chance(15))) {
     const std::string name = DrawName();
     auto made =
         repo.InsertNewCollection(ctx_, name, api::testing::NewCollectionKey(), std::nullopt);
@@ -135,7 +136,8 @@ void TwoDeviceWorld::EditAlbumHere() {
       " (SELECT media_id FROM collection_media WHERE collection_id = %d AND state = 0)"
       " ORDER BY id",
       local));
-  const AlbumEdit edit = DrawAlbumEdit(!members.empty(), !others.empty());
+  const AlbumEdit edit =
+      sent && Chance(50) ? AlbumEdit::kDelete : DrawAlbumEdit(!members.empty(), !others.empty());
   const auto remote_of = [&](int64_t medium) {
     return std::stoll(*repo.FindMediaById(ctx_, medium)->remote_id);
   };

@@ -66,7 +66,7 @@ bool TwoDeviceWorld::PersonHasFacesHere(int64_t person_row) {
               .empty();
 }
 
-void TwoDeviceWorld::MoveFaceHere() {
+void TwoDeviceWorld::MoveFaceHere(bool behind) {
   db::Repo& repo = here_.repo();
   // A medium restored here whose faces the library holds again is one like any other.
   std::string restored;
@@ -86,7 +86,24 @@ void TwoDeviceWorld::MoveFaceHere() {
   const std::vector<int64_t> persons =
       SelectHere("SELECT id FROM clusters WHERE state = 0 AND remote_id IS NOT NULL ORDER BY id");
   if (faces.empty() || persons.size() < 2) return Note("here: no face to move");
-  const int64_t face = Pick(faces);
+  std::vector<int64_t> behind_faces;
+  if (behind) {
+    for (const int64_t medium :
+         SelectHere("SELECT id FROM media WHERE remote_id IS NOT NULL AND state = 1 ORDER BY id")) {
+      const std::optional<db::Medium> row = repo.FindMediaById(ctx_, medium);
+      const auto record = row ? ContentOfRow(*row) : base::Error("gone");
+      const auto library = FacesHere(medium);
+      if (!record || !library) continue;
+      for (const auto& [face, person] : *library) {
+        const auto named = record->faces.find(face);
+        if (named != record->faces.end() &&
+            persons_.Survivor(named->second) != persons_.Survivor(person)) {
+          behind_faces.push_back(face);
+        }
+      }
+    }
+  }
+  const int64_t face = behind_faces.empty() ? Pick(faces) : Pick(behind_faces);
   const std::vector<int64_t> media =
       SelectHere(base::Sprintf("SELECT media_id FROM face_embeddings WHERE id = %d", face));
   const std::optional<db::Medium> row =

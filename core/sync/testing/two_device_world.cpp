@@ -52,19 +52,37 @@ enum class WhileHeld { kEditsHere, kEditsThere, kTimeOut };
 // Thrown where the program is killed: nothing the run held in memory survives it.
 struct Killed {};
 
-// Meets the n-th write of the run on the run's thread.
+// Meets the n-th write of the run on the run's thread, or with `after`, the write that
+// follows the first one of an operation whose name holds it.
 class RunGate : public db::WriteGate {
  public:
-  RunGate(int nth, std::function<void(std::string_view)> at) : nth_(nth), at_(std::move(at)) {}
+  RunGate(int nth, std::string_view after, std::function<void(std::string_view)> at)
+      : nth_(nth), after_(after), at_(std::move(at)) {}
   void Pass(std::string_view operation) override {
-    if (++passed_ == nth_) at_(operation);
+    if (met_) return;
+    met_ = after_.empty() ? ++passed_ == nth_ : armed_;
+    armed_ = !after_.empty() && operation.find(after_) != std::string_view::npos;
+    if (met_) at_(operation);
   }
 
  private:
   const int nth_;
+  const std::string_view after_;
   std::function<void(std::string_view)> at_;
   int passed_ = 0;
+  bool armed_ = false;
+  bool met_ = false;
 };
+
+// The writes that end one part of a step of several: a kill right after one leaves the
+// step half done.
+constexpr std::array<std::string_view, 7> kFirstHalves = {"SetSetting",
+                                                          "WriteRemoteMediaPage",
+                                                          "InsertSearchLabelsBulk",
+                                                          "MarkMediaPushed",
+                                                          "SetFaceEmbeddingMetadata",
+                                                          "SetRemoteSearchLabelInfo",
+                                                          "RecordPushedCollection"};
 
 // "RepoRemoteMedia::WriteRemoteMediaPage" of an operation's signature.
 std::string OperationName(std::string_view signature) {
@@ -277,7 +295,14 @@ void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
   // (the service takes their records without a version): then only those with nothing
   // unsent here change.
   const bool settled_only = held.find("search-label") != std::string_view::npos;
+  // The creation or update of an album on the wire meets the album's delete.
+  const bool album_sent = Hazardous() && here &&
+                          (held == "POST /api/v1/collection" || held == "PUT /api/v1/collection");
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
+    if (album_sent && Edits(Kinds::kMediaAndAlbums) && Chance(60)) {
+      EditAlbumHere(/*sent=*/true);
+      continue;
+    }
     if (Edits(Kinds::kEverything) && Chance(30)) {
       if (!here) {
         if (Hazardous() && Chance(50)) {
@@ -309,8 +334,11 @@ void TwoDeviceWorld::GatedRun() {
   const Phase phase = DrawPhase();
   const int nth = Uniform(1, kWritesOfARun);
   const bool kill = Chance(40);
+  const std::string_view after =
+      kill && Chance(50) ? kFirstHalves[static_cast<size_t>(Uniform(0, kFirstHalves.size() - 1))]
+                         : std::string_view();
   bool met = false;
-  RunGate gate(nth, [&](std::string_view operation) {
+  RunGate gate(nth, after, [&](std::string_view operation) {
     met = true;
     const std::string name = OperationName(operation);
     if (kill) {
@@ -338,8 +366,10 @@ void TwoDeviceWorld::GatedRun() {
     Note("restart");
     ran = base::Error("killed");
   } else {
-    Note(base::Sprintf("%s with a gate at write %d%s: %s", PhaseName(phase), nth,
-                       met ? "" : " never met", Outcome(ran)));
+    const std::string where =
+        after.empty() ? base::Sprintf("at write %d", nth) : "after " + std::string(after);
+    Note(base::Sprintf("%s with a gate %s%s: %s", PhaseName(phase), where, met ? "" : " never met",
+                       Outcome(ran)));
   }
   CheckAfterRun(phase, ran, /*quiet=*/!met, sent);
 }
@@ -352,13 +382,13 @@ void TwoDeviceWorld::EditsAtGate(std::string_view operation) {
   for (int i = Uniform(1, 2); i > 0; --i) {
     const bool matching = Chance(60);
     if (matching && Edits(Kinds::kEverything) && names("Face")) {
-      MoveFaceHere();
+      MoveFaceHere(/*behind=*/true);
     } else if (matching && Edits(Kinds::kEverything) && names("Label")) {
       Chance(70) ? EditLabelHere() : IndexLabelsHere();
     } else if (matching && Edits(Kinds::kMediaAlbumsAndPersons) && names("Cluster")) {
       EditPersonHere();
     } else if (matching && Edits(Kinds::kMediaAndAlbums) && names("Collection")) {
-      EditAlbumHere();
+      EditAlbumHere(/*sent=*/true);
     } else {
       EditMediumHere();
     }

@@ -148,7 +148,9 @@ class TwoDeviceWorld {
   bool SameMedium(const MediumContent& a, const MediumContent& b) const;
 
   // ---- Albums and their members (album_steps.cpp) ----
-  void EditAlbumHere();
+  // With `sent`, of an album holding a change not sent yet, most likely its delete: one
+  // whose push may be on the wire.
+  void EditAlbumHere(bool sent = false);
   void EditAlbumThere();
   AlbumEdit DrawAlbumEdit(bool members, bool others);
   base::Result<> AddHere(int64_t album, int64_t medium);
@@ -215,7 +217,9 @@ class TwoDeviceWorld {
   // ---- Faces (face_steps.cpp) ----
   // The faces an upload of the other device finds, each in one of the persons it knows.
   void DrawFaces(api::testing::FakeState& s, api::MediaMetaData& meta, MediumContent& content);
-  void MoveFaceHere();
+  // With `behind`, of a face whose person is not yet the one its medium's record names
+  // (when there is one): one that a pull is about to write.
+  void MoveFaceHere(bool behind = false);
   void MoveFaceThere();
   // The service id of the person of each face of medium row `local` (with `pending`, of
   // each face moved here since the push last wrote it into the record); -1 for a person
