@@ -260,12 +260,7 @@ TEST_F(MediaPullTest, FacesAreInsertedThenUpdatedWithTheirPersons) {
 }
 
 TEST_F(MediaPullTest, ALaterPullPutsFacesInTheRecordsPersonsAndKeepsThoseItCannotName) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  const auto [anna, ben] = f_.AnnaAndBen();
   api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
   for (const int64_t face : {31, 32, 33}) {
     meta.face_embeddings.push_back({.embedding = std::vector<float>(128, 0.1f * face),
@@ -403,16 +398,8 @@ TEST(MediaPullMergesTest, AFaceInAPersonMergedHereWaitsInItForTheMerge) {
 // pull fetches the label stream for it, the user moves the face here. The move is the
 // later change and stays: the page's rows are read and written only after the fetch.
 TEST_F(MediaPullTest, AFaceMovedHereWhileThePullFetchesThePersonsItNamesStays) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
-  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 31}};
+  const int64_t ben = f_.AnnaAndBen().ben;
+  api::MediaMetaData meta = f_.MetaWithFace("a.jpg", kTaken, 31, api::ID(7001));
   const api::ID id = f_.Serve(meta);
   PullOk();
   f_.fake().With([&](FakeState& s) {
@@ -441,16 +428,8 @@ TEST_F(MediaPullTest, AFaceMovedHereWhileThePullFetchesThePersonsItNamesStays) {
 // page; an edit here in between wins over the record the row already took, and the faces
 // follow the row's record all the same, not the persons they had before it.
 TEST_F(MediaPullTest, FacesAKillLeftBehindFollowTheRowsRecordWhenAnEditHereWins) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
-  api::MediaMetaData meta = f_.Meta("a.jpg", kTaken);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 31}};
+  const int64_t ben = f_.AnnaAndBen().ben;
+  api::MediaMetaData meta = f_.MetaWithFace("a.jpg", kTaken, 31, api::ID(7001));
   const api::ID id = f_.Serve(meta);
   PullOk();
   meta.face_embeddings[0].cluster_id = api::ID(7002);
@@ -531,21 +510,15 @@ TEST_F(MediaPullTest, AnEditLandingBetweenThePullsReadAndItsWriteStaysAndGoesWit
 // Moved into Ben, or into Ben and back into Anna, where the pull read it: either way a
 // later change than the record's Cleo.
 TEST_F(MediaPullTest, AFaceMovedHereBetweenThePullsReadOfItAndItsWriteStays) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"},
-                                 {.name = "Cleo", .remote_id = "7003"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  const auto [anna, ben] = f_.AnnaAndBen();
+  const db::Cluster cleo{.name = "Cleo", .remote_id = "7003"};
+  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), {&cleo, 1}));
   const std::vector<int64_t> cases[] = {{ben}, {ben, anna}};
   int64_t face = 30;
   for (const std::vector<int64_t>& moves : cases) {
-    api::MediaMetaData meta = f_.Meta("m" + std::to_string(++face) + ".jpg", kTaken);
-    meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                             .model = 1,
-                             .cluster_id = api::ID(7001),
-                             .id = face}};
+    ++face;
+    api::MediaMetaData meta =
+        f_.MetaWithFace("m" + std::to_string(face) + ".jpg", kTaken, face, api::ID(7001));
     const api::ID id = f_.Serve(meta);
     PullOk();
     meta.face_embeddings[0].cluster_id = api::ID(7003);

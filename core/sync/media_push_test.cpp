@@ -208,18 +208,10 @@ TEST_F(MediaPushTest, AnEditThatWinsAConflictKeepsWhatTheOtherDeviceFoundOnTheMe
 // Until the next pull the row would show the service's record with the faces' old persons
 // and without the labels it names: a state neither device wrote.
 TEST_F(MediaPushTest, AConflictTheServiceWinsPutsTheRecordsLabelsAndPersonsHere) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
+  const int64_t ben = f_.AnnaAndBen().ben;
   const db::SearchLabel snow = f_.repo().InsertSearchLabel(f_.ctx(), 1, 6, "snow", 0, true).value();
   ASSERT_TRUE(f_.repo().SetRemoteSearchLabelInfo(f_.ctx(), "5001", snow));
-  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 41}};
+  api::MediaMetaData meta = f_.MetaWithFace("a.jpg", kCaptured, 41, api::ID(7001));
   const api::ID remote = f_.Serve(meta);
   ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
   const int64_t id = f_.Row(remote)->id;
@@ -243,16 +235,8 @@ TEST_F(MediaPushTest, AConflictTheServiceWinsPutsTheRecordsLabelsAndPersonsHere)
 // At equal times the edit here wins whole: the pull that brings the service's record at
 // the version the conflict gave the row leaves the faces in the persons of the row's own.
 TEST_F(MediaPushTest, AnEditThatWinsAConflictAtTheSameTimeKeepsItsFacesThroughThePull) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
-  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 41}};
+  const int64_t anna = f_.AnnaAndBen().anna;
+  api::MediaMetaData meta = f_.MetaWithFace("a.jpg", kCaptured, 41, api::ID(7001));
   const api::ID remote = f_.Serve(meta);
   ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
   const int64_t id = f_.Row(remote)->id;
@@ -274,17 +258,8 @@ TEST_F(MediaPushTest, AnEditThatWinsAConflictAtTheSameTimeKeepsItsFacesThroughTh
 // medium: the record lacks the move, so the medium waits, dirty, for the next push, and
 // the pull keeps the face where it was moved.
 TEST_F(MediaPushTest, AMediumWithAFaceMovedSinceItsRecordWasWrittenWaitsForTheNextPush) {
-  ASSERT_TRUE(f_.repo().SetFeatureEnabled(f_.ctx(), db::setting::kFaceSyncFlag, true));
-  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
-                                 {.name = "Ben", .remote_id = "7002"}};
-  ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), persons));
-  const int64_t anna = f_.repo().FindClusterByRemoteId(f_.ctx(), "7001").value()->id;
-  const int64_t ben = f_.repo().FindClusterByRemoteId(f_.ctx(), "7002").value()->id;
-  api::MediaMetaData meta = f_.Meta("a.jpg", kCaptured);
-  meta.face_embeddings = {{.embedding = std::vector<float>(128, 0.5f),
-                           .model = 1,
-                           .cluster_id = api::ID(7001),
-                           .id = 41}};
+  const auto [anna, ben] = f_.AnnaAndBen();
+  api::MediaMetaData meta = f_.MetaWithFace("a.jpg", kCaptured, 41, api::ID(7001));
   const api::ID remote = f_.Serve(meta);
   ASSERT_TRUE(f_.sync().SyncRemoteMediaChanges(f_.ctx(), nullptr, nullptr));
   const int64_t id = f_.Row(remote)->id;

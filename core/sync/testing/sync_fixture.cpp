@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db/repo/setting_keys.h"
 #include "core/search/date_indexer.h"
 
 namespace brendolax::sync::testing {
@@ -84,6 +85,27 @@ api::MediaMetaData SyncFixture::Meta(const std::string& name, const base::Time& 
   meta.sha1_hash = crypto::Bytes(20, 7);
   for (int64_t label : labels) meta.search_labels.push_back(api::ID(label));
   return meta;
+}
+
+api::MediaMetaData SyncFixture::MetaWithFace(const std::string& name, const base::Time& ts,
+                                             int64_t face, api::ID person) {
+  api::MediaMetaData meta = Meta(name, ts);
+  meta.face_embeddings = {
+      {.embedding = std::vector<float>(128, 0.5f), .model = 1, .cluster_id = person, .id = face}};
+  return meta;
+}
+
+SyncFixture::Persons SyncFixture::AnnaAndBen() {
+  EXPECT_TRUE(repo().SetFeatureEnabled(ctx_, db::setting::kFaceSyncFlag, true));
+  const db::Cluster persons[] = {{.name = "Anna", .remote_id = "7001"},
+                                 {.name = "Ben", .remote_id = "7002"}};
+  EXPECT_TRUE(repo().InsertClustersBulk(ctx_, persons));
+  const auto id = [&](const char* remote) {
+    auto found = repo().FindClusterByRemoteId(ctx_, remote);
+    EXPECT_TRUE(found && *found) << remote;
+    return found && *found ? (*found)->id : 0;
+  };
+  return {.anna = id("7001"), .ben = id("7002")};
 }
 
 api::ID SyncFixture::Serve(const api::MediaMetaData& meta, api::MediaStatus status) {

@@ -74,6 +74,15 @@ class SyncFixture {
   // A metadata record of a photo taken at `ts`, with these label and face ids.
   static api::MediaMetaData Meta(const std::string& name, const base::Time& ts,
                                  std::vector<int64_t> labels = {});
+  // The same with one face, `face`, in the person of service id `person`.
+  static api::MediaMetaData MetaWithFace(const std::string& name, const base::Time& ts,
+                                         int64_t face, api::ID person);
+  // Turns face sync on and stores the persons Anna ("7001") and Ben ("7002") as pulled.
+  struct Persons {
+    int64_t anna;
+    int64_t ben;
+  };
+  Persons AnnaAndBen();
   // A medium another device uploaded, served by the fake's media stream from now on (and
   // in the default collection of its membership stream).
   api::ID Serve(const api::MediaMetaData& meta,
