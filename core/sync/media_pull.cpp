@@ -170,12 +170,14 @@ base::Result<> MediaPull::ReadStoredRelations(const base::Context& ctx,
   auto labels = s_.repo->GetAllSearchLabelsForMediaIds(ctx, rows);
   if (!labels) return base::Errorf("could not get existing labels for medium: %w", labels.error());
   stored_labels_ = *std::move(labels);
+  // Before the faces: a face moved after this read and before the faces' writes stamps
+  // its medium past the time read.
+  auto marks = s_.repo->GetFaceMarks(ctx, faces);
+  if (!marks) return base::Errorf("could not query the marks of faces: %w", marks.error());
+  face_marks_ = *std::move(marks);
   auto stored = s_.repo->GetFaceEmbeddingsByIds(ctx, faces);
   if (!stored) return base::Errorf("could not query embedding by id: %w", stored.error());
   stored_faces_ = *std::move(stored);
-  auto pending = s_.repo->GetPendingFaceIds(ctx, faces);
-  if (!pending) return base::Errorf("could not query pending faces: %w", pending.error());
-  pending_faces_ = *std::move(pending);
   return base::Ok();
 }
 

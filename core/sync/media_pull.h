@@ -26,7 +26,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,9 +131,8 @@ class MediaPull {
   base::Result<> LookUpNames(const base::Context& ctx, const std::vector<PageItem>& page);
   // The own records of the written page's rows that win.
   base::Result<> ReadOwnRecords(const base::Context& ctx, std::vector<PageItem>& page);
-  // Reads the labels and faces stored for the written page's media, and which of the
-  // faces hold a change not sent yet, for a later pull's gathering to compare the records
-  // with.
+  // Reads the labels and faces stored for the written page's media, and the marks of the
+  // faces, for a later pull's gathering to compare the records with.
   base::Result<> ReadStoredRelations(const base::Context& ctx, const std::vector<PageItem>& page);
   // Gathers the labels and faces of the medium's record, and its time labels.
   base::Result<> Reconcile(const base::Context& ctx, const PageItem& p);
@@ -165,11 +163,11 @@ class MediaPull {
   RemoteSyncStats stats_;
   SearchLabelMediaRelations relations_;
   std::map<int64_t, int64_t> label_ids_;
-  // What ReadStoredRelations found for the page: labels by medium, faces by id, and the
-  // faces holding a change not sent yet.
+  // What ReadStoredRelations found for the page: labels by medium, faces and their marks
+  // by id.
   std::map<int64_t, std::vector<db::SearchLabel>> stored_labels_;
   std::map<int64_t, db::FaceEmbedding> stored_faces_;
-  std::set<int64_t> pending_faces_;
+  std::map<int64_t, db::FaceMarks> face_marks_;
   // A person's service id to its local id, for this pull only: a person merged or removed
   // by a later label pull is gone.
   std::map<int64_t, int64_t> cluster_ids_;

@@ -107,9 +107,10 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& 
     if (!initial_) {
       if (auto found = stored_faces_.find(face.id); found != stored_faces_.end()) {
         const db::FaceEmbedding& local = found->second;
-        bool pending = pending_faces_.contains(face.id);
+        const auto marks = face_marks_.find(face.id);
+        const db::FaceMarks read = marks != face_marks_.end() ? marks->second : db::FaceMarks{};
         // A face moved here since the row's own record was written stays where it is.
-        if (p.own && pending) continue;
+        if (p.own && read.pending) continue;
         if (unknown_person) stored.cluster_id = local.cluster_id;
         // A core point here that the service's record lacks, in the same person: the
         // flag stays and goes back with the next push.
@@ -118,11 +119,10 @@ base::Result<> MediaPull::GatherFaces(const base::Context& ctx, const PageItem& 
             return base::Errorf("could not mark repaired face embedding dirty: %w", marked.error());
           }
           stored.is_core = true;
-          pending = true;
         }
         // Rewriting a face as it stands would only cost a vector write.
         if (!SameFace(local, stored)) {
-          relations_.faces_to_update.push_back({std::move(stored), local, pending});
+          relations_.faces_to_update.push_back({std::move(stored), local, read.medium_changed});
         }
         continue;
       }

@@ -507,32 +507,43 @@ TEST_F(MediaPullTest, AnEditLandingBetweenThePullsReadAndItsWriteStaysAndGoesWit
   }
 }
 
-// Moved into Ben, or into Ben and back into Anna, where the pull read it: either way a
-// later change than the record's Cleo.
+// Moved where the pull read it in Anna into Ben, or into Ben and back into Anna, or, read
+// in Ben where it was moved here before, into Anna and back: each a later change than the
+// record's Cleo, which wins over the move made before.
 TEST_F(MediaPullTest, AFaceMovedHereBetweenThePullsReadOfItAndItsWriteStays) {
   const auto [anna, ben] = f_.AnnaAndBen();
   const db::Cluster cleo{.name = "Cleo", .remote_id = "7003"};
   ASSERT_TRUE(f_.repo().InsertClustersBulk(f_.ctx(), {&cleo, 1}));
-  const std::vector<int64_t> cases[] = {{ben}, {ben, anna}};
+  struct Case {
+    std::optional<int64_t> before;
+    std::vector<int64_t> moves;
+  };
+  const Case cases[] = {{{}, {ben}}, {{}, {ben, anna}}, {ben, {anna, ben}}};
   int64_t face = 30;
-  for (const std::vector<int64_t>& moves : cases) {
+  for (const Case& c : cases) {
     ++face;
     api::MediaMetaData meta =
         f_.MetaWithFace("m" + std::to_string(face) + ".jpg", kTaken, face, api::ID(7001));
     const api::ID id = f_.Serve(meta);
     PullOk();
+    if (c.before) {
+      ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), face, *c.before));
+      const base::Time moved = f_.library().clock().Now();
+      f_.fake().With([&](FakeState& s) { s.now = std::max(s.now, moved); });
+    }
     meta.face_embeddings[0].cluster_id = api::ID(7003);
     ChangeMeta(id, meta);
     db::testing::GateAt gate(f_.repo(), "UpdateFaceEmbeddings", [&] {
       f_.library().clock().Advance(base::hours(1));
-      for (const int64_t person : moves) {
+      for (const int64_t person : c.moves) {
         ASSERT_TRUE(f_.repo().MoveFaceToActiveCluster(f_.ctx(), face, person));
       }
     });
     PullOk();
-    ASSERT_TRUE(gate.passed());
-    EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), face).value()->cluster_id, moves.back());
-    EXPECT_EQ(f_.Row(id)->dirty, 1);
+    ASSERT_TRUE(gate.passed()) << face;
+    EXPECT_EQ(f_.repo().GetFaceEmbeddingById(f_.ctx(), face).value()->cluster_id, c.moves.back())
+        << face;
+    EXPECT_EQ(f_.Row(id)->dirty, 1) << face;
   }
 }
 

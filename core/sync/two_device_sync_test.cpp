@@ -136,7 +136,8 @@ constexpr const char* kPersonTie =
     "pull took the other device's";
 constexpr const char* kFaceMovedAwayAndBack =
     "a face moved here between the pull's read of it and its write, away and back into the "
-    "person read, was taken for unchanged and put into the record's person";
+    "person read, was taken for unchanged and put into the record's person (also when the "
+    "face held an earlier move not sent yet)";
 constexpr Found kFound[] = {
     {1, kMedia, kRaisedVersion},
     {5, kMedia, kRaisedVersion},
@@ -245,6 +246,7 @@ constexpr Found kFound[] = {
     {30, kEverything, kPersonTie, 12, kHazards},
     {52, kEverything, kPersonTie, 12, kHazards},
     {1935, kEverything, kFaceMovedAwayAndBack, 12, kHazards},
+    {10997, kEverything, kFaceMovedAwayAndBack, 12, kHazards},
 };
 
 TEST(TwoDeviceSync, SchedulesThatFoundFaultsHold) {

@@ -16,6 +16,11 @@ void FaultKnobs::Add(std::string_view method, std::string_view path, int nth, Fa
 
 void FaultKnobs::AddAny(int nth, Fault fault) { any_faults_[nth] = fault; }
 
+int FaultKnobs::Count(std::string_view method, std::string_view path) const {
+  const auto it = counts_.find(Route(method, path));
+  return it == counts_.end() ? 0 : it->second;
+}
+
 void FaultKnobs::Clear() {
   faults_.clear();
   any_faults_.clear();

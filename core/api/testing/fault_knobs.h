@@ -36,6 +36,8 @@ class FaultKnobs {
   void AddAny(int nth, Fault fault);
   // Requests the routes have answered so far, all together.
   int Count() const { return any_count_; }
+  // Requests the route has answered so far.
+  int Count(std::string_view method, std::string_view path) const;
   // Drops every fault that has not struck yet; the counts go on.
   void Clear();
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/time.h"
 #include "core/db/queries/records.h"
 
 namespace brendolax::db {
@@ -16,7 +17,16 @@ namespace brendolax::db {
 struct PulledFace {
   FaceEmbedding face;
   FaceEmbedding read;
-  bool pending = false;  // whether the face held a change not sent yet when read
+  // The change time of the face's medium, read before the face: a move stamps it, so a
+  // face holding a change not sent yet is written only while the time stands, and a face
+  // moved away and back keeps its move.
+  std::optional<base::Time> medium_changed;
+};
+
+// What a pull reads of a face before the face itself.
+struct FaceMarks {
+  bool pending = false;  // the face holds a change not sent yet
+  std::optional<base::Time> medium_changed;
 };
 
 // A face of a medium with its person; both optional fields are absent when the face's

@@ -71,6 +71,10 @@ constexpr query::Exec<Bytes, int64_t, double, double, double, double, std::strin
         " width = ?, height = ?, representation = ?, cluster_id = ?, state = ?, core = ?"
         " WHERE id = ? AND IFNULL(cluster_id, 0) = ? AND state = ? AND core = ?"
         " AND (dirty = 0 OR ?);\n"};
+constexpr query::One<std::optional<base::Time>, int64_t> kChangeTimeOfMediumOfFace{
+    "-- name: ChangeTimeOfMediumOfFace :one\n"
+    "SELECT m.updated_at FROM face_embeddings AS f INNER JOIN media AS m ON m.id = f.media_id"
+    " WHERE f.id = ?\n"};
 // Only a face still as the push sent it turns clean: a cluster given during the push
 // stays pending for the next one.
 constexpr query::Exec<int64_t, int64_t, int64_t, bool> kMarkFaceEmbeddingClean{
@@ -255,11 +259,18 @@ base::Result<> FaceStore::UpdateFaceEmbeddings(const Ctx& ctx,
   return Tx(db_, [&](const Db& tx) -> base::Result<> {
     auto update = tx.PrepareContext(ctx, kUpdateFaceEmbedding.text());
     if (!update) return base::Errorf("failed to prepare statement: %w", update.error());
-    for (const auto& [face, read, pending] : faces) {
+    for (const auto& [face, read, medium_changed] : faces) {
+      // Compared here, not in SQL: stored times carry their own zones.
+      auto changed = kChangeTimeOfMediumOfFace(tx, ctx, face.id);
+      if (!changed && !changed.error().Is(ErrNoRows())) {
+        return base::Errorf("failed to read the change time of the medium of face %d: %w", face.id,
+                            changed.error());
+      }
+      const bool medium_stands = (changed ? *changed : std::nullopt) == medium_changed;
       auto done = update->ExecContext(
           ctx, Serialize(face.embedding), face.model, face.min_x, face.min_y, face.width,
           face.height, face.representation, face.cluster_id.value_or(0), face.state, face.is_core,
-          face.id, read.cluster_id.value_or(0), read.state, read.is_core, pending);
+          face.id, read.cluster_id.value_or(0), read.state, read.is_core, medium_stands);
       if (!done) return base::Errorf("failed to update face embedding: %w", done.error());
     }
     return base::Ok();

@@ -199,8 +199,8 @@ TEST_F(FaceStoreTest, AWrongVectorFailsTheWholeBulkWrite) {
 
   const FaceEmbedding read{.id = 1, .model = 1};
   const std::vector<PulledFace> updates{
-      {{.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4}, read, true},
-      {{.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}, read, true}};
+      {{.id = 1, .embedding = FaceLibrary::VectorAt(3), .model = 4}, read},
+      {{.id = 1, .embedding = std::vector<float>(3, 1.0f), .model = 1}, read}};
   auto updated = store().UpdateFaceEmbeddings(ctx_, updates);
   ASSERT_FALSE(updated);
   EXPECT_THAT(updated.error().Message(), HasSubstr("failed to update face embedding: "));
@@ -208,8 +208,11 @@ TEST_F(FaceStoreTest, AWrongVectorFailsTheWholeBulkWrite) {
 }
 
 TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRead) {
-  lib_.Put({.id = 1, .media_id = 4, .model = 1, .cluster_id = 9}, 1);
-  lib_.Put({.id = 2, .media_id = 4, .model = 1, .cluster_id = 9}, 2);
+  const base::Time read_at = base::Time::FromUnix(1'700'000'000);
+  const int64_t medium = lib_.Insert({.updated_at = read_at, .file_name = "a.jpg"});
+  const int64_t stamped = lib_.Insert({.updated_at = read_at, .file_name = "b.jpg"});
+  lib_.Put({.id = 1, .media_id = medium, .model = 1, .cluster_id = 9}, 1);
+  lib_.Put({.id = 2, .media_id = medium, .model = 1, .cluster_id = 9}, 2);
   const FaceEmbedding pulled{.media_id = 77,
                              .embedding = FaceLibrary::VectorAt(3),
                              .model = 2,
@@ -221,18 +224,23 @@ TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRe
     face.id = id;
     return face;
   };
-  // Face 2 was moved into person 5 after the pull read it in person 9; face 3, clean when
-  // read, was moved away and back.
-  lib_.Put({.id = 3, .media_id = 4, .model = 1, .cluster_id = 9}, 3, /*dirty=*/false);
+  // Face 2 was moved into person 5 after the pull read it in person 9. Faces 3 (clean when
+  // read) and 4 (pending) were moved away and back, which stamped their medium anew.
+  lib_.Put({.id = 3, .media_id = stamped, .model = 1, .cluster_id = 9}, 3, /*dirty=*/false);
+  lib_.Put({.id = 4, .media_id = stamped, .model = 1, .cluster_id = 9}, 4);
   ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 2, 5, false));
-  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 3, 5, false));
-  ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, 3, 9, false));
-  const std::vector<PulledFace> updates{{with_id(1), {.id = 1, .cluster_id = 9}, true},
-                                        {with_id(2), {.id = 2, .cluster_id = 9}, true},
-                                        {with_id(3), {.id = 3, .cluster_id = 9}, false}};
+  for (const int64_t face : {3, 4}) {
+    ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, face, 5, false));
+    ASSERT_TRUE(store().SetClusterForFaceEmbedding(ctx_, face, 9, false));
+  }
+  lib_.Exec("UPDATE media SET updated_at = NULL WHERE id = " + std::to_string(stamped));
+  std::vector<PulledFace> updates;
+  for (const int64_t face : {1, 2, 3, 4}) {
+    updates.push_back({with_id(face), {.id = face, .cluster_id = 9}, read_at});
+  }
   ASSERT_TRUE(store().UpdateFaceEmbeddings(ctx_, updates));
   auto face = **store().GetFaceEmbeddingById(ctx_, 1);
-  EXPECT_EQ(face.media_id, 4);
+  EXPECT_EQ(face.media_id, medium);
   EXPECT_EQ(face.embedding, FaceLibrary::VectorAt(3));
   EXPECT_EQ(face.cluster_id, std::nullopt);
   EXPECT_EQ(std::tie(face.model, face.state, face.is_core), std::tuple(2, 1, true));
@@ -240,7 +248,8 @@ TEST_F(FaceStoreTest, UpdateKeepsMediumAndPendingMarkAndAFaceChangedSinceItWasRe
   auto moved = **store().GetFaceEmbeddingById(ctx_, 2);
   EXPECT_EQ(std::tie(moved.cluster_id, moved.model, moved.is_core),
             std::tuple(std::optional<int64_t>(5), 1, false));
-  EXPECT_EQ((**store().GetFaceEmbeddingById(ctx_, 3)).model, 1);
+  for (const int64_t face : {3, 4})
+    EXPECT_EQ((**store().GetFaceEmbeddingById(ctx_, face)).model, 1);
   EXPECT_TRUE(store().UpdateFaceEmbeddings(ctx_, {}));
   EXPECT_TRUE(store().InsertFaceEmbeddingsBulk(ctx_, {}, true));
   EXPECT_TRUE(store().MarkFaceEmbeddingsClean(ctx_, {}));

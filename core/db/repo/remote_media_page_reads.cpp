@@ -47,10 +47,17 @@ constexpr query::Many<StoredFace, std::string> kGetFaceEmbeddingsByIds{
     " CROSS JOIN face_embeddings AS f ON f.id = wanted.value"
     " LEFT JOIN face_embeddings_auxiliary AS box ON box.rowid = f.id\n"};
 
-constexpr query::Many<int64_t, std::string> kGetPendingFaceIds{
-    "-- name: GetPendingFaceIds :many\n"
-    "SELECT f.id FROM json_each(?) AS wanted CROSS JOIN face_embeddings AS f"
-    " ON f.id = wanted.value WHERE f.dirty = 1\n"};
+struct FaceMarksRow {
+  int64_t id = 0;
+  FaceMarks marks;
+
+  auto Columns() { return std::tie(id, marks.pending, marks.medium_changed); }
+};
+constexpr query::Many<FaceMarksRow, std::string> kGetFaceMarks{
+    "-- name: GetFaceMarks :many\n"
+    "SELECT f.id, f.dirty, m.updated_at FROM json_each(?) AS wanted"
+    " CROSS JOIN face_embeddings AS f ON f.id = wanted.value"
+    " LEFT JOIN media AS m ON m.id = f.media_id\n"};
 
 // The service ids as JSON strings, the form the table stores them in.
 std::string JsonArray(std::span<const api::ID> ids) {
@@ -87,12 +94,15 @@ RepoRemoteMedia::GetAllSearchLabelsForMediaIds(const base::Context& ctx,
   return labels;
 }
 
-base::Result<std::set<int64_t>> RepoRemoteMedia::GetPendingFaceIds(const base::Context& ctx,
-                                                                   std::span<const int64_t> ids) {
-  if (ids.empty()) return std::set<int64_t>();
+base::Result<std::map<int64_t, FaceMarks>> RepoRemoteMedia::GetFaceMarks(
+    const base::Context& ctx, std::span<const int64_t> ids) {
+  std::map<int64_t, FaceMarks> marks;
+  if (ids.empty()) return marks;
   auto lock = ReadLock();
-  const std::vector<int64_t> pending = BX_TRY(kGetPendingFaceIds(q_, ctx, IdList(ids)));
-  return std::set<int64_t>(pending.begin(), pending.end());
+  for (FaceMarksRow& row : BX_TRY(kGetFaceMarks(q_, ctx, IdList(ids)))) {
+    marks.try_emplace(row.id, row.marks);
+  }
+  return marks;
 }
 
 base::Result<std::map<int64_t, FaceEmbedding>> RepoRemoteMedia::GetFaceEmbeddingsByIds(

@@ -107,5 +107,18 @@ TEST_F(RemoteMediaPageReadsTest, FacesByIdAreThoseOfTheSingleRead) {
   EXPECT_THAT(ids, ElementsAre(71, 72));
 }
 
+TEST_F(RemoteMediaPageReadsTest, FaceMarksAreThePendingMarkAndTheChangeTimeOfTheMedium) {
+  ASSERT_TRUE(f_.repo().MarkFaceEmbeddingDirty(kCtx, 72));
+  auto marks = f_.repo().GetFaceMarks(kCtx, {{72, 5, 71, 72}});
+  ASSERT_TRUE(marks) << marks.error().Message();
+  ASSERT_EQ(marks->size(), 2u);
+  EXPECT_FALSE(marks->at(71).pending);
+  EXPECT_TRUE(marks->at(72).pending);
+  for (const auto& [face, medium] : {std::pair{71, ids_[0]}, std::pair{72, ids_[1]}}) {
+    EXPECT_EQ(marks->at(face).medium_changed, f_.repo().FindMediaById(kCtx, medium)->updated_at);
+  }
+  EXPECT_THAT(*f_.repo().GetFaceMarks(kCtx, {}), IsEmpty());
+}
+
 }  // namespace
 }  // namespace brendolax::db

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "core/db/queries/db.h"
 #include "core/db/queries/medium.h"
 #include "core/db/queries/records.h"
+#include "core/db/repo/face_records.h"
 #include "core/db/repo/repo_core.h"
 #include "core/db/repo/repo_types.h"
 #include "core/db/schema/migration.h"
@@ -150,11 +150,12 @@ class RepoRemoteMedia : public virtual RepoCore, public MigrationRepository {
   base::Result<std::map<int64_t, std::vector<SearchLabel>>> GetAllSearchLabelsForMediaIds(
       const base::Context& ctx, std::span<const int64_t> media_ids);
   // The faces of these ids, by id (none for an id no face has):
-  // Of the faces `ids`, those holding a change not sent yet.
-  base::Result<std::set<int64_t>> GetPendingFaceIds(const base::Context& ctx,
-                                                    std::span<const int64_t> ids);
   base::Result<std::map<int64_t, FaceEmbedding>> GetFaceEmbeddingsByIds(
       const base::Context& ctx, std::span<const int64_t> ids);
+  // The same for what is read of them before them: whether each holds a change not sent
+  // yet, and its medium's change time.
+  base::Result<std::map<int64_t, FaceMarks>> GetFaceMarks(const base::Context& ctx,
+                                                          std::span<const int64_t> ids);
 
   // The media work of the schema steps. Fills the missing sizes from the media's
   // metadata records.

@@ -166,8 +166,13 @@ void TwoDeviceWorld::EditPersonThere(bool settled_only) {
                         "write at or after the other device's last one gave it:\n%s",
                         id, before ? before->String() : "nothing", persons_.History(id)));
     }
+    // A merge writes the person it goes into as well.
+    std::vector<int64_t> targets;
+    for (const int64_t other : settled_only ? candidates : ids) {
+      if (other != id) targets.push_back(other);
+    }
     std::vector<PersonEdit> edits = {PersonEdit::kRename, PersonEdit::kHide};
-    if (ids.size() > 1) edits.push_back(PersonEdit::kMerge);
+    if (!targets.empty()) edits.push_back(PersonEdit::kMerge);
     const PersonEdit edit = Pick(edits);
     PersonContent after = *before;
     std::optional<api::ID> merged_into;
@@ -178,14 +183,9 @@ void TwoDeviceWorld::EditPersonThere(bool settled_only) {
       case PersonEdit::kHide:
         after.hidden = !after.hidden;
         break;
-      case PersonEdit::kMerge: {
-        std::vector<int64_t> targets;
-        for (const int64_t other : ids) {
-          if (other != id) targets.push_back(other);
-        }
+      case PersonEdit::kMerge:
         merged_into = api::ID(Pick(targets));
         break;
-      }
     }
     api::SearchLabel record = there_.Label(
         api::testing::PersonMessage(after.name, after.hidden, merged_into), api::ID(id));

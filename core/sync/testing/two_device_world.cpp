@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/api/endpoints.h"
 #include "core/base/format.h"
 #include "core/db/repo/write_gate.h"
 
@@ -23,6 +24,13 @@ constexpr int kPersonsAtStart = 2;
 constexpr int kRequestsOfARun = 12;
 // A run passes about as many writes; a gate meant for a later one meets nothing.
 constexpr int kWritesOfARun = 30;
+// The requests of a push that write, the next of which a held run may wait on instead of
+// its n-th request: few runs reach them within their first requests.
+const std::vector<const api::Endpoint*> kPushWrites = {
+    &api::endpoint::kPushMediaChanges,          &api::endpoint::kCreateCollection,
+    &api::endpoint::kUpdateCollection,          &api::endpoint::kAddToCollection,
+    &api::endpoint::kRemoveMediaFromCollection, &api::endpoint::kCreateSearchLabels,
+    &api::endpoint::kUpdateSearchLabels};
 
 // A memory file system where the machine has one: a run syncs its library often, and
 // the test is about what it writes, not about the disk's flushes.
@@ -76,7 +84,8 @@ class RunGate : public db::WriteGate {
 
 // The writes that end one part of a step of several: a kill right after one leaves the
 // step half done.
-constexpr std::array<std::string_view, 7> kFirstHalves = {"SetSetting",
+constexpr std::array<std::string_view, 8> kFirstHalves = {"SetSetting",
+                                                          "Cursor",
                                                           "WriteRemoteMediaPage",
                                                           "InsertSearchLabelsBulk",
                                                           "MarkMediaPushed",
@@ -250,8 +259,12 @@ void TwoDeviceWorld::HeldRun() {
   const WhileHeld action = roll <= 5   ? WhileHeld::kEditsHere
                            : roll <= 8 ? WhileHeld::kEditsThere
                                        : WhileHeld::kTimeOut;
+  const api::Endpoint* write =
+      phase != Phase::kPull && Hazardous() && Chance(35) ? Pick(kPushWrites) : nullptr;
   fake_.With([&](FakeState& s) {
-    s.faults.AddAny(s.faults.Count() + nth, Fault{.applied = applied, .hold = true});
+    const Fault hold{.applied = applied, .hold = true};
+    if (!write) return s.faults.AddAny(s.faults.Count() + nth, hold);
+    s.faults.Add(write->method, write->path, s.faults.Count(write->method, write->path) + 1, hold);
   });
   const std::set<int64_t> sent = DirtyMediaHere();
   base::CancellableContext run_ctx = base::WithCancel(ctx_);
@@ -264,7 +277,9 @@ void TwoDeviceWorld::HeldRun() {
   });
   const bool held = fake_.WaitUntilHeld([&] { return done.load(); });
   const std::string line = held ? fake_.HeldRequest() : "";
-  Note(base::Sprintf("%s with request %d (%s) held%s%s", PhaseName(phase), nth, line,
+  const std::string which = write ? base::Sprintf("its next %s %s", write->method, write->path)
+                                  : base::Sprintf("request %d (%s)", nth, line);
+  Note(base::Sprintf("%s with %s held%s%s", PhaseName(phase), which,
                      applied ? " after taking effect" : "", held ? "" : ": never sent"));
   if (held) {
     switch (action) {
