@@ -156,6 +156,36 @@ TEST_F(RepoLabelsTest, TheServiceIdOfALabelKeepsWhatChangedSinceItsValuesWereSen
   EXPECT_EQ(flags("3"), std::tuple(1, 1, 8));
 }
 
+// The service stamps a creation with its own clock, which may run behind this device's:
+// a label changed here while its creation was on the wire keeps the later of the two
+// times, or a change the other device makes between them would win over it.
+TEST_F(RepoLabelsTest, TheServiceIdOfALabelChangedSinceItWasSentKeepsTheLaterTime) {
+  const SearchLabel as_sent = Label("Rome", kEnglish, kLocation, 8, true);
+  const SearchLabel behind = Label("Paris", kEnglish, kLocation, 8, true);
+  const SearchLabel ahead = Label("Oslo", kEnglish, kLocation, 8, true);
+  f_.clock().Advance(base::hours(1));
+  const base::Time moved_at = f_.clock().Now();
+  for (SearchLabel l : {behind, ahead}) {
+    l.autocomplete_order = 2;
+    ASSERT_TRUE(repo().UpdateSearchLabel(ctx_, l));
+  }
+  const base::Time earlier = moved_at.Add(-base::minutes(30));
+  const base::Time later = moved_at.Add(base::minutes(30));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "1", as_sent, earlier));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "2", behind, earlier));
+  ASSERT_TRUE(repo().SetRemoteSearchLabelInfo(ctx_, "3", ahead, later));
+  const auto time = [&](int64_t id) {
+    std::optional<base::Time> at;
+    EXPECT_TRUE(f_.db()
+                    .QueryRowContext(ctx_, "SELECT updated_at FROM search_label WHERE id = ?", id)
+                    .Scan(at));
+    return at;
+  };
+  EXPECT_EQ(time(as_sent.id), earlier);
+  EXPECT_EQ(time(behind.id), moved_at);
+  EXPECT_EQ(time(ahead.id), later);
+}
+
 TEST_F(RepoLabelsTest, RemoteInfoNeedsExactlyOneLabel) {
   auto missing = repo().SetRemoteSearchLabelInfo(ctx_, "5", SearchLabel{.id = 999});
   ASSERT_FALSE(missing);
