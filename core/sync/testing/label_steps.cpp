@@ -13,6 +13,7 @@
 // change here not sent yet.
 #include <array>
 
+#include "core/api/endpoints.h"
 #include "core/base/format.h"
 #include "core/sync/search_label_record.h"
 #include "core/sync/testing/two_device_world.h"
@@ -418,6 +419,78 @@ void TwoDeviceWorld::RaceOnLabel() {
   PassStamp(there_at);
   // Of two changes at the same time, the one made here wins.
   if (there_at <= *here_at) labels_.Raced(label);
+}
+
+// A label made here whose creation is on the wire changes here: the service's answer
+// must keep the change, and its time.
+void TwoDeviceWorld::EditLabelBeingCreated() {
+  auto fresh = here_.repo().GetNewLocalSearchLabels(ctx_);
+  if (!fresh || fresh->empty()) return EditLabelHere();
+  db::SearchLabel row = Pick(*fresh);
+  const int64_t label = LabelOfText(row.text);
+  const std::optional<LabelContent> before = label ? LabelHere(label) : std::nullopt;
+  if (!before) return EditLabelHere();
+  const LabelEdit edit = Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder;
+  const LabelContent after = Changed(*before, edit, Uniform(0, 9));
+  row.visible = after.visible;
+  row.autocomplete_order = after.order;
+  if (auto made = here_.repo().UpdateSearchLabel(ctx_, row); !made) {
+    return Fail(base::Sprintf("%s %d: %s", EditName(edit), label, made.error().Message()));
+  }
+  WroteHere(Record::kLabel, label);
+  labels_.Wrote(label, Side::kHere, after);
+  Note(
+      base::Sprintf("here %s %d while it is created -> %s", EditName(edit), label, after.String()));
+  // The push sends the change right after the creation; refused, it waits for the next.
+  if (Chance(50)) {
+    const api::Endpoint& update = api::endpoint::kUpdateSearchLabels;
+    fake_.With([&](FakeState& s) {
+      s.faults.Add(update.method, update.path, s.faults.Count(update.method, update.path) + 1,
+                   api::testing::Fault{.status = 503});
+    });
+    Note("  its update will be refused");
+  }
+}
+
+// This device's clock runs ahead: a change the other device makes after one made here
+// may still be stamped before it, and then the change made here is the later one. So for
+// every label holding a change not sent yet (one changed while its creation was on the
+// wire, say): the other device changes it, stamped a moment before the change here.
+void TwoDeviceWorld::ChangeLabelsThereStampedBeforeHere() {
+  for (const auto& [label, name] : label_names_) {
+    const auto stamp = here_stamps_.find({Record::kLabel, label});
+    const std::optional<db::SearchLabel> row = LabelRowHere(label);
+    if (stamp == here_stamps_.end() || !row || row->dirty == 0 || !row->remote_id ||
+        row->state != 0 || !labels_.LastBy(label, Side::kHere)) {
+      continue;
+    }
+    // The stamp is read right after the write, a millisecond after the change's own time.
+    const base::Time at = stamp->second.Add(-base::milliseconds(1));
+    std::optional<LabelContent> again;
+    base::Time stamped;
+    fake_.With([&](FakeState& s) {
+      const std::optional<std::pair<int64_t, LabelContent>> held = LabelThere(s, label);
+      if (!held || std::to_string(held->first) != *row->remote_id) return;
+      const api::SearchLabel& before = *s.labels.Get({held->first, 0});
+      if (before.default_fields.updated_at >= at) return;
+      again = Changed(held->second, Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder,
+                      Uniform(0, 9));
+      api::SearchLabel record =
+          there_.Label(api::testing::LabelMessage(static_cast<int>(again->type), again->text, 0,
+                                                  static_cast<int>(again->order), again->visible),
+                       api::ID(held->first));
+      record.default_fields = before.default_fields;
+      s.now = at;
+      // The service stamps no change before the last one of its stream.
+      stamped = s.labels.Put(std::move(record), s.now).default_fields.updated_at;
+    });
+    if (!again) continue;
+    labels_.Wrote(label, Side::kThere, *again);
+    const bool before_here = stamped <= at;
+    if (before_here) labels_.Raced(label);
+    Note(base::Sprintf("there change label %d -> %s%s", label, again->String(),
+                       before_here ? ", stamped before the change here" : ""));
+  }
 }
 
 bool TwoDeviceWorld::HoldsChangesOfLabels() {

@@ -61,6 +61,9 @@ class RecordModel {
     return false;
   }
 
+  // Whether `side` made the latest write of the record, the one that wins.
+  bool LastBy(int64_t id, Side side) const { return records_.at(id).back().side == side; }
+
   // The content of `side`'s latest write of the record; nothing when it made none.
   std::optional<Content> Latest(int64_t id, Side side) const {
     const std::vector<Write>& writes = records_.at(id);

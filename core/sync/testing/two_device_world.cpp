@@ -261,6 +261,11 @@ void TwoDeviceWorld::HeldRun() {
                                        : WhileHeld::kTimeOut;
   const api::Endpoint* write =
       phase != Phase::kPull && Hazardous() && Chance(35) ? Pick(kPushWrites) : nullptr;
+  // The creation of labels made here, which few pushes send, is held more often.
+  if (phase != Phase::kPull && Hazardous() && Edits(Kinds::kEverything) && Chance(40)) {
+    auto fresh = here_.repo().GetNewLocalSearchLabels(ctx_);
+    if (fresh && !fresh->empty()) write = &api::endpoint::kCreateSearchLabels;
+  }
   fake_.With([&](FakeState& s) {
     const Fault hold{.applied = applied, .hold = true};
     if (!write) return s.faults.AddAny(s.faults.Count() + nth, hold);
@@ -302,6 +307,7 @@ void TwoDeviceWorld::HeldRun() {
   run_ctx.cancel();
   Note(base::Sprintf("released: %s", Outcome(ran)));
   CheckAfterRun(phase, ran, /*quiet=*/!held || action == WhileHeld::kTimeOut, sent);
+  if (held && Edits(Kinds::kEverything) && Chance(50)) ChangeLabelsThereStampedBeforeHere();
 }
 
 void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
@@ -313,7 +319,12 @@ void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
   // The creation or update of an album on the wire meets the album's delete.
   const bool album_sent = Hazardous() && here &&
                           (held == "POST /api/v1/collection" || held == "PUT /api/v1/collection");
+  const bool label_sent = Hazardous() && here && held == "POST /api/v1/search-label";
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
+    if (label_sent && Edits(Kinds::kEverything) && Chance(60)) {
+      EditLabelBeingCreated();
+      continue;
+    }
     if (album_sent && Edits(Kinds::kMediaAndAlbums) && Chance(60)) {
       EditAlbumHere(/*sent=*/true);
       continue;

@@ -194,6 +194,10 @@ class TwoDeviceWorld {
   void IndexLabelsHere();
   // A change of a label here and one of the other device, racing as RaceOnMedium's.
   void RaceOnLabel();
+  void EditLabelBeingCreated();
+  // After a held run: the other device changes the labels holding a change not sent yet
+  // here, stamped before that change.
+  void ChangeLabelsThereStampedBeforeHere();
   // A label new to both sides, in the model.
   int64_t NewLabel(Side side, const LabelContent& content, bool loose);
   LabelContent DrawLabel();
