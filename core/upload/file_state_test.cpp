@@ -131,6 +131,19 @@ class ChangingObserver : public testing::RecordingUploadObserver {
   std::function<void()> change_;
 };
 
+// After a refused upload the medium waits, nothing went up, and the next upload sends the file
+// as it now stands.
+void ExpectQueuedThenUploadedWhole(testing::UploadFixture& f, int64_t id, const std::string& path) {
+  EXPECT_EQ(f.Row(id).state, db::kUploadStatePending);
+  EXPECT_FALSE(f.Row(id).remote_id);
+  EXPECT_THAT(ConfirmedOriginals(f), IsEmpty());
+
+  testing::RecordingUploadObserver observer;
+  ASSERT_TRUE(f.ImportAndUpload(id, observer));
+  EXPECT_THAT(ConfirmedOriginals(f), ElementsAre(ReadFile(path)));
+  EXPECT_EQ(f.Row(id).state, db::kUploadStateUploaded);
+}
+
 TEST(ChangingFileTest, AFileChangedBeforeItsConfirmationStaysQueuedAndGoesUpWholeLater) {
   struct Change {
     const char* name;
@@ -159,14 +172,7 @@ TEST(ChangingFileTest, AFileChangedBeforeItsConfirmationStaysQueuedAndGoesUpWhol
       const base::Result<> first = f.ImportAndUpload(id, changing);
       ASSERT_FALSE(first);
       EXPECT_FALSE(CountsAgainstMedium(base::Context(), first.error())) << first.error().Message();
-      EXPECT_EQ(f.Row(id).state, db::kUploadStatePending);
-      EXPECT_FALSE(f.Row(id).remote_id);
-      EXPECT_THAT(ConfirmedOriginals(f), IsEmpty());
-
-      testing::RecordingUploadObserver observer;
-      ASSERT_TRUE(f.ImportAndUpload(id, observer));
-      EXPECT_THAT(ConfirmedOriginals(f), ElementsAre(ReadFile(path)));
-      EXPECT_EQ(f.Row(id).state, db::kUploadStateUploaded);
+      ExpectQueuedThenUploadedWhole(f, id, path);
     }
   }
 }
@@ -184,13 +190,7 @@ TEST(ChangingFileTest, AVideoThatGrowsOnceItsPartsAreSentStaysQueuedAndGoesUpWho
   const base::Result<> first = f.ImportAndUpload(id, changing);
   ASSERT_FALSE(first);
   EXPECT_TRUE(first.error().Is(ErrFileChanged())) << first.error().Message();
-  EXPECT_EQ(f.Row(id).state, db::kUploadStatePending);
-  EXPECT_FALSE(f.Row(id).remote_id);
-  EXPECT_THAT(ConfirmedOriginals(f), IsEmpty());
-
-  testing::RecordingUploadObserver observer;
-  ASSERT_TRUE(f.ImportAndUpload(id, observer));
-  EXPECT_THAT(ConfirmedOriginals(f), ElementsAre(ReadFile(path)));
+  ExpectQueuedThenUploadedWhole(f, id, path);
 }
 
 TEST(ChangingFileTest, TheImportRecordsTheVersionItReadAndRefusesOneThatChangedMeanwhile) {
