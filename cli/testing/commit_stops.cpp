@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +63,13 @@ CommitStops::~CommitStops() {
 std::unique_ptr<RunningCli> CommitStops::Start(const std::string& program,
                                                const std::vector<std::string>& args) const {
   const ScopedEnvironmentVariable preload("LD_PRELOAD", BX_STOP_AT_COMMITS);
+#if defined(__SANITIZE_ADDRESS__)
+  // The preloaded library comes before the sanitizer's runtime, which an instrumented
+  // program refuses unless told that the order is meant.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const ScopedEnvironmentVariable asan_options(
+      "ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+#endif
   const ScopedEnvironmentVariable stops("BX_COMMIT_STOPS", folder_);
   return std::make_unique<RunningCli>(program, args);
 }

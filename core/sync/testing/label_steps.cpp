@@ -471,15 +471,15 @@ void TwoDeviceWorld::ChangeLabelsThereStampedBeforeHere() {
     fake_.With([&](FakeState& s) {
       const std::optional<std::pair<int64_t, LabelContent>> held = LabelThere(s, label);
       if (!held || std::to_string(held->first) != *row->remote_id) return;
-      const api::SearchLabel& before = *s.labels.Get({held->first, 0});
-      if (before.default_fields.updated_at >= at) return;
+      const std::optional<api::SearchLabel> before = s.labels.Get({held->first, 0});
+      if (!before || before->default_fields.updated_at >= at) return;
       again = Changed(held->second, Chance(50) ? LabelEdit::kVisibility : LabelEdit::kOrder,
                       Uniform(0, 9));
       api::SearchLabel record =
           there_.Label(api::testing::LabelMessage(static_cast<int>(again->type), again->text, 0,
                                                   static_cast<int>(again->order), again->visible),
                        api::ID(held->first));
-      record.default_fields = before.default_fields;
+      record.default_fields = before->default_fields;
       s.now = at;
       // The service stamps no change before the last one of its stream.
       stamped = s.labels.Put(std::move(record), s.now).default_fields.updated_at;
