@@ -117,12 +117,24 @@ std::optional<int64_t> TwoDeviceWorld::EditMediumHere(std::optional<int64_t> onl
   const Edit edit = DrawEdit(*before);
   const EditValues values = DrawValues();
   const MediumContent expected = Edited(*before, edit, values);
-  if (auto made = EditRow(*row, edit, values); !made) {
+  // The clock stands at the row's last stamp, as a coarse one does between two edits of
+  // one tick: an edit made while a run is on the wire then carries the time the run read.
+  // Only while no change of the other device is stamped later, which the later change in
+  // fact must stay.
+  const bool stands = Hazardous() && row->updated_at && Chance(30) && fake_.With([&](FakeState& s) {
+    const auto record = s.media.Get({id, 0});
+    return record && record->media.default_fields.updated_at <= *row->updated_at;
+  });
+  if (stands) here_clock_.Stand(*row->updated_at);
+  const base::Result<> made = EditRow(*row, edit, values);
+  here_clock_.Go();
+  if (!made) {
     Fail(base::Sprintf("%s of medium %d: %s", EditName(edit), id, made.error().Message()));
     return std::nullopt;
   }
   WroteHere(Record::kMedium, id);
-  Note(base::Sprintf("here %s %d -> %s", EditName(edit), id, expected.String()));
+  Note(base::Sprintf("here %s %d%s -> %s", EditName(edit), id, stands ? " at its last stamp" : "",
+                     expected.String()));
   media_.Wrote(id, Side::kHere, expected, edit == Edit::kDelete);
   if (edit == Edit::kRestore) restored_here_.insert(local);
   std::optional<db::Medium> after = here_.repo().FindMediaById(ctx_, local);

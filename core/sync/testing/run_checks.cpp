@@ -80,7 +80,7 @@ void TwoDeviceWorld::CheckMediaSettled(Phase phase, const std::set<int64_t>& sen
     base::Result<MediumContent> here = base::Error("gone");
     if (row == rows.end()) {
       if (expected) fault = "missing here";
-    } else if (here = ContentHere(row->second); !here) {
+    } else if (here = faces_lag_ ? RecordHere(row->second) : ContentHere(row->second); !here) {
       fault = here.error().Message();
     } else if (record == served.end()) {
       // The pull removes the row of a medium deleted on the service, whatever the push
