@@ -66,7 +66,7 @@ bool TwoDeviceWorld::PersonHasFacesHere(int64_t person_row) {
               .empty();
 }
 
-void TwoDeviceWorld::MoveFaceHere(bool behind) {
+std::optional<int64_t> TwoDeviceWorld::MoveFaceHere(bool behind, std::optional<int64_t> of) {
   db::Repo& repo = here_.repo();
   // A medium restored here whose faces the library holds again is one like any other.
   std::string restored;
@@ -79,13 +79,21 @@ void TwoDeviceWorld::MoveFaceHere(bool behind) {
     }
     restored += (restored.empty() ? "" : ",") + std::to_string(row);
   }
-  const std::vector<int64_t> faces = SelectHere(base::Sprintf(
-      "SELECT f.id FROM face_embeddings f JOIN media m ON m.id = f.media_id"
-      " WHERE m.remote_id IS NOT NULL AND m.state = 1 AND m.id NOT IN (%s) ORDER BY f.id",
-      restored));
+  const auto faces_of = [&](std::string_view only) {
+    return SelectHere(base::Sprintf(
+        "SELECT f.id FROM face_embeddings f JOIN media m ON m.id = f.media_id"
+        " WHERE m.remote_id IS NOT NULL AND m.state = 1 AND m.id NOT IN (%s)%s ORDER BY f.id",
+        restored, only));
+  };
+  std::vector<int64_t> faces =
+      of ? faces_of(base::Sprintf(" AND m.id = %d", *of)) : std::vector<int64_t>();
+  if (faces.empty()) faces = faces_of("");
   const std::vector<int64_t> persons =
       SelectHere("SELECT id FROM clusters WHERE state = 0 AND remote_id IS NOT NULL ORDER BY id");
-  if (faces.empty() || persons.size() < 2) return Note("here: no face to move");
+  if (faces.empty() || persons.size() < 2) {
+    Note("here: no face to move");
+    return std::nullopt;
+  }
   std::vector<int64_t> behind_faces;
   if (behind) {
     for (const int64_t medium :
@@ -108,11 +116,14 @@ void TwoDeviceWorld::MoveFaceHere(bool behind) {
       SelectHere(base::Sprintf("SELECT media_id FROM face_embeddings WHERE id = %d", face));
   const std::optional<db::Medium> row =
       media.empty() ? std::nullopt : repo.FindMediaById(ctx_, media.front());
-  if (!row) return Fail(base::Sprintf("the medium of face %d went away", face));
+  if (!row) {
+    Fail(base::Sprintf("the medium of face %d went away", face));
+    return std::nullopt;
+  }
   const int64_t id = std::stoll(*row->remote_id);
   const std::optional<MediumContent> before =
       HeldBefore(id, Side::kHere, RecordHere(*row), "a face move");
-  if (!before) return;
+  if (!before) return std::nullopt;
   const std::vector<int64_t> current = SelectHere(
       base::Sprintf("SELECT IFNULL(cluster_id, 0) FROM face_embeddings WHERE id = %d", face));
   std::vector<int64_t> targets;
@@ -121,15 +132,37 @@ void TwoDeviceWorld::MoveFaceHere(bool behind) {
   }
   const int64_t target = Pick(targets);
   auto target_row = repo.FindClusterById(ctx_, target);
-  if (!target_row || !*target_row) return Fail(base::Sprintf("person row %d went away", target));
+  if (!target_row || !*target_row) {
+    Fail(base::Sprintf("person row %d went away", target));
+    return std::nullopt;
+  }
   MediumContent expected = *before;
   expected.faces[face] = std::stoll(*(*target_row)->remote_id);
   if (auto moved = repo.MoveFaceToActiveCluster(ctx_, face, target); !moved) {
-    return Fail(base::Sprintf("moving face %d: %s", face, moved.error().Message()));
+    Fail(base::Sprintf("moving face %d: %s", face, moved.error().Message()));
+    return std::nullopt;
   }
   WroteHere(Record::kMedium, id);
   Note(base::Sprintf("here move face %d of %d -> %s", face, id, expected.String()));
   media_.Wrote(id, Side::kHere, expected);
+  return row->id;
+}
+
+void TwoDeviceWorld::MoveFaceBeingSent() {
+  const std::vector<int64_t> media = SelectHere(
+      "SELECT DISTINCT m.id FROM media m JOIN face_embeddings f ON f.media_id = m.id"
+      " WHERE m.dirty = 1 AND m.state = 1 AND m.remote_id IS NOT NULL ORDER BY m.id");
+  if (media.empty()) {
+    MoveFaceHere();
+    return;
+  }
+  const int64_t local = Pick(media);
+  const std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
+  if (!row) return Fail(base::Sprintf("medium %d went away", local));
+  // Before the push takes effect, the service's answer is this later change; the move
+  // here comes after both.
+  if (Chance(50)) EditMediumThere(std::stoll(*row->remote_id));
+  MoveFaceHere(/*behind=*/false, local);
 }
 
 void TwoDeviceWorld::MoveFaceThere() {

@@ -320,7 +320,13 @@ void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
   const bool album_sent = Hazardous() && here &&
                           (held == "POST /api/v1/collection" || held == "PUT /api/v1/collection");
   const bool label_sent = Hazardous() && here && held == "POST /api/v1/search-label";
+  // The push of media on the wire meets a face moved in one it sends.
+  const bool media_sent = Hazardous() && here && held == "PUT /api/v1/media/push";
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
+    if (media_sent && Edits(Kinds::kEverything) && Chance(40)) {
+      MoveFaceBeingSent();
+      continue;
+    }
     if (label_sent && Edits(Kinds::kEverything) && Chance(60)) {
       EditLabelBeingCreated();
       continue;
@@ -339,7 +345,7 @@ void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
       } else if (Hazardous() && Chance(30)) {
         IndexLabelsHere();
       } else {
-        Chance(50) ? EditLabelHere() : MoveFaceHere();
+        Chance(50) ? EditLabelHere() : (void)MoveFaceHere();
       }
       continue;
     }
@@ -408,7 +414,11 @@ void TwoDeviceWorld::EditsAtGate(std::string_view operation) {
   for (int i = Uniform(1, 2); i > 0; --i) {
     const bool matching = Chance(60);
     if (matching && Edits(Kinds::kEverything) && names("Face")) {
-      MoveFaceHere(/*behind=*/true);
+      // A face moved in a medium whose faces a push has just written into its record,
+      // and then the medium edited: the record the push sends next holds neither write.
+      const bool written = Hazardous() && Chance(40);
+      const std::optional<int64_t> moved = MoveFaceHere(/*behind=*/!written);
+      if (written && moved) EditMediumHere(*moved);
     } else if (matching && Edits(Kinds::kEverything) && names("Label")) {
       Chance(70) ? EditLabelHere() : IndexLabelsHere();
     } else if (matching && Edits(Kinds::kMediaAlbumsAndPersons) && names("Cluster")) {
@@ -468,7 +478,8 @@ void TwoDeviceWorld::Step() {
       case 2:
         return EditLabelThere();
       case 3:
-        return MoveFaceHere();
+        MoveFaceHere();
+        return;
       default:
         return MoveFaceThere();
     }

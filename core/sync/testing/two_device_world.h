@@ -222,8 +222,12 @@ class TwoDeviceWorld {
   // The faces an upload of the other device finds, each in one of the persons it knows.
   void DrawFaces(api::testing::FakeState& s, api::MediaMetaData& meta, MediumContent& content);
   // With `behind`, of a face whose person is not yet the one its medium's record names
-  // (when there is one): one that a pull is about to write.
-  void MoveFaceHere(bool behind = false);
+  // (when there is one): one that a pull is about to write; with `of`, of that medium row
+  // (when it has faces). The row of the face's medium, once the face is moved.
+  std::optional<int64_t> MoveFaceHere(bool behind = false, std::optional<int64_t> of = {});
+  // While a push of media is on the wire: the other device changes a medium the push
+  // sends, or not, and then a face of that medium moves here.
+  void MoveFaceBeingSent();
   void MoveFaceThere();
   // The service id of the person of each face of medium row `local` (with `pending`, of
   // each face moved here since the push last wrote it into the record); -1 for a person
