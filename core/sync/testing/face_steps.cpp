@@ -148,7 +148,7 @@ std::optional<int64_t> TwoDeviceWorld::MoveFaceHere(bool behind, std::optional<i
   return row->id;
 }
 
-void TwoDeviceWorld::MoveFaceBeingSent() {
+void TwoDeviceWorld::MoveFaceBeingSent(bool there_first) {
   const std::vector<int64_t> media = SelectHere(
       "SELECT DISTINCT m.id FROM media m JOIN face_embeddings f ON f.media_id = m.id"
       " WHERE m.dirty = 1 AND m.state = 1 AND m.remote_id IS NOT NULL ORDER BY m.id");
@@ -161,7 +161,7 @@ void TwoDeviceWorld::MoveFaceBeingSent() {
   if (!row) return Fail(base::Sprintf("medium %d went away", local));
   // Before the push takes effect, the service's answer is this later change; the move
   // here comes after both.
-  if (Chance(50)) EditMediumThere(std::stoll(*row->remote_id));
+  if (there_first) EditMediumThere(std::stoll(*row->remote_id));
   MoveFaceHere(/*behind=*/false, local);
 }
 

@@ -60,15 +60,21 @@ enum class WhileHeld { kEditsHere, kEditsThere, kTimeOut };
 // Thrown where the program is killed: nothing the run held in memory survives it.
 struct Killed {};
 
-// Meets the n-th write of the run on the run's thread, or with `after`, the write that
-// follows the first one of an operation whose name holds it.
+// Meets the n-th write of the run on the run's thread; with `after`, the write that
+// follows the first one of an operation whose name holds it; with `before`, the first
+// write of such an operation.
 class RunGate : public db::WriteGate {
  public:
-  RunGate(int nth, std::string_view after, std::function<void(std::string_view)> at)
-      : nth_(nth), after_(after), at_(std::move(at)) {}
+  RunGate(int nth, std::string_view after, std::string_view before,
+          std::function<void(std::string_view)> at)
+      : nth_(nth), after_(after), before_(before), at_(std::move(at)) {}
   void Pass(std::string_view operation) override {
     if (met_) return;
-    met_ = after_.empty() ? ++passed_ == nth_ : armed_;
+    if (!before_.empty()) {
+      met_ = operation.find(before_) != std::string_view::npos;
+    } else {
+      met_ = after_.empty() ? ++passed_ == nth_ : armed_;
+    }
     armed_ = !after_.empty() && operation.find(after_) != std::string_view::npos;
     if (met_) at_(operation);
   }
@@ -76,6 +82,7 @@ class RunGate : public db::WriteGate {
  private:
   const int nth_;
   const std::string_view after_;
+  const std::string_view before_;
   std::function<void(std::string_view)> at_;
   int passed_ = 0;
   bool armed_ = false;
@@ -211,6 +218,19 @@ base::Result<> TwoDeviceWorld::RunPhase(const base::Context& run_ctx, Phase phas
   return base::Ok();
 }
 
+bool TwoDeviceWorld::MediaBehindTheService() {
+  for (const int64_t local : DirtyMediaHere()) {
+    const std::optional<db::Medium> row = here_.repo().FindMediaById(ctx_, local);
+    if (!row) continue;
+    const bool behind = fake_.With([&](FakeState& s) {
+      const auto record = s.media.Get({std::stoll(*row->remote_id), 0});
+      return record && record->media.default_fields.version != row->version;
+    });
+    if (behind) return true;
+  }
+  return false;
+}
+
 std::set<int64_t> TwoDeviceWorld::DirtyMediaHere() {
   const std::vector<int64_t> rows =
       SelectHere("SELECT id FROM media WHERE dirty = 1 AND remote_id IS NOT NULL");
@@ -324,7 +344,7 @@ void TwoDeviceWorld::EditsWhileHeld(bool here, std::string_view held) {
   const bool media_sent = Hazardous() && here && held == "PUT /api/v1/media/push";
   for (int i = Uniform(1, here ? 3 : 2); i > 0; --i) {
     if (media_sent && Edits(Kinds::kEverything) && Chance(40)) {
-      MoveFaceBeingSent();
+      MoveFaceBeingSent(/*there_first=*/Chance(50));
       continue;
     }
     if (label_sent && Edits(Kinds::kEverything) && Chance(60)) {
@@ -369,8 +389,19 @@ void TwoDeviceWorld::GatedRun() {
   const std::string_view after =
       kill && Chance(50) ? kFirstHalves[static_cast<size_t>(Uniform(0, kFirstHalves.size() - 1))]
                          : std::string_view();
+  // The writes of a push that a face moved just before meets: the faces written into
+  // their media's records, while a face of another medium was not pending yet, and the
+  // service's record of a conflict taken over a row.
+  std::string_view before;
+  if (!kill && phase != Phase::kPull && Hazardous() && Edits(Kinds::kEverything) && Chance(50)) {
+    if (!SelectHere("SELECT id FROM face_embeddings WHERE dirty = 1 LIMIT 1").empty()) {
+      before = "SetFaceEmbeddingMetadata";
+    } else if (MediaBehindTheService()) {
+      before = "TakeServiceMedium";
+    }
+  }
   bool met = false;
-  RunGate gate(nth, after, [&](std::string_view operation) {
+  RunGate gate(nth, after, before, [&](std::string_view operation) {
     met = true;
     const std::string name = OperationName(operation);
     if (kill) {
@@ -398,8 +429,9 @@ void TwoDeviceWorld::GatedRun() {
     Note("restart");
     ran = base::Error("killed");
   } else {
-    const std::string where =
-        after.empty() ? base::Sprintf("at write %d", nth) : "after " + std::string(after);
+    const std::string where = !before.empty() ? "before " + std::string(before)
+                              : after.empty() ? base::Sprintf("at write %d", nth)
+                                              : "after " + std::string(after);
     Note(base::Sprintf("%s with a gate %s%s: %s", PhaseName(phase), where, met ? "" : " never met",
                        Outcome(ran)));
   }
@@ -413,7 +445,9 @@ void TwoDeviceWorld::EditsAtGate(std::string_view operation) {
   };
   for (int i = Uniform(1, 2); i > 0; --i) {
     const bool matching = Chance(60);
-    if (matching && Edits(Kinds::kEverything) && names("Face")) {
+    if (matching && Edits(Kinds::kEverything) && names("TakeServiceMedium")) {
+      MoveFaceBeingSent(/*there_first=*/false);
+    } else if (matching && Edits(Kinds::kEverything) && names("Face")) {
       // A face moved in a medium whose faces a push has just written into its record,
       // and then the medium edited: the record the push sends next holds neither write.
       const bool written = Hazardous() && Chance(40);

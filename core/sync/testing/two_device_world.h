@@ -225,9 +225,9 @@ class TwoDeviceWorld {
   // (when there is one): one that a pull is about to write; with `of`, of that medium row
   // (when it has faces). The row of the face's medium, once the face is moved.
   std::optional<int64_t> MoveFaceHere(bool behind = false, std::optional<int64_t> of = {});
-  // While a push of media is on the wire: the other device changes a medium the push
-  // sends, or not, and then a face of that medium moves here.
-  void MoveFaceBeingSent();
+  // While a push of media is on the wire: a face moves here of a medium the push sends,
+  // with `there_first` after the other device changed the medium.
+  void MoveFaceBeingSent(bool there_first);
   void MoveFaceThere();
   // The service id of the person of each face of medium row `local` (with `pending`, of
   // each face moved here since the push last wrote it into the record); -1 for a person
@@ -252,6 +252,8 @@ class TwoDeviceWorld {
   void CheckAfterRun(Phase phase, const base::Result<>& ran, bool quiet,
                      const std::set<int64_t>& sent);
   std::set<int64_t> DirtyMediaHere();
+  // Whether a medium holding a change here is on an older version than the service's.
+  bool MediaBehindTheService();
 
   const base::Context ctx_ = base::Context::Background();
   const Kinds kinds_;
