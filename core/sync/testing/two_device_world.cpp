@@ -389,15 +389,21 @@ void TwoDeviceWorld::GatedRun() {
   const std::string_view after =
       kill && Chance(50) ? kFirstHalves[static_cast<size_t>(Uniform(0, kFirstHalves.size() - 1))]
                          : std::string_view();
-  // The writes of a push that a face moved just before meets: the faces written into
-  // their media's records, while a face of another medium was not pending yet, and the
-  // service's record of a conflict taken over a row.
+  // The writes of a push that an edit made just before meets: the faces written into
+  // their media's records, while a face of another medium was not pending yet; the
+  // service's record of a conflict taken over a row; the answer to an album's update.
   std::string_view before;
-  if (!kill && phase != Phase::kPull && Hazardous() && Edits(Kinds::kEverything) && Chance(50)) {
-    if (!SelectHere("SELECT id FROM face_embeddings WHERE dirty = 1 LIMIT 1").empty()) {
+  if (!kill && phase != Phase::kPull && Hazardous() && Chance(50)) {
+    const bool faces = Edits(Kinds::kEverything);
+    if (faces && !SelectHere("SELECT id FROM face_embeddings WHERE dirty = 1 LIMIT 1").empty()) {
       before = "SetFaceEmbeddingMetadata";
-    } else if (MediaBehindTheService()) {
+    } else if (faces && MediaBehindTheService()) {
       before = "TakeServiceMedium";
+    } else if (Edits(Kinds::kMediaAndAlbums) &&
+               !SelectHere("SELECT id FROM collection WHERE dirty = 1 AND remote_id IS NOT NULL"
+                           " LIMIT 1")
+                    .empty()) {
+      before = "RecordPushedCollection";
     }
   }
   bool met = false;
@@ -450,7 +456,7 @@ void TwoDeviceWorld::EditsAtGate(std::string_view operation) {
     } else if (matching && Edits(Kinds::kEverything) && names("Face")) {
       // A face moved in a medium whose faces a push has just written into its record,
       // and then the medium edited: the record the push sends next holds neither write.
-      const bool written = Hazardous() && Chance(40);
+      const bool written = names("SetFaceEmbeddingMetadata");
       const std::optional<int64_t> moved = MoveFaceHere(/*behind=*/!written);
       if (written && moved) EditMediumHere(*moved);
     } else if (matching && Edits(Kinds::kEverything) && names("Label")) {
